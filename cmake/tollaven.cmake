@@ -1,0 +1,42 @@
+# Shared build rules: warnings, sanitizers and the one-library-per-folder pattern.
+
+function(tollaven_apply_build_flags)
+    add_compile_options(-Wall -Wextra)
+    if(TOLLAVEN_WERROR)
+        add_compile_options(-Werror)
+    endif()
+    if(TOLLAVEN_SANITIZER STREQUAL "address")
+        set(flags -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                  -fno-omit-frame-pointer)
+    elseif(TOLLAVEN_SANITIZER STREQUAL "thread")
+        set(flags -fsanitize=thread -fno-omit-frame-pointer)
+    elseif(NOT TOLLAVEN_SANITIZER STREQUAL "")
+        message(FATAL_ERROR "Unknown TOLLAVEN_SANITIZER '${TOLLAVEN_SANITIZER}'")
+    endif()
+    if(flags)
+        add_compile_options(${flags})
+        add_link_options(${flags})
+    endif()
+endfunction()
+
+# tollaven_library(<target> DEPS <libs...>): a static library of every .cpp in the current
+# folder. Headers are included by their path from the repository root ("core/url.h").
+function(tollaven_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tollaven_tests(<target> DEPS <libs...>): one GoogleTest binary of every .cpp in the current
+# folder, with each test registered in CTest.
+function(tollaven_tests target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${target} ${sources})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "TOLLAVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,1 @@
+int tollaven_core_placeholder;

@@ -1,0 +1,36 @@
+# Debian packages each command needs, and the one installer both commands use.
+# Sourced by ./run and ./test.
+
+# Needed to build the program at all.
+TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev)
+# Needed by the tests (and their peers) on top of the build packages.
+TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev)
+# Needed by ./run on top of the build packages (benchmarks build in Release).
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev)
+
+# tollaven_install_missing <package>...: installs the packages that are not installed yet.
+# The package lists are refreshed only when something is missing.
+tollaven_install_missing() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null; then
+            sudo=(sudo)
+        else
+            echo "These Debian packages are missing and I am not root: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    echo "Installing ${missing[*]} ..."
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq >/dev/null
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
