@@ -21,8 +21,8 @@ const Clock::time_point g_startAnchor = ProcessStart();
 } // namespace
 
 uint32_t GetTickCount32() {
-    auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Clock::now().time_since_epoch());
+    auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
     return static_cast<uint32_t>(static_cast<uint64_t>(since.count()));
 }
 

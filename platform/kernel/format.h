@@ -24,12 +24,13 @@ void AppendFormatRaw(std::string& out, const char* format, ...)
 
 namespace format_detail {
 
-inline const char* ToFormatArg(const std::string& value) { return value.c_str(); }
+inline const char* ToFormatArg(const std::string& value) {
+    return value.c_str();
+}
 const char* ToFormatArg(std::string_view value) = delete; // not zero-terminated
 template <typename T>
-T ToFormatArg(T value)
-    requires(std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_enum_v<T>)
-{
+T ToFormatArg(T value) requires(std::is_arithmetic_v<T> || std::is_pointer_v<T> ||
+                                std::is_enum_v<T>) {
     return value;
 }
 

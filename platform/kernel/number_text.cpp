@@ -62,7 +62,8 @@ int64_t DecimalExponentOf(std::string_view body) {
     } else if (point != std::string_view::npos) {
         std::string_view fraction = mantissa.substr(point + 1);
         size_t first = fraction.find_first_not_of('0');
-        position = -static_cast<int64_t>(first == std::string_view::npos ? fraction.size() : first) - 1;
+        position =
+            -static_cast<int64_t>(first == std::string_view::npos ? fraction.size() : first) - 1;
     }
     if (exponent > INT64_MAX / 2)
         return INT64_MAX / 2;
@@ -96,8 +97,8 @@ std::string FormatFixedText(double value, int decimals) {
         return value < 0 ? "-inf" : "inf";
     // 309 integer digits at most, a sign, a point and the decimals.
     char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                decimals);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return std::string(buffer, result.ptr);
 }
 

@@ -1,5 +1,3 @@
-#include "platform/kernel/number_text.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,6 +5,7 @@
 
 #include "platform/kernel/ascii.h"
 #include "platform/kernel/format.h"
+#include "platform/kernel/number_text.h"
 
 namespace tollaven {
 namespace {
@@ -42,9 +41,9 @@ TEST(NumberText, DoublePrefixSaturatesAndStops) {
         double value;
         size_t consumed;
     } cases[] = {
-        {" 0.5x", 0.5, 4},     {"-1e3", -1000.0, 4}, {"1e", 1.0, 1},   {".5", 0.5, 2},
-        {"1e999", INFINITY, 5}, {"-1e999", -INFINITY, 6}, {"1e-999", 0.0, 6}, {"x", 0.0, 0},
-        {"0,5", 0.0, 1},
+        {" 0.5x", 0.5, 4},  {"-1e3", -1000.0, 4},   {"1e", 1.0, 1},
+        {".5", 0.5, 2},     {"1e999", INFINITY, 5}, {"-1e999", -INFINITY, 6},
+        {"1e-999", 0.0, 6}, {"x", 0.0, 0},          {"0,5", 0.0, 1},
     };
     for (const Case& c : cases) {
         double value = 42;
