@@ -1,1 +1,0 @@
-int tollaven_core_placeholder;
