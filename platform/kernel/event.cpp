@@ -1,0 +1,154 @@
+#include "platform/kernel/event.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <functional>
+
+namespace tollaven {
+
+// Wakes go out with notify_all, even where one waiter would do: glibc's notify_one can lose a
+// wake-up under contention (sourceware bug 25847), and a lost wake-up here stalls a worker for
+// good. Waiters are few, so waking them all costs little; each re-checks its event anyway.
+struct CEvent::SMultiWaiter {
+    std::mutex mutex;
+    std::condition_variable woken; // guarded by mutex
+    bool signalled = false;        // guarded by mutex
+
+    // Called by an event's Set() with that event's m_mutex held.
+    void Wake() {
+        std::lock_guard lock(mutex);
+        signalled = true;
+        woken.notify_all();
+    }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineAfter(uint32_t timeoutMs) {
+    return Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+// Holds two distinct mutexes, always taken in address order so that two threads waiting on the
+// same pair in opposite roles cannot deadlock.
+class CPairLock {
+public:
+    CPairLock(std::mutex& a, std::mutex& b)
+        : m_low(std::less<std::mutex*>()(&a, &b) ? a : b),
+          m_high(std::less<std::mutex*>()(&a, &b) ? b : a) {
+        m_low.lock();
+        m_high.lock();
+    }
+    ~CPairLock() {
+        m_high.unlock();
+        m_low.unlock();
+    }
+    CPairLock(const CPairLock&) = delete;
+    CPairLock& operator=(const CPairLock&) = delete;
+
+private:
+    std::mutex& m_low;
+    std::mutex& m_high;
+};
+
+} // namespace
+
+CEvent::CEvent(bool manualReset, bool initiallySet)
+    : m_manualReset(manualReset), m_set(initiallySet) {}
+
+CEvent::~CEvent() {
+    assert(m_multiWaiters.empty() && "an event was destroyed while waited on");
+}
+
+void CEvent::Set() {
+    std::lock_guard lock(m_mutex);
+    m_set = true;
+    m_changed.notify_all();
+    for (SMultiWaiter* waiter : m_multiWaiters) {
+        waiter->Wake();
+    }
+}
+
+void CEvent::Reset() {
+    std::lock_guard lock(m_mutex);
+    m_set = false;
+}
+
+bool CEvent::Wait(uint32_t timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    auto isSet = [this] { return m_set; };
+    if (timeoutMs == kInfinite) {
+        m_changed.wait(lock, isSet);
+    } else if (timeoutMs != 0) {
+        m_changed.wait_until(lock, DeadlineAfter(timeoutMs), isSet);
+    }
+    return TakeLocked();
+}
+
+bool CEvent::TakeLocked() {
+    if (!m_set) {
+        return false;
+    }
+    if (!m_manualReset) {
+        m_set = false;
+    }
+    return true;
+}
+
+void CEvent::AddMultiWaiterLocked(SMultiWaiter* waiter) {
+    m_multiWaiters.push_back(waiter);
+}
+
+void CEvent::RemoveMultiWaiterLocked(SMultiWaiter* waiter) {
+    auto found = std::find(m_multiWaiters.begin(), m_multiWaiters.end(), waiter);
+    assert(found != m_multiWaiters.end());
+    m_multiWaiters.erase(found);
+}
+
+int WaitForEither(CEvent& first, CEvent& second, uint32_t timeoutMs) {
+    if (&first == &second) {
+        return first.Wait(timeoutMs) ? 0 : -1;
+    }
+    // Both events are checked under both locks, so "first wins when both are set" holds at one
+    // instant, and the waiter is listed before the locks are let go, so no Set() slips between
+    // the check and the sleep.
+    auto takeEither = [&first, &second] {
+        return first.TakeLocked() ? 0 : (second.TakeLocked() ? 1 : -1);
+    };
+    CEvent::SMultiWaiter waiter;
+    {
+        CPairLock both(first.m_mutex, second.m_mutex);
+        int which = takeEither();
+        if (which >= 0 || timeoutMs == 0) {
+            return which;
+        }
+        first.AddMultiWaiterLocked(&waiter);
+        second.AddMultiWaiterLocked(&waiter);
+    }
+    const Clock::time_point deadline = DeadlineAfter(timeoutMs == kInfinite ? 0 : timeoutMs);
+    for (;;) {
+        bool timedOut = false;
+        {
+            std::unique_lock lock(waiter.mutex);
+            auto isSignalled = [&waiter] { return waiter.signalled; };
+            if (timeoutMs == kInfinite) {
+                waiter.woken.wait(lock, isSignalled);
+            } else {
+                timedOut = !waiter.woken.wait_until(lock, deadline, isSignalled);
+            }
+            // Cleared before the events are looked at: a Set() after the look wakes us again.
+            waiter.signalled = false;
+        }
+        CPairLock both(first.m_mutex, second.m_mutex);
+        int which = takeEither();
+        if (which >= 0 || timedOut) {
+            first.RemoveMultiWaiterLocked(&waiter);
+            second.RemoveMultiWaiterLocked(&waiter);
+            return which;
+        }
+    }
+}
+
+} // namespace tollaven
