@@ -6,7 +6,7 @@ function(tollaven_apply_build_flags)
         add_compile_options(-Werror)
     endif()
     if(TOLLAVEN_SANITIZER STREQUAL "address")
-        set(flags -fsanitize=address,undefined -fno-sanitize-recover=undefined
+        set(flags -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                   -fno-omit-frame-pointer)
     elseif(TOLLAVEN_SANITIZER STREQUAL "thread")
         set(flags -fsanitize=thread -fno-omit-frame-pointer)
