@@ -164,4 +164,16 @@ std::string_view TrimWhiteSpace(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::string_view FindFirstWord(std::string_view text) {
+    size_t start = SkipSpaces(text, 0);
+    size_t end = start;
+    while (end < text.size() && !IsAsciiSpace(text[end]))
+        ++end;
+    return text.substr(start, end - start);
+}
+
+std::string GetFirstWord(std::string_view text) {
+    return std::string(FindFirstWord(text));
+}
+
 } // namespace tollaven

@@ -41,4 +41,9 @@ void SplitText(std::string_view text, std::vector<std::string>& pieces, char sep
 // The text without white space at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
 
+// The first word: behind leading white space, up to the next white space ("Negotiate" of
+// "  Negotiate abc=="). Empty for a blank text.
+std::string_view FindFirstWord(std::string_view text);
+std::string GetFirstWord(std::string_view text);
+
 } // namespace tollaven

@@ -1,0 +1,62 @@
+#pragma once
+// A reference-counted tree of named nodes addressed by '/'-separated paths: the cookie store,
+// the resource-information cache and the link index keep their entries in one. It has no lock
+// of its own; its owner locks around it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tollaven {
+
+class CPathTreeNode {
+public:
+    // A new root, with a count of 1.
+    static CPathTreeNode* Create() { return new CPathTreeNode(); }
+
+    // A new node of the same kind as this one; derived trees make their own nodes.
+    virtual CPathTreeNode* CreateNode() const;
+    virtual void AddRef();
+    // Deletes the node (and releases its children) when the count reaches 0.
+    virtual void Release();
+
+    // The node at `path`: '\\' counts as '/', empty parts (leading, doubled or trailing '/') are
+    // skipped, names compare exactly. A path with no part gives this node; null when a part is
+    // missing. Neither adds a reference.
+    CPathTreeNode* Find(std::string_view path);
+    // The same walk, making missing nodes with CreateNode.
+    CPathTreeNode* FindOrCreate(std::string_view path);
+
+    const std::string& GetName() const { return m_name; }
+    void* GetData() const { return m_data; }
+    void SetData(void* data) { m_data = data; }
+    int32_t GetRefCount() const { return m_refCount.load(); }
+
+    // The children in name order, for walks over the whole tree.
+    size_t GetChildCount() const { return m_children ? m_children->size() : 0; }
+    void ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const;
+
+protected:
+    CPathTreeNode() = default;
+    virtual ~CPathTreeNode();
+    CPathTreeNode(const CPathTreeNode&) = delete;
+    CPathTreeNode& operator=(const CPathTreeNode&) = delete;
+
+private:
+    using CChildMap = std::map<std::string, CPathTreeNode*, std::less<>>;
+
+    CPathTreeNode* FindChild(std::string_view name) const;
+    template <typename Visit>
+    CPathTreeNode* Walk(std::string_view path, Visit step);
+
+    std::string m_name;
+    void* m_data = nullptr;
+    std::unique_ptr<CChildMap> m_children; // made with the first child
+    std::atomic<int32_t> m_refCount{1};
+};
+
+} // namespace tollaven
