@@ -1,0 +1,75 @@
+#pragma once
+// A set of reusable threads that run short jobs (the runs of transfer tasks). A job goes to the
+// first idle worker, or to a new thread when none is idle; a worker with nothing to do ends
+// after the idle time (5000 ms unless the owner gives another). There is no limit on the number
+// of threads: the transfer manager's connection limits bound how many jobs run at once.
+//
+// A job handed to a worker always runs, even when the pool is stopped right after: the task it
+// runs counts as running until its run ends, and whoever waits for that must not wait for ever.
+// Workers never join themselves: one that ends is joined by the next Submit or by Shutdown.
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tollaven {
+
+class CThread;
+
+class CThreadPool {
+public:
+    using JobProcedure = void (*)(void* parameter);
+
+    static constexpr uint32_t kDefaultIdleTimeoutMs = 5000;
+
+    // A new pool accepts no job until Start.
+    explicit CThreadPool(uint32_t idleTimeoutMs = kDefaultIdleTimeoutMs);
+    // Shuts the pool down: waits for every job in progress.
+    ~CThreadPool();
+    CThreadPool(const CThreadPool&) = delete;
+    CThreadPool& operator=(const CThreadPool&) = delete;
+
+    void Start();
+    // Refuses new jobs and wakes every idle worker so that it ends; does not wait.
+    void Stop();
+    // Stop, then wait until every worker has run its job and ended, and join them all. From a
+    // job of this pool it only stops, since that worker cannot wait for its own end.
+    void Shutdown();
+
+    // Hands the job to a worker at the lowest priority. Returns the kernel id of the thread
+    // that will run it (the task's worker token), 0 when the pool is stopping or no thread can
+    // be had.
+    pid_t Submit(JobProcedure procedure, void* parameter);
+
+    // Workers that have not left yet, busy or idle.
+    int GetWorkerCount();
+
+private:
+    struct SWorker;
+
+    void WorkerLoop(SWorker* worker);
+    // Runs the worker's jobs until it is told to end or stays idle for the idle time; called
+    // and returning with m_mutex held.
+    void ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock);
+    pid_t StartWorkerLocked(JobProcedure procedure, void* parameter);
+    void WakeAllLocked();
+    // Joins the workers that have ended.
+    void JoinEnded();
+
+    const uint32_t m_idleTimeoutMs;
+    // Guards everything below. A job runs without it.
+    std::mutex m_mutex;
+    bool m_stopping = true;
+    // Notified whenever a worker leaves m_workers.
+    std::condition_variable m_workerLeft;
+    // In array order: Submit gives a job to the first idle one.
+    std::vector<std::unique_ptr<SWorker>> m_workers;
+    // Workers that left m_workers and whose thread is ending or has ended.
+    std::vector<std::unique_ptr<SWorker>> m_ended;
+};
+
+} // namespace tollaven
