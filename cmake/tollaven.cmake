@@ -2,6 +2,11 @@
 
 function(tollaven_apply_build_flags)
     add_compile_options(-Wall -Wextra)
+    # GCC 12 reports -Wrestrict on some inlined std::string concatenations that cannot overlap
+    # (GCC bug 105329, fixed in 13); the warning would break optimised -Werror builds.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        add_compile_options(-Wno-restrict)
+    endif()
     if(TOLLAVEN_WERROR)
         add_compile_options(-Werror)
     endif()

@@ -7,8 +7,14 @@ namespace tollaven {
 constinit CImmortalCriticalSection g_SingletonLock;
 
 CCriticalSection& CImmortalCriticalSection::Get() {
+    CCriticalSection* section = m_section.load(std::memory_order_acquire);
+    if (section != nullptr)
+        return *section;
     // Deliberately leaked: it must outlive every static destructor that might still lock it.
-    static CCriticalSection* section = new CCriticalSection;
+    auto* made = new CCriticalSection;
+    if (m_section.compare_exchange_strong(section, made, std::memory_order_acq_rel))
+        return *made;
+    delete made; // another thread was first
     return *section;
 }
 

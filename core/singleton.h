@@ -19,11 +19,15 @@ class CImmortalCriticalSection {
 public:
     constexpr CImmortalCriticalSection() = default;
 
+    // This instance's own section, made by whichever thread asks first.
     CCriticalSection& Get();
     void Lock() { Get().Lock(); }
     void Unlock() { Get().Unlock(); }
     void lock() { Lock(); }
     void unlock() { Unlock(); }
+
+private:
+    std::atomic<CCriticalSection*> m_section{nullptr};
 };
 
 // Held by every singleton getter while it creates its object.

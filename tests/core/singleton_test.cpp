@@ -104,6 +104,23 @@ private:
     CAtExitList* m_registerMore;
 };
 
+TEST(ImmortalCriticalSection, EachInstanceIsItsOwnLock) {
+    static constinit CImmortalCriticalSection first;
+    static constinit CImmortalCriticalSection second;
+    EXPECT_EQ(&first.Get(), &first.Get());
+    EXPECT_NE(&first.Get(), &second.Get());
+    first.Lock();
+    bool tookOther = false;
+    std::thread other([&] {
+        tookOther = second.Get().TryLock();
+        if (tookOther)
+            second.Unlock();
+    });
+    other.join();
+    first.Unlock();
+    EXPECT_TRUE(tookOther);
+}
+
 TEST(AtExitList, DestroysFirstRegisteredFirstAndWhatDestroyAdds) {
     CAtExitList list;
     std::string log;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -123,6 +124,13 @@ TEST(WindowHandle, UnregisterIsABarrierForPostsFromOtherThreads) {
         const WindowHandle window = RegisterWindow(sink.get());
         current.store(window);
         std::this_thread::yield();
+        if (round == 0) {
+            // Make sure the posters really reach a live window at least once, however loaded
+            // the machine is, so that the race below is a real one.
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (delivered.load() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
         UnregisterWindow(window);
         sink.reset();
     }
