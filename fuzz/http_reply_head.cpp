@@ -1,0 +1,98 @@
+// Response heads of arbitrary bytes, taken off a receive buffer as they would arrive: all at
+// once and in pieces of the size the first byte names. Both must give the same heads and the
+// same end, and every head taken must read safely.
+#include "net/http_reply_head.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using tollaven::CByteBuffer;
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void Append(CByteBuffer& buffer, std::string_view bytes) {
+    Require(buffer.Reserve(static_cast<int32_t>(bytes.size())));
+    if (!bytes.empty())
+        std::memcpy(buffer.GetData() + buffer.GetLength(), bytes.data(), bytes.size());
+    buffer.SetLength(buffer.GetLength() + static_cast<int32_t>(bytes.size()));
+}
+
+std::string Text(const CByteBuffer& buffer) {
+    return std::string(reinterpret_cast<const char*>(buffer.GetData()),
+                       static_cast<size_t>(buffer.GetLength()));
+}
+
+void ReadHead(const CByteBuffer& head) {
+    std::string text = Text(head);
+    Require(text.size() <= static_cast<size_t>(tollaven::kMaxResponseHeadBytes) + 1);
+    Require(text.ends_with(std::string_view("\r\n\r\n\0", 5)));
+    std::string version;
+    std::string status;
+    if (tollaven::ParseHttpStatusLine(head, version, status)) {
+        Require(version.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
+        Require(status.size() >= 3 &&
+                status.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
+    }
+    std::vector<std::string> values;
+    int count = tollaven::GetHeaderValues(head, "Set-Cookie:", values);
+    Require(count >= 0 && static_cast<size_t>(count) == values.size());
+    std::string range;
+    if (tollaven::GetHeaderValue(head, "Content-Range:", range)) {
+        int64_t first = 0, last = 0, total = 0;
+        tollaven::ParseByteRanges(range, first, last, total);
+    }
+}
+
+// Every head taken from the stream, and the last result.
+struct CTaken {
+    std::vector<std::string> heads;
+    int last = 0;
+};
+
+CTaken TakeHeads(std::string_view stream, size_t piece) {
+    CTaken taken;
+    CByteBuffer buffer;
+    CByteBuffer head;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        Append(buffer, stream.substr(at, piece));
+        while (true) {
+            std::string before = Text(buffer);
+            taken.last = tollaven::SplitResponseHead(buffer, head);
+            if (taken.last != 1) {
+                // Nothing taken leaves the bytes as they were.
+                Require(Text(buffer) == before && head.GetLength() == 0);
+                break;
+            }
+            ReadHead(head);
+            taken.heads.push_back(Text(head));
+        }
+    }
+    return taken;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    size_t piece = data[0] == 0 ? 1 : data[0];
+    std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+    CTaken whole = TakeHeads(stream, stream.size() + 1);
+    CTaken pieces = TakeHeads(stream, piece);
+    Require(whole.heads == pieces.heads);
+    Require(whole.last == pieces.last || stream.empty());
+
+    // A single ranged value as the session reads it.
+    int64_t first = 0, last = 0, total = 0;
+    tollaven::ParseByteRanges(stream, first, last, total);
+    return 0;
+}
