@@ -103,21 +103,29 @@ void CConnection::NoteTimedFailure(int error) {
     }
 }
 
-int32_t CConnection::ReceiveWithFlags(void* buffer, int32_t length, int flags) {
+template <typename SocketCall>
+int32_t CConnection::RunTimed(SocketCall&& call) {
     if (!m_handle->IsValid())
         return -1;
     int64_t deadline = GetMillisecondsSinceStart() + std::max(m_timeout, 0);
     CSocketDeadlineTable* deadlines = GetSocketDeadlineTable();
     deadlines->Set(m_handle, deadline);
     m_lastError = 0;
-    int64_t start = GetMicrosecondsSinceStart();
     int error = 0;
-    int32_t count = m_handle->GetSocket().Receive(buffer, length, flags, deadline, error);
+    int32_t count = call(m_handle->GetSocket(), deadline, error);
     deadlines->Clear(m_handle);
     if (count < 0) {
         NoteTimedFailure(error);
         return -1;
     }
+    return count;
+}
+
+int32_t CConnection::ReceiveWithFlags(void* buffer, int32_t length, int flags) {
+    int64_t start = GetMicrosecondsSinceStart();
+    int32_t count = RunTimed([&](CSocket& socket, int64_t deadline, int& error) {
+        return socket.Receive(buffer, length, flags, deadline, error);
+    });
     if (count > 0 && m_observer != nullptr)
         m_observer->OnRawReceived(count, start);
     return count;
@@ -132,20 +140,10 @@ int32_t CConnection::Receive(void* buffer, int32_t length) {
 }
 
 int32_t CConnection::SendWithFlags(const void* buffer, int32_t length, int flags) {
-    if (!m_handle->IsValid())
-        return -1;
-    int64_t deadline = GetMillisecondsSinceStart() + std::max(m_timeout, 0);
-    CSocketDeadlineTable* deadlines = GetSocketDeadlineTable();
-    deadlines->Set(m_handle, deadline);
-    m_lastError = 0;
     int64_t start = GetMicrosecondsSinceStart();
-    int error = 0;
-    int32_t count = m_handle->GetSocket().Send(buffer, length, flags, deadline, error);
-    deadlines->Clear(m_handle);
-    if (count < 0) {
-        NoteTimedFailure(error);
-        return -1;
-    }
+    int32_t count = RunTimed([&](CSocket& socket, int64_t deadline, int& error) {
+        return socket.Send(buffer, length, flags, deadline, error);
+    });
     if (count > 0 && m_observer != nullptr)
         m_observer->OnRawSent(count, start);
     return count;

@@ -95,6 +95,10 @@ private:
     int64_t ConnectDeadline() const;
     // Sets the last error after a failed timed call and closes a socket whose time ran out.
     void NoteTimedFailure(int error);
+    // Runs one socket call under the connection's time-out, registered in the deadline table;
+    // the bytes it moved, or -1 with the error noted.
+    template <typename SocketCall>
+    int32_t RunTimed(SocketCall&& call);
 
     CSocketHandle* const m_handle;
     int32_t m_lastError = 0;
