@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_buffer_append.h"
 #include "net/ftp_reply.h"
 #include "net/http_reply_head.h"
 
@@ -33,15 +34,11 @@ const std::string kBodyStart(512, 'b');
 
 void Fill(CByteBuffer& buffer, std::string_view bytes) {
     buffer.SetLength(0);
-    buffer.Reserve(static_cast<int32_t>(bytes.size()));
-    std::memcpy(buffer.GetData(), bytes.data(), bytes.size());
-    buffer.SetLength(static_cast<int32_t>(bytes.size()));
+    AppendBytes(buffer, bytes);
 }
 
 void Append(CByteBuffer& buffer, std::string_view bytes) {
-    buffer.Reserve(static_cast<int32_t>(bytes.size()));
-    std::memcpy(buffer.GetData() + buffer.GetLength(), bytes.data(), bytes.size());
-    buffer.SetLength(buffer.GetLength() + static_cast<int32_t>(bytes.size()));
+    AppendBytes(buffer, bytes);
 }
 
 void HttpReplyHeadParse(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // parser, the password store and the text viewers build their texts a byte at a time.
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/byte_buffer.h"
 
@@ -12,5 +13,9 @@ namespace tollaven {
 // least by half its capacity, so a buffer whose step is 0 grows too). False, with the buffer
 // unchanged, when no memory is left or the buffer is at its 32-bit limit.
 bool AppendByte(CByteBuffer& buffer, uint8_t byte);
+// Appends the bytes at the end; false (and the buffer unchanged) when it cannot grow.
+bool AppendBytes(CByteBuffer& buffer, std::string_view bytes);
+// The buffer's bytes from its start to its length.
+std::string_view GetBufferText(const CByteBuffer& buffer);
 
 } // namespace tollaven

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_buffer_append.h"
+
 namespace {
 
 using tollaven::CByteBuffer;
@@ -20,15 +22,11 @@ void Require(bool condition) {
 }
 
 void Append(CByteBuffer& buffer, std::string_view bytes) {
-    Require(buffer.Reserve(static_cast<int32_t>(bytes.size())));
-    if (!bytes.empty())
-        std::memcpy(buffer.GetData() + buffer.GetLength(), bytes.data(), bytes.size());
-    buffer.SetLength(buffer.GetLength() + static_cast<int32_t>(bytes.size()));
+    Require(AppendBytes(buffer, bytes));
 }
 
 std::string Text(const CByteBuffer& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer.GetData()),
-                       static_cast<size_t>(buffer.GetLength()));
+    return std::string(GetBufferText(buffer));
 }
 
 void ReadHead(const CByteBuffer& head) {

@@ -3,21 +3,18 @@
 #include <cstring>
 #include <string>
 
+#include "core/byte_buffer_append.h"
 #include "net/ftp_reply.h"
 
 namespace tollaven {
 namespace {
 
 void Append(CByteBuffer& buffer, std::string_view bytes) {
-    ASSERT_TRUE(buffer.Reserve(static_cast<int32_t>(bytes.size())));
-    if (!bytes.empty())
-        std::memcpy(buffer.GetData() + buffer.GetLength(), bytes.data(), bytes.size());
-    buffer.SetLength(buffer.GetLength() + static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(AppendBytes(buffer, bytes));
 }
 
 std::string Text(const CByteBuffer& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer.GetData()),
-                       static_cast<size_t>(buffer.GetLength()));
+    return std::string(GetBufferText(buffer));
 }
 
 TEST(ParseFtpReply, CompleteIncompleteAndMalformed) {

@@ -4,21 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_buffer_append.h"
 #include "net/http_reply_head.h"
 
 namespace tollaven {
 namespace {
 
 void Append(CByteBuffer& buffer, std::string_view bytes) {
-    ASSERT_TRUE(buffer.Reserve(static_cast<int32_t>(bytes.size())));
-    if (!bytes.empty())
-        std::memcpy(buffer.GetData() + buffer.GetLength(), bytes.data(), bytes.size());
-    buffer.SetLength(buffer.GetLength() + static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(AppendBytes(buffer, bytes));
 }
 
 std::string Text(const CByteBuffer& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer.GetData()),
-                       static_cast<size_t>(buffer.GetLength()));
+    return std::string(GetBufferText(buffer));
 }
 
 // A head buffer as SplitResponseHead leaves it: the bytes and a counted zero.
