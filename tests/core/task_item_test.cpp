@@ -252,8 +252,10 @@ TEST_F(TaskItemTest, StartDoesNothingForTasksThatAreNotReady) {
     EXPECT_EQ(waiting->GetState(), kTaskQueued);
     clock.Advance(1);
     EXPECT_EQ(waiting->GetRetryDelayLeft(), 0);
+    waiting->gate.Reset(); // hold the run so that its state can be seen
     EXPECT_TRUE(waiting->Start(&m_pool, nullptr));
     EXPECT_EQ(waiting->GetState(), kTaskRunning);
+    waiting->gate.Set();
     EXPECT_TRUE(waiting->WaitForThread(kLongWaitMs, nullptr));
     EXPECT_EQ(fresh->runs.load() + skipped->runs.load(), 0);
     EXPECT_EQ(waiting->runs.load(), 1);

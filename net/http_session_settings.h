@@ -1,0 +1,25 @@
+#pragma once
+// The settings the HTTP session reads, shared by its source files.
+
+#include <cstdint>
+
+#include "core/settings_store.h"
+
+namespace tollaven::http_settings {
+
+constexpr uint16_t kConnectionTimeout = 0x7006; // "Connections/Connection Timeout", seconds
+constexpr uint16_t kLogDetails = 0x700E;        // "Logs/Log Details"
+constexpr int32_t kDefaultTimeoutSeconds = 120;
+
+// A setting's value, or `fallback` while the store does not hold it (the settings are not
+// loaded, as in a tool or a test that loads none).
+inline int32_t ReadInt(uint16_t id, int32_t fallback) {
+    CSettingsStore* store = GetSettingsStore();
+    if (!store->Has(id))
+        return fallback;
+    int32_t value = 0;
+    store->GetInt(id, value);
+    return value;
+}
+
+} // namespace tollaven::http_settings
