@@ -5,23 +5,10 @@
 namespace tollaven {
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-bool StartsWithDrive(std::string_view text) {
-    return text.size() >= 2 && IsAsciiAlpha(text[0]) && text[1] == ':';
-}
-
 size_t SkipSeparators(std::string_view text, size_t pos) {
-    while (pos < text.size() && IsSeparator(text[pos]))
+    while (pos < text.size() && IsPathSeparator(text[pos]))
         ++pos;
     return pos;
-}
-
-void AppendWithForwardSlashes(std::string& out, std::string_view text) {
-    for (char c : text)
-        out.push_back(c == '\\' ? '/' : c);
 }
 
 std::string WithForwardSlashes(std::string_view text) {
@@ -32,10 +19,19 @@ std::string WithForwardSlashes(std::string_view text) {
 
 } // namespace
 
+bool StartsWithDriveLetter(std::string_view text) {
+    return text.size() >= 2 && IsAsciiAlpha(text[0]) && text[1] == ':';
+}
+
+void AppendWithForwardSlashes(std::string& out, std::string_view text) {
+    for (char c : text)
+        out.push_back(c == '\\' ? '/' : c);
+}
+
 bool IsLocalPath(std::string_view text) {
     if (text.empty())
         return false;
-    return text[0] == '\\' || StartsWithDrive(text) || StartsWithNoCase(text, "file:");
+    return text[0] == '\\' || StartsWithDriveLetter(text) || StartsWithNoCase(text, "file:");
 }
 
 bool IsLocalPathString(std::string_view text) {
@@ -43,16 +39,17 @@ bool IsLocalPathString(std::string_view text) {
 }
 
 int IsUncPath(std::string_view text) {
-    if (text.size() < 3 || !IsSeparator(text[0]) || !IsSeparator(text[1]) || IsSeparator(text[2]))
+    if (text.size() < 3 || !IsPathSeparator(text[0]) || !IsPathSeparator(text[1]) ||
+        IsPathSeparator(text[2]))
         return 0;
     size_t separator = 3;
-    while (separator < text.size() && !IsSeparator(text[separator]))
+    while (separator < text.size() && !IsPathSeparator(text[separator]))
         ++separator;
     return separator + 1 < text.size() ? 2 : 1;
 }
 
 bool IsDriveRoot(std::string_view text) {
-    if (!StartsWithDrive(text))
+    if (!StartsWithDriveLetter(text))
         return false;
     return text.size() == 2 || (text.size() == 3 && text[2] == '\\');
 }
@@ -97,15 +94,15 @@ bool SplitLocalPath(std::string_view path, std::string& root, std::string& rest)
 std::string MakeAbsolutePath(std::string_view base, std::string_view path) {
     if (path.starts_with('/'))
         return std::string(path);
-    while (path.size() >= 2 && path[0] == '.' && IsSeparator(path[1]))
+    while (path.size() >= 2 && path[0] == '.' && IsPathSeparator(path[1]))
         path.remove_prefix(2);
     path.remove_prefix(SkipSeparators(path, 0));
     if (base.empty())
         return std::string(path);
     // The root folder "/" keeps its separator.
-    while (base.size() > 1 && IsSeparator(base.back()))
+    while (base.size() > 1 && IsPathSeparator(base.back()))
         base.remove_suffix(1);
-    std::string out(IsSeparator(base.back()) ? std::string_view() : base);
+    std::string out(IsPathSeparator(base.back()) ? std::string_view() : base);
     out.push_back('/');
     out.append(path);
     return out;
@@ -120,7 +117,7 @@ std::string LocalPathFromFileUrl(std::string_view text) {
     // "file:x" names a relative path; after "file:/" the path is absolute unless it is a
     // drive path.
     std::string out;
-    if (body > 0 && !StartsWithDrive(rest))
+    if (body > 0 && !StartsWithDriveLetter(rest))
         out.push_back('/');
     AppendWithForwardSlashes(out, rest);
     return out;

@@ -7,6 +7,15 @@
 
 namespace tollaven {
 
+// '/' and '\' both separate the parts of a path given by a caller (stored data may use '\').
+constexpr bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+// Whether the text starts with a Windows drive such as "C:".
+bool StartsWithDriveLetter(std::string_view text);
+// Appends the text with every '\' turned into '/'.
+void AppendWithForwardSlashes(std::string& out, std::string_view text);
+
 // A link found in a page that names a local file: "file:" (any case), a leading '\\' or a drive
 // letter with ':'. A leading '/' is not local here: on a web page "/img/a.gif" is a path on the
 // page's host.

@@ -8,25 +8,12 @@
 namespace tollaven {
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-bool StartsWithDrive(std::string_view text) {
-    return text.size() >= 2 && IsAsciiAlpha(text[0]) && text[1] == ':';
-}
-
 // The length of the path part of an address's path: up to its query or fragment.
 size_t PathPartLength(std::string_view path) {
     size_t end = 0;
     while (end < path.size() && path[end] != '?' && path[end] != '#')
         ++end;
     return end;
-}
-
-void AppendWithForwardSlashes(std::string& out, std::string_view text) {
-    for (char c : text)
-        out.push_back(c == '\\' ? '/' : c);
 }
 
 // Removes "." and ".." segments of a path as a browser does, reading '\\' as '/' and writing
@@ -36,7 +23,7 @@ std::string RemoveDotSegments(std::string_view path) {
     std::string out;
     out.reserve(path.size() + 1);
     size_t start = 0;
-    if (!path.empty() && IsSeparator(path[0])) {
+    if (!path.empty() && IsPathSeparator(path[0])) {
         out.push_back('/');
         start = 1;
     }
@@ -45,7 +32,7 @@ std::string RemoveDotSegments(std::string_view path) {
     bool trailingSlash = false;
     for (;;) {
         size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end]))
+        while (end < path.size() && !IsPathSeparator(path[end]))
             ++end;
         std::string_view segment = path.substr(start, end - start);
         trailingSlash = segment == "." || segment == "..";
@@ -78,7 +65,7 @@ std::string NormalizeAddressPath(std::string_view path) {
 // A local path ('/'-separated) without dot segments, keeping a drive prefix as its root.
 std::string NormalizeLocalPath(std::string_view path) {
     std::string out;
-    if (StartsWithDrive(path)) {
+    if (StartsWithDriveLetter(path)) {
         out.append(path.substr(0, 2));
         path.remove_prefix(2);
     }
@@ -100,7 +87,7 @@ std::string RewriteAbsolute(std::string_view link, const CUrlLayout& layout) {
 std::string ResolveLocal(std::string_view base, std::string_view link, bool baseIsFolder) {
     // "\\x.html" names the root of an unknown drive; "/x" a path on a web host.
     bool shareLink = link.size() >= 2 && link[0] == '\\' && link[1] == '\\';
-    if (IsSeparator(link[0]) && !shareLink)
+    if (IsPathSeparator(link[0]) && !shareLink)
         return {};
     if (IsLocalPath(link))
         return NormalizeLocalPath(LocalPathFromFileUrl(link));
@@ -121,7 +108,7 @@ std::string ResolveLocal(std::string_view base, std::string_view link, bool base
 
 // The new path of a relative link against the base's path.
 std::string MergePaths(std::string_view basePath, std::string_view link, bool baseIsFolder) {
-    bool folder = baseIsFolder || basePath.empty() || IsSeparator(basePath.back());
+    bool folder = baseIsFolder || basePath.empty() || IsPathSeparator(basePath.back());
     size_t basePartLength = PathPartLength(basePath);
     if (basePartLength < basePath.size())
         folder = false;
@@ -137,7 +124,7 @@ std::string MergePaths(std::string_view basePath, std::string_view link, bool ba
         return NormalizeAddressPath(out);
     }
     std::string merged;
-    if (!IsSeparator(link[0])) {
+    if (!IsPathSeparator(link[0])) {
         AppendWithForwardSlashes(merged, basePart);
         if (!folder) {
             size_t slash = merged.rfind('/');
@@ -172,7 +159,7 @@ std::string ResolveUrl(std::string_view base, std::string_view link, bool baseIs
     std::string basePath;
     if (!SplitUrl(base, address, &basePath, true))
         return {};
-    if (link.size() >= 2 && IsSeparator(link[0]) && IsSeparator(link[1])) {
+    if (link.size() >= 2 && IsPathSeparator(link[0]) && IsPathSeparator(link[1])) {
         // A network-path link names another host under the base's scheme.
         std::string absolute(GetUrlSchemeRow(address.m_scheme)->prefix);
         absolute.append(link.substr(2));

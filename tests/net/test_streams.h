@@ -71,6 +71,20 @@ public:
     bool failWrites = false;
 };
 
+// Counts what is written and keeps nothing, for fuzz targets whose output may be large.
+class CCountingGzipSink : public IGzipSink {
+public:
+    int32_t Read(void*, int32_t) override { return -1; }
+    int32_t Write(const void*, int32_t length) override {
+        written += length;
+        return length;
+    }
+    int64_t Seek(int64_t, int) override { return -1; }
+    bool BeginMember(std::string_view, const CDateTime&, int64_t) override { return true; }
+
+    int64_t written = 0;
+};
+
 inline std::string ReadTestFile(const std::string& relativePath) {
     const char* root = std::getenv("TOLLAVEN_SOURCE_DIR");
     std::string path = std::string(root ? root : ".") + "/" + relativePath;
