@@ -32,7 +32,9 @@ public:
     static constexpr int32_t kReceiveGrowthStep = 256;
     // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize.
     static constexpr int32_t kHeadBlockSize = 1024;
-    static constexpr int32_t kBodyBlockSize = 32768;
+    // A large block keeps a fast link at one receive and one write per MiB, the cost of a bare
+    // copy loop; the block is only as large as a known body needs and lives for one body.
+    static constexpr int32_t kBodyBlockSize = 1 << 20;
     // An unwanted body (an error page, a redirect's text) is read into memory so the
     // connection can carry the next request; beyond this size the connection is given up.
     static constexpr int32_t kMaxDrainedBody = 1024 * 1024;
