@@ -217,19 +217,19 @@ enum class EWaitKind {
     kEitherSecond, // WaitForEither(idle, work)
 };
 
-struct SWaiterSpec {
+struct SWaiterPlan {
     EWaitKind kind;
     uint32_t timeoutMs;
 };
 
-bool WaitForWork(CEvent& work, CEvent& idle, const SWaiterSpec& spec) {
-    switch (spec.kind) {
+bool WaitForWork(CEvent& work, CEvent& idle, const SWaiterPlan& plan) {
+    switch (plan.kind) {
     case EWaitKind::kPlain:
-        return work.Wait(spec.timeoutMs);
+        return work.Wait(plan.timeoutMs);
     case EWaitKind::kEitherFirst:
-        return WaitForEither(work, idle, spec.timeoutMs) == 0;
+        return WaitForEither(work, idle, plan.timeoutMs) == 0;
     case EWaitKind::kEitherSecond:
-        return WaitForEither(idle, work, spec.timeoutMs) == 1;
+        return WaitForEither(idle, work, plan.timeoutMs) == 1;
     }
     return false;
 }
@@ -244,7 +244,7 @@ TEST(Event, StressEachSetReleasesExactlyOneWaiter) {
     using enum EWaitKind;
     struct Case {
         const char* name;
-        std::vector<SWaiterSpec> waiters;
+        std::vector<SWaiterPlan> waiters;
     } cases[] = {
         {"plain", {{kPlain, kInfinite}, {kPlain, kInfinite}, {kPlain, kInfinite}}},
         {"either",
@@ -268,10 +268,10 @@ TEST(Event, StressEachSetReleasesExactlyOneWaiter) {
         std::atomic<int> released{0};
         std::atomic<int> exited{0};
         std::vector<std::thread> threads;
-        for (const SWaiterSpec& spec : c.waiters) {
-            threads.emplace_back([&, spec] {
+        for (const SWaiterPlan& plan : c.waiters) {
+            threads.emplace_back([&, plan] {
                 for (;;) {
-                    const bool got = WaitForWork(work, idle, spec);
+                    const bool got = WaitForWork(work, idle, plan);
                     if (stopping.load()) {
                         ++exited;
                         return;
