@@ -31,8 +31,9 @@ public:
 protected:
     void OnStopRequested() override { stopRequests.fetch_add(1); }
     int32_t Run() override {
-        runs.fetch_add(1);
+        // The nice value is stored before the run is counted: tests wait for the count.
         niceInRun.store(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        runs.fetch_add(1);
         return OnThreadExit(m_body(*this));
     }
 
