@@ -149,7 +149,7 @@ TEST_F(TaskItemTest, QueueStopAndCompleteFollowTheStateTable) {
         {kTaskCompleted, 'C', kTaskCompleted, 0, false},
     };
     for (const SOperationCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "from " << c.from << " op " << c.operation);
+        SCOPED_TRACE(::testing::Message() << "from " << c.from << " op " << c.operation);
         STaskRef task(MakeTaskIn(c.from));
         const int ownerBefore = m_owner.calls.load();
         const int listenerBefore = m_listener.CountOf(kTaskChangedState);
@@ -192,7 +192,7 @@ TEST_F(TaskItemTest, TheEndOfARunSettlesStateAndResult) {
         {kResultTimeout, 'C', kTaskCompleted, kResultTimeout},
     };
     for (const SRunEndCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "result " << c.runResult << " " << c.duringRun);
+        SCOPED_TRACE(::testing::Message() << "result " << c.runResult << " " << c.duringRun);
         STaskRef task(MakeTaskIn(kTaskRunning));
         task->runResult.store(c.runResult);
         EXPECT_TRUE(task->HasThread());

@@ -13,22 +13,14 @@
 #include "core/task_item.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/event.h"
+#include "tests/support/wait_until.h"
 
 namespace tollaven::task_test {
 
+using ::tollaven::testing::WaitUntil;
+
 // Bounds only end a test that would otherwise hang.
 constexpr uint32_t kLongWaitMs = 10000;
-
-inline bool WaitUntil(const std::function<bool()>& condition) {
-    const int64_t deadline = GetMillisecondsSinceStart() + kLongWaitMs;
-    while (!condition()) {
-        if (GetMillisecondsSinceStart() > deadline) {
-            return false;
-        }
-        SleepMilliseconds(1);
-    }
-    return true;
-}
 
 class CFakeClock : public IClockSource {
 public:

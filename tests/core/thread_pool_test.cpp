@@ -9,24 +9,16 @@
 #include "core/thread_pool.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/event.h"
+#include "tests/support/wait_until.h"
 
 namespace tollaven {
+
+using testing::WaitUntil;
 namespace {
 
 constexpr uint32_t kLongWaitMs = 10000;
 // Short enough that idle exits happen within a test, long enough not to race the steps.
 constexpr uint32_t kShortIdleMs = 150;
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    const int64_t deadline = GetMillisecondsSinceStart() + kLongWaitMs;
-    while (!condition()) {
-        if (GetMillisecondsSinceStart() > deadline) {
-            return false;
-        }
-        SleepMilliseconds(1);
-    }
-    return true;
-}
 
 // A job that records where it ran and, when told to, holds until released.
 struct SJob {

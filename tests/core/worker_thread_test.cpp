@@ -8,8 +8,11 @@
 #include "core/worker_thread.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/event.h"
+#include "tests/support/wait_until.h"
 
 namespace tollaven {
+
+using testing::WaitUntil;
 namespace {
 
 // Bounds only end a test that would otherwise hang.
@@ -47,17 +50,6 @@ int32_t UntilStopped(CTestWorker& worker) {
         worker.StopEvent().Wait(kLongWaitMs);
     }
     return 0;
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    const int64_t deadline = GetMillisecondsSinceStart() + kLongWaitMs;
-    while (!condition()) {
-        if (GetMillisecondsSinceStart() > deadline) {
-            return false;
-        }
-        SleepMilliseconds(1);
-    }
-    return true;
 }
 
 TEST(WorkerThread, StopBeforeAnyStartReturnsAtOnceAndTheObjectStartsStopped) {

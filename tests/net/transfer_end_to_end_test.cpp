@@ -26,6 +26,7 @@
 #include "platform/kernel/clock.h"
 #include "tests/net/counting_http_server.h"
 #include "tests/peers/nginx_peer.h"
+#include "tests/support/wait_until.h"
 
 namespace tollaven {
 namespace {
@@ -61,14 +62,8 @@ void WriteFile(const fs::path& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
-bool WaitUntil(const std::function<bool()>& condition) {
-    const int64_t deadline = GetMillisecondsSinceStart() + kTransferWaitMs;
-    while (!condition()) {
-        if (GetMillisecondsSinceStart() > deadline)
-            return false;
-        SleepMilliseconds(5);
-    }
-    return true;
+bool WaitUntilTransfer(const std::function<bool()>& condition) {
+    return testing::WaitUntil(condition, kTransferWaitMs);
 }
 
 // The digest that the standard tool computes.
@@ -186,7 +181,7 @@ TEST_F(TransferEndToEndTest, AStoppedTransferResumesFromItsPartialFile) {
     m_nginx.WriteFile("slow/file.bin", body);
     const fs::path local = m_folder / "file.bin";
     CTaskPtr task = Queue(m_nginx.Url("/slow/file.bin"), local);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitUntilTransfer([&] {
         CTaskStatus status;
         task->GetStatus(status);
         return status.localBytes >= 1024 * 1024;

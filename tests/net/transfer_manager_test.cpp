@@ -18,24 +18,17 @@
 #include "net/transfer_queue.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/event.h"
+#include "tests/support/wait_until.h"
 
 namespace tollaven {
+
+using testing::WaitUntil;
 namespace {
 
 constexpr uint16_t kSettingMaxConnects = 0x7000;
 constexpr uint16_t kSettingMaxConnectsPerSite = 0x7001;
 // Bounds only end a test that would otherwise hang.
 constexpr int64_t kLongWaitMs = 10000;
-
-bool WaitUntil(const std::function<bool()>& condition, int64_t limitMs = kLongWaitMs) {
-    const int64_t deadline = GetMillisecondsSinceStart() + limitMs;
-    while (!condition()) {
-        if (GetMillisecondsSinceStart() > deadline)
-            return false;
-        SleepMilliseconds(2);
-    }
-    return true;
-}
 
 // A task of a chosen host whose run holds its worker until the test opens the gate. With
 // `endsOnStop` a Stop opens the gate too, as a real transfer aborts its session.
