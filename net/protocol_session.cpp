@@ -22,9 +22,15 @@ constexpr uint32_t kRetryDelayStepMs = 100;
 
 std::atomic<uint32_t> g_sessionSerialNumbers{0};
 
-// Results after which a connect is tried again: the connection closed or timed out, or the
-// network, the host or the server did not answer.
-bool IsRetriedConnectResult(int32_t result) {
+int32_t GetSetting(uint16_t id) {
+    int32_t value = 0;
+    GetSettingsStore()->GetInt(id, value);
+    return value;
+}
+
+} // namespace
+
+bool IsRetriedNetworkResult(int32_t result) {
     switch (result) {
     case kResultControlConnectionClosed:
     case kResultDataConnectionClosed:
@@ -40,14 +46,6 @@ bool IsRetriedConnectResult(int32_t result) {
         return false;
     }
 }
-
-int32_t GetSetting(uint16_t id) {
-    int32_t value = 0;
-    GetSettingsStore()->GetInt(id, value);
-    return value;
-}
-
-} // namespace
 
 CProtocolSession::CProtocolSession(int32_t scheme)
     : m_serialNumber(g_sessionSerialNumbers.fetch_add(1) + 1), m_clock(&GetSystemClockSource()),
@@ -186,7 +184,7 @@ int32_t CProtocolSession::ConnectWithRetries(CRemoteResource& request, ILog* log
         int32_t result = Connect(request, log);
         if (IsStopped())
             return kResultStopped;
-        if (IsRetriedConnectResult(result) && attempt + 1 <= allowed) {
+        if (IsRetriedNetworkResult(result) && attempt + 1 <= allowed) {
             if (WaitRetryDelay(log))
                 return kResultStopped;
             continue;

@@ -26,6 +26,10 @@ class ILog;
 class ITrafficObserver;
 class ITransferProgress;
 
+// Results after which a connect or a transfer is worth trying again: the connection closed or
+// timed out, or the network, the host or the server did not answer.
+bool IsRetriedNetworkResult(int32_t result);
+
 class CProtocolSession {
 public:
     CProtocolSession(const CProtocolSession&) = delete;

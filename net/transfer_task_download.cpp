@@ -48,25 +48,6 @@ bool IsTextType(int32_t type) {
     return type == kLinkTypeText || type == kLinkTypeHtml || type == kLinkTypeUrlList;
 }
 
-// Failures after which an attempt is worth repeating: the connection closed or timed out, or
-// the network, the host or the server did not answer.
-bool IsRetriedTransferResult(int32_t result) {
-    switch (result) {
-    case kResultControlConnectionClosed:
-    case kResultDataConnectionClosed:
-    case kResultTimeout:
-    case kSocketErrorTimedOut:
-    case kSocketErrorNetworkDown:
-    case kSocketErrorHostDown:
-    case kSocketErrorConnectionRefused:
-    case kSocketErrorConnectionAborted:
-    case kSocketErrorConnectionReset:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether the remote path names something that is never resumed: a page, a query or a folder.
 bool IsNeverResumed(const std::string& remotePath, const std::string& contentType) {
     return remotePath.empty() || GetFileKind(contentType, remotePath) == kLinkTypeHtml ||
@@ -409,7 +390,7 @@ int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
         // An attempt that moved bytes made progress: the next one continues at once.
         if (progress.HasMoved())
             continue;
-        if (!IsRetriedTransferResult(result)) {
+        if (!IsRetriedNetworkResult(result)) {
             LogMessage(kLogError, 17);
             return result;
         }
