@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "core/text_split.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/kernel/ascii.h"
 
-namespace {
+using tollaven::fuzzing::Require;
 
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 struct CEvent {
     std::string name;

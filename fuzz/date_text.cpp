@@ -6,14 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "fuzz/fuzz_support.h"
 
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using tollaven::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -11,23 +11,15 @@
 #include <vector>
 
 #include "core/byte_buffer_append.h"
+#include "fuzz/fuzz_support.h"
+
+using tollaven::fuzzing::Append;
+using tollaven::fuzzing::Require;
+using tollaven::fuzzing::Text;
 
 namespace {
 
 using tollaven::CByteBuffer;
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-void Append(CByteBuffer& buffer, std::string_view bytes) {
-    Require(AppendBytes(buffer, bytes));
-}
-
-std::string Text(const CByteBuffer& buffer) {
-    return std::string(GetBufferText(buffer));
-}
 
 void ReadHead(const CByteBuffer& head) {
     std::string text = Text(head);

@@ -16,20 +16,18 @@
 #include "core/byte_stream.h"
 #include "core/number_parse.h"
 #include "core/result_code.h"
+#include "fuzz/fuzz_support.h"
 #include "net/http_body.h"
 #include "net/http_metadata.h"
 #include "net/http_reply_head.h"
 #include "net/remote_resource.h"
 #include "platform/kernel/ascii.h"
 
+using tollaven::fuzzing::Require;
+
 namespace {
 
 using namespace tollaven;
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 class CCountingStream : public IByteStream {
 public:

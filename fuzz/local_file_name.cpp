@@ -10,13 +10,11 @@
 
 #include "core/safe_local_path.h"
 #include "core/url_scheme.h"
+#include "fuzz/fuzz_support.h"
+
+using tollaven::fuzzing::Require;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // The next field of the input, up to a zero byte.
 std::string_view NextField(std::string_view& input) {

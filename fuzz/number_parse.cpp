@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
+
+using tollaven::fuzzing::Require;
+
 namespace {
 
 int ClampToInt(int64_t value) {
@@ -21,11 +25,6 @@ int ClampToInt(int64_t value) {
 
 bool IsHex(std::string_view text) {
     return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
 }
 
 void CheckIntegers(const char* text, int length, std::string_view view) {

@@ -7,16 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/registry/registry_text.h"
+
+using tollaven::fuzzing::Require;
 
 namespace {
 
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 void CheckDepth(const tollaven::CRegistryTreeKey& key, size_t depth) {
     Require(depth <= tollaven::kMaxRegistryKeyDepth);

@@ -11,14 +11,12 @@
 
 #include "core/local_path.h"
 #include "core/url_split.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/kernel/ascii.h"
 
-namespace {
+using tollaven::fuzzing::Require;
 
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 bool HasDotSegment(std::string_view path) {
     size_t start = 0;

@@ -8,13 +8,11 @@
 #include <string_view>
 
 #include "core/url_parts.h"
+#include "fuzz/fuzz_support.h"
+
+using tollaven::fuzzing::Require;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 bool HasControl(std::string_view text) {
     for (char c : text) {

@@ -10,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "fuzz/fuzz_support.h"
 
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using tollaven::fuzzing::Require;
+
+namespace {
 
 struct CElement {
     enum EKind { kStar, kOne } kind = kOne;

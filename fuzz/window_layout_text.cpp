@@ -6,14 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace {
+#include "fuzz/fuzz_support.h"
 
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using tollaven::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4)

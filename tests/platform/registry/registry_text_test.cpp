@@ -84,8 +84,8 @@ TEST(RegistryTextTest, WritesTheExportForm) {
     const std::string text = FormatRegistryText(MakeSampleTree(), kRoot);
     const char* const expectedLines[] = {
         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER]\r\n\"At Root\"=dword:00000001\r\n\r\n",
-        "[HKEY_CURRENT_USER\\Software\\KARSENT Software\\Tollaven\\Settings\\Connections]\r\n"
-        "\"Big\"=dword:ffffffff\r\n\"Max Connects\"=dword:0000000a\r\n\r\n",
+        ("[HKEY_CURRENT_USER\\Software\\KARSENT Software\\Tollaven\\Settings\\Connections]\r\n"
+         "\"Big\"=dword:ffffffff\r\n\"Max Connects\"=dword:0000000a\r\n\r\n"),
         "\r\n@=\"default\"\r\n",
         "\r\n\"Quoted \\\"name\\\" \\\\ here\"=\"a \\\"b\\\" c:\\\\d\\\\\"\r\n",
         "\r\n\"Empty\"=\"\"\r\n",
