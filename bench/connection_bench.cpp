@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/connection.h"
-#include "net/traffic_observer.h"
+#include "net/socket/connection.h"
+#include "net/socket/traffic_observer.h"
 #include "tests/peers/scripted_server.h"
 
 namespace tollaven {

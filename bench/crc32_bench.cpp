@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/crc32.h"
+#include "core/codec/crc32.h"
 
 namespace {
 

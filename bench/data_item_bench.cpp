@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/data_item.h"
+#include "core/items/data_item.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/entity_codec.h"
+#include "core/text/entity_codec.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file_stream.h"
+#include "core/files/file_stream.h"
 
 namespace {
 

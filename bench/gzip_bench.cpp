@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "net/gzip_reader.h"
+#include "net/encoding/gzip_reader.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_buffer_append.h"
-#include "net/ftp_reply.h"
-#include "net/http_reply_head.h"
+#include "core/files/byte_buffer_append.h"
+#include "net/ftp/ftp_reply.h"
+#include "net/http/http_reply_head.h"
 
 namespace {
 

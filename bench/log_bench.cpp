@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/log.h"
+#include "core/log/log.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/settings_schema.h"
-#include "core/settings_store.h"
+#include "core/settings/settings_schema.h"
+#include "core/settings/settings_store.h"
 
 namespace {
 

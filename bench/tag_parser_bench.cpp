@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "core/string_read_stream.h"
-#include "core/tag_node.h"
-#include "core/tag_parser.h"
+#include "core/tags/tag_node.h"
+#include "core/tags/tag_parser.h"
+#include "core/text/string_read_stream.h"
 
 #ifdef TOLLAVEN_HAVE_LIBXML2
 #include <libxml/HTMLparser.h>

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/thread_pool.h"
+#include "core/tasks/thread_pool.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
 

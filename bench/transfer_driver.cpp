@@ -27,21 +27,19 @@
 #include <utility>
 #include <vector>
 
-#include "core/settings_schema.h"
-#include "core/settings_store.h"
-#include "core/singleton.h"
-#include "net/remote_property_ids.h"
-#include "net/remote_resource.h"
-#include "net/transfer_manager.h"
-#include "net/transfer_task.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_schema.h"
+#include "core/settings/settings_store.h"
+#include "core/tasks/singleton.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/transfer/transfer_manager.h"
+#include "net/transfer/transfer_task.h"
 #include "platform/kernel/event.h"
 
 namespace {
 
 using namespace tollaven;
-
-constexpr uint16_t kSettingMaxConnects = 0x7000;
-constexpr uint16_t kSettingMaxConnectsPerSite = 0x7001;
 constexpr size_t kBareBufferSize = 1024 * 1024;
 
 struct SOptions {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/url_resolve.h"
-#include "core/wildcard.h"
+#include "core/text/wildcard.h"
+#include "core/url/url_resolve.h"
 
 namespace {
 

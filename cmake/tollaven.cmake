@@ -25,20 +25,21 @@ function(tollaven_apply_build_flags)
 endfunction()
 
 # tollaven_library(<target> DEPS <libs...>): a static library of every .cpp in the current
-# folder. Headers are included by their path from the repository root ("core/url.h").
+# folder and its topic folders (folders, not targets). Headers are included by their path from the
+# repository root ("core/url/url_split.h").
 function(tollaven_library target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # tollaven_tests(<target> DEPS <libs...>): one GoogleTest binary of every .cpp in the current
-# folder, with each test registered in CTest.
+# folder and its topic folders, with each test registered in CTest.
 function(tollaven_tests target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)

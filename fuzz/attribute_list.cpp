@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text_split.h"
+#include "core/text/text_split.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/kernel/ascii.h"
 

@@ -1,6 +1,6 @@
 // Reads hostile date texts: a date that is read is valid, and its fixed form (the one the data
 // files store) reads back to the same value.
-#include "core/date_text.h"
+#include "core/text/date_text.h"
 
 #include <cstdint>
 #include <cstdlib>

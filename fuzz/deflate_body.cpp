@@ -1,12 +1,12 @@
 // "deflate" bodies of arbitrary bytes, zlib-wrapped or bare, read in uneven pieces. Output is
 // counted and capped, not kept.
-#include "net/deflate_body.h"
+#include "net/encoding/deflate_body.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "tests/net/test_streams.h"
+#include "tests/net/support/test_streams.h"
 
 namespace {
 

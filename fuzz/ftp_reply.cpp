@@ -1,7 +1,7 @@
 // FTP control bytes of arbitrary content, taken off as replies all at once and in pieces of the
 // size the first byte names: both must give the same replies, an incomplete scan must leave the
 // buffer as it was, and every reply goes through the PASV and MDTM readers.
-#include "net/ftp_reply.h"
+#include "net/ftp/ftp_reply.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_buffer_append.h"
+#include "core/files/byte_buffer_append.h"
 #include "fuzz/fuzz_support.h"
 
 using tollaven::fuzzing::Append;

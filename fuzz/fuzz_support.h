@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/byte_buffer_append.h"
+#include "core/files/byte_buffer_append.h"
 
 namespace tollaven::fuzzing {
 

@@ -1,13 +1,13 @@
 // Gzip decoding of arbitrary bytes: whole files through GunzipToStream and raw deflate data
 // through InflateRawStream. Output is counted, not kept.
-#include "net/gzip_reader.h"
+#include "net/encoding/gzip_reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "core/raw_inflate.h"
-#include "tests/net/test_streams.h"
+#include "core/codec/raw_inflate.h"
+#include "tests/net/support/test_streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

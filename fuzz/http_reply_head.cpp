@@ -1,7 +1,7 @@
 // Response heads of arbitrary bytes, taken off a receive buffer as they would arrive: all at
 // once and in pieces of the size the first byte names. Both must give the same heads and the
 // same end, and every head taken must read safely.
-#include "net/http_reply_head.h"
+#include "net/http/http_reply_head.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_buffer_append.h"
+#include "core/files/byte_buffer_append.h"
 #include "fuzz/fuzz_support.h"
 
 using tollaven::fuzzing::Append;

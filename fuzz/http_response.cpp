@@ -12,15 +12,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/byte_buffer.h"
-#include "core/byte_stream.h"
-#include "core/number_parse.h"
-#include "core/result_code.h"
+#include "core/base/byte_stream.h"
+#include "core/base/result_code.h"
+#include "core/files/byte_buffer.h"
+#include "core/text/number_parse.h"
 #include "fuzz/fuzz_support.h"
-#include "net/http_body.h"
-#include "net/http_metadata.h"
-#include "net/http_reply_head.h"
-#include "net/remote_resource.h"
+#include "net/http/http_body.h"
+#include "net/http/http_metadata.h"
+#include "net/http/http_reply_head.h"
+#include "net/resource/remote_resource.h"
 #include "platform/kernel/ascii.h"
 
 using tollaven::fuzzing::Require;

@@ -1,15 +1,15 @@
 // Local names made from arbitrary addresses: whatever host, user, port and path hold, the name
 // lies in the cache folder as scheme, site and one file name, none of them "." or ".." or longer
 // than a file system takes.
-#include "net/local_file_name.h"
+#include "net/resource/local_file_name.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "core/safe_local_path.h"
-#include "core/url_scheme.h"
+#include "core/files/safe_local_path.h"
+#include "core/url/url_scheme.h"
 #include "fuzz/fuzz_support.h"
 
 using tollaven::fuzzing::Require;

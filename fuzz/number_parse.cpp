@@ -1,6 +1,6 @@
 // Runs the number parsers over hostile text with lengths taken from the input, and checks that
 // the 32- and 64-bit readers and the fallback variants agree with each other.
-#include "core/number_parse.h"
+#include "core/text/number_parse.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/property_map.h"
+#include "core/settings/property_map.h"
 #include "platform/kernel/archive.h"
 
 using tollaven::CArchiveException;

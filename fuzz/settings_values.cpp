@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings_schema.h"
+#include "core/settings/settings_schema.h"
 
 using tollaven::CPropertyMap;
 using tollaven::CSettingsRow;

@@ -2,7 +2,7 @@
 // it back, walks it in document order, looks up elements and reads their attributes. Checks that
 // a parse through a stream read in small pieces builds exactly the tree a parse of the whole text
 // builds, that sibling and parent links agree, and that no element nests deeper than the cap.
-#include "core/tag_parser.h"
+#include "core/tags/tag_parser.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tag_attributes.h"
-#include "core/tag_node.h"
+#include "core/tags/tag_attributes.h"
+#include "core/tags/tag_node.h"
 
 namespace {
 

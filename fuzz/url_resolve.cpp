@@ -2,15 +2,15 @@
 // (cannot be resolved), a local path, or an address that splits; its path never holds a "." or
 // ".." segment (but for "mailto:" and "javascript:", which have none), so it never climbs
 // above the root; and a relative link never changes the host or port.
-#include "core/url_resolve.h"
+#include "core/url/url_resolve.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "core/local_path.h"
-#include "core/url_split.h"
+#include "core/files/local_path.h"
+#include "core/url/url_split.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/kernel/ascii.h"
 

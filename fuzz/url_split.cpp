@@ -1,13 +1,13 @@
 // Splits hostile addresses, composes the parts back and splits again: the second split must
 // give the same parts, and no part that reaches a request head may hold a control character.
-#include "core/url_split.h"
+#include "core/url/url_split.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "core/url_parts.h"
+#include "core/url/url_parts.h"
 #include "fuzz/fuzz_support.h"
 
 using tollaven::fuzzing::Require;

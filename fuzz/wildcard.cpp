@@ -1,7 +1,7 @@
 // Matches hostile texts against hostile masks and compares with a slow, plainly written
 // reference over a table of (text position, pattern element) pairs. Long masks with many
 // stars must stay fast: libFuzzer's time limit catches any blow-up.
-#include "core/wildcard.h"
+#include "core/text/wildcard.h"
 
 #include <bitset>
 #include <cstdint>

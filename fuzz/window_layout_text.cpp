@@ -1,6 +1,6 @@
 // Reads hostile placement and column-list texts: the window always lands on the screen and
 // every column number stays within 0..1000.
-#include "core/window_layout_text.h"
+#include "core/settings/window_layout_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes core/blowfish_tables.inc: the initial Blowfish key schedule, which is the fractional
+"""Writes core/codec/blowfish_tables.inc: the initial Blowfish key schedule, which is the fractional
 part of pi in hexadecimal (18 P words, then four S boxes of 256 words), computed here with
 Machin's formula in integer arithmetic so that no table is copied from anywhere.
 
-Usage: scripts/make_blowfish_tables.py > core/blowfish_tables.inc
+Usage: scripts/make_blowfish_tables.py > core/codec/blowfish_tables.inc
 """
 
 WORDS = 18 + 4 * 256

@@ -4,7 +4,7 @@
 # Needed to build the program at all.
 TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev)
 # Needed by the tests (and their peers) on top of the build packages.
-TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light)
+TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
 TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev)
 

@@ -7,32 +7,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/kernel/posix_io.h"
+
 namespace tollaven {
 namespace {
 
-bool WriteAll(int handle, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(handle, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The rename itself lives in the folder: without this a power cut may bring back the old file.
 void SyncFolder(const std::string& path) {
-    const int handle = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int handle = ::open(GetFolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle >= 0) {
         ::fsync(handle);
         ::close(handle);
@@ -56,7 +38,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, unsi
     if (handle < 0)
         return Fail(error, errno);
     int code = 0;
-    if (::fchmod(handle, mode) != 0 || !WriteAll(handle, content) || ::fsync(handle) != 0)
+    if (::fchmod(handle, mode) != 0 || !WriteAllToHandle(handle, content) || ::fsync(handle) != 0)
         code = errno;
     if (::close(handle) != 0 && code == 0)
         code = errno;

@@ -11,6 +11,7 @@
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/posix_io.h"
 #include "platform/kernel/user_folders.h"
 
 namespace tollaven {
@@ -57,11 +58,6 @@ public:
 private:
     int m_handle = -1;
 };
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
-}
 
 // Reads at most `limit` + 1 bytes, so that an oversized file shows as one.
 bool ReadHandle(int handle, size_t limit, std::string& text) {
@@ -287,8 +283,9 @@ CRegistryHive::EReadResult CRegistryHive::ReadFile(CRegistryTree& tree, CFileIde
 }
 
 int32_t CRegistryHive::SaveLocked() {
-    const std::string folder = FolderOf(m_filePath);
-    if (!folder.empty() && !CreatePrivateFolderPath(folder)) {
+    // A bare name or a name in the root folder has no folder of ours to make.
+    const std::string folder = GetFolderOfPath(m_filePath);
+    if (folder != "." && folder != "/" && !CreatePrivateFolderPath(folder)) {
         m_lastFileError = errno;
         return kRegWriteFault;
     }

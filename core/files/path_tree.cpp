@@ -1,0 +1,74 @@
+#include "core/files/path_tree.h"
+
+namespace tollaven {
+
+CPathTreeNode::~CPathTreeNode() {
+    if (!m_children)
+        return;
+    for (auto& [name, child] : *m_children)
+        child->Release();
+}
+
+CPathTreeNode* CPathTreeNode::CreateNode() const {
+    return new CPathTreeNode();
+}
+
+void CPathTreeNode::AddRef() {
+    m_refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CPathTreeNode::Release() {
+    if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+CPathTreeNode* CPathTreeNode::FindChild(std::string_view name) const {
+    if (!m_children)
+        return nullptr;
+    auto found = m_children->find(name);
+    return found == m_children->end() ? nullptr : found->second;
+}
+
+// Calls `step` (node, part) for each part of the path in turn; `step` answers the next node or
+// null to stop.
+template <typename Visit>
+CPathTreeNode* CPathTreeNode::Walk(std::string_view path, Visit step) {
+    CPathTreeNode* node = this;
+    size_t start = 0;
+    while (start < path.size() && node != nullptr) {
+        size_t end = start;
+        while (end < path.size() && path[end] != '/' && path[end] != '\\')
+            ++end;
+        if (end > start)
+            node = step(*node, path.substr(start, end - start));
+        start = end + 1;
+    }
+    return node;
+}
+
+CPathTreeNode* CPathTreeNode::Find(std::string_view path) {
+    return Walk(path,
+                [](CPathTreeNode& node, std::string_view part) { return node.FindChild(part); });
+}
+
+CPathTreeNode* CPathTreeNode::FindOrCreate(std::string_view path) {
+    return Walk(path, [](CPathTreeNode& node, std::string_view part) {
+        if (CPathTreeNode* child = node.FindChild(part))
+            return child;
+        if (!node.m_children)
+            node.m_children = std::make_unique<CChildMap>();
+        CPathTreeNode* child = node.CreateNode();
+        child->m_name = part;
+        node.m_children->emplace(child->m_name, child);
+        return child;
+    });
+}
+
+void CPathTreeNode::ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const {
+    if (!m_children)
+        return;
+    for (auto& [name, child] : *m_children)
+        visit(*child);
+}
+
+} // namespace tollaven

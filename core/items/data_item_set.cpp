@@ -1,0 +1,233 @@
+#include "core/items/data_item_set.h"
+
+namespace tollaven {
+
+namespace {
+
+// Holes left by removed items are closed once they outnumber the items.
+constexpr size_t kMinHolesToCompact = 32;
+
+} // namespace
+
+CDataItemSet* CDataItemSet::Create() {
+    return new CDataItemSet();
+}
+
+CDataItemSet::~CDataItemSet() {
+    // An owner that forgot RemoveAll must not leak the items.
+    RemoveAll();
+}
+
+int32_t CDataItemSet::AddRef() {
+    return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int32_t CDataItemSet::Release() {
+    const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void CDataItemSet::AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count) {
+    CScopedLock lock(GetDataItemLock());
+    if (item != nullptr) {
+        item->AddChildren(children, count);
+        Insert(item);
+        for (int32_t i = 0; children != nullptr && i < count; ++i) {
+            if (children[i] != nullptr && children[i]->m_parent == item)
+                InsertSubtree(children[i]);
+        }
+    } else {
+        for (int32_t i = 0; children != nullptr && i < count; ++i) {
+            if (children[i] != nullptr)
+                InsertSubtree(children[i]);
+        }
+    }
+    Renumber();
+}
+
+void CDataItemSet::Add(CBaseDataItem* item) {
+    AddItem(nullptr, &item, 1);
+}
+
+void CDataItemSet::AddWithChildren(CBaseDataItem* item, const CDataItemArray& children) {
+    AddItem(item, children.data(), static_cast<int32_t>(children.size()));
+}
+
+int32_t CDataItemSet::Remove(CBaseDataItem* item) {
+    return RemoveItems(&item, 1);
+}
+
+int32_t CDataItemSet::RemoveArray(const CDataItemArray& items) {
+    return RemoveItems(items.data(), static_cast<int32_t>(items.size()));
+}
+
+int32_t CDataItemSet::RemoveItems(CBaseDataItem* const* items, int32_t count) {
+    if (items == nullptr || count <= 0)
+        return 0;
+    CScopedLock lock(GetDataItemLock());
+    // Held for the whole call: removing an item may release another item of the list (its
+    // descendant), which must stay readable until its turn.
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i] != nullptr)
+            items[i]->AddRef();
+    }
+    int32_t removed = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        CBaseDataItem* item = items[i];
+        if (item == nullptr)
+            continue;
+        if (CBaseDataItem* parent = item->m_parent) {
+            parent->RemoveChildren(&item, 1, this);
+            ++removed;
+            continue;
+        }
+        auto found = m_positions.find(item->m_id);
+        if (found == m_positions.end() || m_items[found->second] != item)
+            continue;
+        // The descendants leave first: the root's reference keeps them alive until then.
+        std::vector<CBaseDataItem*> pending(item->m_children.begin(), item->m_children.end());
+        while (!pending.empty()) {
+            CBaseDataItem* descendant = pending.back();
+            pending.pop_back();
+            pending.insert(pending.end(), descendant->m_children.begin(),
+                           descendant->m_children.end());
+            Forget(descendant);
+        }
+        Forget(item);
+        ++removed;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i] != nullptr)
+            items[i]->Release();
+    }
+    return removed;
+}
+
+bool CDataItemSet::RemoveById(uint32_t id) {
+    CScopedLock lock(GetDataItemLock());
+    CBaseDataItem* item = Detach(id);
+    if (item == nullptr)
+        return false;
+    item->Release();
+    return true;
+}
+
+CBaseDataItem* CDataItemSet::DetachById(uint32_t id) {
+    CScopedLock lock(GetDataItemLock());
+    return Detach(id);
+}
+
+CBaseDataItem* CDataItemSet::Find(uint32_t id, bool addRef) {
+    CScopedLock lock(GetDataItemLock());
+    auto found = m_positions.find(id);
+    if (found == m_positions.end())
+        return nullptr;
+    CBaseDataItem* item = m_items[found->second];
+    if (addRef)
+        item->AddRef();
+    return item;
+}
+
+int32_t CDataItemSet::GetCount() const {
+    CScopedLock lock(GetDataItemLock());
+    return static_cast<int32_t>(m_positions.size());
+}
+
+int32_t CDataItemSet::GetItems(CDataItemArray* items, CDataItemIdMap* idMap) const {
+    CScopedLock lock(GetDataItemLock());
+    if (items != nullptr)
+        items->reserve(items->size() + m_positions.size());
+    for (CBaseDataItem* item : m_items) {
+        if (item == nullptr)
+            continue;
+        if (items != nullptr) {
+            item->AddRef();
+            items->push_back(item);
+        }
+        if (idMap != nullptr && idMap->emplace(item->GetId(), item).second)
+            item->AddRef();
+    }
+    return static_cast<int32_t>(m_positions.size());
+}
+
+void CDataItemSet::RemoveAll() {
+    CScopedLock lock(GetDataItemLock());
+    std::vector<CBaseDataItem*> items;
+    items.swap(m_items);
+    m_positions.clear();
+    for (CBaseDataItem* item : items) {
+        if (item != nullptr)
+            item->Release();
+    }
+}
+
+void CDataItemSet::Renumber() {
+    CScopedLock lock(GetDataItemLock());
+    int32_t counter = 0;
+    for (CBaseDataItem* item : m_items) {
+        if (item == nullptr)
+            continue;
+        // An item whose parent is in the set gets its number from the parent's walk.
+        const CBaseDataItem* parent = item->m_parent;
+        if (parent != nullptr) {
+            auto found = m_positions.find(parent->m_id);
+            if (found != m_positions.end() && m_items[found->second] == parent)
+                continue;
+        }
+        item->m_orderNumber = counter++;
+        item->NumberDescendants(counter);
+    }
+}
+
+void CDataItemSet::Insert(CBaseDataItem* item) {
+    if (!m_positions.emplace(item->m_id, m_items.size()).second)
+        return;
+    item->AddRef();
+    m_items.push_back(item);
+}
+
+void CDataItemSet::InsertSubtree(CBaseDataItem* top) {
+    std::vector<CBaseDataItem*> pending{top};
+    while (!pending.empty()) {
+        CBaseDataItem* item = pending.back();
+        pending.pop_back();
+        Insert(item);
+        pending.insert(pending.end(), item->m_children.rbegin(), item->m_children.rend());
+    }
+}
+
+CBaseDataItem* CDataItemSet::Detach(uint32_t id) {
+    auto found = m_positions.find(id);
+    if (found == m_positions.end())
+        return nullptr;
+    CBaseDataItem* item = m_items[found->second];
+    m_items[found->second] = nullptr;
+    m_positions.erase(found);
+    CompactIfSparse();
+    return item;
+}
+
+void CDataItemSet::Forget(CBaseDataItem* item) {
+    auto found = m_positions.find(item->m_id);
+    if (found == m_positions.end() || m_items[found->second] != item)
+        return;
+    Detach(item->m_id)->Release();
+}
+
+void CDataItemSet::CompactIfSparse() {
+    const size_t holes = m_items.size() - m_positions.size();
+    if (holes < kMinHolesToCompact || holes <= m_positions.size())
+        return;
+    size_t target = 0;
+    for (CBaseDataItem* item : m_items) {
+        if (item == nullptr)
+            continue;
+        m_positions[item->m_id] = target;
+        m_items[target++] = item;
+    }
+    m_items.resize(target);
+}
+
+} // namespace tollaven

@@ -1,0 +1,71 @@
+#pragma once
+// A reference-counted set of data items indexed by id, with which the walker and the views hand
+// groups of items around. The set holds one reference of each item it contains, keeps the order
+// in which items came in, and works under the item lock of the data items.
+
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/items/data_item.h"
+
+namespace tollaven {
+
+class CDataItemSet {
+public:
+    // An empty set with a reference count of 1.
+    static CDataItemSet* Create();
+    int32_t AddRef();
+    // Deletes the set at 0; the items it still holds are released then.
+    int32_t Release();
+
+    // With an item: attaches `children` to it (AddChildren), then puts the item, the children
+    // and their descendants into the set. Without one: puts each of `children` and its subtree
+    // into the set. An item whose id is already there is not added again. Then renumbers.
+    void AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count);
+    // The item and its subtree.
+    void Add(CBaseDataItem* item);
+    void AddWithChildren(CBaseDataItem* item, const CDataItemArray& children);
+
+    // An item with a parent is removed through the parent's RemoveChildren (its subtree is
+    // taken apart and leaves the set); a root leaves the set with its subtree, which stays
+    // attached to it. Returns how many of the given items went.
+    int32_t Remove(CBaseDataItem* item);
+    int32_t RemoveArray(const CDataItemArray& items);
+    int32_t RemoveItems(CBaseDataItem* const* items, int32_t count);
+
+    // Takes the item of that id out of the set and releases it; true when found.
+    bool RemoveById(uint32_t id);
+    // Takes the item out without releasing it: the caller gets the set's reference.
+    CBaseDataItem* DetachById(uint32_t id);
+    CBaseDataItem* Find(uint32_t id, bool addRef);
+
+    int32_t GetCount() const;
+    // Every item, in the set's order; each output holds a reference of every item it gets.
+    int32_t GetItems(CDataItemArray* items, CDataItemIdMap* idMap) const;
+    // Releases every item and empties the set.
+    void RemoveAll();
+    // Gives the items whose parent is not in the set, in the set's order, and their descendants
+    // (depth first) consecutive order numbers from 0.
+    void Renumber();
+
+private:
+    friend class CBaseDataItem;
+
+    CDataItemSet() = default;
+    ~CDataItemSet();
+
+    // Under the item lock.
+    void Insert(CBaseDataItem* item);
+    void InsertSubtree(CBaseDataItem* top);
+    CBaseDataItem* Detach(uint32_t id);
+    void Forget(CBaseDataItem* item);
+    void CompactIfSparse();
+
+    std::vector<CBaseDataItem*> m_items; // null where an item left; compacted when sparse
+    std::unordered_map<uint32_t, size_t> m_positions;
+    std::atomic<int32_t> m_refCount{1};
+};
+
+} // namespace tollaven

@@ -1,0 +1,313 @@
+#include "core/log/log.h"
+
+#include <algorithm>
+
+#include "core/base/byte_stream.h"
+#include "core/log/log_messages.h"
+
+namespace tollaven {
+namespace {
+
+// Keeps a text's length within what one IByteStream::Write can take.
+constexpr size_t kLargestMaxTextSize = 1024u * 1024u * 1024u;
+
+const char* PrefixOf(int level) {
+    switch (level) {
+    case kLogError:
+        return "E:\t";
+    case kLogSent:
+        return ">:\t";
+    case kLogReceived:
+        return "<:\t";
+    case kLogDetail:
+        return "D:\t";
+    default:
+        return "S:\t";
+    }
+}
+
+bool EndsOpen(std::string_view text) {
+    return !text.empty() && text.back() != '\n';
+}
+
+bool EndsWithLineBreak(std::string_view text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// Every line break ("\r\n", "\n" and a lone "\r", which a viewer would also break at) becomes
+// "\r\n\t", so that the continuation lines of an entry are indented.
+size_t FindLineBreak(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+void AppendIndented(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (;;) {
+        const size_t lineBreak = FindLineBreak(text, start);
+        if (lineBreak == std::string_view::npos) {
+            out.append(text.substr(start));
+            return;
+        }
+        out.append(text.substr(start, lineBreak - start));
+        out += "\r\n\t";
+        start = lineBreak + 1;
+        if (text[lineBreak] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+    }
+}
+
+int32_t CountLineFeeds(std::string_view text) {
+    return static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+int32_t ILog::AddRef() {
+    return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int32_t ILog::Release() {
+    const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void ILog::WriteFormatRaw(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    AddFormatted(level, format, args);
+    va_end(args);
+}
+
+void ILog::WriteMessageRaw(int level, int number, ...) {
+    va_list args;
+    va_start(args, number);
+    AddMessage(level, number, args);
+    va_end(args);
+}
+
+CLog::CLog(size_t maxTextSize) : m_maxTextSize(maxTextSize) {}
+
+CLog* CLog::Create(size_t maxTextSize) {
+    if (maxTextSize == 0)
+        maxTextSize = kDefaultMaxTextSize;
+    return new CLog(std::min(maxTextSize, kLargestMaxTextSize));
+}
+
+std::string CLog::GetName() const {
+    CScopedLock lock(m_lock);
+    return m_name;
+}
+
+void CLog::SetName(std::string_view name) {
+    CScopedLock lock(m_lock);
+    m_name.assign(name);
+}
+
+uint32_t CLog::GetID() const {
+    CScopedLock lock(m_lock);
+    return m_id;
+}
+
+void CLog::SetID(uint32_t id) {
+    CScopedLock lock(m_lock);
+    m_id = id;
+}
+
+std::string CLog::MakeEntry(int level, std::string_view text) const {
+    if (level == kLogRaw)
+        return std::string(text);
+    const bool logOpen = EndsOpen(Text());
+    const bool addLineEnd = level != kLogContinue && !EndsWithLineBreak(text);
+    std::string entry;
+    entry.reserve(text.size() + 8);
+    if (level != kLogContinue) {
+        // A new entry always starts on a line of its own.
+        if (logOpen)
+            entry += "\r\n";
+        entry += PrefixOf(level);
+    } else if (!logOpen) {
+        entry += '\t';
+    }
+    AppendIndented(entry, text);
+    if (addLineEnd) {
+        entry += "\r\n";
+    } else {
+        // A text that ended with a line break now ends with "\r\n\t": drop the indent.
+        while (!entry.empty() && entry.back() == '\t')
+            entry.pop_back();
+    }
+    return entry;
+}
+
+void CLog::Append(const std::string& entry) {
+    m_linesHeld += CountLineFeeds(entry);
+    if (EndsOpen(Text()))
+        --m_linesHeld;
+    m_buffer += entry;
+    if (EndsOpen(Text()))
+        ++m_linesHeld;
+}
+
+void CLog::AddLine(int level, std::string_view text) {
+    CScopedLock lock(m_lock);
+    Append(MakeEntry(level, text));
+    CutToSize();
+    ++m_changeCount;
+    NotifyChanged();
+}
+
+void CLog::AddFormatted(int level, const char* format, va_list args) {
+    AddLine(level, FormatStringV(format, args));
+}
+
+void CLog::AddMessage(int level, int number, va_list args) {
+    if (GetLogMessageFormat(number) == nullptr)
+        return;
+    AddLine(level, FormatLogMessageV(number, args));
+}
+
+void CLog::GetStats(uint32_t& changeCount, size_t& textLength, int32_t& linesHeld,
+                    int32_t& linesRemoved) const {
+    CScopedLock lock(m_lock);
+    changeCount = m_changeCount;
+    textLength = Text().size();
+    linesHeld = m_linesHeld;
+    linesRemoved = m_linesRemoved;
+}
+
+size_t CLog::GetTextPart(std::string& out, size_t offset, size_t length) const {
+    CScopedLock lock(m_lock);
+    out.clear();
+    const std::string_view text = Text();
+    if (length == 0 || offset >= text.size())
+        return 0;
+    const size_t count = std::min(length, text.size() - offset);
+    out.assign(text.substr(offset, count));
+    return count;
+}
+
+std::string CLog::GetText() const {
+    CScopedLock lock(m_lock);
+    return std::string(Text());
+}
+
+uint32_t CLog::GetChangeCount() const {
+    CScopedLock lock(m_lock);
+    return m_changeCount;
+}
+
+int32_t CLog::GetLineCount() const {
+    CScopedLock lock(m_lock);
+    return m_linesHeld;
+}
+
+size_t CLog::MeasureLines(int32_t lines, int32_t& count) const {
+    if (lines >= m_linesHeld) {
+        count = m_linesHeld;
+        return Text().size();
+    }
+    count = std::max(lines, 0);
+    const std::string_view text = Text();
+    size_t end = 0;
+    for (int32_t i = 0; i < count; ++i)
+        end = text.find('\n', end) + 1; // lines < held, so the line feed is there
+    return end;
+}
+
+void CLog::RemoveFront(size_t bytes, int32_t lines) {
+    m_start += bytes;
+    // The dead front is dropped once it outgrows the live text, so each byte moves at most once
+    // on average however the front is cut.
+    if (m_start >= m_buffer.size() - m_start) {
+        m_buffer.erase(0, m_start);
+        m_start = 0;
+    }
+    m_linesRemoved += lines;
+    m_linesHeld -= lines;
+}
+
+void CLog::CutToSize() {
+    const std::string_view text = Text();
+    if (text.size() <= m_maxTextSize)
+        return;
+    // Cut down to three quarters at once, so that the move of the rest is paid rarely.
+    const size_t keep = m_maxTextSize / 4 * 3;
+    const size_t lastLineFeed = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    const size_t newestLineStart = lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1;
+    const size_t lineFeed = text.find('\n', text.size() - keep - 1);
+    // Whole lines go, and never the newest line, however long it is.
+    const size_t cut =
+        std::min(lineFeed == std::string::npos ? newestLineStart : lineFeed + 1, newestLineStart);
+    if (cut == 0)
+        return;
+    RemoveFront(cut, CountLineFeeds(text.substr(0, cut)));
+}
+
+int32_t CLog::WriteLines(int32_t lines, IByteStream& stream) {
+    CScopedLock lock(m_lock);
+    int32_t count = 0;
+    const size_t bytes = MeasureLines(lines, count);
+    return stream.Write(Text().data(), static_cast<int32_t>(bytes));
+}
+
+void CLog::CutLines(int32_t lines, std::string* removed) {
+    CScopedLock lock(m_lock);
+    int32_t count = 0;
+    const size_t bytes = MeasureLines(lines, count);
+    if (removed != nullptr)
+        removed->assign(Text().substr(0, bytes));
+    RemoveFront(bytes, count);
+    ++m_changeCount;
+    NotifyChanged();
+}
+
+void CLog::CutLinesToStream(int32_t lines, IByteStream& stream) {
+    CScopedLock lock(m_lock);
+    int32_t count = 0;
+    const size_t bytes = MeasureLines(lines, count);
+    stream.Write(Text().data(), static_cast<int32_t>(bytes));
+    RemoveFront(bytes, count);
+    ++m_changeCount;
+    NotifyChanged();
+}
+
+void CLog::Clear() {
+    CScopedLock lock(m_lock);
+    RemoveFront(Text().size(), m_linesHeld);
+    ++m_changeCount;
+    NotifyChanged();
+}
+
+void CLog::AddListener(LogListener listener, void* context) {
+    if (listener == nullptr)
+        return;
+    CScopedLock lock(m_lock);
+    m_listeners.push_back({listener, context});
+}
+
+void CLog::RemoveListener(LogListener listener, void* context) {
+    CScopedLock lock(m_lock);
+    std::erase_if(m_listeners, [&](const CListener& entry) {
+        return (listener != nullptr && entry.listener == listener) ||
+               (context != nullptr && entry.context == context);
+    });
+}
+
+void CLog::NotifyChanged() {
+    // Newest first. By index, so that a listener that removes listeners cannot make this read
+    // past the end.
+    for (size_t i = m_listeners.size(); i-- > 0;) {
+        if (i >= m_listeners.size())
+            continue;
+        const CListener entry = m_listeners[i];
+        entry.listener(entry.context);
+    }
+}
+
+} // namespace tollaven

@@ -1,0 +1,76 @@
+#include "core/log/log_registry.h"
+
+#include "core/tasks/singleton.h"
+
+namespace tollaven {
+namespace {
+
+constinit CLazySingleton<CLogRegistry> g_logRegistry;
+
+bool IsUsableId(uint32_t id) {
+    return id != kNoLogId && id != kLogIdNone;
+}
+
+} // namespace
+
+CLogRegistry::~CLogRegistry() {
+    for (auto& [id, log] : m_logs)
+        log->Release();
+    m_logs.clear();
+}
+
+CLog* CLogRegistry::AddLog(uint32_t id) {
+    CLog* log = CLog::Create();
+    log->SetID(id);
+    m_logs[id] = log;
+    if (id == m_nextId)
+        AdvanceNextId();
+    return log;
+}
+
+void CLogRegistry::AdvanceNextId() {
+    // Skips the numbers in use and the two that name no log, also when the counter wraps.
+    do {
+        ++m_nextId;
+        if (!IsUsableId(m_nextId))
+            m_nextId = 1;
+    } while (m_logs.contains(m_nextId));
+}
+
+uint32_t CLogRegistry::CreateLog() {
+    CScopedLock lock(m_lock);
+    if (m_logs.contains(m_nextId))
+        AdvanceNextId();
+    const uint32_t id = m_nextId;
+    AddLog(id);
+    return id;
+}
+
+CLog* CLogRegistry::GetLog(uint32_t id) {
+    if (!IsUsableId(id))
+        return nullptr;
+    CScopedLock lock(m_lock);
+    auto it = m_logs.find(id);
+    CLog* log = it != m_logs.end() ? it->second : AddLog(id);
+    log->AddRef();
+    return log;
+}
+
+bool CLogRegistry::RemoveLog(uint32_t id) {
+    if (!IsUsableId(id))
+        return false;
+    CScopedLock lock(m_lock);
+    auto it = m_logs.find(id);
+    if (it == m_logs.end())
+        return false;
+    CLog* log = it->second;
+    m_logs.erase(it);
+    log->Release();
+    return true;
+}
+
+CLogRegistry* GetLogRegistry() {
+    return g_logRegistry.Get();
+}
+
+} // namespace tollaven

@@ -1,0 +1,48 @@
+#pragma once
+// The process's logs by number. A task keeps only its log's number; the user interface and the
+// task find the log through the registry.
+
+#include <cstdint>
+#include <map>
+
+#include "core/log/log.h"
+#include "platform/kernel/critical_section.h"
+
+namespace tollaven {
+
+// Numbers that never name a log: "no log yet" and "no log wanted".
+constexpr uint32_t kNoLogId = 0;
+constexpr uint32_t kLogIdNone = 0xFFFFFFFF;
+
+class CLogRegistry {
+public:
+    CLogRegistry() = default;
+    // Releases every log it holds.
+    ~CLogRegistry();
+    CLogRegistry(const CLogRegistry&) = delete;
+    CLogRegistry& operator=(const CLogRegistry&) = delete;
+
+    // Makes a log under the next free number and returns the number.
+    uint32_t CreateLog();
+    // The log of `id` with a reference added for the caller, who releases it; made when the
+    // registry holds none. Null for 0 and 0xFFFFFFFF.
+    CLog* GetLog(uint32_t id);
+    // Drops the registry's reference of the log; false when it holds none (or for 0 and
+    // 0xFFFFFFFF).
+    bool RemoveLog(uint32_t id);
+
+private:
+    // Callers hold the lock.
+    CLog* AddLog(uint32_t id);
+    void AdvanceNextId();
+
+    // Lock order: this lock, then a log's own lock (a new log gets its number under both).
+    CCriticalSection m_lock;
+    uint32_t m_nextId = 1;
+    std::map<uint32_t, CLog*> m_logs;
+};
+
+// The process-wide registry, made on first use.
+CLogRegistry* GetLogRegistry();
+
+} // namespace tollaven

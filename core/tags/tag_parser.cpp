@@ -1,0 +1,270 @@
+#include "core/tags/tag_parser.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/tags/tag_tokenizer.h"
+#include "core/text/text_split.h"
+#include "platform/kernel/ascii.h"
+
+namespace tollaven {
+namespace {
+
+// HTML elements that never open, so their content and stray end tags stay with the parent:
+// those that never have content, and those whose end tag pages commonly leave out. Lower case:
+// names are folded before they are looked up.
+constexpr std::array<std::string_view, 12> kHtmlLeafElements{
+    "br", "hr", "meta", "frame", "param", "img", "input", "option", "link", "p", "div", "li",
+};
+
+bool IsHtmlLeafElement(std::string_view foldedName) {
+    for (std::string_view leaf : kHtmlLeafElements) {
+        if (foldedName == leaf)
+            return true;
+    }
+    return false;
+}
+
+// A zero byte ends a name as a blank does: a page with a stray zero inside a tag still has its
+// end tags match.
+bool IsNameBreak(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\0';
+}
+
+bool StopRequested(IStopSignal* stop) {
+    return stop != nullptr && stop->IsStopRequested();
+}
+
+// Builds the tree token by token. `current` is the root or the innermost open element; the
+// open elements are kept on a stack so that closing one never searches the tree.
+class CTreeBuilder {
+public:
+    CTreeBuilder(CTagNode& root, ETagParseMode mode) : m_root(root), m_mode(mode) {}
+
+    // Takes one token (its text may be moved away). False when the parse must end here.
+    bool Take(std::string& token, const CTagTokenizer& position);
+
+private:
+    struct OpenElement {
+        CTagNode* node;
+        // HTML: how many elements of this name (folded to lower case) are open.
+        uint32_t* sameNameCount;
+    };
+
+    CTagNode& Current() const { return m_open.empty() ? m_root : *m_open.back().node; }
+    CTagNode* Append(std::string& token, std::string& name, ETagType type,
+                     const CTagTokenizer& position);
+    void OpenStartTag(CTagNode* node);
+    bool TakeEndTag(std::string& token, std::string& name, const CTagTokenizer& position);
+    bool TakeXmlEndTag(std::string_view name);
+    bool TakeHtmlEndTag(std::string_view name);
+    void CloseTop(ETagType type);
+    // The name in lower case, into m_foldedName.
+    void Fold(std::string_view name);
+    // For the name in m_foldedName.
+    uint32_t& SameNameCount();
+    bool IsOpen(std::string_view name);
+
+    CTagNode& m_root;
+    ETagParseMode m_mode;
+    std::vector<OpenElement> m_open;
+    // XML start tags beyond kMaxTagDepth: leaves that their end tags still close in order.
+    std::vector<CTagNode*> m_cappedXml;
+    std::unordered_map<std::string, uint32_t> m_openByName;
+    std::string m_foldedName;
+};
+
+bool CTreeBuilder::Take(std::string& token, const CTagTokenizer& position) {
+    // Outside any open element white space means nothing; inside one it is content.
+    if (Current().GetType() != kTagOpenElement)
+        TrimWhiteSpaceInPlace(token);
+    if (token.empty())
+        return true;
+    ETagType type = CTagParser::Classify(token, m_mode);
+    if (type == kTagMalformed)
+        return false;
+    std::string name(CTagParser::GetTagName(token));
+    if (type == kTagClosedElement)
+        return TakeEndTag(token, name, position);
+    if (type == kTagOpenElement && name.empty()) {
+        // "<<>": kept, but never opened.
+        Append(token, name, kTagMalformed, position);
+        return true;
+    }
+    CTagNode* node = Append(token, name, type, position);
+    if (type == kTagOpenElement)
+        OpenStartTag(node);
+    return true;
+}
+
+// Moves the token and the name into a new node under the current element.
+CTagNode* CTreeBuilder::Append(std::string& token, std::string& name, ETagType type,
+                               const CTagTokenizer& position) {
+    std::unique_ptr<CTagNode> node = m_root.Create();
+    node->SetMarkup(std::move(token));
+    node->SetName(std::move(name));
+    node->SetType(type);
+    node->SetPosition(position.GetColumn(), position.GetLine(), position.GetOffset());
+    return Current().AppendChild(std::move(node));
+}
+
+void CTreeBuilder::OpenStartTag(CTagNode* node) {
+    if (m_mode == ETagParseMode::kXml) {
+        if (m_open.size() < kMaxTagDepth)
+            m_open.push_back({node, nullptr});
+        else
+            m_cappedXml.push_back(node);
+        return;
+    }
+    if (m_open.size() >= kMaxTagDepth)
+        return;
+    Fold(node->GetName());
+    if (IsHtmlLeafElement(m_foldedName))
+        return;
+    uint32_t& count = SameNameCount();
+    ++count;
+    m_open.push_back({node, &count});
+}
+
+bool CTreeBuilder::TakeEndTag(std::string& token, std::string& name,
+                              const CTagTokenizer& position) {
+    if (m_mode == ETagParseMode::kXml)
+        return TakeXmlEndTag(name);
+    if (!TakeHtmlEndTag(name)) {
+        // An end tag with nothing open to close is kept as written.
+        Append(token, name, kTagMalformed, position);
+    }
+    return true;
+}
+
+bool CTreeBuilder::TakeXmlEndTag(std::string_view name) {
+    if (!m_cappedXml.empty()) {
+        if (m_cappedXml.back()->GetName() != name)
+            return false;
+        m_cappedXml.back()->SetType(kTagClosedElement);
+        m_cappedXml.pop_back();
+        return true;
+    }
+    // An end tag never closes the root, whatever its name: the root has no start tag.
+    if (m_open.empty() || m_open.back().node->GetName() != name)
+        return false;
+    CloseTop(kTagClosedElement);
+    return true;
+}
+
+bool CTreeBuilder::TakeHtmlEndTag(std::string_view name) {
+    if (m_open.empty())
+        return false;
+    if (EqualsNoCase(m_open.back().node->GetName(), name)) {
+        CloseTop(kTagClosedElement);
+        return true;
+    }
+    // Only walk up when an element of this name is open: a page full of stray end tags under
+    // deep nesting must not cost a walk per tag.
+    if (!IsOpen(name))
+        return false;
+    while (!EqualsNoCase(m_open.back().node->GetName(), name))
+        CloseTop(kTagOpenElement);
+    CloseTop(kTagClosedElement);
+    return true;
+}
+
+// Leaves the innermost open element with the given type: closed by its end tag, or left open
+// when an end tag further out passes it.
+void CTreeBuilder::CloseTop(ETagType type) {
+    OpenElement top = m_open.back();
+    m_open.pop_back();
+    top.node->SetType(type);
+    if (top.sameNameCount != nullptr)
+        --*top.sameNameCount;
+}
+
+void CTreeBuilder::Fold(std::string_view name) {
+    m_foldedName.assign(name);
+    MakeAsciiLower(m_foldedName);
+}
+
+uint32_t& CTreeBuilder::SameNameCount() {
+    auto found = m_openByName.find(m_foldedName);
+    if (found != m_openByName.end())
+        return found->second;
+    return m_openByName.emplace(m_foldedName, 0).first->second;
+}
+
+bool CTreeBuilder::IsOpen(std::string_view name) {
+    Fold(name);
+    auto found = m_openByName.find(m_foldedName);
+    return found != m_openByName.end() && found->second > 0;
+}
+
+void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, IStopSignal* stop) {
+    root.Clear();
+    if (StopRequested(stop))
+        return;
+    CTreeBuilder builder(root, mode);
+    std::string token;
+    while (tokenizer.Next(token)) {
+        if (StopRequested(stop))
+            return;
+        if (!builder.Take(token, tokenizer))
+            return;
+    }
+}
+
+} // namespace
+
+void CTagParser::Parse(CTagNode& root, IByteStream& stream, IStopSignal* stop) const {
+    CTagTokenizer tokenizer(stream);
+    RunParse(root, tokenizer, m_mode, stop);
+}
+
+void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* stop) const {
+    root.Clear();
+    if (StopRequested(stop))
+        return;
+    // The text is read where it lies, as a stream over it would give it.
+    CTagTokenizer tokenizer(text);
+    RunParse(root, tokenizer, m_mode, stop);
+}
+
+ETagType CTagParser::Classify(std::string_view token, ETagParseMode mode) {
+    if (token.empty() || token.front() != '<')
+        return kTagText;
+    if (token.size() < 3 || token.back() != '>')
+        return kTagMalformed;
+    switch (token[1]) {
+    case '/':
+        return kTagClosedElement;
+    case '!':
+        return kTagDeclaration;
+    case '?':
+        return kTagProcessing;
+    default:
+        break;
+    }
+    if (mode == ETagParseMode::kXml && token[token.size() - 2] == '/')
+        return kTagEmptyElement;
+    return kTagOpenElement;
+}
+
+std::string_view CTagParser::GetTagName(std::string_view token) {
+    if (token.size() < 3 || token.front() != '<' || token.back() != '>' ||
+        token.starts_with("<!--"))
+        return {};
+    size_t begin = token.find_first_not_of("</");
+    size_t end = token.find_last_not_of('>');
+    if (begin == std::string_view::npos || end == std::string_view::npos || end < begin)
+        return {};
+    std::string_view name = token.substr(begin, end + 1 - begin);
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (IsNameBreak(name[i]))
+            return name.substr(0, i);
+    }
+    return name;
+}
+
+} // namespace tollaven

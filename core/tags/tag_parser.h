@@ -1,0 +1,53 @@
+#pragma once
+// Turns XML or HTML text into a tag tree. The parser is tolerant rather than validating: it keeps
+// unknown constructs as nodes of their own, and in HTML mode it applies two fixed sets of element
+// names instead of a document type. A page from the web is hostile: nothing it holds makes the
+// parser crash, recurse or take more than linear time.
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/base/byte_stream.h"
+#include "core/base/stop_signal.h"
+#include "core/tags/tag_node.h"
+
+namespace tollaven {
+
+enum class ETagParseMode {
+    kHtml = 0, // tag names ignore case; end tags close the nearest open element of their name
+    kXml = 1,  // end tags must match the open element exactly; "<name/>" is an empty element
+};
+
+// At most this many elements are open at once; a start tag beyond them stays a leaf and its
+// content goes to the deepest open element, so nothing is lost and no walk of the tree, however
+// it is written, goes deeper than this.
+inline constexpr size_t kMaxTagDepth = 4096;
+
+class CTagParser {
+public:
+    explicit CTagParser(ETagParseMode mode) : m_mode(mode) {}
+
+    ETagParseMode GetMode() const { return m_mode; }
+
+    // Clears `root` and fills it from the stream. The tree holds whatever was parsed when the
+    // parse ended: at the end of input, at a malformed tag, at an XML end tag that does not
+    // match, or when `stop` (which may be null) asks to stop. End of input inside a tag drops
+    // the unfinished tag.
+    void Parse(CTagNode& root, IByteStream& stream, IStopSignal* stop) const;
+    // The same over text in memory.
+    void ParseText(CTagNode& root, std::string_view text, IStopSignal* stop) const;
+
+    // The node type of a token: kTagText (not a tag), kTagMalformed (shorter than three
+    // characters or not ending with ">"), kTagClosedElement for an end tag, kTagDeclaration
+    // ("<!"), kTagProcessing ("<?"), in XML mode kTagEmptyElement ("/>"), else kTagOpenElement.
+    static ETagType Classify(std::string_view token, ETagParseMode mode);
+    // The name of a tag token: without the leading "<" and "/" and the trailing ">", up to the
+    // first blank, CR, LF, TAB or zero byte after its first character. Empty for text and
+    // comments.
+    static std::string_view GetTagName(std::string_view token);
+
+private:
+    ETagParseMode m_mode;
+};
+
+} // namespace tollaven

@@ -1,0 +1,287 @@
+#include "core/tasks/task_item.h"
+
+#include <memory>
+
+#include "core/base/result_code.h"
+#include "core/tasks/task_thread.h"
+#include "core/tasks/thread_pool.h"
+
+namespace tollaven {
+namespace {
+
+std::atomic<uint32_t> g_nextTaskId{kFirstTaskId};
+
+} // namespace
+
+// The task locks are made on first use and never destroyed: a task may be released by a
+// static destructor at exit.
+CCriticalSection& GetTaskStateLock() {
+    static CCriticalSection* lock = new CCriticalSection;
+    return *lock;
+}
+
+CCriticalSection& GetTaskListenerLock() {
+    static CCriticalSection* lock = new CCriticalSection;
+    return *lock;
+}
+
+CCriticalSection& GetTaskRequestLock() {
+    static CCriticalSection* lock = new CCriticalSection;
+    return *lock;
+}
+
+CCriticalSection& GetTransferObserverLock() {
+    static CCriticalSection* lock = new CCriticalSection;
+    return *lock;
+}
+
+// One start's references to its task and its context, handed to the worker.
+struct ITaskItem::SStartedJob {
+    ITaskItem* task;
+    ITaskContext* context;
+};
+
+ITaskItem::ITaskItem() : m_clock(&GetSystemClockSource()) {
+    Init();
+}
+
+ITaskItem::~ITaskItem() {
+    RemoveAllListeners();
+}
+
+void ITaskItem::Init() {
+    m_id = g_nextTaskId.fetch_add(1);
+    m_logId.store(0);
+    CScopedLock lock(GetTaskStateLock());
+    m_retryDeadline = 0;
+    m_worker = 0;
+    m_queueLinks = CTaskQueueLinks{};
+    m_owner.store(nullptr);
+}
+
+int32_t ITaskItem::AddRef() {
+    return m_refCount.fetch_add(1) + 1;
+}
+
+int32_t ITaskItem::Release() {
+    const int32_t count = m_refCount.fetch_sub(1) - 1;
+    if (count == 0) {
+        delete this;
+    }
+    return count;
+}
+
+void ITaskItem::Queue() {
+    {
+        CScopedLock lock(GetTaskStateLock());
+        if (m_worker != 0 || m_state == kTaskCompleted || m_state == kTaskRunning ||
+            m_state == kTaskQueued) {
+            return;
+        }
+        m_state = kTaskQueued;
+        ChangedLocked();
+    }
+    NotifyStateChanged();
+}
+
+void ITaskItem::Stop() {
+    {
+        CScopedLock lock(GetTaskStateLock());
+        if (m_state != kTaskRunning && m_state != kTaskQueued) {
+            return;
+        }
+        m_state = kTaskStopped;
+        m_result = kResultStopped;
+        ChangedLocked();
+    }
+    NotifyStateChanged();
+}
+
+void ITaskItem::Complete() {
+    {
+        CScopedLock lock(GetTaskStateLock());
+        if (m_state == kTaskCompleted) {
+            return;
+        }
+        m_state = kTaskCompleted;
+        ChangedLocked();
+    }
+    NotifyStateChanged();
+}
+
+void ITaskItem::Run() {
+    OnThreadEnd();
+}
+
+int32_t ITaskItem::PreStartCheck() {
+    return 0;
+}
+
+void ITaskItem::SetResult(int32_t code) {
+    {
+        CScopedLock lock(GetTaskStateLock());
+        m_result = code;
+    }
+    NotifyListeners(kTaskChangedState);
+}
+
+bool ITaskItem::Start(CThreadPool* pool, ITaskContext* context) {
+    std::unique_ptr<SStartedJob> job;
+    {
+        CScopedLock lock(GetTaskStateLock());
+        if (m_worker != 0 || m_state != kTaskQueued || GetRetryDelayLeftLocked() >= 1) {
+            return true;
+        }
+        const int32_t check = PreStartCheck();
+        if (check != 0) {
+            return check > 0;
+        }
+        AddRef();
+        if (context != nullptr) {
+            context->AddRef();
+        }
+        job = std::make_unique<SStartedJob>(SStartedJob{this, context});
+        // The worker may start at once; a run that ends quickly waits for this lock in
+        // OnThreadEnd, so it always finds its worker recorded.
+        const pid_t worker = pool != nullptr ? pool->Submit(&RunStartedJob, job.get())
+                                             : StartTaskThread(&RunStartedJob, job.get());
+        if (worker != 0) {
+            (void)job.release(); // the worker owns it now
+            m_worker = worker;
+            m_state = kTaskRunning;
+            ChangedLocked();
+        } else {
+            m_retryDeadline = NowMs() + kTaskStartRetryMs;
+        }
+    }
+    if (job != nullptr) {
+        // No thread: the caller holds its own references, so neither goes to 0 here.
+        if (context != nullptr) {
+            context->Release();
+        }
+        Release();
+        return false;
+    }
+    NotifyListeners(kTaskChangedState);
+    return true;
+}
+
+void ITaskItem::RunStartedJob(void* parameter) {
+    std::unique_ptr<SStartedJob> job(static_cast<SStartedJob*>(parameter));
+    job->task->Run();
+    if (job->context != nullptr) {
+        job->context->Wake();
+        job->context->Release();
+    }
+    job->task->Release();
+}
+
+void ITaskItem::OnThreadEnd() {
+    {
+        CScopedLock lock(GetTaskStateLock());
+        if (m_state == kTaskCompleted || m_state == kTaskStopped) {
+            if (m_result == 0) {
+                m_result = kResultStopped;
+            }
+        } else {
+            m_state = m_result != 0 ? kTaskStopped : kTaskFinished;
+        }
+        m_worker = 0;
+        ChangedLocked();
+    }
+    NotifyStateChanged();
+}
+
+int32_t ITaskItem::GetState() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_state;
+}
+
+int32_t ITaskItem::GetResult() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_result;
+}
+
+void ITaskItem::SetOperation(int32_t operation) {
+    CScopedLock lock(GetTaskStateLock());
+    m_operation = operation;
+}
+
+void ITaskItem::SetProgress(int64_t localBytes, int64_t remoteBytes, int32_t speed,
+                            int32_t elapsedSeconds, int32_t secondsLeft) {
+    {
+        CScopedLock lock(GetTaskStateLock());
+        m_localBytes = localBytes;
+        m_remoteBytes = remoteBytes;
+        m_speed = speed;
+        m_elapsedSeconds = elapsedSeconds;
+        m_secondsLeft = secondsLeft;
+    }
+    NotifyListeners(kTaskChangedProgress);
+}
+
+void ITaskItem::GetStatus(CTaskStatus& status) {
+    CScopedLock lock(GetTaskStateLock());
+    status.operation = m_operation;
+    status.state = m_state;
+    status.result = m_result;
+    status.reserved = 0;
+    status.localBytes = m_localBytes;
+    status.remoteBytes = m_remoteBytes;
+    status.speed = m_speed;
+    status.elapsedSeconds = m_elapsedSeconds;
+    status.secondsLeft = m_secondsLeft;
+}
+
+bool ITaskItem::IsFinished() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_state == kTaskCompleted || m_state == kTaskStopped;
+}
+
+bool ITaskItem::IsQueued() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_state == kTaskQueued;
+}
+
+bool ITaskItem::IsCompleted() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_state == kTaskCompleted;
+}
+
+bool ITaskItem::HasThread() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_worker != 0;
+}
+
+pid_t ITaskItem::GetThreadHandle() {
+    CScopedLock lock(GetTaskStateLock());
+    return m_worker;
+}
+
+void ITaskItem::SetRetryDelay(int64_t ms) {
+    CScopedLock lock(GetTaskStateLock());
+    m_retryDeadline = NowMs() + ms;
+}
+
+int64_t ITaskItem::GetRetryDelayLeft() {
+    CScopedLock lock(GetTaskStateLock());
+    return GetRetryDelayLeftLocked();
+}
+
+int64_t ITaskItem::GetRetryDelayLeftLocked() {
+    const int64_t left = m_retryDeadline - NowMs();
+    return left > 0 ? left : 0;
+}
+
+int64_t ITaskItem::NowMs() {
+    return m_clock.load()->GetMillisecondsSinceStart();
+}
+
+void ITaskItem::NotifyStateChanged() {
+    if (ITaskOwner* owner = m_owner.load()) {
+        owner->OnTaskStateChanged(this);
+    }
+    NotifyListeners(kTaskChangedState);
+}
+
+} // namespace tollaven

@@ -1,0 +1,162 @@
+#include "core/tasks/thread_pool.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/kernel/thread.h"
+
+namespace tollaven {
+namespace {
+
+// How often Shutdown wakes the workers again while it waits for them to leave.
+constexpr auto kShutdownRecheck = std::chrono::milliseconds(200);
+
+// The pool whose worker the calling thread is, if any.
+thread_local CThreadPool* t_ownPool = nullptr;
+
+enum EWorkerBusy : int { kWorkerIdle = 0, kWorkerHasJob = 1, kWorkerEnding = 2 };
+
+} // namespace
+
+struct CThreadPool::SWorker {
+    pid_t threadId = 0;
+    // The next four are guarded by the pool's m_mutex.
+    JobProcedure procedure = nullptr;
+    void* parameter = nullptr;
+    int busy = kWorkerIdle;
+    std::condition_variable wake;
+    // Last, so that it is destroyed (joined) first.
+    std::unique_ptr<CThread> thread;
+};
+
+CThreadPool::CThreadPool(uint32_t idleTimeoutMs) : m_idleTimeoutMs(idleTimeoutMs) {}
+
+CThreadPool::~CThreadPool() {
+    Shutdown();
+}
+
+void CThreadPool::Start() {
+    std::lock_guard lock(m_mutex);
+    m_stopping = false;
+}
+
+void CThreadPool::Stop() {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    WakeAllLocked();
+}
+
+void CThreadPool::Shutdown() {
+    if (t_ownPool == this) {
+        Stop();
+        return;
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        WakeAllLocked();
+        while (!m_workers.empty()) {
+            m_workerLeft.wait_for(lock, kShutdownRecheck);
+            // A Start from another thread may have come between: stop again.
+            m_stopping = true;
+            WakeAllLocked();
+        }
+    }
+    JoinEnded();
+}
+
+pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
+    JoinEnded();
+    std::lock_guard lock(m_mutex);
+    if (m_stopping || procedure == nullptr) {
+        return 0;
+    }
+    for (auto& worker : m_workers) {
+        if (worker->busy == kWorkerIdle) {
+            worker->procedure = procedure;
+            worker->parameter = parameter;
+            worker->busy = kWorkerHasJob;
+            worker->wake.notify_all();
+            return worker->threadId;
+        }
+    }
+    return StartWorkerLocked(procedure, parameter);
+}
+
+int CThreadPool::GetWorkerCount() {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_workers.size());
+}
+
+pid_t CThreadPool::StartWorkerLocked(JobProcedure procedure, void* parameter) {
+    auto worker = std::make_unique<SWorker>();
+    SWorker* raw = worker.get();
+    worker->thread = std::make_unique<CThread>([this, raw] { WorkerLoop(raw); });
+    if (!worker->thread->Start(kPriorityLowest, true)) {
+        return 0;
+    }
+    worker->threadId = worker->thread->GetThreadId();
+    worker->procedure = procedure;
+    worker->parameter = parameter;
+    worker->busy = kWorkerHasJob;
+    m_workers.push_back(std::move(worker));
+    raw->thread->Resume();
+    return raw->threadId;
+}
+
+void CThreadPool::WorkerLoop(SWorker* worker) {
+    t_ownPool = this;
+    std::unique_lock lock(m_mutex);
+    ServeJobs(worker, lock);
+    worker->busy = kWorkerEnding;
+    auto found = std::find_if(m_workers.begin(), m_workers.end(),
+                              [worker](const auto& entry) { return entry.get() == worker; });
+    m_ended.push_back(std::move(*found));
+    m_workers.erase(found);
+    m_workerLeft.notify_all();
+    // Nothing of the record is touched after the lock goes: whoever joins it may free it.
+}
+
+void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock) {
+    const auto idleTimeout = std::chrono::milliseconds(m_idleTimeoutMs);
+    for (;;) {
+        // A job handed over is run before a stop is honoured, so no job is ever lost.
+        if (worker->busy == kWorkerHasJob) {
+            JobProcedure procedure = worker->procedure;
+            void* parameter = worker->parameter;
+            lock.unlock();
+            procedure(parameter);
+            lock.lock();
+            worker->procedure = nullptr;
+            worker->parameter = nullptr;
+            worker->busy = kWorkerIdle;
+            continue;
+        }
+        if (m_stopping) {
+            return;
+        }
+        const bool woken = worker->wake.wait_for(lock, idleTimeout, [this, worker] {
+            return worker->busy == kWorkerHasJob || m_stopping;
+        });
+        if (!woken) {
+            return; // idle for the whole idle time
+        }
+    }
+}
+
+void CThreadPool::WakeAllLocked() {
+    for (auto& worker : m_workers) {
+        worker->wake.notify_all();
+    }
+}
+
+void CThreadPool::JoinEnded() {
+    std::vector<std::unique_ptr<SWorker>> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        ended.swap(m_ended);
+    }
+    // Each CThread joins as its record goes; the threads have left the loop already.
+}
+
+} // namespace tollaven

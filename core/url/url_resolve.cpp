@@ -1,0 +1,209 @@
+#include "core/url/url_resolve.h"
+
+#include "core/files/local_path.h"
+#include "core/url/url_parts.h"
+#include "core/url/url_split.h"
+#include "platform/kernel/ascii.h"
+
+namespace tollaven {
+namespace {
+
+// The length of the path part of an address's path: up to its query or fragment.
+size_t PathPartLength(std::string_view path) {
+    size_t end = 0;
+    while (end < path.size() && path[end] != '?' && path[end] != '#')
+        ++end;
+    return end;
+}
+
+// Removes "." and ".." segments of a path as a browser does, reading '\\' as '/' and writing
+// '/'. A leading separator stays, ".." never climbs above the start (so a relative path stays
+// relative), and a path that ends in "/", "/." or "/.." keeps a trailing '/'.
+std::string RemoveDotSegments(std::string_view path) {
+    std::string out;
+    out.reserve(path.size() + 1);
+    size_t start = 0;
+    if (!path.empty() && IsPathSeparator(path[0])) {
+        out.push_back('/');
+        start = 1;
+    }
+    const size_t root = out.size();
+    size_t segments = 0;
+    bool trailingSlash = false;
+    for (;;) {
+        size_t end = start;
+        while (end < path.size() && !IsPathSeparator(path[end]))
+            ++end;
+        std::string_view segment = path.substr(start, end - start);
+        trailingSlash = segment == "." || segment == "..";
+        if (segment == "..") {
+            if (segments > 0) {
+                out.resize(--segments == 0 ? root : out.rfind('/'));
+            }
+        } else if (segment != ".") {
+            if (segments++ > 0)
+                out.push_back('/');
+            out.append(segment);
+        }
+        if (end >= path.size())
+            break;
+        start = end + 1;
+    }
+    if (trailingSlash && segments > 0)
+        out.push_back('/');
+    return out;
+}
+
+// An address path ('\\' read as '/') without dot segments; its query and fragment unchanged.
+std::string NormalizeAddressPath(std::string_view path) {
+    size_t partLength = PathPartLength(path);
+    std::string out = RemoveDotSegments(path.substr(0, partLength));
+    out.append(path.substr(partLength));
+    return out;
+}
+
+// A local path ('/'-separated) without dot segments, keeping a drive prefix as its root.
+std::string NormalizeLocalPath(std::string_view path) {
+    std::string out;
+    if (StartsWithDriveLetter(path)) {
+        out.append(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
+    out.append(RemoveDotSegments(path));
+    return out;
+}
+
+// An absolute link as written (leading white space aside), with only its path normalised.
+std::string RewriteAbsolute(std::string_view link, const CUrlLayout& layout) {
+    std::string out(link.substr(layout.start, layout.authorityEnd - layout.start));
+    std::string_view path = link.substr(layout.authorityEnd);
+    if (path.empty() || path[0] == '?' || path[0] == '#')
+        out.append(path);
+    else
+        out.append(NormalizeAddressPath(path));
+    return out;
+}
+
+std::string ResolveLocal(std::string_view base, std::string_view link, bool baseIsFolder) {
+    // "\\x.html" names the root of an unknown drive; "/x" a path on a web host.
+    bool shareLink = link.size() >= 2 && link[0] == '\\' && link[1] == '\\';
+    if (IsPathSeparator(link[0]) && !shareLink)
+        return {};
+    if (IsLocalPath(link))
+        return NormalizeLocalPath(LocalPathFromFileUrl(link));
+    std::string folder = LocalPathFromFileUrl(base);
+    std::string relative;
+    AppendWithForwardSlashes(relative, link);
+    if (!baseIsFolder && !folder.ends_with('/')) {
+        size_t slash = folder.rfind('/');
+        if (slash != std::string::npos)
+            folder.resize(slash);
+    }
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    folder.push_back('/');
+    folder.append(relative);
+    return NormalizeLocalPath(folder);
+}
+
+// The new path of a relative link against the base's path.
+std::string MergePaths(std::string_view basePath, std::string_view link, bool baseIsFolder) {
+    bool folder = baseIsFolder || basePath.empty() || IsPathSeparator(basePath.back());
+    size_t basePartLength = PathPartLength(basePath);
+    if (basePartLength < basePath.size())
+        folder = false;
+    std::string_view basePart = basePath.substr(0, basePartLength);
+    if (link[0] == '?' || link[0] == '#') {
+        // Only the query (or only the fragment) changes; a fragment keeps the base's query.
+        size_t keep = link[0] == '#' ? basePath.find('#') : basePartLength;
+        std::string out(
+            basePath.substr(0, keep == std::string_view::npos ? basePath.size() : keep));
+        if (out.empty())
+            out.push_back('/');
+        out.append(link);
+        return NormalizeAddressPath(out);
+    }
+    std::string merged;
+    if (!IsPathSeparator(link[0])) {
+        AppendWithForwardSlashes(merged, basePart);
+        if (!folder) {
+            size_t slash = merged.rfind('/');
+            merged.resize(slash == std::string::npos ? 0 : slash);
+        }
+        while (!merged.empty() && merged.back() == '/')
+            merged.pop_back();
+        merged.push_back('/');
+    }
+    merged.append(link);
+    return NormalizeAddressPath(merged);
+}
+
+} // namespace
+
+std::string ResolveUrl(std::string_view base, std::string_view link, bool baseIsFolder) {
+    if (link.empty())
+        return std::string(base);
+    if (StartsWithNoCase(link, "file://"))
+        return NormalizeLocalPath(LocalPathFromFileUrl(link));
+    CServerAddress address;
+    CUrlLayout layout;
+    if (SplitUrl(link, address, nullptr, true, &layout)) {
+        // "mailto:" and "javascript:" texts have no path to clean.
+        if (address.m_scheme == kSchemeMailto || address.m_scheme == kSchemeJavascript)
+            return std::string(link.substr(layout.start));
+        return RewriteAbsolute(link, layout);
+    }
+    if (IsLocalPathString(base))
+        return ResolveLocal(base, link, baseIsFolder);
+
+    std::string basePath;
+    if (!SplitUrl(base, address, &basePath, true))
+        return {};
+    if (link.size() >= 2 && IsPathSeparator(link[0]) && IsPathSeparator(link[1])) {
+        // A network-path link names another host under the base's scheme.
+        std::string absolute(GetUrlSchemeRow(address.m_scheme)->prefix);
+        absolute.append(link.substr(2));
+        if (!SplitUrl(absolute, address, nullptr, true, &layout))
+            return {};
+        return RewriteAbsolute(absolute, layout);
+    }
+    std::string path = MergePaths(basePath, link, baseIsFolder);
+    return ComposeUrl(address.m_scheme, address.m_host, path, address.m_port, address.m_user, {});
+}
+
+bool CompareUrls(std::string_view first, std::string_view second, bool subtree, bool sameDomain) {
+    if (first.empty() || second.empty())
+        return false;
+    bool secondIsFileUrl = StartsWithNoCase(second, "file://");
+    bool secondIsLocal = secondIsFileUrl || IsLocalPathString(second);
+    if (IsLocalPathString(first)) {
+        if (!secondIsLocal)
+            return false;
+        std::string secondPath;
+        if (secondIsFileUrl)
+            secondPath = LocalPathFromFileUrl(second);
+        else
+            AppendWithForwardSlashes(secondPath, second);
+        if (!subtree)
+            return IsLocalPathString(secondPath);
+        // Local paths compare exactly: two names that differ in case are two files here.
+        return secondPath.starts_with(LocalPathFromFileUrl(first));
+    }
+    if (secondIsLocal)
+        return false;
+    CServerAddress a;
+    CServerAddress b;
+    if (!SplitUrl(first, a, nullptr, true) || !SplitUrl(second, b, nullptr, true))
+        return false;
+    std::string_view hostA = a.m_host;
+    std::string_view hostB = b.m_host;
+    if (sameDomain) {
+        if (std::string_view domain = GetHostDomain(hostA); !domain.empty())
+            hostA = domain;
+        if (std::string_view domain = GetHostDomain(hostB); !domain.empty())
+            hostB = domain;
+    }
+    return EqualsNoCase(hostA, hostB);
+}
+
+} // namespace tollaven

@@ -1,0 +1,149 @@
+#include "core/url/url_split.h"
+
+#include "core/text/text_split.h"
+#include "platform/kernel/ascii.h"
+#include "platform/kernel/number_text.h"
+
+namespace tollaven {
+namespace {
+
+constexpr int kHighestPort = 65535;
+
+bool IsAuthorityEnd(char c) {
+    return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// White space and dots come off the end together, so that "host. " and "host ." both give
+// "host" and a composed address splits back to the same host.
+std::string_view TrimHost(std::string_view host) {
+    size_t begin = 0;
+    while (begin < host.size() && IsAsciiSpace(host[begin]))
+        ++begin;
+    size_t end = host.size();
+    while (end > begin && (IsAsciiSpace(host[end - 1]) || host[end - 1] == '.'))
+        --end;
+    return host.substr(begin, end - begin);
+}
+
+// The port behind the host's last ':', read as atoi would (blanks, a sign, leading digits; no
+// digits give 0); false outside 0..65535.
+bool ReadPort(std::string_view text, int32_t& port) {
+    int64_t value = 0;
+    ReadDecimalPrefix(text, value);
+    if (value < 0 || value > kHighestPort)
+        return false;
+    port = static_cast<int32_t>(value);
+    return true;
+}
+
+} // namespace
+
+bool SplitUrl(std::string_view text, CServerAddress& address, std::string* path, bool strict,
+              CUrlLayout* layout) {
+    address = CServerAddress{};
+    if (path != nullptr)
+        path->clear();
+    size_t start = 0;
+    while (start < text.size() && IsAsciiSpace(text[start]))
+        ++start;
+    if (start >= text.size())
+        return false;
+
+    EUrlScheme scheme = kSchemeUnknown;
+    std::string_view rest = DetectUrlScheme(text.substr(start), strict, &scheme);
+    if (scheme == kSchemeUnknown)
+        return false;
+    size_t authority = text.size() - rest.size();
+    size_t authorityEnd = authority;
+    while (authorityEnd < text.size() && !IsAuthorityEnd(text[authorityEnd]))
+        ++authorityEnd;
+    std::string_view part = text.substr(authority, authorityEnd - authority);
+    // CR, LF, NUL and the other control characters would reach a request head or an FTP
+    // command; they are refused before trimming could hide them.
+    if (HasControlCharacter(part))
+        return false;
+
+    size_t firstColon = part.find(':');
+    size_t at = part.rfind('@');
+    size_t hostStart = 0;
+    std::string_view user;
+    std::string_view password;
+    if (at != std::string_view::npos) {
+        if (firstColon < at) {
+            user = part.substr(0, firstColon);
+            password = part.substr(firstColon + 1, at - firstColon - 1);
+        } else {
+            user = part.substr(0, at);
+        }
+        hostStart = at + 1;
+    }
+    std::string_view host = part.substr(hostStart);
+    int32_t port = GetDefaultPort(scheme);
+    size_t lastColon = host.rfind(':');
+    if (lastColon != std::string_view::npos) {
+        if (!ReadPort(host.substr(lastColon + 1), port))
+            return false;
+        host = host.substr(0, lastColon);
+    }
+    host = TrimHost(host);
+    // A ':' still in the host could not be written back without being read as a port.
+    if (host.empty() || host.find(':') != std::string_view::npos)
+        return false;
+
+    address.m_scheme = scheme;
+    address.m_host = ToAsciiLower(host);
+    address.m_user = ToAsciiLower(user);
+    address.m_password = password;
+    address.m_port = port;
+    if (path != nullptr && authorityEnd < text.size()) {
+        if (text[authorityEnd] == '?' || text[authorityEnd] == '#')
+            path->push_back('/');
+        path->append(text.substr(authorityEnd));
+    }
+    if (layout != nullptr)
+        *layout = CUrlLayout{start, authority, authorityEnd};
+    return true;
+}
+
+std::string ComposeUrl(int scheme, std::string_view host, std::string_view path, int port,
+                       std::string_view user, std::string_view password) {
+    std::string_view trimmedHost = TrimWhiteSpace(host);
+    const CUrlSchemeRow* row = GetUrlSchemeRow(scheme);
+    if (trimmedHost.empty() || row == nullptr || scheme == kSchemeUnknown)
+        return {};
+    std::string out(row->prefix);
+    if (!user.empty()) {
+        out.append(user);
+        MakeAsciiLower(out);
+        if (!password.empty()) {
+            out.push_back(':');
+            out.append(password);
+        }
+        out.push_back('@');
+    }
+    size_t hostAt = out.size();
+    out.append(trimmedHost);
+    for (size_t i = hostAt; i < out.size(); ++i)
+        out[i] = ToAsciiLower(out[i]);
+    if (port != row->defaultPort) {
+        out.push_back(':');
+        out.append(FormatInt64Text(port));
+    }
+    if (!path.empty()) {
+        if (path[0] != '/' && path[0] != '\\')
+            out.push_back('/');
+        out.append(path);
+    }
+    return out;
+}
+
+} // namespace tollaven

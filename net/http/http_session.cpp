@@ -1,0 +1,324 @@
+// The session object, its connection and the reading of answer heads.
+
+#include "net/http/http_session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/base/result_code.h"
+#include "core/log/log.h"
+#include "core/settings/setting_ids.h"
+#include "core/text/number_parse.h"
+#include "core/url/url_scheme.h"
+#include "core/url/url_split.h"
+#include "net/http/http_body.h"
+#include "net/http/http_metadata.h"
+#include "net/http/http_reply_head.h"
+#include "net/http/http_session_services.h"
+#include "net/http/http_session_settings.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "platform/kernel/ascii.h"
+#include "platform/kernel/date_time.h"
+
+namespace tollaven {
+namespace {
+
+// Bytes looked at, and at most taken, when an idle connection has something to say.
+constexpr int32_t kProbeBytes = 255;
+constexpr int32_t kTrashBytes = 10240;
+// Interim answers (100 Continue, 102 Processing ...) skipped before the final one; a server
+// that sends them without end is not answering.
+constexpr int kMaxInterimAnswers = 16;
+
+} // namespace
+
+void LogReceivedBytes(const CByteBuffer& buffer, ILog* log) {
+    if (log == nullptr || buffer.GetLength() <= 0)
+        return;
+    const auto* text = reinterpret_cast<const char*>(buffer.GetData());
+    const size_t length = strnlen(text, static_cast<size_t>(buffer.GetLength()));
+    log->AddLine(kLogReceived, std::string_view(text, length));
+}
+
+CHttpSession::CHttpSession(int32_t scheme)
+    : CProtocolSession(scheme), m_received(nullptr, kReceiveGrowthStep) {}
+
+CHttpSession::~CHttpSession() = default;
+
+void CHttpSession::Close() {
+    SetStopped(true);
+    m_connection.Close();
+    CProtocolSession::Close();
+}
+
+// A stop must also end a login question the worker waits on; otherwise the worker sits in the
+// broker until the user answers or the wait runs out.
+void CHttpSession::Abort() {
+    Close();
+}
+
+void CHttpSession::KeepConnection(bool keep) {
+    SetConnected(keep);
+    if (!keep)
+        m_connection.Close();
+}
+
+void CHttpSession::ApplyTimeout() {
+    const int32_t seconds =
+        http_settings::ReadInt(kSettingConnectionTimeout, http_settings::kDefaultTimeoutSeconds);
+    m_connection.SetTimeout(
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, 1000, INT32_MAX)));
+}
+
+void CHttpSession::BeginTraffic() {
+    m_connection.SetTrafficObserver(GetTrafficObserver());
+}
+
+void CHttpSession::EndTraffic() {
+    m_connection.SetTrafficObserver(nullptr);
+}
+
+bool CHttpSession::CheckAlive() {
+    return ProbeConnection(true, nullptr);
+}
+
+bool CHttpSession::ProbeConnection(bool check, ILog* log) {
+    if (!check || !IsConnected()) {
+        if (!IsConnected())
+            m_connection.Close();
+        return IsConnected();
+    }
+    uint8_t peeked[kProbeBytes + 1];
+    int32_t waiting = kProbeBytes;
+    if (m_connection.Peek(peeked, waiting, 0) != 0) {
+        KeepConnection(false);
+        return false;
+    }
+    if (waiting == 0)
+        return true;
+    // Bytes that nobody asked for: the server's idle notice, or the rest of something broken.
+    // The connection can no longer tell which answer belongs to which request.
+    std::vector<uint8_t> trash(kTrashBytes + 1, 0);
+    ApplyTimeout();
+    BeginTraffic();
+    const int32_t count = m_connection.Receive(trash.data(), kTrashBytes);
+    EndTraffic();
+    if (count > 0 && log != nullptr) {
+        CByteBuffer bytes;
+        AppendBytes(bytes, trash.data(), count);
+        LogReceivedBytes(bytes, log);
+        log->AddLine(kLogError, "Trashed response received.");
+    }
+    KeepConnection(false);
+    return false;
+}
+
+bool CHttpSession::IsThroughProxy() const {
+    const std::string proxy = GetProxyUrl();
+    return !proxy.empty() && !EqualsNoCase(proxy, "no") &&
+           GetUrlScheme(proxy, false) == kSchemeHttp;
+}
+
+// Direct, or to an http:// proxy that the request then names in full. The tunnelling and SOCKS
+// handshakes belong to the proxy component; until it is there such a proxy is refused rather
+// than bypassed, so no request leaves by a road the user did not choose.
+bool CHttpSession::ConnectToServer(const std::string& host, int port, ILog* log) {
+    const std::string proxy = GetProxyUrl();
+    if (proxy.empty() || EqualsNoCase(proxy, "no"))
+        return m_connection.ConnectHost(host, port, log);
+    CServerAddress address;
+    if (!SplitUrl(proxy, address, nullptr, false)) {
+        m_connection.SetLastError(kResultInvalidParameter);
+        if (log != nullptr)
+            log->WriteMessage(kLogError, 8, "proxy url");
+        return false;
+    }
+    if (address.m_scheme == kSchemeHttp || address.m_scheme == kSchemeFtp)
+        return m_connection.ConnectHost(address.m_host, address.m_port, log);
+    m_connection.SetLastError(kResultNotSupported);
+    if (log != nullptr)
+        log->WriteMessage(kLogError, 37, "proxy handshake");
+    return false;
+}
+
+int32_t CHttpSession::Connect(CRemoteResource& request, ILog* log) {
+    if (IsStopped())
+        return kResultStopped;
+    if (ProbeConnection(true, log))
+        return kResultOk;
+    m_received.SetLength(0);
+    m_received.SetReadPosition(0);
+    BeginTraffic();
+    ApplyTimeout();
+    const int port = request.GetPort();
+    const std::string host = request.GetHost();
+    if (!ConnectToServer(host, port, log)) {
+        m_connection.Close();
+        EndTraffic();
+        const int32_t error = m_connection.GetLastError();
+        return IsStopped() ? kResultStopped : error != 0 ? error : kResultRemoteUnavailable;
+    }
+    EndTraffic();
+    if (IsStopped())
+        return kResultStopped;
+    KeepConnection(true);
+    return kResultOk;
+}
+
+int32_t CHttpSession::Upload(CRemoteResource&, IByteStream&, ILog*, ITransferProgress*) {
+    return IsStopped() ? kResultStopped : kResultNotSupported;
+}
+
+int32_t CHttpSession::SendRequest(const std::string& head, const std::string& logHead, ILog* log) {
+    const std::string& shown = logHead.empty() ? head : logHead;
+    if (log != nullptr) {
+        const size_t blank = shown.find(' ');
+        const std::string name = blank == std::string::npos || blank == 0
+                                     ? std::string("HTTP")
+                                     : "HTTP " + shown.substr(0, blank);
+        log->WriteMessage(kLogStatus, 40, name);
+        log->AddLine(kLogSent, shown);
+    }
+    ApplyTimeout();
+    BeginTraffic();
+    const int32_t sent = m_connection.Send(head.data(), static_cast<int32_t>(head.size()));
+    EndTraffic();
+    if (sent != -1)
+        return kResultOk;
+    const int32_t error = m_connection.GetLastError();
+    KeepConnection(false);
+    if (IsStopped())
+        return kResultStopped;
+    if (log != nullptr) {
+        if (error == kResultTimeout)
+            log->WriteMessage(kLogError, 38, "HTTP");
+        else
+            log->WriteFormat(kLogError, "Request failed on sending: connection closed (error: %d).",
+                             error);
+    }
+    return error != 0 ? error : kResultControlConnectionClosed;
+}
+
+int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
+    int split = SplitResponseHead(m_received, head);
+    if (split == 0) {
+        uint8_t block[kHeadBlockSize];
+        BeginTraffic();
+        while (split == 0) {
+            ApplyTimeout();
+            const int32_t count = m_connection.Receive(block, kHeadBlockSize);
+            if (IsStopped() || count <= 0) {
+                const int32_t error = m_connection.GetLastError();
+                EndTraffic();
+                KeepConnection(false);
+                if (IsStopped())
+                    return kResultStopped;
+                if (count == 0) {
+                    if (log != nullptr)
+                        log->WriteMessage(kLogError, 26);
+                    return kResultControlConnectionClosed;
+                }
+                if (log != nullptr) {
+                    if (error == kResultTimeout)
+                        log->WriteMessage(kLogError, 38, "HTTP reply read");
+                    else
+                        log->WriteMessage(kLogError, 27, error);
+                }
+                return error != 0 ? error : kResultControlConnectionClosed;
+            }
+            if (!AppendBytes(m_received, block, count))
+                split = kHeadTooLong;
+            else
+                split = SplitResponseHead(m_received, head);
+        }
+        EndTraffic();
+    }
+    if (split != 1) {
+        // A server that streams header bytes without ever ending the head.
+        KeepConnection(false);
+        if (log != nullptr)
+            log->WriteMessage(kLogError, 49, "HTTP, reply head too long");
+        return kResultProtocolError;
+    }
+    LogReceivedBytes(head, log);
+    return kResultOk;
+}
+
+int32_t CHttpSession::ReadResponse(CRemoteResource& request, CByteBuffer& head, int32_t& status,
+                                   bool skipInterim, ILog* log) {
+    for (int interim = 0;; ++interim) {
+        status = 0;
+        if (log != nullptr)
+            log->WriteMessage(kLogStatus, 41);
+        head.SetLength(0);
+        int32_t result = ReadResponseHead(head, log);
+        if (result != kResultOk)
+            return result;
+        std::string version;
+        std::string statusText;
+        if (!ParseHttpStatusLine(head, version, statusText)) {
+            KeepConnection(false);
+            return kResultProtocolError;
+        }
+        StoreSetCookie(request, head);
+        status = ParseIntOr(std::string_view(statusText).substr(0, 3), -1);
+        // 101 switches protocols: nothing this session could speak, so it counts as final.
+        if (!skipInterim || status / 100 != 1 || status == 101)
+            return kResultOk;
+        if (interim + 1 >= kMaxInterimAnswers) {
+            KeepConnection(false);
+            return kResultProtocolError;
+        }
+    }
+}
+
+void CHttpSession::EvaluateKeepAlive(const CByteBuffer& head, ILog*) {
+    const std::string connection = GetHeaderText(head, kHeaderConnection);
+    const std::string keepAlive = GetHeaderText(head, kHeaderKeepAlive);
+    const std::string proxyConnection = GetHeaderText(head, kHeaderProxyConnection);
+    // Exact words, as the servers of old wrote them; a connection that the server closes anyway
+    // is noticed by the probe before the next request.
+    const bool close =
+        !proxyConnection.empty() ? proxyConnection == "close" : connection == "close";
+    if (close || keepAlive.find("timeout=1 ") != std::string::npos)
+        SetConnected(false);
+}
+
+void CHttpSession::PrepareCookieHeader(CRemoteResource& request) {
+    ICookieStore* store = GetCookieStore();
+    if (store == nullptr) {
+        request.SetText(kPropCookie, "");
+        return;
+    }
+    std::string host = request.GetHost();
+    if (host.find('.') == std::string::npos)
+        host += ".local";
+    std::string path = request.GetRequestPath();
+    if (path.empty())
+        path = "/";
+    const bool secure = request.GetScheme() == kSchemeHttps;
+    request.SetText(kPropCookie, store->GetCookiesForUrl(host, path, secure));
+}
+
+// Every cookie of the answer is kept: a server that sets a session and a preference cookie in
+// one answer needs both back.
+void CHttpSession::StoreSetCookie(CRemoteResource& request, const CByteBuffer& head) {
+    ICookieStore* store = GetCookieStore();
+    if (store == nullptr)
+        return;
+    std::vector<std::string> values;
+    GetHeaderValues(head, kHeaderSetCookie, values);
+    if (values.empty())
+        return;
+    const std::string host = request.GetHost();
+    const CDateTime now = CDateTime::NowLocal();
+    for (const std::string& value : values) {
+        std::string cookie = CleanHeaderValue(value);
+        if (!cookie.empty())
+            store->ParseSetCookie(cookie, host, now);
+    }
+}
+
+} // namespace tollaven

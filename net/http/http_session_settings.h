@@ -1,0 +1,24 @@
+#pragma once
+// The settings the HTTP session reads, shared by its source files.
+
+#include <cstdint>
+
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+
+namespace tollaven::http_settings {
+
+constexpr int32_t kDefaultTimeoutSeconds = 120;
+
+// A setting's value, or `fallback` while the store does not hold it (the settings are not
+// loaded, as in a tool or a test that loads none).
+inline int32_t ReadInt(uint16_t id, int32_t fallback) {
+    CSettingsStore* store = GetSettingsStore();
+    if (!store->Has(id))
+        return fallback;
+    int32_t value = 0;
+    store->GetInt(id, value);
+    return value;
+}
+
+} // namespace tollaven::http_settings

@@ -1,0 +1,243 @@
+#include "net/resource/remote_resource.h"
+
+#include "core/text/date_text.h"
+#include "core/text/text_format.h"
+#include "core/url/link_type.h"
+#include "net/resource/local_file_name.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/server_address_url.h"
+
+namespace tollaven {
+namespace {
+
+constexpr int64_t kStaleAfterSeconds = 432000; // five days
+
+} // namespace
+
+CRemoteResource::CRemoteResource() : CPropertyMap(false) {
+    SetSparse(false);
+    SetInt(kPropLinkType, kLinkTypeUnknown);
+}
+
+CRemoteResource::CRemoteResource(const CRemoteResource& other) : CPropertyMap(false) {
+    CLockScope lock(other);
+    Copy(other, true);
+    m_address = other.m_address;
+}
+
+CRemoteResource& CRemoteResource::operator=(const CRemoteResource& other) {
+    if (&other == this)
+        return *this;
+    CPropertyMap values;
+    CServerAddress address;
+    std::string localPath;
+    std::string remotePath;
+    {
+        CLockScope lock(other);
+        values.Copy(other, true);
+        address = other.m_address;
+        localPath = other.m_localPath;
+        remotePath = other.m_remotePath;
+    }
+    CLockScope lock(*this);
+    Copy(values, true);
+    m_address = std::move(address);
+    m_localPath = std::move(localPath);
+    m_remotePath = std::move(remotePath);
+    return *this;
+}
+
+CRemoteResource::~CRemoteResource() = default;
+
+bool CRemoteResource::SetUrl(std::string_view url, bool strict) {
+    CServerAddress address;
+    std::string path;
+    if (!SplitUrlToAddress(url, address, path, strict))
+        return false;
+    CLockScope lock(*this);
+    m_address = std::move(address);
+    m_remotePath = std::move(path);
+    return true;
+}
+
+std::string CRemoteResource::GetUrl(bool withPath, bool withUser, bool withPassword) const {
+    CLockScope lock(*this);
+    return ComposeAddressUrl(m_address, withPath ? m_remotePath : std::string_view(), withUser,
+                             withPassword);
+}
+
+std::string CRemoteResource::GetUrlNoPassword() const {
+    return GetUrl(false, true, false);
+}
+
+std::string CRemoteResource::GetServerUrl() const {
+    return GetUrl(false, false, false);
+}
+
+std::string CRemoteResource::GetRequestUrl(bool withPath, bool withUser, bool withPassword) const {
+    CLockScope lock(*this);
+    std::string path = withPath ? GetRequestPath() : std::string();
+    return ComposeAddressUrl(m_address, path, withUser, withPassword);
+}
+
+CServerAddress CRemoteResource::GetAddress() const {
+    CLockScope lock(*this);
+    return m_address;
+}
+
+std::string CRemoteResource::GetHost() const {
+    CLockScope lock(*this);
+    return m_address.m_host;
+}
+
+std::string CRemoteResource::GetUser() const {
+    CLockScope lock(*this);
+    return m_address.m_user;
+}
+
+std::string CRemoteResource::GetPassword() const {
+    CLockScope lock(*this);
+    return m_address.m_password;
+}
+
+int32_t CRemoteResource::GetPort() const {
+    CLockScope lock(*this);
+    return m_address.m_port;
+}
+
+int32_t CRemoteResource::GetScheme() const {
+    CLockScope lock(*this);
+    return m_address.m_scheme;
+}
+
+std::string CRemoteResource::GetPath() const {
+    CLockScope lock(*this);
+    return m_remotePath;
+}
+
+std::string CRemoteResource::GetRequestPath() const {
+    CLockScope lock(*this);
+    // An information copy leaves 58 as an empty entry; only a text stands for the path.
+    std::string path = GetTextValue(kPropRequestPath);
+    return path.empty() ? m_remotePath : path;
+}
+
+std::string CRemoteResource::GetLocalPath() const {
+    CLockScope lock(*this);
+    return m_localPath;
+}
+
+void CRemoteResource::SetUser(std::string_view user) {
+    CLockScope lock(*this);
+    m_address.m_user = user;
+}
+
+void CRemoteResource::SetPassword(std::string_view password) {
+    CLockScope lock(*this);
+    m_address.m_password = password;
+}
+
+void CRemoteResource::SetLocalPath(std::string_view path) {
+    CLockScope lock(*this);
+    m_localPath = path;
+}
+
+std::string CRemoteResource::GetLocalFileName(std::string_view folder, int mode,
+                                              int firstCounter) const {
+    CLockScope lock(*this);
+    return MakeLocalFileName(folder, m_address, m_remotePath, mode, firstCounter);
+}
+
+int32_t CRemoteResource::GetTaskKind() const {
+    int32_t kind = 0;
+    GetInt(kPropTaskKind, kind);
+    return kind;
+}
+
+void CRemoteResource::SetTaskKind(int32_t kind, int32_t flags) {
+    SetInt(kPropTaskKind, kind);
+    SetInt(kPropTaskFlags, flags);
+}
+
+bool CRemoteResource::TestTaskFlag(int bit) const {
+    return TestBit(kPropTaskFlags, bit);
+}
+
+void CRemoteResource::SetTaskFlag(int bit) {
+    SetBit(kPropTaskFlags, bit, true);
+}
+
+void CRemoteResource::CopyAddress(const CRemoteResource& other) {
+    if (&other == this)
+        return;
+    CServerAddress address;
+    std::string localPath;
+    std::string remotePath;
+    {
+        CLockScope lock(other);
+        address = other.m_address;
+        localPath = other.m_localPath;
+        remotePath = other.m_remotePath;
+    }
+    CLockScope lock(*this);
+    m_address = std::move(address);
+    m_localPath = std::move(localPath);
+    m_remotePath = std::move(remotePath);
+}
+
+void CRemoteResource::CopyResourceInfo(const CPropertyMap& other) {
+    int32_t number = 0;
+    other.GetInt(kPropLinkType, number);
+    SetInt(kPropLinkType, number);
+    other.GetInt(kPropSizeKnown, number);
+    SetInt(kPropSizeKnown, number);
+    int64_t size = 0;
+    other.GetInt64(kPropRemoteSize, size);
+    SetInt64(kPropRemoteSize, size);
+    for (uint16_t id : {kPropContentLocation, kPropContentType, kPropRemoteTime, kPropInfoTime,
+                        kPropEntityTag, kPropResourceName, kPropRequestPath})
+        CopyTextProperty(id, other);
+    Remove(kPropDroppedInfo1);
+    Remove(kPropDroppedInfo2);
+    Remove(kPropContentEncoding);
+}
+
+void CRemoteResource::CopyTextProperty(uint16_t id, const CPropertyMap& other) {
+    SetText(id, other.GetTextValue(id));
+}
+
+std::string CRemoteResource::Describe() const {
+    int32_t type = 0;
+    GetInt(kPropLinkType, type);
+    if (type < 0 || type >= kLinkTypeCount)
+        type = kLinkTypeUnknown;
+    std::string out = "type= ";
+    out.append(GetLinkTypeName(type));
+    int64_t size = 0;
+    if (GetInt64(kPropRemoteSize, size) && size != 0)
+        out += ", size= " + FormatInt64(size);
+    std::string time = GetTextValue(kPropRemoteTime);
+    if (!time.empty())
+        out += ", time=\"" + time + "\"";
+    std::string tag = GetTextValue(kPropEntityTag);
+    if (!tag.empty())
+        out += ", E-Tag= " + tag;
+    return out;
+}
+
+bool CRemoteResource::IsInfoStale() const {
+    return IsInfoStale(CDateTime::NowLocal());
+}
+
+bool CRemoteResource::IsInfoStale(const CDateTime& now) const {
+    std::string text = GetTextValue(kPropInfoTime);
+    CDateTime taken;
+    if (text.empty() || !ParseDateText(text, taken) || !taken.IsValid() || taken > now)
+        return true;
+    // A few microseconds are added before truncating, so that a day count that floating point
+    // leaves a hair short of a whole second still counts as that second.
+    auto age = static_cast<int64_t>((now - taken).GetDays() * 86400.0 + 5.787037037037037e-6);
+    return age >= kStaleAfterSeconds;
+}
+
+} // namespace tollaven

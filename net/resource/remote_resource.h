@@ -1,0 +1,101 @@
+#pragma once
+// The request of one transfer and the carrier of what the server said about the resource: a
+// property map (ids in net/remote_property_ids.h) with the server address, the local file path
+// and the remote path beside it.
+//
+// The map has no lock of its own and keeps empty values as entries. Its owner attaches the lock
+// (AttachLock): a transfer task attaches the global task lock, so that the user-interface
+// thread and a worker can read a request while a session writes into it. Every operation here
+// that touches the address or the paths holds that lock, when there is one, for its whole run.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/settings/property_map.h"
+#include "core/url/server_address.h"
+#include "net/resource/local_file_name.h"
+#include "platform/kernel/date_time.h"
+
+namespace tollaven {
+
+class CRemoteResource : public CPropertyMap {
+public:
+    // Empty address (port -1, scheme 0), empty paths, link type (604) 0.
+    CRemoteResource();
+    // The properties and the address; the copy starts with empty paths and no lock.
+    CRemoteResource(const CRemoteResource& other);
+    // Properties, address and both paths. The other resource is read under its lock alone and
+    // this one written under its lock alone, so two assignments in opposite directions on two
+    // threads cannot deadlock whatever locks are attached. The lock pointer stays.
+    CRemoteResource& operator=(const CRemoteResource& other);
+    ~CRemoteResource() override;
+
+    // Splits `url` (SplitUrl with `strict`) into the address and the remote path; false, with
+    // nothing changed, when it is no address.
+    bool SetUrl(std::string_view url, bool strict = false);
+
+    // ComposeUrl of the address: with the remote path, the user name and the password each
+    // only when asked (a password only ever behind a user name).
+    std::string GetUrl(bool withPath, bool withUser, bool withPassword) const;
+    // Without path and password, with the user name.
+    std::string GetUrlNoPassword() const;
+    // Scheme, host and port alone: the key of a server.
+    std::string GetServerUrl() const;
+    // As GetUrl, with the request path in place of the remote path.
+    std::string GetRequestUrl(bool withPath, bool withUser, bool withPassword) const;
+
+    CServerAddress GetAddress() const;
+    std::string GetHost() const;
+    std::string GetUser() const;
+    std::string GetPassword() const;
+    int32_t GetPort() const;
+    int32_t GetScheme() const;
+    // The part of the address after host and port, query included.
+    std::string GetPath() const;
+    // Property 58 when it holds a text, else the remote path.
+    std::string GetRequestPath() const;
+    std::string GetLocalPath() const;
+
+    // The login that a session learned (a prompt, the password store) goes back into the
+    // address.
+    void SetUser(std::string_view user);
+    void SetPassword(std::string_view password);
+    void SetLocalPath(std::string_view path);
+
+    // MakeLocalFileName with this address and remote path; the link tree names its cached
+    // copies with the flat mode and first counter 1.
+    std::string GetLocalFileName(std::string_view folder, int mode = kLocalNameFlat,
+                                 int firstCounter = 1) const;
+
+    // Property 52.
+    int32_t GetTaskKind() const;
+    // Sets properties 52 and 53.
+    void SetTaskKind(int32_t kind, int32_t flags);
+    // Bit n of property 53.
+    bool TestTaskFlag(int bit) const;
+    void SetTaskFlag(int bit);
+
+    // Address, local file path and remote path of `other`; not its properties.
+    void CopyAddress(const CRemoteResource& other);
+    // What a server said about a resource: 604 and 605, 602, the texts 601, 600, 603, 610, 608,
+    // 101 and 58 (an absent text as an empty one); then 606, 607 and 609 go.
+    void CopyResourceInfo(const CPropertyMap& other);
+    // The text of one id of `other`.
+    void CopyTextProperty(uint16_t id, const CPropertyMap& other);
+
+    // "type= HTML, size= 1234, time=\"...\", E-Tag= ..." for the task's log.
+    std::string Describe() const;
+
+    // Whether the information time (610) is missing, unreadable, in the future or at least five
+    // days old; against the local time now, or against `now`.
+    bool IsInfoStale() const;
+    bool IsInfoStale(const CDateTime& now) const;
+
+private:
+    CServerAddress m_address;
+    std::string m_localPath;
+    std::string m_remotePath;
+};
+
+} // namespace tollaven

@@ -1,0 +1,200 @@
+// The local side of CProtocolSession: the folder of a download, the download into its file
+// with the decode of a compressed body, and the facts of the local file.
+
+#include <cstdio>
+#include <string>
+
+#include "core/files/file_stream.h"
+#include "core/files/file_system.h"
+#include "core/files/find_file.h"
+#include "core/log/log.h"
+#include "core/text/date_text.h"
+#include "core/url/file_kind.h"
+#include "net/encoding/deflate_body.h"
+#include "net/encoding/gzip_file_sink.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/session/protocol_session.h"
+#include "net/session/transfer_progress.h"
+#include "platform/kernel/ascii.h"
+
+namespace tollaven {
+namespace {
+
+constexpr const char* kTimeFormat = "%m/%d/%Y %H:%M:%S";
+
+enum class EBodyCoding { kNone, kGzip, kDeflate };
+
+// "x-gzip" is an old name of "gzip"; a body still packed as a tar archive stays as it came.
+EBodyCoding GetBodyCoding(const CRemoteResource& request) {
+    std::string contentType;
+    request.GetText(kPropContentType, contentType);
+    if (EqualsNoCase(contentType, "application/x-tar"))
+        return EBodyCoding::kNone;
+    std::string encoding;
+    request.GetText(kPropContentEncoding, encoding);
+    if (EqualsNoCase(encoding, "gzip") || EqualsNoCase(encoding, "x-gzip"))
+        return EBodyCoding::kGzip;
+    if (EqualsNoCase(encoding, "deflate"))
+        return EBodyCoding::kDeflate;
+    return EBodyCoding::kNone;
+}
+
+// Tasks for which a missing local file is the normal case, not worth an error line.
+bool ExpectsMissingFile(int32_t kind) {
+    return kind == kTaskKindDownload || kind == kTaskKindFileInfo || kind == kTaskKindListing;
+}
+
+// Decodes `source` into `target`; false on any failure.
+bool DecodeBody(IByteStream& source, const std::string& target, EBodyCoding coding) {
+    if (coding == EBodyCoding::kGzip) {
+        CGzipFileSink sink(target);
+        bool decoded = GunzipToStream(source, sink) == 1;
+        return sink.Close() && decoded;
+    }
+    CFileStream output;
+    if (!output.Open(target, kFileStreamWrite, 0))
+        return false;
+    bool decoded = InflateDeflateBody(source, output) == 1;
+    return output.Close() && decoded;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+int32_t CProtocolSession::CreateLocalDir(const std::string& path, ILog* log) {
+    std::string copy = path;
+    for (char& c : copy) {
+        if (c == '\\')
+            c = '/';
+    }
+    size_t last = copy.rfind('/');
+    if (last == std::string::npos) {
+        if (log != nullptr)
+            log->WriteFormat(kLogError, "Invalid name %s.", path);
+        return kResultInvalidParameter;
+    }
+    std::string folder = copy.substr(0, last);
+    if (folder.empty() || FolderExists(folder))
+        return kResultOk;
+    if (log != nullptr)
+        log->WriteFormat(kLogStatus, "Creating new local dir %s.", folder);
+    if (!CreateFolderPath(folder)) {
+        if (log != nullptr)
+            log->WriteFormat(kLogError, "Cant create local dir %s.", folder);
+        return kResultAccessDenied;
+    }
+    return kResultOk;
+}
+
+int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
+                                         ITransferProgress* progress) {
+    if (IsStopped())
+        return kResultStopped;
+    const std::string path = request.GetLocalPath();
+    int32_t result = CreateLocalDir(path, log);
+    if (result != kResultOk)
+        return result;
+    const bool existed = PathExists(path, false);
+
+    // Writing at the end keeps what an earlier attempt downloaded: the transfer resumes there.
+    // A folder at the path does not open, so it is never touched.
+    CFileStream file;
+    if (!file.Open(path, kFileStreamWrite, -1)) {
+        if (log != nullptr)
+            log->WriteMessage(kLogError, 30, path);
+        return file.GetLastError();
+    }
+    const int64_t offset = file.GetLength();
+    int64_t expected = -1;
+    if (request.Has(kPropRemoteSize))
+        request.GetInt64(kPropRemoteSize, expected);
+    if (progress != nullptr)
+        progress->Begin(offset, expected);
+
+    result = Download(request, file, offset, -1, log, progress);
+
+    std::string modified;
+    request.GetText(kPropRemoteTime, modified);
+    CDateTime stamp;
+    if (!modified.empty() && ParseDateText(modified, stamp))
+        file.GetFile().SetCloseTime(stamp);
+    int64_t size = file.GetLength();
+    // Bytes that never reached the disk (a full disk at the last flush) are no success.
+    if (!file.Close() && result == kResultOk)
+        result = file.GetLastError();
+    if (result != kResultOk) {
+        if (!existed && GetPathSize(path) == 0)
+            ForceDeleteFile(path);
+        return result;
+    }
+
+    EBodyCoding coding = GetBodyCoding(request);
+    if (coding == EBodyCoding::kNone) {
+        std::string contentType;
+        request.GetText(kPropContentType, contentType);
+        if (EqualsNoCase(contentType, "application/x-tar"))
+            size = GetPathSize(path);
+    } else {
+        const std::string temporary = path + "~.xed";
+        if (log != nullptr)
+            log->WriteMessage(kLogStatus, 54, path);
+        CFileStream input;
+        if (!input.Open(path, kFileStreamRead, 0)) {
+            if (log != nullptr)
+                log->WriteMessage(kLogError, 30, path);
+            return input.GetLastError();
+        }
+        if (!DecodeBody(input, temporary, coding)) {
+            // The download stays as it came; the half-decoded file is of no use.
+            ForceDeleteFile(temporary);
+            result = kResultDecompressionFailed;
+        } else {
+            input.Close();
+            // A gzip download is kept beside the result; a bare deflate stream is no
+            // file anybody opens, so it is replaced.
+            bool moved = true;
+            if (coding == EBodyCoding::kGzip) {
+                const std::string packed = path + ".gz";
+                if (PathExists(packed, false))
+                    moved = ForceDeleteFile(packed);
+                moved = moved && MoveFile(path, packed);
+            }
+            if (!moved || !MoveFile(temporary, path))
+                return kResultAccessDenied;
+            size = GetPathSize(path);
+        }
+    }
+    if (progress != nullptr)
+        progress->SetPosition(size, size);
+    request.SetInt64(kPropRemoteSize, size);
+    return result;
+}
+
+int32_t CProtocolSession::GetFileInfo(CRemoteResource& request, ILog* log) {
+    const std::string path = request.GetLocalPath();
+    CFindFile find;
+    if (!find.Find(path)) {
+        int32_t kind = 0;
+        request.GetInt(kPropTaskKind, kind);
+        if (log != nullptr && !ExpectsMissingFile(kind))
+            log->WriteMessage(kLogError, 11, path);
+        return kResultNotFound;
+    }
+    const int64_t size = find.GetLength();
+    const std::string time = find.GetModifiedTime().Format(kTimeFormat);
+    request.SetText(kPropBodyContentType, "");
+    request.SetInt64(kPropLocalSize, size);
+    request.SetInt(kPropLocalKind, find.IsDirectory()
+                                       ? kLinkTypeLocalFolder
+                                       : static_cast<int32_t>(GetFileKind("", path)));
+    request.SetText(kPropLocalTime, time);
+    if (log != nullptr)
+        log->WriteMessage(kLogStatus, 45, path, size, time);
+    return kResultOk;
+}
+
+} // namespace tollaven

@@ -1,0 +1,84 @@
+#include "net/transfer/proxy_choice.h"
+
+#include "core/files/file_mask_list.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/url/url_scheme.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+
+namespace tollaven {
+namespace {
+
+bool IsSettingOn(uint16_t id) {
+    return GetSettingsStore()->GetIntValue(id) != 0;
+}
+
+bool IsOnSkipList(const std::string& host) {
+    if (!IsSettingOn(kSettingProxySkipListEnabled))
+        return false;
+    const std::string list = GetSettingsStore()->GetTextValue(kSettingProxySkipList);
+    if (list.empty())
+        return false;
+    CFileMaskList masks;
+    masks.SetIncludeText(list, ";");
+    masks.SetIncludeEnabled(true);
+    // An include list without masks lets everything pass; a list of blanks skips nothing.
+    return !masks.GetIncludeMasks().empty() && masks.Match(host, false);
+}
+
+// The configured proxy text of the scheme, "" when it has none or it is switched off.
+std::string GetSchemeProxy(int32_t scheme) {
+    switch (scheme) {
+    case kSchemeHttp:
+        return IsSettingOn(kSettingProxyHttpEnabled)
+                   ? GetSettingsStore()->GetTextValue(kSettingProxyHttp)
+                   : "";
+    case kSchemeHttps:
+        return IsSettingOn(kSettingProxyHttpsEnabled)
+                   ? GetSettingsStore()->GetTextValue(kSettingProxyHttps)
+                   : "";
+    case kSchemeFtp:
+        return IsSettingOn(kSettingProxyFtpEnabled)
+                   ? GetSettingsStore()->GetTextValue(kSettingProxyFtp)
+                   : "";
+    default:
+        return "";
+    }
+}
+
+std::string ChooseProxyText(const CRemoteResource& request) {
+    if (request.Has(kPropRequestProxy)) {
+        std::string own;
+        request.GetText(kPropRequestProxy, own);
+        return own;
+    }
+    const std::string host = request.GetHost();
+    if (IsSettingOn(kSettingProxySkipLocalEnabled) && IsLocalHostName(host))
+        return "";
+    if (IsOnSkipList(host))
+        return "";
+    return GetSchemeProxy(request.GetScheme());
+}
+
+} // namespace
+
+bool IsLocalHostName(std::string_view host) {
+    const size_t dot = host.find('.');
+    return dot == std::string_view::npos || dot + 1 == host.size();
+}
+
+std::string ChooseProxy(const CRemoteResource& request) {
+    const std::string text = ChooseProxyText(request);
+    // Only the exact "NO" means direct here; the connection layer reads "no" in any case.
+    if (text.empty() || text == "NO")
+        return "";
+    // A text that is no address stays as it is: the connection then fails, where going direct
+    // would send the request around the proxy the user asked for.
+    CRemoteResource proxy;
+    if (!proxy.SetUrl(text))
+        return text;
+    return proxy.GetUrl(true, true, true);
+}
+
+} // namespace tollaven

@@ -1,0 +1,206 @@
+#include "net/transfer/transfer_manager.h"
+
+#include <algorithm>
+
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/tasks/singleton.h"
+#include "net/socket/socket_deadlines.h"
+#include "net/transfer/session_pool.h"
+#include "platform/kernel/clock.h"
+
+namespace tollaven {
+namespace {
+constexpr int32_t kDefaultSessionIdleMs = 60000;
+constexpr int32_t kMaxConnectLimit = 200;
+
+int32_t ReadLimit(uint16_t id) {
+    return std::clamp(GetSettingsStore()->GetIntValue(id), 1, kMaxConnectLimit);
+}
+
+int32_t ReadSessionIdleSeconds() {
+    int32_t value = GetSettingsStore()->GetIntValue(kSettingSessionIdleTime);
+    if (value <= 0)
+        value = kDefaultSessionIdleMs;
+    return std::max(value / 1000, 1);
+}
+
+struct StopAndRelease {
+    void operator()(CTransferManager* manager) const {
+        manager->Stop();
+        manager->Release();
+    }
+};
+
+constinit CLazySingleton<CTransferManager, StopAndRelease> g_transferManager;
+
+} // namespace
+
+CTransferManager::CTransferManager()
+    : m_queue(std::make_unique<CTransferQueue>()), m_pool(std::make_unique<CThreadPool>()),
+      m_scheduler(std::make_unique<CSchedulerThread>(*this)) {}
+
+CTransferManager::~CTransferManager() {
+    Stop();
+    std::vector<ITransferObserver*> observers;
+    {
+        CScopedLock lock(GetTransferObserverLock());
+        observers.swap(m_observers);
+    }
+    for (ITransferObserver* observer : observers)
+        observer->Release();
+}
+
+int32_t CTransferManager::AddRef() {
+    return m_refCount.fetch_add(1) + 1;
+}
+
+int32_t CTransferManager::Release() {
+    const int32_t count = m_refCount.fetch_sub(1) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void CTransferManager::AddTask(ITaskItem* task) {
+    m_queue->AddTask(task);
+}
+
+void CTransferManager::Wake() {
+    m_wake.Set();
+}
+
+void CTransferManager::Start() {
+    // Reset before the thread runs: a wake that comes after this must not be lost.
+    m_wake.Reset();
+    m_scheduler->Start();
+}
+
+void CTransferManager::Stop() {
+    StopAll();
+    m_scheduler->Stop();
+}
+
+int CTransferManager::StopAll(uint32_t waitLimitMs) {
+    const int running = m_queue->StopAll(true, waitLimitMs);
+    m_wake.Set();
+    return running;
+}
+
+bool CTransferManager::IsStopRequested() {
+    return m_scheduler->IsStopRequested();
+}
+
+uint32_t CTransferManager::GetQueueStamp(int index) {
+    switch (index) {
+    case 0:
+        return m_queue->GetLastAddedId();
+    case 1:
+        return m_queue->GetRemovalStamp();
+    default:
+        return 0;
+    }
+}
+
+int CTransferManager::GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& tasks, bool addRef) {
+    return m_queue->GetTasksAfter(id, tasks, addRef);
+}
+
+void CTransferManager::AddObserver(ITransferObserver* observer) {
+    if (observer == nullptr)
+        return;
+    CScopedLock lock(GetTransferObserverLock());
+    observer->AddRef();
+    m_observers.push_back(observer);
+}
+
+void CTransferManager::RemoveObserver(ITransferObserver* observer) {
+    if (observer == nullptr)
+        return;
+    CScopedLock lock(GetTransferObserverLock());
+    for (size_t i = m_observers.size(); i-- > 0;) {
+        if (m_observers[i] == observer) {
+            m_observers.erase(m_observers.begin() + static_cast<ptrdiff_t>(i));
+            observer->Release();
+        }
+    }
+}
+
+void CTransferManager::NotifyObservers(int32_t code) {
+    CScopedLock lock(GetTransferObserverLock());
+    for (size_t i = m_observers.size(); i-- > 0;) {
+        ITransferObserver* observer = m_observers[i];
+        if (!observer->OnQueueChanged(code)) {
+            m_observers.erase(m_observers.begin() + static_cast<ptrdiff_t>(i));
+            observer->Release();
+        }
+    }
+}
+
+int32_t CTransferManager::CSchedulerThread::Run() {
+    m_manager.SchedulerLoop();
+    return OnThreadExit(0);
+}
+
+void CTransferManager::SchedulerLoop() {
+    m_pool->Start();
+    m_seenAddedId = 0;
+    m_seenRemovalStamp = 0;
+    m_lastSweep = GetMillisecondsSinceStart();
+    for (;;) {
+        NotifyQueueChanges();
+        if (IsStopRequested())
+            break;
+        const int32_t maxTotal = ReadLimit(kSettingMaxConnects);
+        const int32_t maxPerHost = ReadLimit(kSettingMaxConnectsPerSite);
+        m_queue->StartQueuedTasks(maxTotal, maxPerHost, m_pool.get(), this);
+        if (IsStopRequested())
+            break;
+        WaitForWake();
+    }
+    m_pool->Stop();
+    m_queue->StopAll(true, kDefaultStopWaitMs);
+    m_pool->Shutdown();
+}
+
+void CTransferManager::NotifyQueueChanges() {
+    const uint32_t addedId = m_queue->GetLastAddedId();
+    if (addedId != m_seenAddedId) {
+        m_seenAddedId = addedId;
+        NotifyObservers(kTransferTasksAdded);
+    }
+    const uint32_t removalStamp = m_queue->GetRemovalStamp();
+    if (removalStamp != m_seenRemovalStamp) {
+        m_seenRemovalStamp = removalStamp;
+        NotifyObservers(kTransferTasksRemoved);
+    }
+}
+
+void CTransferManager::WaitForWake() {
+    // The sweep runs once a second however often the scheduler is woken: a busy queue wakes it
+    // many times a second for as long as a walk lasts, and deadlines must hold all the while.
+    // A pass follows every sweep, so that tasks whose retry deadline passed are started even
+    // when nothing wakes the scheduler.
+    const int64_t now = GetMillisecondsSinceStart();
+    const int64_t due = m_lastSweep + kSweepIntervalMs;
+    if (now < due &&
+        WaitForEither(m_wake, m_scheduler->StopEvent(), static_cast<uint32_t>(due - now)) >= 0)
+        return;
+    if (IsStopRequested())
+        return;
+    m_lastSweep = GetMillisecondsSinceStart();
+    Sweep();
+}
+
+void CTransferManager::Sweep() {
+    GetSocketDeadlineTable()->Sweep();
+    m_queue->RemoveCompletedTasks();
+    if (CSessionPool* pool = PeekSessionPool())
+        pool->CloseSessions(ReadSessionIdleSeconds());
+}
+
+CTransferManager* GetTransferManager() {
+    return g_transferManager.Get();
+}
+
+} // namespace tollaven

@@ -1,0 +1,127 @@
+#pragma once
+// The process-wide owner of every transfer task: it files the tasks in its queue, runs the
+// scheduler thread that starts queued tasks on its thread pool within the connection limits,
+// and tells its observers when tasks enter or leave the queue.
+//
+// The scheduler passes once at every Wake (the walker after adding a task, a worker at the end
+// of each run, the views after a change) and at least once a second. Once a second, however
+// often it is woken, it also closes sockets whose deadline has passed, removes the completed
+// tasks and closes sessions idle for longer than "Connections/Session Idle Time".
+//
+// Observers are called on the scheduler thread under the transfer observer lock; they only
+// record or post the change.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/tasks/task_item.h"
+#include "core/tasks/thread_pool.h"
+#include "core/tasks/worker_thread.h"
+#include "net/transfer/transfer_queue.h"
+#include "platform/kernel/event.h"
+
+namespace tollaven {
+
+// Codes of ITransferObserver::OnQueueChanged.
+enum ETransferQueueChange : int32_t {
+    kTransferTasksRemoved = 0,
+    kTransferTasksAdded = 1,
+};
+
+class ITransferObserver {
+public:
+    virtual ~ITransferObserver() = default;
+    virtual int32_t AddRef() = 0;
+    virtual int32_t Release() = 0;
+    // False drops the observer (and the manager's reference of it).
+    virtual bool OnQueueChanged(int32_t code) = 0;
+};
+
+class CTransferManager : public ITaskContext {
+public:
+    // A manager with one reference, its pool stopped and no scheduler running.
+    CTransferManager();
+    CTransferManager(const CTransferManager&) = delete;
+    CTransferManager& operator=(const CTransferManager&) = delete;
+
+    int32_t AddRef() override;
+    // Deletes the manager at 0 (stopping it first).
+    int32_t Release() override;
+
+    // Files the task (a reference is taken); a task already held is ignored.
+    virtual void AddTask(ITaskItem* task);
+    // Makes the scheduler pass at once.
+    void Wake() override;
+    // Starts the scheduler thread.
+    virtual void Start();
+    // Stops every task and waits for their workers, then stops the scheduler thread, which
+    // shuts the pool down.
+    virtual void Stop();
+    // Stops every task and waits for their workers (re-stopping each every 100 ms), then wakes
+    // the scheduler. Returns how many tasks still had a worker after `waitLimitMs`.
+    virtual int StopAll(uint32_t waitLimitMs = kDefaultStopWaitMs);
+    virtual bool IsStopRequested();
+    // 0: the id of the task added last; 1: the stamp of the last removal; any other index 0.
+    virtual uint32_t GetQueueStamp(int index);
+    // Empties `tasks` and appends every task with an id above `id` (in id order), each with a
+    // reference when `addRef` is set; 0xFFFFFFFF gives none. Returns the number appended.
+    virtual int GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& tasks, bool addRef);
+
+    // Null is ignored. Remove drops every entry of the observer, one reference each.
+    void AddObserver(ITransferObserver* observer);
+    void RemoveObserver(ITransferObserver* observer);
+    // From the last observer to the first, under the observer lock.
+    void NotifyObservers(int32_t code);
+
+    CTransferQueue& GetQueue() { return *m_queue; }
+
+    // Longer than any wait a stopped worker can be in (a question to the user waits 60 s).
+    static constexpr uint32_t kDefaultStopWaitMs = 90000;
+    // The slice of the scheduler's wait and the period of its sweep.
+    static constexpr uint32_t kSweepIntervalMs = 1000;
+
+protected:
+    virtual ~CTransferManager();
+
+private:
+    class CSchedulerThread : public CWorkerThread {
+    public:
+        explicit CSchedulerThread(CTransferManager& manager) : m_manager(manager) {}
+        CEvent& StopEvent() { return GetStopEvent(); }
+
+    protected:
+        void OnStopRequested() override {}
+        int32_t Run() override;
+
+    private:
+        CTransferManager& m_manager;
+    };
+
+    void SchedulerLoop();
+    // Tells the observers of additions and removals since the last look.
+    void NotifyQueueChanges();
+    // Waits for a wake, a stop or the next sweep; sweeps whenever one is due.
+    void WaitForWake();
+    void Sweep();
+
+    std::atomic<int32_t> m_refCount{1};
+    std::unique_ptr<CTransferQueue> m_queue;
+    std::unique_ptr<CThreadPool> m_pool;
+    CEvent m_wake{false, false};
+    std::unique_ptr<CSchedulerThread> m_scheduler;
+    // Guarded by the transfer observer lock.
+    std::vector<ITransferObserver*> m_observers;
+
+    // Scheduler thread only.
+    uint32_t m_seenAddedId = 0;
+    uint32_t m_seenRemovalStamp = 0;
+    int64_t m_lastSweep = 0;
+};
+
+// The process-wide manager, made on first use (starting nothing); at exit it is stopped and
+// released.
+CTransferManager* GetTransferManager();
+
+} // namespace tollaven

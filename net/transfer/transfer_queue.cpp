@@ -1,0 +1,322 @@
+#include "net/transfer/transfer_queue.h"
+
+#include "platform/kernel/clock.h"
+
+namespace tollaven {
+namespace {
+
+// How often StopAll stops a task again while it waits for its worker.
+constexpr uint32_t kStopRepeatMs = 100;
+
+bool IsListIndex(int32_t index) {
+    return index >= 0 && index < CTransferQueue::kListCount;
+}
+
+} // namespace
+
+CTransferQueue::CTransferQueue() = default;
+
+CTransferQueue::~CTransferQueue() {
+    std::map<uint32_t, ITaskItem*> tasks;
+    {
+        CScopedLock mapLock(m_mapLock);
+        tasks.swap(m_tasks);
+        CScopedLock listLock(m_listLock);
+        for (auto& [id, task] : tasks) {
+            task->SetOwner(nullptr);
+            Unlink(task);
+            ForgetOpenLocked(task);
+        }
+    }
+    for (auto& [id, task] : tasks)
+        task->Release();
+}
+
+uint32_t CTransferQueue::NextStamp(uint32_t previous) {
+    const uint32_t now = GetTickCount32();
+    // Stamps never repeat and never go back, even within one millisecond; ticks wrap, so they
+    // are compared by difference.
+    if (previous != 0 && static_cast<int32_t>(now - previous) <= 0)
+        return previous + 1;
+    return now != 0 ? now : previous + 1;
+}
+
+bool CTransferQueue::AddTask(ITaskItem* task) {
+    if (task == nullptr)
+        return false;
+    CScopedLock mapLock(m_mapLock);
+    const uint32_t id = task->GetId();
+    if (!m_tasks.emplace(id, task).second)
+        return false;
+    task->AddRef();
+    m_lastAddedId = id;
+    CScopedLock listLock(m_listLock);
+    // The owner is set first, so that a state change on another thread from now on is filed.
+    task->SetOwner(this);
+    FileLocked(task);
+    return true;
+}
+
+bool CTransferQueue::RemoveTask(uint32_t id) {
+    ITaskItem* task = nullptr;
+    {
+        CScopedLock mapLock(m_mapLock);
+        auto found = m_tasks.find(id);
+        if (found == m_tasks.end())
+            return false;
+        task = found->second;
+        m_tasks.erase(found);
+        {
+            CScopedLock listLock(m_listLock);
+            task->SetOwner(nullptr);
+            Unlink(task);
+            ForgetOpenLocked(task);
+        }
+        m_removalStamp = NextStamp(m_removalStamp);
+    }
+    task->Release();
+    return true;
+}
+
+int CTransferQueue::RemoveCompletedTasks() {
+    // The map lock first, as on every other path; then the list lock to read the list.
+    CScopedLock mapLock(m_mapLock);
+    std::vector<uint32_t> ids;
+    {
+        CScopedLock listLock(m_listLock);
+        for (ITaskItem* task = m_lists[kTaskCompleted].head; task != nullptr;
+             task = task->GetQueueLinks().next) {
+            if (m_open.find(task) == m_open.end())
+                ids.push_back(task->GetId());
+        }
+    }
+    int removed = 0;
+    for (uint32_t id : ids)
+        removed += RemoveTask(id) ? 1 : 0;
+    return removed;
+}
+
+int CTransferQueue::GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& out, bool addRef) {
+    out.clear();
+    if (id == 0xFFFFFFFF)
+        return 0;
+    CScopedLock mapLock(m_mapLock);
+    for (auto it = m_tasks.upper_bound(id); it != m_tasks.end(); ++it) {
+        if (addRef)
+            it->second->AddRef();
+        out.push_back(it->second);
+    }
+    return static_cast<int>(out.size());
+}
+
+void CTransferQueue::StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool* pool,
+                                      ITaskContext* context) {
+    CScopedLock listLock(m_listLock);
+    int hostsWithRoom = CountHostsWithRoom(maxPerHost);
+    ITaskItem* task = m_lists[kTaskQueued].head;
+    while (task != nullptr && hostsWithRoom > 0) {
+        if (static_cast<int>(m_open.size()) >= maxTotal)
+            return;
+        // Taken before the task moves to another list.
+        ITaskItem* next = task->GetQueueLinks().next;
+        const std::string hostKey = task->GetQueueLinks().hostKey;
+        if (!HasRoom(hostKey, maxPerHost)) {
+            task = next;
+            continue;
+        }
+        const bool started = task->Start(pool, context);
+        FileLocked(task);
+        if (!started)
+            return;
+        // The host had room and a queued task before; once it has neither it is done for
+        // this pass.
+        auto counts = m_hosts.find(hostKey);
+        if (counts == m_hosts.end() || counts->second.queued == 0 || !HasRoom(hostKey, maxPerHost))
+            --hostsWithRoom;
+        task = next;
+    }
+}
+
+int CTransferQueue::StopAll(bool wait, uint32_t waitLimitMs) {
+    std::vector<ITaskItem*> tasks;
+    {
+        CScopedLock mapLock(m_mapLock);
+        tasks.reserve(m_tasks.size());
+        for (auto& [id, task] : m_tasks) {
+            task->AddRef();
+            tasks.push_back(task);
+        }
+    }
+    for (ITaskItem* task : tasks)
+        task->Stop();
+    const int64_t start = GetMillisecondsSinceStart();
+    int running = 0;
+    for (ITaskItem* task : tasks) {
+        if (wait) {
+            task->Stop();
+            while (!task->WaitForThread(kStopRepeatMs, nullptr)) {
+                if (waitLimitMs != kInfinite &&
+                    GetMillisecondsSinceStart() - start >= static_cast<int64_t>(waitLimitMs))
+                    break;
+                task->Stop();
+            }
+        }
+        running += task->HasThread() ? 1 : 0;
+    }
+    for (ITaskItem* task : tasks)
+        task->Release();
+    return running;
+}
+
+void CTransferQueue::OnTaskStateChanged(ITaskItem* task) {
+    CScopedLock listLock(m_listLock);
+    FileLocked(task);
+}
+
+void CTransferQueue::FileLocked(ITaskItem* task) {
+    // A task removed meanwhile is no longer ours to file.
+    if (task->GetOwner() != this)
+        return;
+    const int32_t state = task->GetState();
+    if (IsListIndex(state) && state != task->GetQueueLinks().listIndex) {
+        Unlink(task);
+        Append(task, state);
+    }
+    UpdateOpenLocked(task);
+}
+
+void CTransferQueue::Unlink(ITaskItem* task) {
+    CTaskQueueLinks& links = task->GetQueueLinks();
+    if (!IsListIndex(links.listIndex))
+        return;
+    SList& list = m_lists[links.listIndex];
+    if (links.previous != nullptr)
+        links.previous->GetQueueLinks().next = links.next;
+    else
+        list.head = links.next;
+    if (links.next != nullptr)
+        links.next->GetQueueLinks().previous = links.previous;
+    else
+        list.tail = links.previous;
+    --list.count;
+    list.stamp = NextStamp(list.stamp);
+    if (links.listIndex == kTaskQueued)
+        AddHostCounts(links.hostKey, 0, -1);
+    links.next = nullptr;
+    links.previous = nullptr;
+    links.listIndex = -1;
+}
+
+void CTransferQueue::Append(ITaskItem* task, int32_t state) {
+    CTaskQueueLinks& links = task->GetQueueLinks();
+    SList& list = m_lists[state];
+    links.previous = list.tail;
+    links.next = nullptr;
+    if (list.tail != nullptr)
+        list.tail->GetQueueLinks().next = task;
+    else
+        list.head = task;
+    list.tail = task;
+    ++list.count;
+    list.stamp = NextStamp(list.stamp);
+    links.listIndex = state;
+    // Recomputed on every move; an open task is counted under the key it had when it opened.
+    links.hostKey = task->GetHostKey();
+    if (state == kTaskQueued)
+        AddHostCounts(links.hostKey, 0, 1);
+}
+
+void CTransferQueue::UpdateOpenLocked(ITaskItem* task) {
+    // A new or queued task never has a worker; only the others need the look at it.
+    const int32_t list = task->GetQueueLinks().listIndex;
+    const bool open = list == kTaskRunning ||
+                      (list != kTaskNew && list != kTaskQueued && list != -1 && task->HasThread());
+    auto counted = m_open.find(task);
+    if (open && counted == m_open.end()) {
+        const std::string& hostKey = task->GetQueueLinks().hostKey;
+        m_open.emplace(task, hostKey);
+        AddHostCounts(hostKey, 1, 0);
+    } else if (!open && counted != m_open.end()) {
+        ForgetOpenLocked(task);
+    }
+}
+
+void CTransferQueue::ForgetOpenLocked(ITaskItem* task) {
+    auto counted = m_open.find(task);
+    if (counted == m_open.end())
+        return;
+    AddHostCounts(counted->second, -1, 0);
+    m_open.erase(counted);
+}
+
+void CTransferQueue::AddHostCounts(const std::string& hostKey, int32_t open, int32_t queued) {
+    SHostCounts& counts = m_hosts[hostKey];
+    counts.open += open;
+    counts.queued += queued;
+    if (counts.open <= 0 && counts.queued <= 0)
+        m_hosts.erase(hostKey);
+}
+
+bool CTransferQueue::HasRoom(const std::string& hostKey, int maxPerHost) {
+    if (hostKey.empty())
+        return true;
+    auto counts = m_hosts.find(hostKey);
+    return counts == m_hosts.end() || counts->second.open < maxPerHost;
+}
+
+int CTransferQueue::CountHostsWithRoom(int maxPerHost) {
+    int hosts = 0;
+    for (const auto& [hostKey, counts] : m_hosts) {
+        if (counts.queued > 0 && (hostKey.empty() || counts.open < maxPerHost))
+            ++hosts;
+    }
+    return hosts;
+}
+
+uint32_t CTransferQueue::GetLastAddedId() {
+    CScopedLock mapLock(m_mapLock);
+    return m_lastAddedId;
+}
+
+uint32_t CTransferQueue::GetRemovalStamp() {
+    CScopedLock mapLock(m_mapLock);
+    return m_removalStamp;
+}
+
+int CTransferQueue::GetTaskCount() {
+    CScopedLock mapLock(m_mapLock);
+    return static_cast<int>(m_tasks.size());
+}
+
+int CTransferQueue::GetListCount(int state) {
+    CScopedLock listLock(m_listLock);
+    return IsListIndex(state) ? m_lists[state].count : 0;
+}
+
+uint32_t CTransferQueue::GetListStamp(int state) {
+    CScopedLock listLock(m_listLock);
+    return IsListIndex(state) ? m_lists[state].stamp : 0;
+}
+
+std::vector<ITaskItem*> CTransferQueue::GetListTasks(int state) {
+    std::vector<ITaskItem*> tasks;
+    CScopedLock listLock(m_listLock);
+    if (!IsListIndex(state))
+        return tasks;
+    for (ITaskItem* task = m_lists[state].head; task != nullptr; task = task->GetQueueLinks().next)
+        tasks.push_back(task);
+    return tasks;
+}
+
+int CTransferQueue::GetOpenCount() {
+    CScopedLock listLock(m_listLock);
+    return static_cast<int>(m_open.size());
+}
+
+int CTransferQueue::GetOpenCount(const std::string& hostKey) {
+    CScopedLock listLock(m_listLock);
+    auto counts = m_hosts.find(hostKey);
+    return counts == m_hosts.end() ? 0 : counts->second.open;
+}
+
+} // namespace tollaven

@@ -1,0 +1,115 @@
+#pragma once
+// The transfer manager's queue: every task it holds, filed by state in six lists, and the
+// connections open per host, so that the scheduler can start queued tasks oldest first within
+// the overall and per-host limits.
+//
+// A task counts as an open connection from the moment it enters the running list until its
+// worker has ended, whatever its state meanwhile: a task that was stopped still holds its
+// connection until its run notices, and its host's limit must hold until then.
+//
+// Locks, in this order: the map lock, the list lock, then the task state lock (the queue calls
+// ITaskItem::Start with the list lock held). Workers reach the queue only through
+// OnTaskStateChanged, which takes the list lock alone.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/tasks/task_item.h"
+#include "platform/kernel/critical_section.h"
+
+namespace tollaven {
+
+class CThreadPool;
+
+class CTransferQueue : public ITaskOwner {
+public:
+    static constexpr int kListCount = 6;
+
+    CTransferQueue();
+    // Unlinks and releases every task.
+    ~CTransferQueue() override;
+    CTransferQueue(const CTransferQueue&) = delete;
+    CTransferQueue& operator=(const CTransferQueue&) = delete;
+
+    // Takes a reference and files the task by its state; false (nothing done) for null or a
+    // task whose id is held already. The last added id becomes the task's id.
+    bool AddTask(ITaskItem* task);
+    // Drops the task of that id from the map and its list and releases it; false when absent.
+    bool RemoveTask(uint32_t id);
+    // Removes the completed tasks whose worker has ended (one that still runs stays until a
+    // later sweep, so that its connection is counted until it closes). Returns how many.
+    int RemoveCompletedTasks();
+
+    // Empties `out` and appends every task with an id above `id`, in id order, each with a
+    // reference when `addRef` is set. 0xFFFFFFFF gives none. Returns the number appended.
+    int GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& out, bool addRef);
+
+    // One scheduling pass: starts queued tasks, oldest first, while fewer than `maxTotal`
+    // connections are open, passing over tasks whose host has `maxPerHost` open. Ends early
+    // when a task could get no thread, and as soon as no host has room left.
+    void StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool* pool, ITaskContext* context);
+
+    // Stops every task. With `wait`, keeps stopping each task every 100 ms until its worker has
+    // ended or `waitLimitMs` has passed in all; no queue lock is held meanwhile. Returns how many
+    // tasks still had a worker at the end.
+    int StopAll(bool wait, uint32_t waitLimitMs = kInfinite);
+
+    // Files the task in the list of its state and keeps its host's open count.
+    void OnTaskStateChanged(ITaskItem* task) override;
+
+    uint32_t GetLastAddedId();
+    uint32_t GetRemovalStamp();
+
+    // What tests and the views read.
+    int GetTaskCount();
+    int GetListCount(int state);
+    uint32_t GetListStamp(int state);
+    // The tasks of a list from its head (no references added; for checks under a quiet queue).
+    std::vector<ITaskItem*> GetListTasks(int state);
+    int GetOpenCount();
+    int GetOpenCount(const std::string& hostKey);
+
+private:
+    struct SList {
+        ITaskItem* head = nullptr;
+        ITaskItem* tail = nullptr;
+        int32_t count = 0;
+        uint32_t stamp = 0;
+    };
+    struct SHostCounts {
+        int32_t open = 0;   // tasks that hold a connection (see above)
+        int32_t queued = 0; // tasks in the queued list
+    };
+
+    // All with the list lock held.
+    void Unlink(ITaskItem* task);
+    void Append(ITaskItem* task, int32_t state);
+    void FileLocked(ITaskItem* task);
+    // Counts the task as open or not, by its list and its worker.
+    void UpdateOpenLocked(ITaskItem* task);
+    void ForgetOpenLocked(ITaskItem* task);
+    void AddHostCounts(const std::string& hostKey, int32_t open, int32_t queued);
+    bool HasRoom(const std::string& hostKey, int maxPerHost);
+    // Hosts with queued tasks and room for one more; the empty key (no per-host limit) counts
+    // as one host.
+    int CountHostsWithRoom(int maxPerHost);
+    static uint32_t NextStamp(uint32_t previous);
+
+    // Guards m_tasks, m_lastAddedId and m_removalStamp.
+    CCriticalSection m_mapLock;
+    std::map<uint32_t, ITaskItem*> m_tasks;
+    uint32_t m_lastAddedId = 0;
+    uint32_t m_removalStamp = 0;
+
+    // Guards the lists, the host counts, the open set and the tasks' queue links.
+    CCriticalSection m_listLock;
+    SList m_lists[kListCount];
+    std::unordered_map<std::string, SHostCounts> m_hosts;
+    // The tasks counted as open, with the host key they were counted under.
+    std::unordered_map<ITaskItem*, std::string> m_open;
+};
+
+} // namespace tollaven

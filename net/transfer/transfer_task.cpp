@@ -1,0 +1,276 @@
+#include "net/transfer/transfer_task.h"
+
+#include <cinttypes>
+
+#include "core/base/result_code.h"
+#include "core/log/log_registry.h"
+#include "core/url/file_kind.h"
+#include "core/url/link_type.h"
+#include "core/url/url_scheme.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/session/protocol_session.h"
+#include "net/transfer/session_pool.h"
+#include "net/transfer/task_log_pair.h"
+#include "net/transfer/task_progress.h"
+
+namespace tollaven {
+namespace {
+
+bool IsKnownLinkType(int32_t type) {
+    return type >= 1 && type < kLinkTypeCount;
+}
+
+std::string GetSchemeText(int32_t scheme) {
+    const CUrlSchemeRow* row = GetUrlSchemeRow(scheme);
+    return row != nullptr ? std::string(row->prefix) : std::string("unknown://");
+}
+
+} // namespace
+
+CTransferTask::CTransferTask() {
+    m_request.AttachLock(&GetTaskRequestLock(), false);
+    m_hostKey = m_request.GetUrl(false, false, false);
+}
+
+CTransferTask::~CTransferTask() {
+    ReleaseSession();
+}
+
+bool CTransferTask::SetRequest(const CRemoteResource& request) {
+    bool madeLog = false;
+    {
+        CScopedLock stateLock(GetTaskStateLock());
+        if (HasThread())
+            return false;
+        CScopedLock requestLock(GetTaskRequestLock());
+        m_request = request;
+        int32_t logId = 0;
+        m_request.GetInt(kPropLogId, logId);
+        const auto id = static_cast<uint32_t>(logId);
+        if (id == kLogIdNone) {
+            SetLogId(kLogIdNone);
+        } else if (id == kNoLogId) {
+            const uint32_t created = GetLogRegistry()->CreateLog();
+            m_request.SetInt(kPropLogId, static_cast<int32_t>(created));
+            SetLogId(created);
+            madeLog = true;
+        } else {
+            // The registry makes the log when it holds none of that id.
+            if (CLog* log = GetLogRegistry()->GetLog(id))
+                log->Release();
+            SetLogId(id);
+        }
+        std::lock_guard hostKeyLock(m_hostKeyLock);
+        m_hostKey = m_request.GetUrl(false, false, false);
+    }
+    NotifyListeners(madeLog ? kTaskRequestReplacedWithLog : kTaskRequestReplaced);
+    return true;
+}
+
+void CTransferTask::GetRequest(CRemoteResource& out) {
+    out = m_request;
+}
+
+std::string CTransferTask::GetLocalPath() {
+    return m_request.GetLocalPath();
+}
+
+std::string CTransferTask::GetUrl(bool withPath, bool withUser, bool withPassword) {
+    return m_request.GetUrl(withPath, withUser, withPassword);
+}
+
+std::string CTransferTask::GetHostKey() {
+    std::lock_guard lock(m_hostKeyLock);
+    return m_hostKey;
+}
+
+CLog* CTransferTask::GetTaskLog() {
+    const uint32_t id = GetLogId();
+    if (id == kNoLogId || id == kLogIdNone)
+        return nullptr;
+    return GetLogRegistry()->GetLog(id);
+}
+
+void CTransferTask::Stop() {
+    ITaskItem::Stop();
+    AbortSession();
+}
+
+void CTransferTask::Complete() {
+    ITaskItem::Complete();
+    AbortSession();
+}
+
+void CTransferTask::AbortSession() {
+    // Under the state lock, so that the session cannot go back to the pool (and on to another
+    // task) between the look and the abort.
+    CScopedLock lock(GetTaskStateLock());
+    if (m_session != nullptr)
+        m_session->Abort();
+}
+
+bool CTransferTask::AcquireSession() {
+    // Only the worker attaches a session, so the pool is asked without the state lock, which
+    // every task shares; a stop that comes meanwhile is seen by the run's next look at its state.
+    CProtocolSession* session = nullptr;
+    {
+        // The pool reads the request several times before it takes its own lock.
+        CScopedLock requestLock(GetTaskRequestLock());
+        session = GetSessionPool()->AcquireSession(m_request);
+    }
+    if (session == nullptr)
+        return false;
+    session->AddRef();
+    CScopedLock lock(GetTaskStateLock());
+    m_session = session;
+    return true;
+}
+
+void CTransferTask::ReleaseSession() {
+    CProtocolSession* session = nullptr;
+    {
+        CScopedLock lock(GetTaskStateLock());
+        session = m_session;
+        if (session == nullptr)
+            return;
+        GetSessionPool()->ReleaseSession(session);
+        m_session = nullptr;
+    }
+    session->Release();
+}
+
+void CTransferTask::LogLine(int level, const char* text) {
+    if (m_log != nullptr)
+        m_log->AddLine(level, text);
+}
+
+void CTransferTask::SetFigures(int64_t localBytes, int64_t remoteBytes, int32_t secondsLeft) {
+    SetProgress(localBytes, remoteBytes, -1, 0, secondsLeft);
+}
+
+void CTransferTask::Run() {
+    m_log = GetTaskLog();
+    int32_t result = kResultNotSupported;
+    if (!AcquireSession()) {
+        // Only http and ftp have sessions; say why nothing happens.
+        LogMessage(kLogError, 37, GetSchemeText(m_request.GetScheme()));
+        SetResult(result);
+    } else {
+        CLog* sessionLog = m_session->GetSessionLog();
+        m_sessionLog = CTaskLogPair::Create(m_log, sessionLog);
+        if (sessionLog != nullptr)
+            sessionLog->Release();
+
+        CTaskProgress traffic(nullptr, nullptr, CTaskProgress::kDownload);
+        m_session->SetTrafficObserver(&traffic);
+        SetOperation(kTaskOperationNone);
+        const int32_t kind = m_request.GetTaskKind();
+        // A stop that came before the session was attached found nothing to abort.
+        result = IsFinished() ? kResultStopped : RunKind(kind);
+        if (result == kResultStopped && (kind == kTaskKindDownload || kind == kTaskKindUpload ||
+                                         kind == kTaskKindFileInfo || kind == kTaskKindListing))
+            LogMessage(kLogStatus, 58);
+        m_session->SetTrafficObserver(nullptr);
+        {
+            CScopedLock requestLock(GetTaskRequestLock());
+            m_request.SetInt64(kPropBytesSent, traffic.GetBytesSent());
+            m_request.SetInt64(kPropBytesReceived, traffic.GetBytesReceived());
+        }
+        SetResult(result);
+        m_sessionLog->Release();
+        m_sessionLog = nullptr;
+        ReleaseSession();
+    }
+    CLog* log = m_log;
+    m_log = nullptr;
+    OnThreadEnd();
+    if (log != nullptr)
+        log->Release();
+}
+
+int32_t CTransferTask::RunKind(int32_t kind) {
+    switch (kind) {
+    case kTaskKindDownload:
+        SetOperation(kTaskOperationDownload);
+        return Download();
+    case kTaskKindUpload:
+        SetOperation(kTaskOperationUpload);
+        LogMessage(kLogError, 37, "<upload>");
+        return kResultNotSupported;
+    case kTaskKindFileInfo:
+        SetOperation(kTaskOperationFileInfo);
+        return RunFileInfo();
+    case kTaskKindListing:
+        return RunListing();
+    case kTaskKindNone:
+        LogMessage(kLogStatus, 57);
+        return kResultOk;
+    default:
+        LogMessage(kLogError, 37, "<unknown>");
+        return kResultNotSupported;
+    }
+}
+
+int32_t CTransferTask::RunFileInfo() {
+    m_session->GetFileInfo(m_request, m_sessionLog);
+    const int32_t result = QueryRemoteInfo(true, 0);
+    const int64_t localBytes = m_request.GetInt64Or(kPropLocalSize, 0);
+    const int64_t remoteBytes = m_request.GetInt64Or(kPropRemoteSize, -1);
+    SetFigures(localBytes, remoteBytes, 0);
+    LogFormat(kLogStatus, "File info: local size: %" PRId64 ": remote size: %" PRId64, localBytes,
+              remoteBytes);
+    return result;
+}
+
+int32_t CTransferTask::RunListing() {
+    SetOperation(kTaskOperationFileInfo);
+    const int32_t scheme = m_request.GetScheme();
+    if ((scheme == kSchemeHttp || scheme == kSchemeHttps) && m_request.Has(kPropPostData)) {
+        SetOperation(kTaskOperationDownload);
+        return Download();
+    }
+    const std::string path = m_request.GetPath();
+    std::string contentType;
+    m_request.GetText(kPropContentType, contentType);
+    if (!path.empty() && GetFileKind(contentType, path) != kLinkTypeHtml &&
+        path.find('?') == std::string::npos && path.back() != '/') {
+        const int32_t result = QueryRemoteInfo(true, 0);
+        if (result != kResultOk)
+            return result;
+        int32_t type = 0;
+        m_request.GetInt(kPropLinkType, type);
+        if (type != kLinkTypeFtpList && type != kLinkTypeHtml) {
+            // A plain file: only its information was wanted.
+            m_session->GetFileInfo(m_request, m_sessionLog);
+            SetFigures(m_request.GetInt64Or(kPropLocalSize, 0),
+                       m_request.GetInt64Or(kPropRemoteSize, -1), 0);
+            return kResultOk;
+        }
+    }
+    SetOperation(kTaskOperationDownload);
+    return Download();
+}
+
+int32_t CTransferTask::QueryRemoteInfo(bool force, int errorLevel) {
+    int32_t type = 0;
+    m_request.GetInt(kPropLinkType, type);
+    if (!force && !m_request.IsInfoStale() && IsKnownLinkType(type))
+        return kResultOk;
+    if (IsKnownLinkType(type))
+        LogFormat(kLogStatus, "Available remote file info: %s.", m_request.Describe());
+    int32_t result = m_session->ConnectWithRetries(m_request, m_sessionLog);
+    if (result != kResultOk)
+        return result;
+    const std::string path = m_request.GetPath();
+    LogMessage(kLogStatus, 15, path);
+    result = m_session->QueryRemoteInfo(m_request, m_sessionLog);
+    if (result == kResultOk || result == kResultStopped)
+        return result;
+    if (result == kResultRemoteNotFound)
+        LogMessage(errorLevel != 0 ? kLogError : kLogStatus, 11, path);
+    else
+        LogMessage(kLogError, 14, m_request.GetUrl(true, false, false));
+    return result;
+}
+
+} // namespace tollaven

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/files/errno_result.h"
+#include "core/files/local_file.h"
+#include "tests/core/files/file_system_test_support.h"
+
+namespace tollaven {
+namespace {
+
+using testing::CTempFolder;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+TEST(ErrnoToResultCode, MapsTheNumbersCallersKnow) {
+    const struct {
+        int error;
+        EResultCode expected;
+    } cases[] = {
+        {0, kResultOk},
+        {ENOENT, kResultNotFound},
+        {ENOTDIR, kResultNotFound},
+        {EBADF, kResultInvalidHandle},
+        {EACCES, kResultReadOnly},
+        {EPERM, kResultReadOnly},
+        {EROFS, kResultReadOnly},
+        {EEXIST, kResultAlreadyExists},
+        {EINVAL, kResultInvalidParameter},
+        {EMFILE, kResultNoMoreHandles},
+        {ENOSPC, kResultNoDiskSpace},
+        {EDQUOT, kResultNoDiskSpace},
+        {ENAMETOOLONG, kResultInvalidParameter},
+        {EIO, kResultInvalidParameter},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrnoToResultCode(c.error), c.expected) << "errno " << c.error;
+}
+
+TEST(LocalFile, ClosedFileFailsEveryOperation) {
+    CLocalFile file;
+    char byte = 0;
+    std::string text = "x";
+    EXPECT_EQ(file.Read(&byte, 1), -1);
+    EXPECT_EQ(file.Write(&byte, 1), -1);
+    EXPECT_EQ(file.Seek(0, 0), -1);
+    EXPECT_EQ(file.GetPosition(), -1);
+    EXPECT_EQ(file.GetLength(), -1);
+    EXPECT_FALSE(file.ReadAll(text, -1));
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(file.ReadLine(text));
+    EXPECT_EQ(file.GetLastError(), kResultInvalidHandle);
+    EXPECT_TRUE(file.Close());
+}
+
+TEST(LocalFile, OpenTranslatesTheStoredFlags) {
+    CTempFolder folder;
+    const std::string path = folder / "a.bin";
+    CLocalFile file;
+    EXPECT_FALSE(file.Open(path, kOpenBinary | kOpenReadOnly));
+    EXPECT_EQ(file.GetLastError(), kResultNotFound);
+
+    ASSERT_TRUE(file.Open(path, kOpenBinary | kOpenCreate | kOpenReadWrite));
+    EXPECT_EQ(file.GetShareMode(), kShareDenyNone);
+    EXPECT_EQ(file.Write("hello", 5), 5);
+    EXPECT_EQ(file.SeekTo(1), 1);
+    char buffer[8] = {};
+    EXPECT_EQ(file.Read(buffer, 8), 4);
+    EXPECT_STREQ(buffer, "ello");
+    EXPECT_EQ(file.GetPosition(), 5);
+    EXPECT_EQ(file.SeekToEnd(), 5);
+    EXPECT_EQ(file.Seek(-2, 1), 3);
+    EXPECT_EQ(file.GetLength(), 5);
+    EXPECT_EQ(file.Seek(0, 7), -1);
+    EXPECT_EQ(file.GetLastError(), kResultInvalidParameter);
+
+    EXPECT_FALSE(file.Open(path, kOpenCreate | kOpenExclusive | kOpenWriteOnly));
+    EXPECT_EQ(file.GetLastError(), kResultAlreadyExists);
+    EXPECT_FALSE(file.IsOpen());
+
+    ASSERT_TRUE(file.Open(path, kOpenTruncate | kOpenWriteOnly));
+    EXPECT_EQ(file.GetLength(), 0);
+
+    // The system's own O_CREAT (0x40) is not one of ours: refused rather than misread.
+    EXPECT_FALSE(file.Open(path, 0x40 | kOpenWriteOnly));
+    EXPECT_EQ(file.GetLastError(), kResultInvalidParameter);
+    EXPECT_FALSE(file.Open(path, kOpenWriteOnly | kOpenReadWrite));
+}
+
+TEST(LocalFile, PathLimitIsTheSystems) {
+    CTempFolder folder;
+    CLocalFile file;
+    // Longer than the old 260-character limit is fine.
+    const std::string longName(250, 'n');
+    ASSERT_EQ(::mkdir((folder / longName).c_str(), 0755), 0);
+    const std::string deep = folder / longName + "/" + std::string(200, 'f');
+    EXPECT_GT(deep.size(), 260u);
+    EXPECT_TRUE(file.Open(deep, kOpenCreate | kOpenWriteOnly));
+
+    EXPECT_FALSE(file.Open(std::string(PATH_MAX, 'a'), kOpenReadOnly));
+    EXPECT_EQ(file.GetLastError(), kResultInvalidParameter);
+}
+
+TEST(LocalFile, CreateModeIsHonoured) {
+    CTempFolder folder;
+    CLocalFile file;
+    ASSERT_TRUE(file.Open(folder / "secret", kOpenCreate | kOpenWriteOnly, 0600));
+    file.Close();
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "secret").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(LocalFile, CloseAfterReadWriteClearsReadOnlyAndStampsTheCloseTime) {
+    CTempFolder folder;
+    const std::string path = folder / "stamped";
+    CLocalFile file;
+    ASSERT_TRUE(file.Open(path, kOpenCreate | kOpenReadWrite, 0444));
+    EXPECT_EQ(file.Write("x", 1), 1);
+    const CDateTime when = CDateTime::FromParts(2001, 2, 3, 4, 5, 6);
+    file.SetCloseTime(when);
+    EXPECT_TRUE(file.Close());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+    int64_t expected = 0;
+    ASSERT_TRUE(when.LocalToUtc().ToUnixSeconds(expected));
+    EXPECT_EQ(info.st_mtim.tv_sec, expected);
+
+    // A read-only open changes nothing, and a cleared close time is not applied.
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(file.Open(path, kOpenReadOnly));
+    file.SetCloseTime(CDateTime::FromParts(1999, 1, 1, 0, 0, 0));
+    file.Close();
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(info.st_mtim.tv_sec, expected);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(file.Open(path, kOpenReadWrite));
+    file.SetCloseTime(CDateTime::FromParts(1999, 1, 1, 0, 0, 0));
+    file.ClearCloseTime();
+    file.Close();
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, expected);
+}
+
+TEST(LocalFile, ReadAllReplacesNulBytes) {
+    CTempFolder folder;
+    const std::string path = folder / "nul";
+    WriteWholeFile(path, std::string("a\0b\0\0c", 6));
+    const struct {
+        int64_t skip;
+        int64_t limit;
+        const char* expected;
+    } cases[] = {
+        {0, -1, "a?b??c"}, {0, 3, "a?b"}, {0, 0, ""},
+        {2, -1, "b??c"},   {6, -1, ""},   {0, 100, "a?b??c"},
+    };
+    for (const auto& c : cases) {
+        CLocalFile file;
+        ASSERT_TRUE(file.Open(path, kOpenBinary));
+        file.SeekTo(c.skip);
+        std::string out = "old";
+        EXPECT_TRUE(file.ReadAll(out, c.limit));
+        EXPECT_EQ(out, c.expected) << c.skip << " " << c.limit;
+    }
+}
+
+TEST(LocalFile, ReadAllReadsFilesThatReportNoLength) {
+    CLocalFile file;
+    ASSERT_TRUE(file.Open("/proc/self/status", kOpenReadOnly));
+    std::string out;
+    EXPECT_TRUE(file.ReadAll(out, -1));
+    EXPECT_NE(out.find("Name:"), std::string::npos);
+}
+
+TEST(LocalFile, ReadLineTable) {
+    const std::string longLine = std::string(300, 'L') + "\n";
+    const struct {
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one\ntwo\n", {"one\n", "two\n"}},
+        {"one\ntwo", {"one\n", "two"}},
+        {"crlf\r\nkept\r\n", {"crlf\r\n", "kept\r\n"}},
+        {longLine + "short\n", {longLine, "short\n"}},
+        {std::string(128, 'x') + "\n", {std::string(128, 'x') + "\n"}},
+        {std::string("n\0l\xff\n", 5), {"n\x01l\x02\n"}},
+        {"\n\n", {"\n", "\n"}},
+        {"", {}},
+    };
+    CTempFolder folder;
+    for (const auto& c : cases) {
+        const std::string path = folder / "lines";
+        WriteWholeFile(path, c.content);
+        CLocalFile file;
+        ASSERT_TRUE(file.Open(path, kOpenBinary));
+        std::vector<std::string> lines;
+        std::string line;
+        while (file.ReadLine(line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(line.empty());
+    }
+}
+
+TEST(LocalFile, ReadLineLeavesThePositionBehindTheLine) {
+    CTempFolder folder;
+    const std::string path = folder / "mixed";
+    WriteWholeFile(path, "first\nrest");
+    CLocalFile file;
+    ASSERT_TRUE(file.Open(path, kOpenBinary));
+    std::string line;
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(file.GetPosition(), 6);
+    char buffer[8] = {};
+    EXPECT_EQ(file.Read(buffer, 8), 4);
+    EXPECT_STREQ(buffer, "rest");
+}
+
+TEST(LocalFile, FullDeviceReportsNoSpace) {
+    CLocalFile file;
+    ASSERT_TRUE(file.Open("/dev/full", kOpenWriteOnly));
+    EXPECT_EQ(file.Write("data", 4), -1);
+    EXPECT_EQ(file.GetLastError(), kResultNoDiskSpace);
+}
+
+TEST(LocalFile, PermissionErrorsAsAnUnprivilegedUser) {
+    CTempFolder folder;
+    const std::string readOnly = folder / "read-only";
+    WriteWholeFile(readOnly, "x");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string closed = folder / "closed";
+    ASSERT_EQ(::mkdir(closed.c_str(), 0), 0);
+    const std::string inside = closed + "/file";
+
+    const int answer = testing::RunUnprivileged([&] {
+        CLocalFile file;
+        if (file.Open(readOnly, kOpenWriteOnly) || file.GetLastError() != kResultReadOnly)
+            return 1;
+        if (!file.Open(readOnly, kOpenReadOnly))
+            return 2;
+        if (file.Open(inside, kOpenCreate | kOpenWriteOnly) ||
+            file.GetLastError() != kResultReadOnly)
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(answer, 0);
+}
+
+} // namespace
+} // namespace tollaven

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/files/path_tree.h"
+
+namespace tollaven {
+namespace {
+
+// A derived tree whose nodes count their destruction, to show that CreateNode is used and that
+// releasing the root releases every node.
+class CCountedNode : public CPathTreeNode {
+public:
+    static int s_live;
+    static CCountedNode* Create() { return new CCountedNode(); }
+    CPathTreeNode* CreateNode() const override { return new CCountedNode(); }
+
+protected:
+    CCountedNode() { ++s_live; }
+    ~CCountedNode() override { --s_live; }
+};
+int CCountedNode::s_live = 0;
+
+TEST(PathTree, SeparatorsAndEmptyPartsDoNotMatter) {
+    CPathTreeNode* root = CPathTreeNode::Create();
+    CPathTreeNode* node = root->FindOrCreate("a/b");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetName(), "b");
+    EXPECT_EQ(root->Find("a\\b"), node);
+    EXPECT_EQ(root->Find("/a//b/"), node);
+    EXPECT_EQ(root->Find(""), root);
+    EXPECT_EQ(root->Find("///"), root);
+    EXPECT_EQ(root->Find("A/b"), nullptr);
+    EXPECT_EQ(root->Find("a/b/c"), nullptr);
+    EXPECT_EQ(root->Find("a")->GetChildCount(), 1u);
+    root->Release();
+}
+
+TEST(PathTree, FindOrCreateMakesOnlyWhatIsMissing) {
+    ASSERT_EQ(CCountedNode::s_live, 0);
+    CPathTreeNode* root = CCountedNode::Create();
+    CPathTreeNode* first = root->FindOrCreate("com/example/www/");
+    EXPECT_EQ(CCountedNode::s_live, 4);
+    EXPECT_EQ(root->FindOrCreate("com\\example\\www"), first);
+    EXPECT_EQ(CCountedNode::s_live, 4);
+    root->FindOrCreate("com/example/img");
+    EXPECT_EQ(CCountedNode::s_live, 5);
+    EXPECT_NE(dynamic_cast<CCountedNode*>(first), nullptr);
+
+    std::vector<std::string> names;
+    root->Find("com/example")->ForEachChild([&](CPathTreeNode& child) {
+        names.push_back(child.GetName());
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"img", "www"}));
+
+    // A node someone still holds outlives the tree that made it.
+    first->AddRef();
+    first->SetData(&names);
+    root->Release();
+    EXPECT_EQ(CCountedNode::s_live, 1);
+    EXPECT_EQ(first->GetData(), &names);
+    first->Release();
+    EXPECT_EQ(CCountedNode::s_live, 0);
+}
+
+} // namespace
+} // namespace tollaven

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/log/log_registry.h"
+
+namespace tollaven {
+namespace {
+
+TEST(LogRegistry, NumbersSkipThoseInUse) {
+    CLogRegistry registry;
+    EXPECT_EQ(registry.GetLog(0), nullptr);
+    EXPECT_EQ(registry.GetLog(0xFFFFFFFF), nullptr);
+    EXPECT_FALSE(registry.RemoveLog(0));
+    EXPECT_FALSE(registry.RemoveLog(0xFFFFFFFF));
+
+    CLog* two = registry.GetLog(2); // unknown: made under that number
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->GetID(), 2u);
+    two->Release();
+    EXPECT_EQ(registry.CreateLog(), 1u);
+    EXPECT_EQ(registry.CreateLog(), 3u);
+
+    CLog* four = registry.GetLog(4); // the next number: it moves on past it
+    four->Release();
+    EXPECT_EQ(registry.CreateLog(), 5u);
+
+    EXPECT_TRUE(registry.RemoveLog(1));
+    EXPECT_FALSE(registry.RemoveLog(1));
+    EXPECT_EQ(registry.CreateLog(), 6u);
+}
+
+TEST(LogRegistry, GetLogAddsTheCallersReference) {
+    CLogRegistry registry;
+    const uint32_t id = registry.CreateLog();
+    CLog* log = registry.GetLog(id);
+    ASSERT_NE(log, nullptr);
+    CLog* again = registry.GetLog(id);
+    EXPECT_EQ(log, again);
+    again->Release();
+    // The caller's reference keeps the log alive after the registry lets go of it.
+    EXPECT_TRUE(registry.RemoveLog(id));
+    log->AddLine(kLogStatus, "still here");
+    EXPECT_EQ(log->Release(), 0);
+}
+
+TEST(LogRegistry, TheProcessRegistryIsOne) {
+    CLogRegistry* registry = GetLogRegistry();
+    EXPECT_EQ(registry, GetLogRegistry());
+    const uint32_t id = registry->CreateLog();
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(registry->RemoveLog(id));
+}
+
+TEST(LogRegistry, ConcurrentUse) {
+    CLogRegistry registry;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                const uint32_t id = registry.CreateLog();
+                CLog* log = registry.GetLog(id);
+                if (log == nullptr || log->GetID() != id) {
+                    ++failures;
+                    continue;
+                }
+                log->AddLine(kLogStatus, "x");
+                registry.RemoveLog(id);
+                log->Release();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+} // namespace
+} // namespace tollaven

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "core/tasks/thread_pool.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/event.h"
+#include "tests/support/wait_until.h"
+
+namespace tollaven {
+
+using testing::WaitUntil;
+namespace {
+
+constexpr uint32_t kLongWaitMs = 10000;
+// Short enough that idle exits happen within a test, long enough not to race the steps.
+constexpr uint32_t kShortIdleMs = 150;
+
+// A job that records where it ran and, when told to, holds until released.
+struct SJob {
+    std::atomic<int> runs{0};
+    std::atomic<pid_t> ranOn{0};
+    std::atomic<int> nice{0};
+    CEvent release{true, true};
+
+    static void Run(void* parameter) {
+        auto* job = static_cast<SJob*>(parameter);
+        job->ranOn.store(gettid());
+        job->nice.store(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        job->release.Wait(kLongWaitMs);
+        job->runs.fetch_add(1);
+    }
+};
+
+TEST(ThreadPool, RefusesJobsUntilStartedAndAfterStop) {
+    CThreadPool pool(kShortIdleMs);
+    SJob job;
+    EXPECT_EQ(pool.Submit(&SJob::Run, &job), 0);
+    pool.Start();
+    EXPECT_NE(pool.Submit(&SJob::Run, &job), 0);
+    pool.Stop();
+    EXPECT_EQ(pool.Submit(&SJob::Run, &job), 0);
+    pool.Shutdown();
+    EXPECT_EQ(job.runs.load(), 1);
+}
+
+TEST(ThreadPool, BusyWorkersGetCompanyAndIdleOnesAreReusedInOrder) {
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    SJob first;
+    SJob second;
+    first.release.Reset();
+    second.release.Reset();
+    const int ownNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+
+    const pid_t a = pool.Submit(&SJob::Run, &first);
+    const pid_t b = pool.Submit(&SJob::Run, &second);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(pool.GetWorkerCount(), 2);
+    first.release.Set();
+    second.release.Set();
+    ASSERT_TRUE(WaitUntil([&] { return first.runs.load() == 1 && second.runs.load() == 1; }));
+    EXPECT_EQ(first.ranOn.load(), a);
+    EXPECT_EQ(second.ranOn.load(), b);
+    EXPECT_GT(first.nice.load(), ownNice);
+
+    // Both are idle now (a worker goes idle just after its job returns): the first in array
+    // order takes the next job.
+    SleepMilliseconds(100);
+    SJob third;
+    const pid_t c = pool.Submit(&SJob::Run, &third);
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(pool.GetWorkerCount(), 2);
+    pool.Shutdown();
+    EXPECT_EQ(third.runs.load(), 1);
+    EXPECT_EQ(pool.GetWorkerCount(), 0);
+}
+
+TEST(ThreadPool, AnIdleWorkerLeavesAfterTheIdleTime) {
+    CThreadPool pool(kShortIdleMs);
+    pool.Start();
+    SJob job;
+    ASSERT_NE(pool.Submit(&SJob::Run, &job), 0);
+    EXPECT_EQ(pool.GetWorkerCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetWorkerCount() == 0; }));
+    // The pool goes on working with a new thread.
+    SJob next;
+    EXPECT_NE(pool.Submit(&SJob::Run, &next), 0);
+    pool.Shutdown();
+    EXPECT_EQ(next.runs.load(), 1);
+}
+
+TEST(ThreadPool, ShutdownWithoutWorkersReturnsAtOnce) {
+    CThreadPool pool;
+    pool.Start();
+    const int64_t start = GetMillisecondsSinceStart();
+    pool.Shutdown();
+    EXPECT_LT(GetMillisecondsSinceStart() - start, 150);
+}
+
+// Stop alone must end every idle worker, not one per call: with a long idle time they would
+// otherwise linger.
+TEST(ThreadPool, StopWakesEveryIdleWorker) {
+    CThreadPool pool(60000);
+    pool.Start();
+    SJob jobs[3];
+    for (SJob& job : jobs) {
+        job.release.Reset();
+        ASSERT_NE(pool.Submit(&SJob::Run, &job), 0);
+    }
+    EXPECT_EQ(pool.GetWorkerCount(), 3);
+    for (SJob& job : jobs) {
+        job.release.Set();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return jobs[0].runs + jobs[1].runs + jobs[2].runs == 3; }));
+    pool.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetWorkerCount() == 0; }));
+}
+
+// A job handed to an idle worker just before the pool stops still runs: the task it belongs
+// to counts as running until then.
+TEST(ThreadPool, AJobHandedOverJustBeforeAStopStillRuns) {
+    for (int round = 0; round < 50; ++round) {
+        CThreadPool pool(kLongWaitMs);
+        pool.Start();
+        SJob warmUp;
+        ASSERT_NE(pool.Submit(&SJob::Run, &warmUp), 0);
+        ASSERT_TRUE(WaitUntil([&] { return warmUp.runs.load() == 1; }));
+        SleepMilliseconds(1);
+        SJob handedOver;
+        ASSERT_NE(pool.Submit(&SJob::Run, &handedOver), 0);
+        if (round % 2 == 0) {
+            pool.Stop();
+            ASSERT_TRUE(WaitUntil([&] { return handedOver.runs.load() == 1; }));
+        } else {
+            pool.Shutdown();
+            EXPECT_EQ(handedOver.runs.load(), 1);
+        }
+    }
+}
+
+TEST(ThreadPool, ShutdownWaitsForRunningJobsAndARestartedPoolWorks) {
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    SJob slow;
+    slow.release.Reset();
+    ASSERT_NE(pool.Submit(&SJob::Run, &slow), 0);
+    std::atomic<bool> shutDown{false};
+    std::thread releaser([&] {
+        SleepMilliseconds(100);
+        EXPECT_FALSE(shutDown.load());
+        slow.release.Set();
+    });
+    pool.Shutdown();
+    shutDown.store(true);
+    releaser.join();
+    EXPECT_EQ(slow.runs.load(), 1);
+
+    pool.Start();
+    SJob again;
+    ASSERT_NE(pool.Submit(&SJob::Run, &again), 0);
+    pool.Shutdown();
+    EXPECT_EQ(again.runs.load(), 1);
+}
+
+// A job may shut its own pool down (a worker cannot wait for itself): the pool stops and
+// the call returns.
+TEST(ThreadPool, ShutdownFromOneOfItsJobsOnlyStops) {
+    struct SShutdownJob {
+        CThreadPool* pool;
+        std::atomic<bool> returned{false};
+        static void Run(void* parameter) {
+            auto* job = static_cast<SShutdownJob*>(parameter);
+            job->pool->Shutdown();
+            job->returned.store(true);
+        }
+    };
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    SShutdownJob job{&pool};
+    ASSERT_NE(pool.Submit(&SShutdownJob::Run, &job), 0);
+    ASSERT_TRUE(WaitUntil([&] { return job.returned.load(); }));
+    SJob refused;
+    EXPECT_EQ(pool.Submit(&SJob::Run, &refused), 0);
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetWorkerCount() == 0; }));
+}
+
+} // namespace
+} // namespace tollaven

@@ -1,0 +1,289 @@
+// Whole downloads through the transfer manager, its tasks, the session pool and the HTTP
+// session, against nginx and a counting origin on loopback.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/base/result_code.h"
+#include "core/log/log.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_schema.h"
+#include "core/settings/settings_store.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/transfer/session_pool.h"
+#include "net/transfer/transfer_manager.h"
+#include "net/transfer/transfer_task.h"
+#include "platform/kernel/clock.h"
+#include "tests/net/support/counting_http_server.h"
+#include "tests/peers/nginx_peer.h"
+#include "tests/support/wait_until.h"
+
+namespace tollaven {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CCountingHttpServer;
+using testing::CNginxPeer;
+constexpr uint32_t kTransferWaitMs = 120000;
+
+std::string RandomBytes(size_t count, uint64_t seed) {
+    std::mt19937_64 generator(seed);
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i + 8 <= count; i += 8) {
+        const uint64_t word = generator();
+        std::memcpy(&bytes[i], &word, 8);
+    }
+    return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+bool WaitUntilTransfer(const std::function<bool()>& condition) {
+    return testing::WaitUntil(condition, kTransferWaitMs);
+}
+
+// The digest that the standard tool computes.
+std::string Sha256Of(const fs::path& path) {
+    const std::string command = "sha256sum '" + path.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    char digest[65] = {};
+    const size_t read = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(digest, read);
+}
+
+struct STaskRelease {
+    void operator()(CTransferTask* task) const {
+        task->Complete();
+        task->Release();
+    }
+};
+using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
+
+class TransferEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/tollaven_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        GetSessionPool()->SetSessionFactory(nullptr);
+        // The settings of a fresh installation (HTTP/1.1 with keep-alive among them).
+        CSettingsSchema* schema = GetSettingsSchema();
+        schema->RegisterDefaults(kSettingsGroupAll);
+        for (int i = 0; i < schema->GetEntryCount(); ++i)
+            CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
+        SetSetting(kSettingMaxConnects, 10);
+        SetSetting(kSettingMaxConnectsPerSite, 4);
+        SetSetting(kSettingConnectionRetries, 1);
+        SetSetting(kSettingTransferRetries, 3);
+        SetSetting(kSettingConnectionDelay, 0);
+        m_manager->Start();
+    }
+    void TearDown() override {
+        m_manager->Stop();
+        m_manager->Release();
+        GetSessionPool()->CloseSessions(0);
+        fs::remove_all(m_folder);
+    }
+    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
+
+    bool StartNginx(const std::string& server = "") {
+        if (!CNginxPeer::IsInstalled())
+            return false;
+        return m_nginx.Start(server);
+    }
+    // A download task for `url` into `local`, queued and started.
+    CTaskPtr Queue(const std::string& url, const fs::path& local, int32_t flags = 0) {
+        CRemoteResource request;
+        EXPECT_TRUE(request.SetUrl(url));
+        request.SetLocalPath(local.string());
+        request.SetTaskKind(kTaskKindDownload, flags);
+        CTaskPtr task(new CTransferTask());
+        EXPECT_TRUE(task->SetRequest(request));
+        m_manager->AddTask(task.get());
+        task->Queue();
+        m_manager->Wake();
+        return task;
+    }
+    // Runs the task (again) to its end; its result.
+    int32_t Finish(CTransferTask* task) {
+        EXPECT_TRUE(task->WaitForThread(kTransferWaitMs, nullptr));
+        return task->GetResult();
+    }
+    int32_t Download(const std::string& url, const fs::path& local, int32_t flags = 0) {
+        m_last = Queue(url, local, flags);
+        return Finish(m_last.get());
+    }
+    std::string LogOf(CTransferTask* task) {
+        CLog* log = task->GetTaskLog();
+        std::string text = log != nullptr ? log->GetText() : "";
+        if (log != nullptr)
+            log->Release();
+        return text;
+    }
+
+    fs::path m_folder;
+    CNginxPeer m_nginx;
+    CTransferManager* m_manager = new CTransferManager();
+    CTaskPtr m_last;
+};
+
+TEST_F(TransferEndToEndTest, AHundredMegabyteFileArrivesWhole) {
+    if (!StartNginx())
+        TOLLAVEN_MISSING_PEER("nginx");
+    m_nginx.WriteFile("big.bin", RandomBytes(100 * 1000 * 1000, 1));
+    const fs::path local = m_folder / "download" / "big.bin";
+    ASSERT_EQ(Download(m_nginx.Url("/big.bin"), local), kResultOk) << LogOf(m_last.get());
+    EXPECT_EQ(m_last->GetState(), kTaskFinished);
+    const std::string expected = Sha256Of(m_nginx.DocumentRoot() + "/big.bin");
+    ASSERT_EQ(expected.size(), 64u);
+    EXPECT_EQ(Sha256Of(local), expected);
+    CTaskStatus status;
+    m_last->GetStatus(status);
+    EXPECT_EQ(status.localBytes, 100 * 1000 * 1000);
+    CRemoteResource request;
+    m_last->GetRequest(request);
+    int64_t received = 0;
+    request.GetInt64(kPropBytesReceived, received);
+    EXPECT_GE(received, 100 * 1000 * 1000);
+}
+
+TEST_F(TransferEndToEndTest, AStoppedTransferResumesFromItsPartialFile) {
+    if (!StartNginx("location /slow/ { limit_rate 4m; }"))
+        TOLLAVEN_MISSING_PEER("nginx");
+    const std::string body = RandomBytes(8 * 1024 * 1024, 2);
+    m_nginx.WriteFile("slow/file.bin", body);
+    const fs::path local = m_folder / "file.bin";
+    CTaskPtr task = Queue(m_nginx.Url("/slow/file.bin"), local);
+    ASSERT_TRUE(WaitUntilTransfer([&] {
+        CTaskStatus status;
+        task->GetStatus(status);
+        return status.localBytes >= 1024 * 1024;
+    }));
+    task->Stop();
+    m_manager->Wake();
+    EXPECT_EQ(Finish(task.get()), kResultStopped);
+    EXPECT_EQ(task->GetState(), kTaskStopped);
+    const auto partial = static_cast<size_t>(fs::file_size(local));
+    ASSERT_GT(partial, 0u);
+    ASSERT_LT(partial, body.size());
+    EXPECT_EQ(ReadFile(local), body.substr(0, partial));
+
+    // The first run marked the request for resuming; a new run continues the file.
+    task->Queue();
+    m_manager->Wake();
+    EXPECT_EQ(Finish(task.get()), kResultOk) << LogOf(task.get());
+    EXPECT_NE(LogOf(task.get()).find("Transfer resumed: local size is smaller, option: resume."),
+              std::string::npos);
+    EXPECT_EQ(Sha256Of(local), Sha256Of(m_nginx.DocumentRoot() + "/slow/file.bin"));
+}
+
+TEST_F(TransferEndToEndTest, SkipOverwriteAndResumeRulesOnRealFiles) {
+    if (!StartNginx("location /whole/ { max_ranges 0; }"))
+        TOLLAVEN_MISSING_PEER("nginx");
+    const std::string body = RandomBytes(5000, 3);
+    m_nginx.WriteFile("file.bin", body);
+    m_nginx.WriteFile("whole/file.bin", body);
+    struct SCase {
+        const char* name;
+        const char* path;
+        int32_t flags;
+        std::string local;
+        int32_t result;
+        const char* logged;
+        std::string expected;
+    };
+    const SCase cases[] = {
+        {"skip", "/file.bin", 1 << 12, "mine", kResultOk,
+         "Transfer skipped: file exists, option: skip.", "mine"},
+        {"resume", "/file.bin", 1 << 11, body.substr(0, 4000), kResultOk,
+         "Transfer resumed: local size is smaller, option: resume.", body},
+        {"resume at the same size", "/file.bin", 1 << 11, body, kResultOk,
+         "Transfer skipped: size is same, option: resume.", body},
+        {"resume over a larger file", "/file.bin", 1 << 11, body + "tail", kResultOk,
+         "Overwrite reason: remote size 5000 < local size 5004.", body},
+        {"overwrite", "/file.bin", 0, "older text", kResultOk, "Overwrite condition: by task.",
+         body},
+        {"resume refused", "/whole/file.bin", 1 << 11, body.substr(0, 4000),
+         kResultResumeNotHonoured, "Transfer failed.", body.substr(0, 4000)},
+        {"resume refused, start again", "/whole/file.bin", (1 << 11) | (1 << 14),
+         body.substr(0, 4000), kResultOk, "Transfer finished.", body},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path local = m_folder / "rules" / "file.bin";
+        WriteFile(local, test.local);
+        EXPECT_EQ(Download(m_nginx.Url(test.path), local, test.flags), test.result);
+        const std::string log = LogOf(m_last.get());
+        EXPECT_NE(log.find(test.logged), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(local), test.expected);
+    }
+}
+
+TEST_F(TransferEndToEndTest, FiftyFilesNeverOpenMoreConnectionsThanTheSiteAllows) {
+    CCountingHttpServer server(10);
+    for (int i = 0; i < 50; ++i)
+        server.AddFile("/f" + std::to_string(i), RandomBytes(20000, 100 + i));
+    std::vector<CTaskPtr> tasks;
+    for (int i = 0; i < 50; ++i)
+        tasks.push_back(Queue(server.Url("/f" + std::to_string(i)),
+                              m_folder / "many" / ("f" + std::to_string(i))));
+    // Stopping tasks while they run must not let their successors open more connections
+    // than the limit while the stopped ones close.
+    for (int i = 0; i < 6; ++i) {
+        tasks[static_cast<size_t>(i)]->Stop();
+        m_manager->Wake();
+        SleepMilliseconds(5);
+    }
+    for (int i = 0; i < 6; ++i) {
+        Finish(tasks[static_cast<size_t>(i)].get());
+        tasks[static_cast<size_t>(i)]->Queue();
+        m_manager->Wake();
+    }
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Finish(tasks[static_cast<size_t>(i)].get()), kResultOk);
+        EXPECT_EQ(ReadFile(m_folder / "many" / ("f" + std::to_string(i))),
+                  RandomBytes(20000, 100 + static_cast<uint64_t>(i)));
+    }
+    EXPECT_LE(server.PeakConnections(), 4);
+    EXPECT_GE(server.PeakConnections(), 2);
+}
+
+TEST_F(TransferEndToEndTest, AConnectionResetMidBodyIsRetriedAndTheFileCompleted) {
+    CCountingHttpServer server;
+    const std::string body = RandomBytes(300000, 4);
+    server.AddFile("/reset.bin", body);
+    server.ResetFirstRequest("/reset.bin", 100000);
+    const fs::path local = m_folder / "reset.bin";
+    ASSERT_EQ(Download(server.Url("/reset.bin"), local), kResultOk) << LogOf(m_last.get());
+    EXPECT_EQ(ReadFile(local), body);
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "GET /reset.bin");
+    EXPECT_EQ(requests[1], "GET /reset.bin bytes=100000-");
+}
+
+} // namespace
+} // namespace tollaven
