@@ -79,8 +79,10 @@ CLinkIndex::~CLinkIndex() {
     }
 }
 
-CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key) {
-    if (m_addresses == nullptr || key.empty())
+CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
+    if (localPath)
+        return FindOrCreatePathNode(key);
+    if (m_addresses == nullptr)
         return nullptr;
     CPathTreeNode* node = m_addresses->FindOrCreate(key);
     return node == m_addresses ? nullptr : static_cast<CLinkIndex*>(node);
@@ -112,19 +114,19 @@ void CLinkIndex::SetPrimary(CLinkItem* item) {
         m_numberBase->m_firstMaybeFree = m_number;
 }
 
-void CLinkIndex::LinkToNumberBase(std::string_view path) {
-    if (m_numberBase != nullptr)
+void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
+    if (node->m_numberBase != nullptr)
         return;
     const CNumberedName name = SplitNumberedName(path);
     if (!name.canonical)
         return;
     const std::string bare = BareName(name);
     CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
-    if (base == nullptr || base == this)
+    if (base == nullptr || base == node)
         return;
     base->AddRef();
-    m_numberBase = base;
-    m_number = static_cast<int32_t>(name.number);
+    node->m_numberBase = base;
+    node->m_number = static_cast<int32_t>(name.number);
 }
 
 CLinkIndex* CLinkIndex::ReservePath(std::string_view path, CLinkItem* item, std::string& reserved) {
@@ -166,7 +168,7 @@ CLinkIndex* CLinkIndex::ReservePath(std::string_view path, CLinkItem* item, std:
         if (node == nullptr)
             return nullptr;
     }
-    node->LinkToNumberBase(candidate);
+    LinkToNumberBase(node, candidate);
     node->Take(item);
     reserved = std::move(candidate);
     return node;

@@ -3,9 +3,10 @@
 // node has reserved each local file, so that an address is fetched once and two addresses never
 // write the same file.
 //
-// The root holds two path trees that never meet: one of address keys (CLinkItem::GetIndexKey)
-// and one of local paths, so the local path "/http:/h/x" and the address "http://h/x" stay
-// apart although a path tree splits both into the same parts. The index is never stored.
+// The root holds two path trees that never meet: one of the keys of remote addresses
+// (CLinkItem::GetIndexKey) and one of local paths (the keys of local nodes and the files that
+// remote nodes reserve), so the local path "/http:/h/x" and the address "http://h/x" stay apart
+// although a path tree splits both into the same parts. The index is never stored.
 //
 // Each tree node is reference counted: the tree holds one reference and every link node that
 // refers to it (its address node or its reserved path) one more. Everything here runs under the
@@ -34,8 +35,10 @@ public:
     static CLinkIndex* Create();
     CPathTreeNode* CreateNode() const override;
 
-    // On the root. The node of an address key, made when missing; null for an empty key.
-    CLinkIndex* FindIndexNode(std::string_view key);
+    // On the root. The node of an address key, made when missing; null for an empty key. The
+    // key of a local node (its path) lives among the local paths, where it also keeps remote
+    // nodes from reserving that file.
+    CLinkIndex* FindIndexNode(std::string_view key, bool localPath = false);
     // The node of a local path, or null when there is none.
     CLinkIndex* FindPathNode(std::string_view path);
 
@@ -60,8 +63,9 @@ private:
     void Take(CLinkItem* item);
     // A new primary, or null to free the node; a freed numbered name lowers its base's mark.
     void SetPrimary(CLinkItem* item);
-    // Links a reserved name of the form stem(N).ext to the node of stem.ext.
-    void LinkToNumberBase(std::string_view path);
+    // On the root: links the node of a reserved name of the form stem(N).ext to the node of
+    // stem.ext.
+    void LinkToNumberBase(CLinkIndex* node, std::string_view path);
 
     CLinkItem* m_primary = nullptr;
     int32_t m_count = 0;

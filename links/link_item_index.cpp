@@ -23,7 +23,7 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
         CScopedLock lock(GetDataItemLock());
         if (!IsIndexable() || m_indexNode != nullptr)
             return;
-        CLinkIndex* node = index->FindIndexNode(GetIndexKey());
+        CLinkIndex* node = index->FindIndexNode(GetIndexKey(), m_url.empty());
         if (node == nullptr)
             return; // a node without address has nothing to be a duplicate of
         CountInto(false);

@@ -35,9 +35,9 @@ TEST_F(LinkStats, PrimaryCountersFollowOnlyPrimaries) {
 }
 
 TEST_F(LinkStats, ValuesOutsideEveryDimensionAreIgnored) {
-    for (auto dimension : {ELinkCountDimension::kType, ELinkCountDimension::kStatus,
-                           ELinkCountDimension::kCategory, ELinkCountDimension::kProtocol,
-                           ELinkCountDimension::kKind}) {
+    for (auto dimension :
+         {ELinkCountDimension::kType, ELinkCountDimension::kStatus, ELinkCountDimension::kCategory,
+          ELinkCountDimension::kProtocol, ELinkCountDimension::kKind}) {
         for (int32_t value : {-1, 26, 1 << 30})
             m_stats->Count(dimension, value, true, true);
     }
