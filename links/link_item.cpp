@@ -363,7 +363,9 @@ int32_t CLinkItem::ChangeCounted(int32_t& field, int32_t value, ELinkCountDimens
     if (value < 0 || value >= limit || field == value)
         return 0;
     {
+        // Readers see the node leave the old value and reach the new one in one step.
         CScopedLock listLock(GetLinkStatsListLock());
+        CScopedLock statsLock(GetLinkStatsLock());
         const bool primary = m_occurrence < 2;
         for (CLinkStats* stats : m_statsList) {
             stats->Count(dimension, field, false, primary);
