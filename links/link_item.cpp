@@ -53,20 +53,6 @@ std::string ComparableAddress(std::string_view address) {
     return out;
 }
 
-std::string SiteText(const CSiteItem* site, uint16_t id) {
-    std::string text;
-    if (site != nullptr)
-        site->GetText(id, text);
-    return text;
-}
-
-int32_t SiteInt(const CSiteItem* site, uint16_t id) {
-    int32_t value = 0;
-    if (site != nullptr)
-        site->GetInt(id, value);
-    return value;
-}
-
 } // namespace
 
 CLinkItem::CLinkItem(CSiteItem* siteItem, bool classify) : m_siteItem(siteItem) {
@@ -74,9 +60,9 @@ CLinkItem::CLinkItem(CSiteItem* siteItem, bool classify) : m_siteItem(siteItem) 
         m_siteItem->AddRef();
     if (!classify || siteItem == nullptr)
         return;
-    m_name = SiteText(siteItem, kSiteName);
-    m_uri = SiteText(siteItem, kSiteUri);
-    m_referrer = SiteText(siteItem, kSiteReferrer);
+    m_name = siteItem->GetTextOption(kSiteName);
+    m_uri = siteItem->GetTextOption(kSiteUri);
+    m_referrer = siteItem->GetTextOption(kSiteReferrer);
     if (m_name.empty())
         m_name = m_uri;
     if (IsShellRootName(m_uri)) {
@@ -301,12 +287,12 @@ void CLinkItem::SetLocalPath(std::string_view path) {
 void CLinkItem::SetPostData(const CSiteItem* siteItem) {
     CScopedLock lock(GetDataItemLock());
     m_postData.clear();
-    if (SiteInt(siteItem, kSiteEnablePost) != 0 &&
+    if (siteItem != nullptr && siteItem->GetIntOption(kSiteEnablePost) != 0 &&
         (m_protocol == kLinkProtocolHttp || m_protocol == kLinkProtocolHttps)) {
-        if (SiteInt(siteItem, kSiteUsePostFile) != 0)
-            m_postData = "file:" + SiteText(siteItem, kSitePostFilePath);
+        if (siteItem->GetIntOption(kSiteUsePostFile) != 0)
+            m_postData = "file:" + siteItem->GetTextOption(kSitePostFilePath);
         else
-            m_postData = "data:" + SiteText(siteItem, kSitePostData);
+            m_postData = "data:" + siteItem->GetTextOption(kSitePostData);
     }
     TouchStamp();
 }
@@ -621,67 +607,51 @@ int32_t CLinkItem::Offer(int32_t acted) {
     return acted;
 }
 
-int32_t CLinkItem::Reprocess() {
+// The common road of the user commands: under the lock, when the primary may take the command,
+// `prepare` sets its flags; it becomes Waiting and its duplicates follow. Then the node is
+// offered to the queue.
+template <typename May, typename Prepare>
+int32_t CLinkItem::RunCommand(May may, Prepare prepare) {
     int32_t acted = 0;
     {
         CScopedLock lock(GetDataItemLock());
         CLinkItem* primary = GetPrimary();
-        if (primary->IsDone()) {
-            primary->ChangeFlags(0, kLinkItemKeepExisting);
+        if (may(*primary)) {
+            prepare(*primary);
             primary->SetStatus(kLinkStatusWaiting);
             primary->SyncDuplicates();
             acted = 1;
         }
     }
     return Offer(acted);
+}
+
+int32_t CLinkItem::Reprocess() {
+    return RunCommand([](const CLinkItem& p) { return p.IsDone(); },
+                      [](CLinkItem& p) { p.ChangeFlags(0, kLinkItemKeepExisting); });
 }
 
 int32_t CLinkItem::Refetch() {
-    int32_t acted = 0;
-    {
-        CScopedLock lock(GetDataItemLock());
-        CLinkItem* primary = GetPrimary();
-        if (primary->IsEndedUnfetched()) {
-            if (primary->m_status == kLinkStatusInfoOnly ||
-                SiteInt(primary->m_siteItem, kSiteDownloadKind) != kDownloadKindNone ||
-                primary->m_type == kLinkTypeFtpList || primary->m_type == kLinkTypeHtml)
-                primary->ChangeFlags(kLinkItemFullDownload, 0);
-            primary->SetStatus(kLinkStatusWaiting);
-            primary->SyncDuplicates();
-            acted = 1;
-        }
-    }
-    return Offer(acted);
+    return RunCommand([](const CLinkItem& p) { return p.IsEndedUnfetched(); },
+                      [](CLinkItem& p) {
+                          const bool downloads =
+                              p.m_siteItem != nullptr &&
+                              p.m_siteItem->GetIntOption(kSiteDownloadKind) != kDownloadKindNone;
+                          if (p.m_status == kLinkStatusInfoOnly || downloads ||
+                              p.m_type == kLinkTypeFtpList || p.m_type == kLinkTypeHtml)
+                              p.ChangeFlags(kLinkItemFullDownload, 0);
+                      });
 }
 
 int32_t CLinkItem::Download() {
-    int32_t acted = 0;
-    {
-        CScopedLock lock(GetDataItemLock());
-        CLinkItem* primary = GetPrimary();
-        if (primary->CanFetch()) {
-            primary->ChangeFlags(kLinkItemFullDownload, 0);
-            primary->SetStatus(kLinkStatusWaiting);
-            primary->SyncDuplicates();
-            acted = 1;
-        }
-    }
-    return Offer(acted);
+    return RunCommand([](const CLinkItem& p) { return p.CanFetch(); },
+                      [](CLinkItem& p) { p.ChangeFlags(kLinkItemFullDownload, 0); });
 }
 
 int32_t CLinkItem::GetInfo() {
-    int32_t acted = 0;
-    {
-        CScopedLock lock(GetDataItemLock());
-        CLinkItem* primary = GetPrimary();
-        if (primary->CanDownload()) {
-            primary->ChangeFlags(kLinkItemInfoOnly, kLinkItemFullDownload);
-            primary->SetStatus(kLinkStatusWaiting);
-            primary->SyncDuplicates();
-            acted = 1;
-        }
-    }
-    return Offer(acted);
+    return RunCommand(
+        [](const CLinkItem& p) { return p.CanDownload(); },
+        [](CLinkItem& p) { p.ChangeFlags(kLinkItemInfoOnly, kLinkItemFullDownload); });
 }
 
 int32_t CLinkItem::StopProcessing() {

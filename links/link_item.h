@@ -262,6 +262,8 @@ private:
     void RenumberChainFrom(CLinkItem* first);
     void ReleaseIndexNode(CLinkIndex*& node);
     int32_t Offer(int32_t acted);
+    template <typename May, typename Prepare>
+    int32_t RunCommand(May may, Prepare prepare);
     void WriteRecord(CArchiveWriter& archive);
     void ReadRecord(CArchiveReader& archive);
     void ApplyRecord(const CRecord& record);

@@ -61,24 +61,6 @@ bool IsStrictlyInside(std::string_view folder, std::string_view path) {
     return full.size() > prefix.size() && full.starts_with(prefix);
 }
 
-std::string SettingText(uint16_t id) {
-    std::string text;
-    GetSettingsStore()->GetText(id, text);
-    return text;
-}
-
-std::string SiteText(const CSiteItem& site, uint16_t id) {
-    std::string text;
-    site.GetText(id, text);
-    return text;
-}
-
-int32_t SiteInt(const CSiteItem& site, uint16_t id) {
-    int32_t value = 0;
-    site.GetInt(id, value);
-    return value;
-}
-
 // The relative name of an address under the job's folder: its path with dot segments, control
 // characters and over-long names made safe, reduced to the file name unless the whole path is
 // kept, behind the host as a folder of its own when asked.
@@ -88,7 +70,7 @@ std::string MakeRelativeName(const CSiteItem& site, std::string_view url) {
     std::string name = MakeSafeRelativePath(pathStart == std::string::npos
                                                 ? std::string_view()
                                                 : std::string_view(address).substr(pathStart));
-    if (SiteInt(site, kSitePreservePath) == 0) {
+    if (site.GetIntOption(kSitePreservePath) == 0) {
         const size_t slash = name.rfind('/');
         if (slash != std::string::npos)
             name.erase(0, slash + 1);
@@ -96,7 +78,7 @@ std::string MakeRelativeName(const CSiteItem& site, std::string_view url) {
     // A path of nothing but dot segments names the site's root folder.
     if (name.empty())
         name = IsFtpFamily(GetUrlScheme(url, false)) ? "[default]" : "[default].html";
-    if (SiteInt(site, kSitePreserveHost) != 0) {
+    if (site.GetIntOption(kSitePreserveHost) != 0) {
         const std::string host = MakeSafeRelativePath(GetUrlHost(url));
         if (!host.empty() && host.find('/') == std::string::npos)
             name = host + "/" + name;
@@ -116,10 +98,10 @@ std::string CLinkItem::MakeLocalName(int32_t& error) {
     if (m_siteItem == nullptr)
         return {};
     const CSiteItem& site = *m_siteItem;
-    const int32_t kind = SiteInt(site, kSiteDownloadKind);
+    const int32_t kind = site.GetIntOption(kSiteDownloadKind);
     if (kind != kDownloadKindFile && kind != kDownloadKindPage && kind != kDownloadKindSite) {
         // Other jobs keep their files in the cache, named as the request names them.
-        const std::string cache = SettingText(kSettingCacheFolder);
+        const std::string cache = GetPropertyText(*GetSettingsStore(), kSettingCacheFolder);
         CRemoteResource request;
         if (!cache.starts_with('/') || !request.SetUrl(m_url))
             return {};
@@ -132,10 +114,10 @@ std::string CLinkItem::MakeLocalName(int32_t& error) {
     }
     // No file may land relative to the working folder: an empty or relative destination
     // falls back to the download folder.
-    std::string destination = SiteText(site, kSiteDestination);
+    std::string destination = site.GetTextOption(kSiteDestination);
     bool destinationIsFolder = false;
     if (!destination.starts_with('/')) {
-        destination = SettingText(kSettingDownloadFolder);
+        destination = GetPropertyText(*GetSettingsStore(), kSettingDownloadFolder);
         destinationIsFolder = true;
     }
     destination = NormalizeAbsolute(destination);

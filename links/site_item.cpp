@@ -1,5 +1,7 @@
 #include "links/site_item.h"
 
+#include "core/app_settings.h"
+
 namespace tollaven {
 
 CSiteItem::CSiteItem(std::string_view uri) : CPropertyMap(false) {
@@ -15,6 +17,16 @@ int32_t CSiteItem::Release() {
     if (count == 0)
         delete this;
     return count;
+}
+
+int32_t CSiteItem::GetIntOption(uint16_t id) const {
+    int32_t value = 0;
+    GetInt(id, value);
+    return value;
+}
+
+std::string CSiteItem::GetTextOption(uint16_t id) const {
+    return GetPropertyText(*this, id);
 }
 
 } // namespace tollaven

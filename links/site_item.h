@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/property_map.h"
@@ -47,6 +48,10 @@ public:
     int32_t Release();
 
     void SetURI(std::string_view uri) { SetText(kSiteUri, uri); }
+
+    // An option's value; 0 or "" when it is not set.
+    int32_t GetIntOption(uint16_t id) const;
+    std::string GetTextOption(uint16_t id) const;
 
 protected:
     ~CSiteItem() override = default;

@@ -19,15 +19,10 @@ using testing::CTestProject;
 class LinkIndex : public ::testing::Test {
 protected:
     LinkIndex() {
-        m_folder = (std::filesystem::temp_directory_path() /
-                    ("tollaven-link-index-" + std::to_string(::getpid())))
-                       .string();
-        std::filesystem::create_directories(m_folder);
         m_site->SetText(kSiteDestination, m_folder);
         m_site->SetInt(kSitePreservePath, 1);
         m_site->SetInt(kSitePreserveHost, 1);
     }
-    ~LinkIndex() override { std::filesystem::remove_all(m_folder); }
 
     CLinkItem* Register(std::string_view url, int32_t status = kLinkStatusWaiting) {
         CLinkItem* item = m_nodes.Remote(m_site.Get(), &m_project, url, status);
@@ -36,7 +31,8 @@ protected:
     }
     CLinkCounts Counts() const { return m_project.m_stats->GetCounts(); }
 
-    std::string m_folder;
+    testing::CTempFolder m_temp{"link-index"};
+    const std::string& m_folder = m_temp.Path();
     CSiteHolder m_site{kDownloadKindSite};
     CTestProject m_project;
     CNodes m_nodes;

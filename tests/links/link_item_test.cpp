@@ -21,15 +21,8 @@ using testing::CTestProject;
 // A private folder for nodes that name local files.
 class LinkItem : public ::testing::Test {
 protected:
-    LinkItem() {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("tollaven-link-item-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
-    }
-    ~LinkItem() override { std::filesystem::remove_all(m_folder); }
-
     std::string WriteFile(const std::string& name, const std::string& content) {
-        const std::string path = (m_folder / name).string();
+        const std::string path = m_folder.Path() + "/" + name;
         std::ofstream(path) << content;
         return path;
     }
@@ -41,14 +34,14 @@ protected:
         return m_nodes.Keep(new CLinkItem(site.Get(), true));
     }
 
-    std::filesystem::path m_folder;
+    testing::CTempFolder m_folder{"link-item"};
     CNodes m_nodes;
     CTestProject m_project;
 };
 
 TEST_F(LinkItem, StartAddressIsClassified) {
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    const std::string folder = m_folder.string();
+    const std::string folder = m_folder.Path();
     struct {
         std::string uri;
         int32_t type, protocol;
@@ -224,7 +217,7 @@ TEST_F(LinkItem, StatisticsCountANodeOnceAndLoseItWhenItGoes) {
 
 TEST_F(LinkItem, ProcessSettlesLocalAndVirtualNodesInPlace) {
     const std::string file = WriteFile("page.txt", "12345");
-    const std::string folder = m_folder.string();
+    const std::string folder = m_folder.Path();
     struct {
         std::string uri;
         int32_t status, error;
@@ -261,7 +254,7 @@ TEST_F(LinkItem, ProcessSettlesLocalAndVirtualNodesInPlace) {
 }
 
 TEST_F(LinkItem, UserCommandsActOnThePrimaryAndOfferTheNode) {
-    CSiteHolder site(kDownloadKindSite, m_folder.string());
+    CSiteHolder site(kDownloadKindSite, m_folder.Path());
     CLinkItem* primary = m_nodes.Remote(site.Get(), &m_project, "http://h/a");
     CLinkItem* duplicate = m_nodes.Remote(site.Get(), &m_project, "http://h/a");
     primary->RegisterInIndex(m_project.m_index);
@@ -287,7 +280,7 @@ TEST_F(LinkItem, UserCommandsActOnThePrimaryAndOfferTheNode) {
                                              primary,   duplicate, duplicate};
     EXPECT_EQ(m_project.m_offered, offered);
 
-    CLinkItem* local = Classified(m_folder.string());
+    CLinkItem* local = Classified(m_folder.Path());
     local->SetStatus(kLinkStatusStopped);
     EXPECT_EQ(local->Download(), 0) << "a local node is never fetched";
 }

@@ -22,9 +22,6 @@ using testing::CTestProject;
 class LinkLocalPath : public ::testing::Test {
 protected:
     LinkLocalPath() {
-        m_folder = (std::filesystem::temp_directory_path() /
-                    ("tollaven-link-local-" + std::to_string(::getpid())))
-                       .string();
         std::filesystem::create_directories(m_folder + "/dest");
         GetSettingsStore()->GetText(kSettingDownloadFolder, m_oldDownload);
         GetSettingsStore()->GetText(kSettingCacheFolder, m_oldCache);
@@ -34,7 +31,6 @@ protected:
     ~LinkLocalPath() override {
         GetSettingsStore()->SetText(kSettingDownloadFolder, m_oldDownload);
         GetSettingsStore()->SetText(kSettingCacheFolder, m_oldCache);
-        std::filesystem::remove_all(m_folder);
     }
 
     CLinkItem* Register(CSiteItem* site, std::string_view url, int32_t level = 1) {
@@ -44,7 +40,9 @@ protected:
         return item;
     }
 
-    std::string m_folder, m_oldDownload, m_oldCache;
+    testing::CTempFolder m_temp{"link-local"};
+    const std::string& m_folder = m_temp.Path();
+    std::string m_oldDownload, m_oldCache;
     CTestProject m_project;
     CNodes m_nodes;
 };

@@ -1,6 +1,9 @@
 #pragma once
 // A walker project stand-in and small builders for the link tree tests.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,25 @@
 #include "links/site_item.h"
 
 namespace tollaven::testing {
+
+// A private folder under the temporary folder, removed with everything in it.
+class CTempFolder {
+public:
+    explicit CTempFolder(std::string_view name)
+        : m_path((std::filesystem::temp_directory_path() /
+                  ("tollaven-" + std::string(name) + "-" + std::to_string(::getpid())))
+                     .string()) {
+        std::filesystem::create_directories(m_path);
+    }
+    ~CTempFolder() { std::filesystem::remove_all(m_path); }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 // Owns an index and a statistics record, and records what it is offered.
 class CTestProject : public ILinkProject {
