@@ -16,6 +16,9 @@ constexpr int32_t kRecordVersion = 1;
 // The smallest record: version, four positions, flags, six classifications, nine empty
 // strings, two sizes, the date and a child count.
 constexpr size_t kMinRecordBytes = 4 + 16 + 4 + 24 + 9 + 16 + 12 + 4;
+// The most bytes the files of one stored tree may add up to (8 PiB). Trees sum their sizes
+// up to every ancestor, and a crafted file could otherwise make those sums overflow.
+constexpr int64_t kMaxTreeBytes = int64_t{1} << 53;
 
 [[noreturn]] void Refuse(const char* check) {
     throw CArchiveException(EArchiveError::kBadFormat, std::string("link node record: ") + check);
@@ -110,6 +113,7 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
 
 void CLinkItem::ReadRecord(CArchiveReader& archive) {
     std::vector<CRecord> records;
+    int64_t treeBytes[2] = {0, 0};
     auto readNode = [&](size_t parent) {
         CRecord record;
         if (archive.ReadInt32() != kRecordVersion)
@@ -132,8 +136,13 @@ void CLinkItem::ReadRecord(CArchiveReader& archive) {
         CheckRange(record.protocol, kLinkProtocolCount, "protocol");
         for (std::string& text : record.texts)
             text = archive.ReadString();
-        record.sizes[0] = archive.ReadInt64();
-        record.sizes[1] = archive.ReadInt64();
+        for (int which = 0; which < 2; ++which) {
+            const int64_t size = archive.ReadInt64();
+            if (size > kMaxTreeBytes - treeBytes[which])
+                Refuse("sizes");
+            treeBytes[which] += size > 0 ? size : 0;
+            record.sizes[which] = size;
+        }
         record.dateStatus = archive.ReadInt32();
         record.dateBits[0] = archive.ReadUInt32();
         record.dateBits[1] = archive.ReadUInt32();

@@ -1,5 +1,6 @@
 #include "links/link_stats.h"
 
+#include <climits>
 #include <span>
 
 #include "platform/kernel/clock.h"
@@ -9,6 +10,12 @@ namespace {
 
 int64_t Counted(int64_t size) {
     return size > 0 ? size : 0;
+}
+
+// Byte counters stop at the ends of their range rather than overflow.
+void AddSaturated(int64_t& counter, int64_t value) {
+    if (__builtin_add_overflow(counter, value, &counter))
+        counter = value > 0 ? INT64_MAX : INT64_MIN;
 }
 
 } // namespace
@@ -126,8 +133,8 @@ void CLinkStats::CountNode(const CLinkNodeCounts& node, bool add) {
     CountLocked(ELinkCountDimension::kCategory, node.category, delta, node.isPrimary);
     CountLocked(ELinkCountDimension::kKind, node.kind, delta, node.isPrimary);
     if (node.isPrimary) {
-        m_counts.bytes[kLinkStatsLocalBytes] += delta * Counted(node.secondSize);
-        m_counts.bytes[kLinkStatsTotalBytes] += delta * Counted(node.firstSize);
+        AddSaturated(m_counts.bytes[kLinkStatsLocalBytes], delta * Counted(node.secondSize));
+        AddSaturated(m_counts.bytes[kLinkStatsTotalBytes], delta * Counted(node.firstSize));
     }
     Touch();
 }
@@ -136,7 +143,7 @@ void CLinkStats::AddBytes(int64_t value, int index) {
     if (index < 0 || index >= kLinkStatsByteCounters)
         return;
     CScopedLock lock(GetLinkStatsLock());
-    m_counts.bytes[static_cast<size_t>(index)] += value;
+    AddSaturated(m_counts.bytes[static_cast<size_t>(index)], value);
     Touch();
 }
 

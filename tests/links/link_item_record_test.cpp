@@ -43,7 +43,7 @@ const std::string kFullRecord = Hex("01000000"                            // ver
                                     "00000000 00000000 0000f83f" // date: valid, 1.5 days
                                     "00000000");                 // children
 // Offsets of fields in kFullRecord.
-constexpr size_t kFlagsAt = 20, kKindAt = 24, kStatusAt = 40, kChildCountAt = 130;
+constexpr size_t kFlagsAt = 20, kKindAt = 24, kStatusAt = 40, kSizeAt = 102, kChildCountAt = 130;
 
 std::string Patched(std::string bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -157,6 +157,8 @@ TEST_F(LinkItemRecord, OutOfRangeFieldsAreRefusedByName) {
         {kStatusAt, 0xFFFFFFFF, "status"},
         {kStatusAt + 4, 7, "protocol"},
         {kChildCountAt, 0xFFFFFFFF, "child count"},
+        // Sizes that would overflow the sums of the tree.
+        {kSizeAt + 4, 0x7FFFFFFF, "sizes"},
     };
     for (const auto& c : cases) {
         std::string error;
