@@ -55,6 +55,13 @@ std::string BareName(const CNumberedName& name) {
     return bare;
 }
 
+bool HasTooManyParts(std::string_view key) {
+    size_t separators = 0;
+    for (char c : key)
+        separators += c == '/' || c == '\\' ? 1 : 0;
+    return separators > kMaxIndexKeyParts;
+}
+
 bool IsFree(const CLinkIndex* node) {
     return node == nullptr || node->GetPrimary() == nullptr;
 }
@@ -80,6 +87,8 @@ CLinkIndex::~CLinkIndex() {
 }
 
 CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
+    if (HasTooManyParts(key))
+        return nullptr;
     if (localPath)
         return FindOrCreatePathNode(key);
     if (m_addresses == nullptr)
@@ -131,7 +140,7 @@ void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
 
 CLinkIndex* CLinkIndex::ReservePath(std::string_view path, CLinkItem* item, std::string& reserved) {
     reserved.clear();
-    if (m_paths == nullptr || path.empty())
+    if (m_paths == nullptr || path.empty() || HasTooManyParts(path))
         return nullptr;
     CLinkIndex* node = FindPathNode(path);
     std::string candidate(path);

@@ -26,6 +26,10 @@ class CLinkItem;
 // result codes of core/result_code.h, which has no name for it).
 constexpr int32_t kResultNoFreeLocalName = 111;
 
+// The most parts a key may have. The trees are taken down part by part, recursively, so a page
+// must not be able to make one as deep as it likes; Linux paths cannot be longer anyway.
+constexpr size_t kMaxIndexKeyParts = 2048;
+
 // How many names a local file may try: name.ext, name(1).ext ... name(9999).ext.
 constexpr int32_t kMaxLocalNameCandidates = 10000;
 
@@ -35,7 +39,8 @@ public:
     static CLinkIndex* Create();
     CPathTreeNode* CreateNode() const override;
 
-    // On the root. The node of an address key, made when missing; null for an empty key. The
+    // On the root. The node of an address key, made when missing; null for an empty key or one
+    // of more than kMaxIndexKeyParts parts. The
     // key of a local node (its path) lives among the local paths, where it also keeps remote
     // nodes from reserving that file.
     CLinkIndex* FindIndexNode(std::string_view key, bool localPath = false);

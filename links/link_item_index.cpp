@@ -23,9 +23,14 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
         CScopedLock lock(GetDataItemLock());
         if (!IsIndexable() || m_indexNode != nullptr)
             return;
-        CLinkIndex* node = index->FindIndexNode(GetIndexKey(), m_url.empty());
-        if (node == nullptr)
+        const std::string key = GetIndexKey();
+        if (key.empty())
             return; // a node without address has nothing to be a duplicate of
+        CLinkIndex* node = index->FindIndexNode(key, m_url.empty());
+        if (node == nullptr) {
+            SetBroken(kResultInvalidParameter);
+            return;
+        }
         CountInto(false);
         if (node->GetPrimary() == nullptr) {
             node->Take(this);

@@ -1,6 +1,7 @@
 // The local file of a remote link node: where it goes, under which name, and its reservation in
 // the project's index. Names come from servers and pages, so every one is made safe and the
 // result is checked to lie strictly inside its folder.
+#include <climits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,7 +135,8 @@ std::string CLinkItem::MakeLocalName(int32_t& error) {
             return IsStrictlyInside(folder, destination) ? destination : std::string();
     }
     std::string path = MakeAbsolutePath(folder, MakeRelativeName(site, m_url));
-    if (!IsStrictlyInside(folder, path)) {
+    // A path no file system call takes would fail only when the file is written.
+    if (!IsStrictlyInside(folder, path) || path.size() >= PATH_MAX) {
         error = kResultInvalidParameter;
         return {};
     }

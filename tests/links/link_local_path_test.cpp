@@ -133,6 +133,23 @@ TEST_F(LinkLocalPath, FileAndPageDownloadsNameTheirStartFile) {
     }
 }
 
+TEST_F(LinkLocalPath, AddressesTooDeepOrLongForAFileAreRefused) {
+    CSiteHolder site(kDownloadKindSite, m_folder + "/dest");
+    site->SetInt(kSitePreservePath, 1);
+    std::string deep = "http://h";
+    for (int i = 0; i < 100000; ++i)
+        deep += "/a";
+    std::string longPath = "http://h";
+    for (int i = 0; i < 40; ++i)
+        longPath += "/" + std::string(200, 'x');
+    for (const std::string& url : {deep, longPath}) {
+        CLinkItem* item = Register(site.Get(), url);
+        EXPECT_EQ(item->GetStatus(), kLinkStatusBroken);
+        EXPECT_EQ(item->GetError(), kResultInvalidParameter);
+        EXPECT_EQ(item->GetLocalPath(), "");
+    }
+}
+
 TEST_F(LinkLocalPath, WithoutAFolderNothingIsNamed) {
     GetSettingsStore()->SetText(kSettingDownloadFolder, "");
     GetSettingsStore()->SetText(kSettingCacheFolder, "");
