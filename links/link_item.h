@@ -252,14 +252,12 @@ private:
     int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
                           int32_t limit);
     bool ChangeBrokenChildren(int32_t delta);
-    void SetStatusLocked(int32_t status);
     void TellParentBroken(bool wasBroken);
     void StoreLocalPathOf(std::string_view text);
     std::string MakeLocalName(int32_t& error);
     void ReserveStoredPath(CLinkIndex* index);
     void CheckLocalPrimary();
     void CheckRemotePrimary(CLinkIndex* index);
-    void RenumberChainFrom(CLinkItem* first);
     void ReleaseIndexNode(CLinkIndex*& node);
     int32_t Offer(int32_t acted);
     template <typename May, typename Prepare>
