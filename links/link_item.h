@@ -245,6 +245,7 @@ private:
         bool m_was;
     };
 
+    static bool IsDiskPath(std::string_view path);
     // Callers hold the item lock.
     CLinkNodeCounts GetCountsLocked() const;
     // Takes the node's counts out of (false) or into (true) every attached record.

@@ -60,7 +60,7 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
 void CLinkItem::CheckLocalPrimary() {
     if (m_type == kLinkTypeUnknown)
         SetType(GetFileKind({}, m_localPath));
-    const bool onDisk = m_localPath.starts_with('/');
+    const bool onDisk = IsDiskPath(m_localPath);
     if (m_type == kLinkTypeLocalFolder) {
         if (!onDisk || !FolderExists(m_localPath))
             SetBroken(kResultNotFound);
@@ -89,7 +89,7 @@ void CLinkItem::CheckRemotePrimary(CLinkIndex* index) {
         AssignLocalPath(index);
     else
         ReserveStoredPath(index);
-    const int64_t size = m_localPath.starts_with('/') ? GetPathSize(m_localPath) : -1;
+    const int64_t size = IsDiskPath(m_localPath) ? GetPathSize(m_localPath) : -1;
     SetSize(size, 1);
     if ((m_status == kLinkStatusDownloaded || m_status == kLinkStatusParsed) && size < 0)
         SetStatus(kLinkStatusStopped);
