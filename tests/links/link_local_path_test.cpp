@@ -146,7 +146,7 @@ TEST_F(LinkLocalPath, AddressesTooDeepOrLongForAFileAreRefused) {
         CLinkItem* item = Register(site.Get(), url);
         EXPECT_EQ(item->GetStatus(), kLinkStatusBroken);
         EXPECT_EQ(item->GetError(), kResultInvalidParameter);
-        EXPECT_EQ(item->GetLocalPath(), "");
+        EXPECT_TRUE(item->GetLocalPath().empty()); // no path of that length in a message
     }
 }
 
