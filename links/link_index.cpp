@@ -1,0 +1,186 @@
+#include "links/link_index.h"
+
+#include <climits>
+
+#include "core/files/safe_local_path.h"
+#include "core/url/url_parts.h"
+
+namespace tollaven {
+namespace {
+
+// A path split as NextNumberedFileName reads it: stem "(" number ")" extension.
+struct CNumberedName {
+    std::string_view stem; // without the number
+    std::string_view extension;
+    int64_t number = 0;     // 0 without one; numbers beyond INT_MAX read as INT_MAX
+    bool canonical = false; // the number is written as this program writes it
+};
+
+CNumberedName SplitNumberedName(std::string_view path) {
+    CNumberedName name;
+    name.extension = FindPathExtension(path);
+    name.stem = path.substr(0, path.size() - name.extension.size());
+    const size_t open = name.stem.rfind('(');
+    if (name.stem.size() < 3 || name.stem.back() != ')' || open == std::string_view::npos ||
+        open + 2 >= name.stem.size())
+        return name;
+    const std::string_view digits = name.stem.substr(open + 1, name.stem.size() - open - 2);
+    int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return name;
+        value = value >= INT_MAX ? INT_MAX : value * 10 + (c - '0');
+    }
+    name.number = value > INT_MAX ? INT_MAX : value;
+    name.canonical = digits[0] != '0' && value >= 1 && value <= INT_MAX;
+    name.stem = name.stem.substr(0, open);
+    return name;
+}
+
+std::string NumberedName(const CNumberedName& name, int64_t number) {
+    std::string out(name.stem);
+    out.push_back('(');
+    out.append(std::to_string(number));
+    out.push_back(')');
+    out.append(name.extension);
+    return out;
+}
+
+// The bare name of a numbered one, or empty when it names a folder rather than a file.
+std::string BareName(const CNumberedName& name) {
+    std::string bare(name.stem);
+    bare.append(name.extension);
+    if (!bare.empty() && (bare.back() == '/' || bare.back() == '\\'))
+        bare.clear();
+    return bare;
+}
+
+bool HasTooManyParts(std::string_view key) {
+    size_t separators = 0;
+    for (char c : key)
+        separators += c == '/' || c == '\\' ? 1 : 0;
+    return separators > kMaxIndexKeyParts;
+}
+
+bool IsFree(const CLinkIndex* node) {
+    return node == nullptr || node->GetPrimary() == nullptr;
+}
+
+} // namespace
+
+CLinkIndex* CLinkIndex::Create() {
+    auto* root = new CLinkIndex();
+    root->m_addresses = new CLinkIndex();
+    root->m_paths = new CLinkIndex();
+    return root;
+}
+
+CPathTreeNode* CLinkIndex::CreateNode() const {
+    return new CLinkIndex();
+}
+
+CLinkIndex::~CLinkIndex() {
+    for (CLinkIndex* owned : {m_addresses, m_paths, m_numberBase}) {
+        if (owned != nullptr)
+            owned->Release();
+    }
+}
+
+CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
+    if (HasTooManyParts(key))
+        return nullptr;
+    if (localPath)
+        return FindOrCreatePathNode(key);
+    if (m_addresses == nullptr)
+        return nullptr;
+    CPathTreeNode* node = m_addresses->FindOrCreate(key);
+    return node == m_addresses ? nullptr : static_cast<CLinkIndex*>(node);
+}
+
+CLinkIndex* CLinkIndex::FindPathNode(std::string_view path) {
+    if (m_paths == nullptr)
+        return nullptr;
+    CPathTreeNode* node = m_paths->Find(path);
+    return node == m_paths ? nullptr : static_cast<CLinkIndex*>(node);
+}
+
+CLinkIndex* CLinkIndex::FindOrCreatePathNode(std::string_view path) {
+    if (m_paths == nullptr)
+        return nullptr;
+    CPathTreeNode* node = m_paths->FindOrCreate(path);
+    return node == m_paths ? nullptr : static_cast<CLinkIndex*>(node);
+}
+
+void CLinkIndex::Take(CLinkItem* item) {
+    AddRef();
+    ++m_count;
+    m_primary = item;
+}
+
+void CLinkIndex::SetPrimary(CLinkItem* item) {
+    m_primary = item;
+    if (item == nullptr && m_numberBase != nullptr && m_number < m_numberBase->m_firstMaybeFree)
+        m_numberBase->m_firstMaybeFree = m_number;
+}
+
+void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
+    if (node->m_numberBase != nullptr)
+        return;
+    const CNumberedName name = SplitNumberedName(path);
+    if (!name.canonical)
+        return;
+    const std::string bare = BareName(name);
+    CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
+    if (base == nullptr || base == node)
+        return;
+    base->AddRef();
+    node->m_numberBase = base;
+    node->m_number = static_cast<int32_t>(name.number);
+}
+
+CLinkIndex* CLinkIndex::ReservePath(std::string_view path, CLinkItem* item, std::string& reserved) {
+    reserved.clear();
+    if (m_paths == nullptr || path.empty() || HasTooManyParts(path))
+        return nullptr;
+    CLinkIndex* node = FindPathNode(path);
+    std::string candidate(path);
+    if (IsFree(node)) {
+        node = FindOrCreatePathNode(candidate);
+        if (node == nullptr)
+            return nullptr;
+    } else {
+        // The rest of the sequence: stem(start).ext, stem(start + 1).ext ...
+        const CNumberedName name = SplitNumberedName(path);
+        const int64_t start = name.number >= INT_MAX ? INT_MAX : name.number + 1;
+        const int64_t end = std::min<int64_t>(start + kMaxLocalNameCandidates - 1, INT_MAX + 1LL);
+        const std::string bare = BareName(name);
+        CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
+        // Every number below the base's mark is taken, so a scan that reaches the mark may
+        // start there, and moves the mark past what it finds taken.
+        const bool fromMark = base != nullptr && start <= base->m_firstMaybeFree;
+        int64_t number = fromMark ? base->m_firstMaybeFree : start;
+        node = nullptr;
+        for (; number < end; ++number) {
+            candidate = NumberedName(name, number);
+            // Longer numbers only make the name longer.
+            if (candidate.size() - candidate.find_last_of('/') - 1 > kMaxFileNameBytes)
+                break;
+            CLinkIndex* found = FindPathNode(candidate);
+            if (IsFree(found)) {
+                node = FindOrCreatePathNode(candidate);
+                break;
+            }
+        }
+        if (fromMark)
+            base->m_firstMaybeFree = static_cast<int32_t>(
+                std::min<int64_t>(node != nullptr ? number + 1 : number, INT_MAX));
+        if (node == nullptr)
+            return nullptr;
+    }
+    LinkToNumberBase(node, candidate);
+    node->Take(item);
+    reserved = std::move(candidate);
+    return node;
+}
+
+} // namespace tollaven

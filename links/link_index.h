@@ -1,0 +1,87 @@
+#pragma once
+// The duplicate index of a walker project: which node is the primary of each address, and which
+// node has reserved each local file, so that an address is fetched once and two addresses never
+// write the same file.
+//
+// The root holds two path trees that never meet: one of the keys of remote addresses
+// (CLinkItem::GetIndexKey) and one of local paths (the keys of local nodes and the files that
+// remote nodes reserve), so the local path "/http:/h/x" and the address "http://h/x" stay apart
+// although a path tree splits both into the same parts. The index is never stored.
+//
+// Each tree node is reference counted: the tree holds one reference and every link node that
+// refers to it (its address node or its reserved path) one more. Everything here runs under the
+// item lock (GetDataItemLock).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/files/path_tree.h"
+
+namespace tollaven {
+
+class CLinkItem;
+
+// The result of a node for which every candidate local name is taken (numbered beside the
+// result codes of core/result_code.h, which has no name for it).
+constexpr int32_t kResultNoFreeLocalName = 111;
+
+// The most parts a key may have. The trees are taken down part by part, recursively, so a page
+// must not be able to make one as deep as it likes; Linux paths cannot be longer anyway.
+constexpr size_t kMaxIndexKeyParts = 2048;
+
+// How many names a local file may try: name.ext, name(1).ext ... name(9999).ext.
+constexpr int32_t kMaxLocalNameCandidates = 10000;
+
+class CLinkIndex : public CPathTreeNode {
+public:
+    // A new root with its two trees, with a count of 1.
+    static CLinkIndex* Create();
+    CPathTreeNode* CreateNode() const override;
+
+    // On the root. The node of an address key, made when missing; null for an empty key or one
+    // of more than kMaxIndexKeyParts parts. The
+    // key of a local node (its path) lives among the local paths, where it also keeps remote
+    // nodes from reserving that file.
+    CLinkIndex* FindIndexNode(std::string_view key, bool localPath = false);
+    // The node of a local path, or null when there is none.
+    CLinkIndex* FindPathNode(std::string_view path);
+
+    // Reserves `path` for `item` when no node holds it, else the first free numbered variant
+    // (NextNumberedFileName's sequence) among kMaxLocalNameCandidates names. The node gets
+    // `item` as its primary, a count and a reference for the item. Gives the node and sets
+    // `reserved` to its path; null when every candidate is taken. A run of equal names costs no
+    // rescan: the node of the bare name remembers below which number every name is taken.
+    CLinkIndex* ReservePath(std::string_view path, CLinkItem* item, std::string& reserved);
+
+    CLinkItem* GetPrimary() const { return m_primary; }
+    int32_t GetCount() const { return m_count; }
+
+private:
+    friend class CLinkItem;
+
+    CLinkIndex() = default;
+    ~CLinkIndex() override;
+
+    CLinkIndex* FindOrCreatePathNode(std::string_view path);
+    // Makes `item` the primary of a free node (a new reference and count).
+    void Take(CLinkItem* item);
+    // A new primary, or null to free the node; a freed numbered name lowers its base's mark.
+    void SetPrimary(CLinkItem* item);
+    // On the root: links the node of a reserved name of the form stem(N).ext to the node of
+    // stem.ext.
+    void LinkToNumberBase(CLinkIndex* node, std::string_view path);
+
+    CLinkItem* m_primary = nullptr;
+    int32_t m_count = 0;
+    // On the node of a bare name: every numbered name of it below this number is taken.
+    int32_t m_firstMaybeFree = 1;
+    // On a numbered name: its number and the node of its bare name (referenced).
+    int32_t m_number = 0;
+    CLinkIndex* m_numberBase = nullptr;
+    // On the root only (referenced).
+    CLinkIndex* m_addresses = nullptr;
+    CLinkIndex* m_paths = nullptr;
+};
+
+} // namespace tollaven

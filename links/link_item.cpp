@@ -1,0 +1,594 @@
+#include "links/link_item.h"
+
+#include <algorithm>
+
+#include "core/base/result_code.h"
+#include "core/files/file_system.h"
+#include "core/files/find_file.h"
+#include "core/files/local_path.h"
+#include "core/url/url_scheme.h"
+#include "links/link_index.h"
+#include "links/link_project.h"
+#include "links/link_stats.h"
+#include "links/site_item.h"
+#include "platform/kernel/ascii.h"
+#include "platform/kernel/user_folders.h"
+
+namespace tollaven {
+namespace {
+
+bool IsShellRootName(std::string_view uri) {
+    return uri == "My Computer" || uri == "Desktop" || uri == "Network Places" ||
+           uri == "My Documents";
+}
+
+int32_t ProtocolOfScheme(int32_t scheme) {
+    switch (scheme) {
+    case kSchemeHttp:
+        return kLinkProtocolHttp;
+    case kSchemeHttps:
+        return kLinkProtocolHttps;
+    case kSchemeFtp:
+        return kLinkProtocolFtp;
+    case kSchemeMailto:
+        return kLinkProtocolMailto;
+    case kSchemeJavascript:
+        return kLinkProtocolScript;
+    default:
+        return kLinkProtocolUnknown;
+    }
+}
+
+} // namespace
+
+// Only an absolute POSIX path is looked up on disk: a Windows form ("C:\\x", "\\\\srv\\x")
+// would otherwise name a file relative to the working folder.
+bool CLinkItem::IsDiskPath(std::string_view path) {
+    return path.starts_with('/');
+}
+
+CLinkItem::CLinkItem(CSiteItem* siteItem, bool classify) : m_siteItem(siteItem) {
+    if (m_siteItem != nullptr)
+        m_siteItem->AddRef();
+    if (!classify || siteItem == nullptr)
+        return;
+    m_name = siteItem->GetTextOption(kSiteName);
+    m_uri = siteItem->GetTextOption(kSiteUri);
+    m_referrer = siteItem->GetTextOption(kSiteReferrer);
+    if (m_name.empty())
+        m_name = m_uri;
+    if (IsShellRootName(m_uri)) {
+        m_type = kLinkTypeVirtualFolder;
+    } else if (IsLocalPathString(m_uri)) {
+        StoreLocalPathOf(m_uri);
+        if (IsDiskPath(m_localPath) && FolderExists(m_localPath))
+            m_type = kLinkTypeLocalFolder;
+    } else {
+        m_url = m_uri;
+    }
+    // Nothing counts this node yet, so the fields may be set directly.
+    SetProtocolFromUrl();
+    if (!m_url.empty())
+        SetPostData(siteItem);
+}
+
+CLinkItem::~CLinkItem() {
+    CScopedLock lock(GetDataItemLock());
+    {
+        // A node that goes away takes its counts with it (before leaving the index, which
+        // would make it count as a primary).
+        CScopedLock listLock(GetLinkStatsListLock());
+        CountInto(false);
+        for (CLinkStats* stats : m_statsList)
+            stats->Release();
+        m_statsList.clear();
+    }
+    DetachFromIndex();
+    ReleaseIndexNode(m_indexNode);
+    ReleaseIndexNode(m_pathNode);
+    if (m_siteItem != nullptr)
+        m_siteItem->Release();
+    m_siteItem = nullptr;
+}
+
+CLinkItem* CLinkItem::Create() const {
+    auto* item = new CLinkItem(m_siteItem, false);
+    item->SetProject(GetProject());
+    return item;
+}
+
+void CLinkItem::OnChildAdded(CBaseDataItem* child) {
+    auto* link = dynamic_cast<CLinkItem*>(child);
+    if (link != nullptr && link->m_status == kLinkStatusBroken)
+        ChangeBrokenChildren(1);
+}
+
+void CLinkItem::OnChildRemoved(CBaseDataItem* child) {
+    auto* link = dynamic_cast<CLinkItem*>(child);
+    if (link != nullptr && link->m_status == kLinkStatusBroken)
+        ChangeBrokenChildren(-1);
+}
+
+int32_t CLinkItem::GetTaskState() {
+    return kTaskNew;
+}
+
+void CLinkItem::UpdateFromTask(CTaskStatus& status) {
+    status = CTaskStatus();
+}
+
+CTransferTask* CLinkItem::GetTask(bool) {
+    return nullptr;
+}
+
+void CLinkItem::StartFetch() {
+    SetBroken(kResultNotSupported, true);
+}
+
+int32_t CLinkItem::Stop(bool) {
+    CScopedLock lock(GetDataItemLock());
+    if (m_status != kLinkStatusWaiting && m_status != kLinkStatusProcessing)
+        return 0;
+    SetStatus(kLinkStatusStopped);
+    return 1;
+}
+
+// --- Fields ---
+
+void CLinkItem::SetProject(ILinkProject* project) {
+    CScopedLock lock(GetDataItemLock());
+    m_project = project;
+}
+
+ILinkProject* CLinkItem::GetProject() const {
+    CScopedLock lock(GetDataItemLock());
+    return m_project;
+}
+
+#define TOLLAVEN_LOCKED_GETTER(type, name, field)                                                  \
+    type CLinkItem::name() const {                                                                 \
+        CScopedLock lock(GetDataItemLock());                                                       \
+        return field;                                                                              \
+    }
+
+TOLLAVEN_LOCKED_GETTER(int32_t, GetLevel, m_level)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetSiteLevel, m_siteLevel)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetSourceColumn, m_sourceColumn)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetSourceLine, m_sourceLine)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetLinkKind, m_linkKind)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetCategory, m_category)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetType, m_type)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetError, m_error)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetStatus, m_status)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetProtocol, m_protocol)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetOccurrence, m_occurrence)
+TOLLAVEN_LOCKED_GETTER(int32_t, GetBrokenChildren, m_brokenChildren)
+TOLLAVEN_LOCKED_GETTER(std::string, GetName, m_name)
+TOLLAVEN_LOCKED_GETTER(std::string, GetUrl, m_url)
+TOLLAVEN_LOCKED_GETTER(std::string, GetLocalPath, m_localPath)
+TOLLAVEN_LOCKED_GETTER(std::string, GetTagMarkup, m_tagMarkup)
+TOLLAVEN_LOCKED_GETTER(std::string, GetUri, m_uri)
+TOLLAVEN_LOCKED_GETTER(std::string, GetNote, m_note)
+TOLLAVEN_LOCKED_GETTER(std::string, GetReferrer, m_referrer)
+TOLLAVEN_LOCKED_GETTER(std::string, GetFragment, m_fragment)
+TOLLAVEN_LOCKED_GETTER(std::string, GetPostData, m_postData)
+TOLLAVEN_LOCKED_GETTER(std::string, GetAddress, m_url.empty() ? m_localPath : m_url)
+TOLLAVEN_LOCKED_GETTER(CLinkIndex*, GetIndexNode, m_indexNode)
+TOLLAVEN_LOCKED_GETTER(CLinkIndex*, GetPathNode, m_pathNode)
+TOLLAVEN_LOCKED_GETTER(CLinkItem*, GetNextDuplicate, m_nextDuplicate)
+TOLLAVEN_LOCKED_GETTER(CLinkItem*, GetPreviousDuplicate, m_prevDuplicate)
+
+#undef TOLLAVEN_LOCKED_GETTER
+
+std::string CLinkItem::GetIndexKey() const {
+    CScopedLock lock(GetDataItemLock());
+    if (m_url.empty())
+        return m_localPath;
+    if (m_postData.empty())
+        return m_url;
+    return m_url + "/" + m_postData;
+}
+
+void CLinkItem::SetLevel(int32_t level, int32_t siteLevel) {
+    CScopedLock lock(GetDataItemLock());
+    m_level = level;
+    m_siteLevel = siteLevel;
+    TouchStamp();
+}
+
+void CLinkItem::SetSourcePosition(int32_t column, int32_t line) {
+    CScopedLock lock(GetDataItemLock());
+    m_sourceColumn = column;
+    m_sourceLine = line;
+    TouchStamp();
+}
+
+// The plain text fields change under the lock and touch the stamp; views read them on their
+// next pass.
+#define TOLLAVEN_TEXT_SETTER(name, field)                                                          \
+    void CLinkItem::name(std::string_view text) {                                                  \
+        CScopedLock lock(GetDataItemLock());                                                       \
+        field = text;                                                                              \
+        TouchStamp();                                                                              \
+        NotifyObservers(kDataItemChangedData);                                                     \
+    }
+
+TOLLAVEN_TEXT_SETTER(SetName, m_name)
+TOLLAVEN_TEXT_SETTER(SetUri, m_uri)
+TOLLAVEN_TEXT_SETTER(SetNote, m_note)
+TOLLAVEN_TEXT_SETTER(SetReferrer, m_referrer)
+TOLLAVEN_TEXT_SETTER(SetFragment, m_fragment)
+
+#undef TOLLAVEN_TEXT_SETTER
+
+void CLinkItem::SetTagMarkup(std::string_view markup) {
+    std::string text;
+    text.reserve(markup.size());
+    for (size_t i = 0; i < markup.size(); ++i) {
+        if (markup[i] == '\r' && i + 1 < markup.size() && markup[i + 1] == '\n') {
+            text.push_back(' ');
+            ++i;
+        } else {
+            text.push_back(markup[i] == '\r' || markup[i] == '\n' ? ' ' : markup[i]);
+        }
+    }
+    CScopedLock lock(GetDataItemLock());
+    m_tagMarkup = std::move(text);
+    TouchStamp();
+    NotifyObservers(kDataItemChangedData);
+}
+
+// A local path is kept absolute where it can be: "file:" addresses name their path and "~/"
+// starts at the home folder. Windows forms stay as written; they are never looked up on disk.
+void CLinkItem::StoreLocalPathOf(std::string_view text) {
+    if (StartsWithNoCase(text, "file:"))
+        m_localPath = LocalPathFromFileUrl(text);
+    else if (text.starts_with("~/"))
+        m_localPath = GetHomeFolder() + std::string(text.substr(1));
+    else
+        m_localPath = text;
+}
+
+void CLinkItem::SetUrl(std::string_view text) {
+    CScopedLock lock(GetDataItemLock());
+    UnregisterAddress(nullptr);
+    if (IsLocalPathString(text)) {
+        StoreLocalPathOf(text);
+        m_url.clear();
+    } else {
+        m_url = text;
+        m_localPath.clear();
+    }
+    SetViewState(-1);
+    SetProtocolFromUrl();
+    TouchStamp();
+    NotifyObservers(kDataItemChangedData);
+}
+
+void CLinkItem::SetLocalPath(std::string_view path) {
+    CScopedLock lock(GetDataItemLock());
+    m_localPath = path;
+    SetViewState(-1);
+    if (IsIndexable() && m_protocol != kLinkProtocolLocal && m_project != nullptr &&
+        m_project->GetLinkIndex() != nullptr)
+        ReleasePathReservations();
+    TouchStamp();
+    NotifyObservers(kDataItemChangedData);
+}
+
+void CLinkItem::SetPostData(const CSiteItem* siteItem) {
+    CScopedLock lock(GetDataItemLock());
+    m_postData.clear();
+    if (siteItem != nullptr && siteItem->GetIntOption(kSiteEnablePost) != 0 &&
+        (m_protocol == kLinkProtocolHttp || m_protocol == kLinkProtocolHttps)) {
+        if (siteItem->GetIntOption(kSiteUsePostFile) != 0)
+            m_postData = "file:" + siteItem->GetTextOption(kSitePostFilePath);
+        else
+            m_postData = "data:" + siteItem->GetTextOption(kSitePostData);
+    }
+    TouchStamp();
+}
+
+void CLinkItem::SetProtocolFromUrl() {
+    CScopedLock lock(GetDataItemLock());
+    int32_t protocol = kLinkProtocolUnknown;
+    if (m_type == kLinkTypeMailto)
+        protocol = kLinkProtocolMailto;
+    else if (m_type == kLinkTypeScript)
+        protocol = kLinkProtocolScript;
+    else if (m_url.empty())
+        protocol = kLinkProtocolLocal;
+    else
+        protocol = ProtocolOfScheme(GetUrlScheme(m_url, true));
+    SetProtocol(protocol);
+}
+
+int32_t CLinkItem::GetScheme() const {
+    CScopedLock lock(GetDataItemLock());
+    return m_url.empty() ? -1 : GetUrlScheme(m_url, true);
+}
+
+// --- Counted setters ---
+
+CLinkNodeCounts CLinkItem::GetCountsLocked() const {
+    CLinkNodeCounts counts;
+    counts.type = m_type;
+    counts.status = m_status;
+    counts.category = m_category;
+    counts.protocol = m_protocol;
+    counts.kind = m_linkKind;
+    counts.hasBrokenChildren = m_brokenChildren > 0;
+    counts.isPrimary = m_occurrence < 2;
+    counts.firstSize = CBaseDataItem::GetSize(0);
+    counts.secondSize = CBaseDataItem::GetSize(1);
+    return counts;
+}
+
+void CLinkItem::CountInto(bool add) {
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    if (m_statsList.empty())
+        return;
+    const CLinkNodeCounts counts = GetCountsLocked();
+    for (CLinkStats* stats : m_statsList)
+        stats->CountNode(counts, add);
+}
+
+int32_t CLinkItem::ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
+                                 int32_t limit) {
+    CScopedLock lock(GetDataItemLock());
+    // An out-of-range value would be counted outside the statistics' arrays and stored.
+    if (value < 0 || value >= limit || field == value)
+        return 0;
+    {
+        // Readers see the node leave the old value and reach the new one in one step.
+        CScopedLock listLock(GetLinkStatsListLock());
+        CScopedLock statsLock(GetLinkStatsLock());
+        const bool primary = m_occurrence < 2;
+        for (CLinkStats* stats : m_statsList) {
+            stats->Count(dimension, field, false, primary);
+            stats->Count(dimension, value, true, primary);
+        }
+    }
+    field = value;
+    TouchStamp();
+    return 1;
+}
+
+int32_t CLinkItem::SetType(int32_t type) {
+    CScopedLock lock(GetDataItemLock());
+    if (ChangeCounted(m_type, type, ELinkCountDimension::kType, kLinkTypeCount) == 0)
+        return 0;
+    SetViewState(-1);
+    NotifyObservers(kDataItemChangedData);
+    return 1;
+}
+
+int32_t CLinkItem::SetProtocol(int32_t protocol) {
+    CScopedLock lock(GetDataItemLock());
+    if (ChangeCounted(m_protocol, protocol, ELinkCountDimension::kProtocol, kLinkProtocolCount) ==
+        0)
+        return 0;
+    NotifyObservers(kDataItemChangedData);
+    return 1;
+}
+
+int32_t CLinkItem::SetLinkKind(int32_t kind) {
+    CScopedLock lock(GetDataItemLock());
+    if (ChangeCounted(m_linkKind, kind, ELinkCountDimension::kKind, kLinkKindCount) == 0)
+        return 0;
+    NotifyObservers(kDataItemChangedData);
+    return 1;
+}
+
+int32_t CLinkItem::SetCategory(int32_t category) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (ChangeCounted(m_category, category, ELinkCountDimension::kCategory,
+                          kLinkCategoryCount) == 0)
+            return 0;
+        NotifyObservers(kDataItemChangedData);
+    }
+    NotifyParentObservers(kLinkItemChildChanged);
+    return 1;
+}
+
+// Entering or leaving Broken changes the parent's count of broken children.
+void CLinkItem::TellParentBroken(bool wasBroken) {
+    const bool isBroken = m_status == kLinkStatusBroken;
+    if (wasBroken == isBroken)
+        return;
+    CBaseDataItem* parent = GetParent(true);
+    if (parent == nullptr)
+        return;
+    if (auto* link = dynamic_cast<CLinkItem*>(parent))
+        link->AdjustBrokenChildren(isBroken ? 1 : -1);
+    parent->Release();
+}
+
+int32_t CLinkItem::SetStatus(int32_t status, bool notifyParent) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        const bool wasBroken = m_status == kLinkStatusBroken;
+        if (ChangeCounted(m_status, status, ELinkCountDimension::kStatus, kLinkStatusCount) == 0)
+            return 0;
+        m_error = 0;
+        TellParentBroken(wasBroken);
+        NotifyObservers(status == kLinkStatusParsed ? kLinkItemChangedParsed
+                                                    : kDataItemChangedData);
+    }
+    if (notifyParent)
+        NotifyParentObservers(kLinkItemChildChanged);
+    return 1;
+}
+
+int32_t CLinkItem::SetBroken(int32_t error, bool notifyParent) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (m_status == kLinkStatusBroken)
+            return 0;
+        ChangeCounted(m_status, kLinkStatusBroken, ELinkCountDimension::kStatus, kLinkStatusCount);
+        m_error = error;
+        TellParentBroken(false);
+        NotifyObservers(kDataItemChangedData);
+    }
+    if (notifyParent)
+        NotifyParentObservers(kLinkItemChildChanged);
+    return 1;
+}
+
+// The node is counted among the nodes with broken children while it has at least one.
+bool CLinkItem::ChangeBrokenChildren(int32_t delta) {
+    CScopedLock lock(GetDataItemLock());
+    if (delta == 0)
+        return false;
+    const bool had = m_brokenChildren > 0;
+    m_brokenChildren = std::max(0, m_brokenChildren + delta);
+    const bool has = m_brokenChildren > 0;
+    if (had != has) {
+        CScopedLock listLock(GetLinkStatsListLock());
+        for (CLinkStats* stats : m_statsList)
+            stats->CountBrokenParent(has, m_occurrence < 2);
+    }
+    return true;
+}
+
+int32_t CLinkItem::AdjustBrokenChildren(int32_t delta) {
+    CScopedLock lock(GetDataItemLock());
+    if (!ChangeBrokenChildren(delta))
+        return 0;
+    TouchStamp();
+    NotifyObservers(kDataItemChangedData);
+    return 1;
+}
+
+int32_t CLinkItem::SetSize(int64_t value, int which) {
+    CScopedLock lock(GetDataItemLock());
+    if (which != 0 && which != 1)
+        return 0;
+    const int64_t old = CBaseDataItem::GetSize(which);
+    const int64_t difference = CBaseDataItem::SetSize(value, which);
+    if (difference != 0 && m_occurrence < 2) {
+        CScopedLock listLock(GetLinkStatsListLock());
+        for (CLinkStats* stats : m_statsList)
+            stats->AddBytes(difference, which == 0 ? kLinkStatsTotalBytes : kLinkStatsLocalBytes);
+    }
+    return old != value ? 1 : 0;
+}
+
+// --- Statistics ---
+
+void CLinkItem::AddStats(CLinkStats* stats) {
+    if (stats == nullptr)
+        return;
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    if (std::find(m_statsList.begin(), m_statsList.end(), stats) != m_statsList.end())
+        return;
+    stats->AddRef();
+    m_statsList.push_back(stats);
+    // The records attached before see the node once already; only the new one counts it now.
+    stats->CountNode(GetCountsLocked(), true);
+}
+
+void CLinkItem::RemoveStats(CLinkStats* stats) {
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    auto found = std::find(m_statsList.begin(), m_statsList.end(), stats);
+    if (found == m_statsList.end())
+        return;
+    stats->CountNode(GetCountsLocked(), false);
+    m_statsList.erase(found);
+    stats->Release();
+}
+
+// --- Status questions ---
+
+bool CLinkItem::IsPrimary() const {
+    CScopedLock lock(GetDataItemLock());
+    return m_occurrence < 2;
+}
+
+CLinkItem* CLinkItem::GetPrimary() {
+    CScopedLock lock(GetDataItemLock());
+    if (m_occurrence < 2 || m_indexNode == nullptr || m_indexNode->GetPrimary() == nullptr)
+        return this;
+    return m_indexNode->GetPrimary();
+}
+
+bool CLinkItem::IsAvailable() const {
+    CScopedLock lock(GetDataItemLock());
+    switch (m_type) {
+    case kLinkTypeHttpRedirect:
+    case kLinkTypeForm:
+    case kLinkTypeGenericUrl:
+    case kLinkTypeMailto:
+    case kLinkTypeScript:
+        return true;
+    default:
+        return m_status == kLinkStatusParsed || m_status == kLinkStatusDownloaded;
+    }
+}
+
+bool CLinkItem::IsEndedUnfetched() const {
+    CScopedLock lock(GetDataItemLock());
+    switch (m_status) {
+    case kLinkStatusStopped:
+    case kLinkStatusMaxRecursion:
+    case kLinkStatusFiltered:
+    case kLinkStatusExternal:
+    case kLinkStatusBroken:
+    case kLinkStatusInfoOnly:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CLinkItem::IsDone() const {
+    CScopedLock lock(GetDataItemLock());
+    return IsEndedUnfetched() || m_status == kLinkStatusParsed || m_status == kLinkStatusDownloaded;
+}
+
+bool CLinkItem::CanFetch() const {
+    CScopedLock lock(GetDataItemLock());
+    return IsEndedUnfetched() && m_protocol != kLinkProtocolLocal;
+}
+
+bool CLinkItem::CanDownload() const {
+    CScopedLock lock(GetDataItemLock());
+    return CanFetch() && m_status != kLinkStatusInfoOnly;
+}
+
+bool CLinkItem::HasLocalContent() const {
+    CScopedLock lock(GetDataItemLock());
+    if (m_status == kLinkStatusParsed || m_status == kLinkStatusDownloaded)
+        return true;
+    return m_protocol == kLinkProtocolLocal && IsDiskPath(m_localPath) &&
+           PathExists(m_localPath, false);
+}
+
+bool CLinkItem::IsIndexable() const {
+    CScopedLock lock(GetDataItemLock());
+    switch (m_status) {
+    case kLinkStatusUnknown:
+    case kLinkStatusNotSupported:
+    case kLinkStatusFiltered:
+        return false;
+    default:
+        break;
+    }
+    switch (m_type) {
+    case kLinkTypeForm:
+    case kLinkTypeGenericUrl:
+    case kLinkTypeScript:
+    case kLinkTypeAnchor:
+    case kLinkTypeVirtualObject:
+    case kLinkTypeVirtualFolder:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace tollaven

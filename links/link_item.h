@@ -1,0 +1,300 @@
+#pragma once
+// The node of the link tree: one address (a remote URL, a local file or folder, or a shell
+// root) that a walk found, fetched or wants to fetch, with its level, link kind, category,
+// type, protocol class, status, result code, sizes and date.
+//
+// A node knows whether it is the primary occurrence of its address or a duplicate (the
+// project's CLinkIndex keeps the chain), counts itself into every statistics record attached to
+// it, and stores itself field by field in the queue file.
+//
+// Every field is guarded by the item lock (GetDataItemLock); getters copy under it. Counted
+// setters take the statistics-list lock inside it (lock order: item lock, statistics-list lock,
+// statistics lock; the observer lock also comes after the item lock). Observers are told on the
+// changing thread while the item lock is held, so they may only record or post.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/items/data_item.h"
+#include "core/tasks/task_item.h"
+#include "core/url/link_type.h"
+#include "links/link_status.h"
+
+namespace tollaven {
+
+class CLinkIndex;
+class CLinkStats;
+class CSiteItem;
+class CTransferTask;
+class ILinkProject;
+struct CLinkNodeCounts;
+enum class ELinkCountDimension;
+
+// Flag bits of a link node in the base flags word (all stored in the queue file).
+constexpr uint32_t kLinkItemKeepExisting = 0x200; // full downloads keep the existing file
+constexpr uint32_t kLinkItemFullDownload = 0x400; // the next fetch downloads the whole file
+constexpr uint32_t kLinkItemInfoOnly = 0x800;     // the next fetch only asks about the file
+
+// Notification codes of link nodes, on top of the base ones; views test them as bits.
+constexpr int kLinkItemChangedParsed = 9; // the node became Downloaded & Parsed
+constexpr int kLinkItemChildChanged = 64; // told to the parent: a child's status or category
+
+class CLinkItem : public CBaseDataItem {
+public:
+    // Holds a reference to `siteItem` (which may be null). With `classify` the node takes
+    // name, start address and referrer from the site item and classifies the address: a shell
+    // root ("My Computer", "Desktop", "Network Places", "My Documents") is a VIRTUALFOLDER, a
+    // local path goes to the local path (absolute: "file:" addresses and "~/" are resolved;
+    // Windows forms stay as written), anything else to the URL. Without it the node is empty
+    // for the loader to fill.
+    CLinkItem(CSiteItem* siteItem, bool classify);
+
+    const char* GetRuntimeClass() const override { return "CLinkItem"; }
+    // The node record of the queue file. Loading reads into an empty node whose site item
+    // and project are set; it never recurses, checks every count against what is left before
+    // anything is made, and on a bad record throws CArchiveException (kBadFormat) naming the
+    // check, leaving this node as it was.
+    void Serialize(CArchiveWriter* storing, CArchiveReader* loading) override;
+    // An empty node of the same class with the same site item and project.
+    CLinkItem* Create() const override;
+    // A Broken child changes the count of broken children (without notifying).
+    void OnChildAdded(CBaseDataItem* child) override;
+    void OnChildRemoved(CBaseDataItem* child) override;
+
+    // The fetch slots of the remote node. Here: no task (state 0, an empty snapshot, null);
+    // StartFetch makes the node Broken with kResultNotSupported and tells the parent.
+    virtual int32_t GetTaskState();
+    virtual void UpdateFromTask(CTaskStatus& status);
+    virtual CTransferTask* GetTask(bool addRef);
+    virtual void StartFetch();
+    // A Waiting or Processing node becomes Stopped: 1; any other 0.
+    virtual int32_t Stop(bool force);
+
+    // --- Fields ---
+    void SetProject(ILinkProject* project);
+    ILinkProject* GetProject() const;
+    CSiteItem* GetSiteItem() const { return m_siteItem; }
+
+    int32_t GetLevel() const;
+    int32_t GetSiteLevel() const;
+    void SetLevel(int32_t level, int32_t siteLevel);
+    int32_t GetSourceColumn() const;
+    int32_t GetSourceLine() const;
+    void SetSourcePosition(int32_t column, int32_t line);
+    int32_t GetLinkKind() const;
+    int32_t GetCategory() const;
+    int32_t GetType() const;
+    int32_t GetError() const;
+    int32_t GetStatus() const;
+    int32_t GetProtocol() const;
+    int32_t GetOccurrence() const;
+    int32_t GetBrokenChildren() const;
+
+    std::string GetName() const;
+    std::string GetUrl() const;
+    std::string GetLocalPath() const;
+    std::string GetTagMarkup() const;
+    std::string GetUri() const;
+    std::string GetNote() const;
+    std::string GetReferrer() const;
+    std::string GetFragment() const;
+    std::string GetPostData() const;
+    // The URL, or the local path when there is no URL.
+    std::string GetAddress() const;
+    // The duplicate index's key: the URL followed by "/" and the POST text when there is one;
+    // the local path for a node without URL.
+    std::string GetIndexKey() const;
+
+    void SetName(std::string_view name);
+    void SetUri(std::string_view uri);
+    void SetNote(std::string_view note);
+    void SetReferrer(std::string_view referrer);
+    void SetFragment(std::string_view fragment);
+    // Stores the markup with each "\r\n", then "\n", then "\r" made one blank.
+    void SetTagMarkup(std::string_view markup);
+
+    // Takes every node of this address out of the index first, then stores a local path (and
+    // empties the URL) or an address (and empties the local path), and sets the protocol.
+    void SetUrl(std::string_view text);
+    // Releases the local-path reservations of this address in the project's index.
+    void SetLocalPath(std::string_view path);
+    // From the site item's POST options: "data:" and the POST text, or "file:" and the POST
+    // file's path, for an HTTP or HTTPS node; empty otherwise.
+    void SetPostData(const CSiteItem* siteItem);
+    // The protocol class of the type (MAILTO, SCRIPT) or of the URL's scheme; local without URL.
+    void SetProtocolFromUrl();
+    // The scheme id of the URL; -1 without one.
+    int32_t GetScheme() const;
+
+    // --- Counted setters: 1 when the value changed, 0 when it was already so or is out of
+    // range. Each moves the node's counts in every attached record, touches the stamp and
+    // notifies (code 1). ---
+    int32_t SetType(int32_t type);
+    int32_t SetProtocol(int32_t protocol);
+    int32_t SetLinkKind(int32_t kind);
+    // Also tells the parent's observers (code 64).
+    int32_t SetCategory(int32_t category);
+    // Clears the error; entering or leaving Broken changes the parent's count of broken
+    // children; notifies with code 9 for Downloaded & Parsed. With `notifyParent` the parent's
+    // observers are told too (code 64).
+    int32_t SetStatus(int32_t status, bool notifyParent = false);
+    // 0 when already Broken (the first error stays); else the error and status Broken.
+    int32_t SetBroken(int32_t error, bool notifyParent = false);
+    int32_t AdjustBrokenChildren(int32_t delta);
+    // `which` 0 is the total size, 1 the bytes present locally. A primary's change of the
+    // counted value goes to byte counter 4 or 3 of its records.
+    int32_t SetSize(int64_t value, int which);
+
+    // --- Statistics ---
+    // Attaching takes the node's counts out of every attached record, adds the record (once)
+    // and counts the node into all of them again; detaching likewise. Each holds a reference.
+    void AddStats(CLinkStats* stats);
+    void RemoveStats(CLinkStats* stats);
+
+    // --- Status questions ---
+    bool IsPrimary() const;
+    // The node itself unless it is a duplicate; no reference is added.
+    CLinkItem* GetPrimary();
+    bool IsAvailable() const;
+    bool IsEndedUnfetched() const;
+    bool IsDone() const;
+    bool CanFetch() const;
+    bool CanDownload() const;
+    // A local node whose file exists, or a Downloaded one.
+    bool HasLocalContent() const;
+    bool IsIndexable() const;
+
+    // --- User commands: each acts on the primary, answers 1 when it acted, and then offers
+    // the node to the project's queue. ---
+    int32_t Reprocess();
+    int32_t Refetch();
+    int32_t Download();
+    int32_t GetInfo();
+    // The number of nodes stopped (the primary and its duplicates), 0 when nothing was.
+    int32_t StopProcessing();
+
+    // The walker's step for a node taken from its queue: a virtual node is finished, a
+    // duplicate copies its primary, a local primary is checked on disk, a remote primary
+    // starts its fetch (after the lock is released).
+    void Process();
+    // Stop on this node and every descendant; how many answered 1.
+    int32_t StopTree(bool force);
+    // The first child with the same address (separators and trailing '/' aside; local nodes
+    // case-sensitively, remote ones ignoring case when asked) and the same local state.
+    CLinkItem* FindChildByAddress(const CLinkItem* item, bool ignoreCase, bool addRef);
+    // Takes local path, URL, name, a set view state and the shell item id of `other`.
+    void UpdateFromItem(const CLinkItem* other);
+    // CopyState with notification off, then one notification when something changed.
+    void CopyFrom(CLinkItem* other);
+    // What a duplicate shows of its primary: the full-download flag, note, URL, local path, log
+    // id, view state, sizes, date, type, status (or error) and protocol. Unchecks the node, so
+    // a duplicate never adds its sizes to its ancestors.
+    void CopyState(CLinkItem* other);
+    // On a primary: CopyFrom on every duplicate; their number.
+    int32_t SyncDuplicates();
+
+    // --- Duplicate index ---
+    // Enters the node under its key: the first node of a key is its primary (a local one is
+    // checked on disk, a remote one gets its local file), later ones are duplicates that copy
+    // the primary's state. Nodes that are not indexable, or have an empty key, stay out.
+    void RegisterInIndex(CLinkIndex* index);
+    // Joins this node to the chain of `primary`. A node with children (a loaded subtree)
+    // becomes the new primary instead.
+    void AddDuplicate(CLinkItem* primary);
+    // Takes the node out of its chain and releases its index nodes; the next duplicate takes
+    // over as primary.
+    void DetachFromIndex();
+    // DetachFromIndex between a take-out and count-in of the statistics; notifies.
+    void Unregister();
+    // Unregisters every node of this address; with `items` they are appended there, each
+    // with a reference, so that the caller can enter them again.
+    void UnregisterAddress(CDataItemArray* items);
+    // Frees the local file reserved by every node of this address.
+    void ReleasePathReservations();
+    // Chooses and reserves the local file of a remote node without one: under the job's
+    // destination (download kinds 4, 5, 6) or the cache folder (other kinds), always strictly
+    // inside that folder; Broken 102 when no such path exists, 111 when every numbered
+    // candidate is taken.
+    void AssignLocalPath(CLinkIndex* index);
+    CLinkIndex* GetIndexNode() const;
+    CLinkIndex* GetPathNode() const;
+    CLinkItem* GetNextDuplicate() const;
+    CLinkItem* GetPreviousDuplicate() const;
+
+protected:
+    ~CLinkItem() override;
+
+private:
+    struct CRecord;
+
+    // Turns the node's notification off for a scope and back to what it was (not simply on:
+    // the caller may have turned it off itself).
+    class CNotifyPause {
+    public:
+        explicit CNotifyPause(CLinkItem& item) : m_item(item), m_was(item.IsNotifyEnabled()) {
+            item.EnableNotify(false);
+        }
+        ~CNotifyPause() { m_item.EnableNotify(m_was); }
+        CNotifyPause(const CNotifyPause&) = delete;
+        CNotifyPause& operator=(const CNotifyPause&) = delete;
+
+    private:
+        CLinkItem& m_item;
+        bool m_was;
+    };
+
+    static bool IsDiskPath(std::string_view path);
+    // Callers hold the item lock.
+    CLinkNodeCounts GetCountsLocked() const;
+    // Takes the node's counts out of (false) or into (true) every attached record.
+    void CountInto(bool add);
+    int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
+                          int32_t limit);
+    bool ChangeBrokenChildren(int32_t delta);
+    void TellParentBroken(bool wasBroken);
+    void StoreLocalPathOf(std::string_view text);
+    std::string MakeLocalName(int32_t& error);
+    void ReserveStoredPath(CLinkIndex* index);
+    void CheckLocalPrimary();
+    void CheckRemotePrimary(CLinkIndex* index);
+    void ReleaseIndexNode(CLinkIndex*& node);
+    int32_t Offer(int32_t acted);
+    template <typename May, typename Prepare>
+    int32_t RunCommand(May may, Prepare prepare);
+    void WriteRecord(CArchiveWriter& archive);
+    void ReadRecord(CArchiveReader& archive);
+    void ApplyRecord(const CRecord& record);
+
+    int32_t m_level = 0;
+    int32_t m_siteLevel = 0;
+    int32_t m_sourceColumn = -1;
+    int32_t m_sourceLine = -1;
+    int32_t m_linkKind = kLinkKindNotTagged;
+    int32_t m_category = kLinkCategoryNone;
+    int32_t m_type = kLinkTypeUnknown;
+    int32_t m_error = 0;
+    int32_t m_status = kLinkStatusUnknown;
+    int32_t m_protocol = kLinkProtocolUnknown;
+    int32_t m_occurrence = 1;
+    int32_t m_brokenChildren = 0;
+    std::string m_name;
+    std::string m_url;
+    std::string m_localPath;
+    std::string m_tagMarkup;
+    std::string m_uri;
+    std::string m_note;
+    std::string m_referrer;
+    std::string m_fragment;
+    std::string m_postData;
+    std::vector<CLinkStats*> m_statsList; // guarded by the statistics-list lock too
+    CLinkIndex* m_indexNode = nullptr;    // referenced
+    CLinkIndex* m_pathNode = nullptr;     // referenced
+    ILinkProject* m_project = nullptr;
+    CSiteItem* m_siteItem = nullptr; // referenced
+    CLinkItem* m_nextDuplicate = nullptr;
+    CLinkItem* m_prevDuplicate = nullptr;
+};
+
+} // namespace tollaven

@@ -1,0 +1,169 @@
+// The local file of a remote link node: where it goes, under which name, and its reservation in
+// the project's index. Names come from servers and pages, so every one is made safe and the
+// result is checked to lie strictly inside its folder.
+#include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result_code.h"
+#include "core/files/file_system.h"
+#include "core/files/local_path.h"
+#include "core/files/safe_local_path.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/settings_store.h"
+#include "core/url/url_parts.h"
+#include "core/url/url_scheme.h"
+#include "links/link_index.h"
+#include "links/link_item.h"
+#include "links/site_item.h"
+#include "net/resource/remote_resource.h"
+
+namespace tollaven {
+namespace {
+
+// The characters no file name of the other platform may hold; trees stay copyable there.
+constexpr std::string_view kForeignNameCharacters = "<>*?\"|:";
+
+// "/a/./b//../c" -> "/a/c": the absolute path without empty, "." and ".." parts (".." never
+// climbs above the root). Empty for a path that is not absolute.
+std::string NormalizeAbsolute(std::string_view path) {
+    if (!path.starts_with('/'))
+        return {};
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (std::string_view part : parts) {
+        out.push_back('/');
+        out.append(part);
+    }
+    return out.empty() ? "/" : out;
+}
+
+bool IsStrictlyInside(std::string_view folder, std::string_view path) {
+    const std::string base = NormalizeAbsolute(folder);
+    const std::string full = NormalizeAbsolute(path);
+    if (base.empty() || full.empty())
+        return false;
+    const std::string prefix = base == "/" ? base : base + "/";
+    return full.size() > prefix.size() && full.starts_with(prefix);
+}
+
+// The relative name of an address under the job's folder: its path with dot segments, control
+// characters and over-long names made safe, reduced to the file name unless the whole path is
+// kept, behind the host as a folder of its own when asked.
+std::string MakeRelativeName(const CSiteItem& site, std::string_view url) {
+    const std::string address = GetDefaultLocalName(url);
+    const size_t pathStart = FindUrlPath(address);
+    std::string name = MakeSafeRelativePath(pathStart == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(address).substr(pathStart));
+    if (site.GetIntOption(kSitePreservePath) == 0) {
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos)
+            name.erase(0, slash + 1);
+    }
+    // A path of nothing but dot segments names the site's root folder.
+    if (name.empty())
+        name = IsFtpFamily(GetUrlScheme(url, false)) ? "[default]" : "[default].html";
+    if (site.GetIntOption(kSitePreserveHost) != 0) {
+        const std::string host = MakeSafeRelativePath(GetUrlHost(url));
+        if (!host.empty() && host.find('/') == std::string::npos)
+            name = host + "/" + name;
+    }
+    for (char& c : name) {
+        if (kForeignNameCharacters.find(c) != std::string_view::npos)
+            c = '_';
+    }
+    return name;
+}
+
+} // namespace
+
+// The first candidate of the node's local file; `error` is set when none can be made.
+std::string CLinkItem::MakeLocalName(int32_t& error) {
+    error = 0;
+    if (m_siteItem == nullptr)
+        return {};
+    const CSiteItem& site = *m_siteItem;
+    const int32_t kind = site.GetIntOption(kSiteDownloadKind);
+    if (kind != kDownloadKindFile && kind != kDownloadKindPage && kind != kDownloadKindSite) {
+        // Other jobs keep their files in the cache, named as the request names them.
+        const std::string cache = GetPropertyText(*GetSettingsStore(), kSettingCacheFolder);
+        CRemoteResource request;
+        if (!cache.starts_with('/') || !request.SetUrl(m_url))
+            return {};
+        std::string path = request.GetLocalFileName(cache, kLocalNameFlat, 1);
+        if (!path.empty() && !IsStrictlyInside(cache, path)) {
+            error = kResultInvalidParameter;
+            return {};
+        }
+        return path;
+    }
+    // No file may land relative to the working folder: an empty or relative destination
+    // falls back to the download folder.
+    std::string destination = site.GetTextOption(kSiteDestination);
+    bool destinationIsFolder = false;
+    if (!destination.starts_with('/')) {
+        destination = GetPropertyText(*GetSettingsStore(), kSettingDownloadFolder);
+        destinationIsFolder = true;
+    }
+    destination = NormalizeAbsolute(destination);
+    if (destination.empty()) {
+        error = kResultInvalidParameter;
+        return {};
+    }
+    std::string folder = destination;
+    if (kind != kDownloadKindSite && !destinationIsFolder && !FolderExists(destination)) {
+        const size_t slash = destination.rfind('/');
+        folder = slash == 0 ? "/" : destination.substr(0, slash);
+        // The start node of a file or page download is the destination itself.
+        if (m_level == 0)
+            return IsStrictlyInside(folder, destination) ? destination : std::string();
+    }
+    std::string path = MakeAbsolutePath(folder, MakeRelativeName(site, m_url));
+    // A path no file system call takes would fail only when the file is written.
+    if (!IsStrictlyInside(folder, path) || path.size() >= PATH_MAX) {
+        error = kResultInvalidParameter;
+        return {};
+    }
+    return path;
+}
+
+void CLinkItem::AssignLocalPath(CLinkIndex* index) {
+    CScopedLock lock(GetDataItemLock());
+    if (index == nullptr || !m_localPath.empty() || m_pathNode != nullptr)
+        return;
+    CNotifyPause pause(*this);
+    int32_t error = 0;
+    const std::string first = MakeLocalName(error);
+    if (first.empty()) {
+        if (error != 0)
+            SetBroken(error);
+        return;
+    }
+    std::string reserved;
+    m_pathNode = index->ReservePath(first, this, reserved);
+    if (m_pathNode == nullptr) {
+        SetBroken(kResultNoFreeLocalName);
+        return;
+    }
+    m_localPath = std::move(reserved);
+    SetViewState(-1);
+    TouchStamp();
+}
+
+} // namespace tollaven

@@ -1,0 +1,240 @@
+// The node record of the queue file: the node's fields and, after them, its children's records.
+// Trees may be deep (a crafted file can nest a node per record), so neither the writer nor the
+// reader recurses, and the reader checks every child count against what is left before it
+// makes anything.
+#include <utility>
+#include <vector>
+
+#include "links/link_item.h"
+#include "links/link_stats.h"
+#include "platform/kernel/archive.h"
+
+namespace tollaven {
+namespace {
+
+constexpr int32_t kRecordVersion = 1;
+// The smallest record: version, four positions, flags, six classifications, nine empty
+// strings, two sizes, the date and a child count.
+constexpr size_t kMinRecordBytes = 4 + 16 + 4 + 24 + 9 + 16 + 12 + 4;
+// The most bytes the files of one stored tree may add up to (8 PiB). Trees sum their sizes
+// up to every ancestor, and a crafted file could otherwise make those sums overflow.
+constexpr int64_t kMaxTreeBytes = int64_t{1} << 53;
+
+[[noreturn]] void Refuse(const char* check) {
+    throw CArchiveException(EArchiveError::kBadFormat, std::string("link node record: ") + check);
+}
+
+void CheckRange(int32_t value, int32_t count, const char* check) {
+    if (value < 0 || value >= count)
+        Refuse(check);
+}
+
+} // namespace
+
+struct CLinkItem::CRecord {
+    int32_t level = 0;
+    int32_t siteLevel = 0;
+    int32_t sourceColumn = -1;
+    int32_t sourceLine = -1;
+    uint32_t flags = 0;
+    int32_t linkKind = 0;
+    int32_t category = 0;
+    int32_t type = 0;
+    int32_t error = 0;
+    int32_t status = 0;
+    int32_t protocol = 0;
+    std::string texts[9];
+    int64_t sizes[2] = {-1, -1};
+    int32_t dateStatus = 1;
+    uint32_t dateBits[2] = {0, 0};
+    int32_t childCount = 0;
+    size_t parent = 0;
+};
+
+void CLinkItem::Serialize(CArchiveWriter* storing, CArchiveReader* loading) {
+    if (storing != nullptr)
+        WriteRecord(*storing);
+    else if (loading != nullptr)
+        ReadRecord(*loading);
+}
+
+void CLinkItem::WriteRecord(CArchiveWriter& archive) {
+    CScopedLock lock(GetDataItemLock());
+    struct CFrame {
+        std::vector<CLinkItem*> children;
+        size_t next = 0;
+    };
+    std::vector<CFrame> stack;
+    // Writes one node's fields and child count and makes its frame.
+    auto writeNode = [&](CLinkItem& item) {
+        CFrame frame;
+        for (int32_t i = 0; i < item.GetChildCount(); ++i) {
+            auto* child = dynamic_cast<CLinkItem*>(item.GetChild(i, false));
+            if (child == nullptr)
+                continue;
+            // A local folder's files are listed afresh when it is walked.
+            if (item.m_type == kLinkTypeLocalFolder && child->m_type != kLinkTypeLocalFolder &&
+                child->m_type != kLinkTypeHtml && child->m_type != kLinkTypeUrlList)
+                continue;
+            frame.children.push_back(child);
+        }
+        archive.WriteInt32(kRecordVersion);
+        for (int32_t value :
+             {item.m_level, item.m_siteLevel, item.m_sourceColumn, item.m_sourceLine})
+            archive.WriteInt32(value);
+        archive.WriteUInt32(item.GetFlags());
+        for (int32_t value : {item.m_linkKind, item.m_category, item.m_type, item.m_error,
+                              item.m_status, item.m_protocol})
+            archive.WriteInt32(value);
+        for (const std::string* text :
+             {&item.m_name, &item.m_url, &item.m_localPath, &item.m_tagMarkup, &item.m_uri,
+              &item.m_note, &item.m_referrer, &item.m_fragment, &item.m_postData})
+            archive.WriteString(*text);
+        archive.WriteInt64(item.GetSize(0));
+        archive.WriteInt64(item.GetSize(1));
+        int32_t low = 0, high = 0, status = 0;
+        item.GetTriple(low, high, status);
+        archive.WriteInt32(status);
+        archive.WriteInt32(low);
+        archive.WriteInt32(high);
+        archive.WriteInt32(static_cast<int32_t>(frame.children.size()));
+        stack.push_back(std::move(frame));
+    };
+    writeNode(*this);
+    while (!stack.empty()) {
+        CFrame& top = stack.back();
+        if (top.next == top.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        writeNode(*top.children[top.next++]);
+    }
+}
+
+void CLinkItem::ReadRecord(CArchiveReader& archive) {
+    std::vector<CRecord> records;
+    int64_t treeBytes[2] = {0, 0};
+    auto readNode = [&](size_t parent) {
+        CRecord record;
+        if (archive.ReadInt32() != kRecordVersion)
+            Refuse("version");
+        record.level = archive.ReadInt32();
+        record.siteLevel = archive.ReadInt32();
+        record.sourceColumn = archive.ReadInt32();
+        record.sourceLine = archive.ReadInt32();
+        record.flags = archive.ReadUInt32();
+        record.linkKind = archive.ReadInt32();
+        record.category = archive.ReadInt32();
+        record.type = archive.ReadInt32();
+        record.error = archive.ReadInt32();
+        record.status = archive.ReadInt32();
+        record.protocol = archive.ReadInt32();
+        CheckRange(record.linkKind, kLinkKindCount, "link kind");
+        CheckRange(record.category, kLinkCategoryCount, "category");
+        CheckRange(record.type, kLinkTypeCount, "type");
+        CheckRange(record.status, kLinkStatusCount, "status");
+        CheckRange(record.protocol, kLinkProtocolCount, "protocol");
+        for (std::string& text : record.texts)
+            text = archive.ReadString();
+        for (int which = 0; which < 2; ++which) {
+            const int64_t size = archive.ReadInt64();
+            if (size > kMaxTreeBytes - treeBytes[which])
+                Refuse("sizes");
+            treeBytes[which] += size > 0 ? size : 0;
+            record.sizes[which] = size;
+        }
+        record.dateStatus = archive.ReadInt32();
+        record.dateBits[0] = archive.ReadUInt32();
+        record.dateBits[1] = archive.ReadUInt32();
+        record.childCount = archive.ReadInt32();
+        if (record.childCount < 0)
+            Refuse("child count");
+        record.parent = parent;
+        records.push_back(std::move(record));
+        return records.back().childCount;
+    };
+    // Records in file order (each node before its children); the stack holds the nodes whose
+    // children are still to come and how many. Every announced record must fit in what is
+    // left before one more is read.
+    struct CPending {
+        size_t record;
+        int32_t left;
+    };
+    std::vector<CPending> stack;
+    uint64_t announced = 0;
+    auto expect = [&](int32_t count) {
+        if (count == 0)
+            return;
+        announced += static_cast<uint64_t>(count);
+        archive.CheckCountFits(announced, kMinRecordBytes);
+        stack.push_back({records.size() - 1, count});
+    };
+    expect(readNode(0));
+    while (!stack.empty()) {
+        CPending& top = stack.back();
+        if (top.left == 0) {
+            stack.pop_back();
+            continue;
+        }
+        --top.left;
+        --announced;
+        const size_t parent = top.record;
+        expect(readNode(parent));
+    }
+
+    // Everything read and checked: only now is anything made.
+    std::vector<CLinkItem*> nodes(records.size(), nullptr);
+    nodes[0] = this;
+    for (size_t i = 1; i < records.size(); ++i)
+        nodes[i] = Create();
+    std::vector<CDataItemArray> children(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        nodes[i]->ApplyRecord(records[i]);
+        if (i > 0)
+            children[records[i].parent].push_back(nodes[i]);
+    }
+    // Children first, so that every subtree is whole before it is attached and no attach walks
+    // up a long chain of ancestors.
+    for (size_t i = records.size(); i-- > 0;) {
+        if (children[i].empty())
+            continue;
+        nodes[i]->AddChildren(children[i].data(), static_cast<int32_t>(children[i].size()));
+        for (CBaseDataItem* child : children[i])
+            child->Release();
+        CDataItemArray().swap(children[i]);
+    }
+}
+
+void CLinkItem::ApplyRecord(const CRecord& record) {
+    CScopedLock lock(GetDataItemLock());
+    CountInto(false);
+    m_level = record.level;
+    m_siteLevel = record.siteLevel;
+    m_sourceColumn = record.sourceColumn;
+    m_sourceLine = record.sourceLine;
+    m_linkKind = record.linkKind;
+    m_category = record.category;
+    m_type = record.type;
+    m_error = record.error;
+    // Work that was interrupted is resumed.
+    m_status = record.status <= kLinkStatusParsing ? kLinkStatusWaiting : record.status;
+    m_protocol = record.protocol;
+    std::string* texts[] = {&m_name, &m_url,      &m_localPath, &m_tagMarkup, &m_uri,
+                            &m_note, &m_referrer, &m_fragment,  &m_postData};
+    for (size_t i = 0; i < 9; ++i)
+        *texts[i] = record.texts[i];
+    // The check mark goes last, so that an attached node carries its loaded sizes up.
+    SetChecked(false);
+    CBaseDataItem::SetSize(record.sizes[0], 0);
+    CBaseDataItem::SetSize(record.sizes[1], 1);
+    SetTriple(static_cast<int32_t>(record.dateBits[0]), static_cast<int32_t>(record.dateBits[1]),
+              record.dateStatus);
+    // A loaded node is always heard by its observers.
+    ChangeFlags((record.flags & ~kDataItemChecked) | kDataItemNotify,
+                ~(record.flags & ~kDataItemChecked) & ~kDataItemNotify);
+    SetChecked((record.flags & kDataItemChecked) != 0);
+    CountInto(true);
+    TouchStamp();
+}
+
+} // namespace tollaven
