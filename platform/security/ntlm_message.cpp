@@ -117,6 +117,19 @@ bool ReadTargetInfo(std::span<const uint8_t> info, CNtlmChallenge& challenge) {
     return false;
 }
 
+// Both NTLMv2 responses are HMAC-MD5 of the server challenge and a client part, followed by that
+// client part (MS-NLMP §3.3.2).
+std::vector<uint8_t> Prove(const CMd5Digest& key, const CNtlmChallenge& challenge,
+                           std::span<const uint8_t> clientPart) {
+    CHmacMd5 hmac(key);
+    hmac.Update(challenge.serverChallenge);
+    hmac.Update(clientPart);
+    CMd5Digest proof = hmac.Final();
+    std::vector<uint8_t> response(proof.begin(), proof.end());
+    AppendBytes(response, clientPart);
+    return response;
+}
+
 } // namespace
 
 std::vector<uint8_t> BuildNtlmNegotiate() {
@@ -180,24 +193,13 @@ CNtlmV2Response ComputeNtlmV2Response(const CMd5Digest& responseKey,
     Append32(blob, 0);
 
     CNtlmV2Response response;
-    CHmacMd5 proof(responseKey);
-    proof.Update(challenge.serverChallenge);
-    proof.Update(blob);
-    CMd5Digest ntProof = proof.Final();
-    response.ntResponse.assign(ntProof.begin(), ntProof.end());
-    AppendBytes(response.ntResponse, blob);
-    response.sessionBaseKey = ComputeHmacMd5(responseKey, ntProof);
-
-    if (challenge.timestamp) {
+    response.ntResponse = Prove(responseKey, challenge, blob);
+    response.sessionBaseKey = ComputeHmacMd5(
+        responseKey, std::span<const uint8_t>(response.ntResponse).first(CMd5::kDigestSize));
+    if (challenge.timestamp)
         response.lmResponse.assign(24, 0);
-    } else {
-        CHmacMd5 lm(responseKey);
-        lm.Update(challenge.serverChallenge);
-        lm.Update(clientChallenge);
-        CMd5Digest lmProof = lm.Final();
-        response.lmResponse.assign(lmProof.begin(), lmProof.end());
-        AppendBytes(response.lmResponse, clientChallenge);
-    }
+    else
+        response.lmResponse = Prove(responseKey, challenge, clientChallenge);
     return response;
 }
 

@@ -49,19 +49,18 @@ public:
         std::filesystem::create_directories(folder + "/www/auth");
         std::ofstream(folder + "/www/auth/index.html") << "signed in\n";
         std::ofstream(folder + "/users") << logins;
-        // A free port can be taken by someone else before Apache binds it: try a few.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            m_port = FindClosedPort();
-            WriteConfig();
+        auto launch = [&](uint16_t port) {
+            WriteConfig(port);
             OpenFolderToServer();
-            if (m_process.Launch({FindProgram(), "-f", folder + "/httpd.conf", "-DFOREGROUND"},
-                                 folder + "/apache.out", m_port,
-                                 {"NTLM_USER_FILE=" + folder + "/users"}))
-                return true;
-            if (ReadPeerFile(folder + "/apache.out").find("Address already in use") ==
-                std::string::npos)
-                break;
-        }
+            return m_process.Launch({FindProgram(), "-f", folder + "/httpd.conf", "-DFOREGROUND"},
+                                    folder + "/apache.out", port,
+                                    {"NTLM_USER_FILE=" + folder + "/users"});
+        };
+        auto report = [&] {
+            return ReadPeerFile(folder + "/apache.out") + ReadPeerFile(folder + "/error.log");
+        };
+        if (m_process.LaunchOnFreePort(m_port, launch, report))
+            return true;
         return Fail("Apache did not start: " + ReadPeerFile(folder + "/apache.out") +
                     ReadPeerFile(folder + "/error.log"));
     }
@@ -76,12 +75,12 @@ private:
         return false;
     }
 
-    void WriteConfig() const {
+    void WriteConfig(uint16_t port) const {
         const std::string& d = m_process.Folder();
         std::ofstream conf(d + "/httpd.conf", std::ios::trunc);
         conf << "ServerRoot \"" << d << "\"\n"
              << "ServerName 127.0.0.1\n"
-             << "Listen 127.0.0.1:" << m_port << "\n"
+             << "Listen 127.0.0.1:" << port << "\n"
              << "PidFile " << d << "/apache.pid\n"
              << "ErrorLog " << d << "/error.log\n"
              << "DefaultRuntimeDir " << d << "\n"

@@ -46,17 +46,14 @@ public:
             return Fail("no temporary folder");
         const std::string& folder = m_process.Folder();
         std::filesystem::create_directories(DocumentRoot());
-        // A free port can be taken by someone else before nginx binds it: try a few.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            m_port = FindClosedPort();
+        auto launch = [&](uint16_t port) {
             WriteConfig(serverConfig, httpConfig);
-            if (m_process.Launch({program, "-p", folder + "/", "-c", folder + "/nginx.conf", "-e",
-                                  folder + "/error.log"},
-                                 folder + "/nginx.out", m_port))
-                return true;
-            if (ErrorLog().find("Address already in use") == std::string::npos)
-                break;
-        }
+            return m_process.Launch({program, "-p", folder + "/", "-c", folder + "/nginx.conf",
+                                     "-e", folder + "/error.log"},
+                                    folder + "/nginx.out", port);
+        };
+        if (m_process.LaunchOnFreePort(m_port, launch, [this] { return ErrorLog(); }))
+            return true;
         return Fail("nginx did not start: " + ErrorLog() + ReadPeerFile(folder + "/nginx.out"));
     }
 

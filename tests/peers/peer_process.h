@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -132,6 +133,21 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         Stop();
+        return false;
+    }
+
+    // Launches through `launch` on a free loopback port, put into `port`. A free port can be
+    // taken by someone else before the server binds it: when `report` then tells of an address
+    // in use, another port is tried, a few times.
+    bool LaunchOnFreePort(uint16_t& port, const std::function<bool(uint16_t)>& launch,
+                          const std::function<std::string()>& report) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = FindClosedPort();
+            if (launch(port))
+                return true;
+            if (report().find("Address already in use") == std::string::npos)
+                break;
+        }
         return false;
     }
 
