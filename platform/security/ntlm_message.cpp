@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -125,8 +126,9 @@ std::vector<uint8_t> Prove(const CMd5Digest& key, const CNtlmChallenge& challeng
     hmac.Update(challenge.serverChallenge);
     hmac.Update(clientPart);
     CMd5Digest proof = hmac.Final();
-    std::vector<uint8_t> response(proof.begin(), proof.end());
-    AppendBytes(response, clientPart);
+    std::vector<uint8_t> response(proof.size() + clientPart.size());
+    std::copy(proof.begin(), proof.end(), response.begin());
+    std::copy(clientPart.begin(), clientPart.end(), response.begin() + proof.size());
     return response;
 }
 

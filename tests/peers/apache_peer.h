@@ -22,8 +22,8 @@ namespace tollaven::testing {
 class CApachePeer {
 public:
     static constexpr const char* kModules = "/usr/lib/apache2/modules";
-    static constexpr const char* kNtlmMechanism =
-        "/usr/lib/x86_64-linux-gnu/gssntlmssp/gssntlmssp.so";
+    // gss-ntlmssp makes itself known to GSSAPI here.
+    static constexpr const char* kNtlmMechanism = "/etc/gss/mech.d/mech.ntlmssp.conf";
 
     // Apache, or "" when it is not installed.
     static std::string FindProgram() { return FindPeerProgram({"/usr/sbin/apache2"}); }
