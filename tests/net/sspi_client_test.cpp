@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base64.h"
+#include "core/text_split.h"
 #include "net/sspi_client.h"
 #include "platform/kernel/ascii.h"
 #include "platform/kernel/last_error.h"
@@ -193,8 +194,8 @@ public:
             ::close(m_fd);
     }
 
-    // Sends a GET for the protected page and reads the answer: its status, and the "WWW-Authenticate:"
-    // values in `challenges`. 0 when the connection fails.
+    // Sends a GET for the protected page and reads the answer: its status, and the
+    // "WWW-Authenticate:" values in `challenges`. 0 when the connection fails.
     int Get(const std::string& authorization, std::vector<std::string>& challenges) {
         std::string request = "GET /auth/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         if (!authorization.empty())
@@ -218,7 +219,7 @@ public:
             at = end + 2;
             size_t colon = line.find(':');
             std::string name = line.substr(0, colon);
-            std::string value(TrimWhiteSpaceOf(line.substr(colon + 1)));
+            std::string value(TrimWhiteSpace(std::string_view(line).substr(colon + 1)));
             if (EqualsNoCase(name, "WWW-Authenticate"))
                 challenges.push_back(value);
             else if (EqualsNoCase(name, "Content-Length"))
@@ -233,13 +234,6 @@ public:
     }
 
 private:
-    static std::string TrimWhiteSpaceOf(const std::string& text) {
-        size_t first = text.find_first_not_of(" \t");
-        return first == std::string::npos
-                   ? ""
-                   : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    }
-
     bool Receive() {
         char buffer[4096];
         ssize_t got = ::recv(m_fd, buffer, sizeof(buffer), 0);
@@ -277,7 +271,7 @@ protected:
             return 0;
         std::string offered;
         for (const std::string& challenge : challenges) {
-            if (FindFirstWordOf(challenge) == package)
+            if (FindFirstWord(challenge) == package)
                 offered = challenge;
         }
         CSspiClient client;
@@ -291,10 +285,6 @@ protected:
         if (!client.GetAuthToken(authorization, true, challenges[0]))
             return 0;
         return connection.Get(authorization, challenges);
-    }
-
-    static std::string FindFirstWordOf(const std::string& text) {
-        return text.substr(0, text.find(' '));
     }
 
     static inline std::unique_ptr<testing::CApachePeer> s_peer;
