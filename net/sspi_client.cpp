@@ -44,9 +44,10 @@ bool CSspiClient::GetAuthToken(std::string& out, bool continuing, std::string_vi
     std::string_view package = FindFirstWord(challenge);
     std::string_view rest = TrimWhiteSpace(
         challenge.substr(static_cast<size_t>(package.data() + package.size() - challenge.data())));
+    // Text that is not Base64 leaves no token: fatal when continuing, unread when starting.
     std::vector<uint8_t> input;
-    if (rest.size() > 3 && !Base64Decode(rest, input))
-        return Fail(static_cast<uint32_t>(SEC_E_INVALID_TOKEN));
+    if (rest.size() > 3)
+        Base64Decode(rest, input);
     if (continuing && input.empty())
         return Fail(static_cast<uint32_t>(SEC_E_INVALID_TOKEN));
 
