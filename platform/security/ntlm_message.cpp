@@ -66,7 +66,7 @@ std::vector<uint8_t> ToUtf16Le(const std::u16string& text) {
 
 // NTOWFv2 upper-cases the user name with Unicode's rules, whatever locale the program runs in.
 std::u16string ToUpperUtf16(std::u16string text) {
-    static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    static const locale_t utf8Locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(0));
     for (char16_t& unit : text) {
         if (unit >= 0xD800 && unit <= 0xDFFF)
             continue;
