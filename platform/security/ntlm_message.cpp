@@ -1,8 +1,5 @@
 #include "platform/security/ntlm_message.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -10,6 +7,7 @@
 
 #include "platform/kernel/utf16_text.h"
 #include "platform/security/md4.h"
+#include "platform/security/unicode_upper.h"
 
 namespace tollaven {
 namespace {
@@ -64,20 +62,9 @@ std::vector<uint8_t> ToUtf16Le(const std::u16string& text) {
     return bytes;
 }
 
-// NTOWFv2 upper-cases the user name with Unicode's rules, whatever locale the program runs in.
 std::u16string ToUpperUtf16(std::u16string text) {
-    static const locale_t utf8Locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(0));
-    for (char16_t& unit : text) {
-        if (unit >= 0xD800 && unit <= 0xDFFF)
-            continue;
-        if (utf8Locale != locale_t(0)) {
-            wint_t upper = towupper_l(unit, utf8Locale);
-            if (upper <= 0xFFFF)
-                unit = static_cast<char16_t>(upper);
-        } else if (unit >= u'a' && unit <= u'z') {
-            unit = static_cast<char16_t>(unit - 32);
-        }
-    }
+    for (char16_t& unit : text)
+        unit = ToUnicodeUpper(unit);
     return text;
 }
 

@@ -142,8 +142,27 @@ TEST(NtlmMessageTest, ServerTimeReplacesOursAndTheLmResponse) {
 TEST(NtlmMessageTest, UserNameIsUpperCasedForTheKeyButNotTheDomain) {
     // NTOWFv2 folds the user (Unicode rules) and keeps the domain as given.
     EXPECT_EQ(ComputeNtowfV2({"user", "Domain", "Password"}), ComputeNtowfV2(kExampleIdentity));
-    EXPECT_EQ(ComputeNtowfV2({"\xC3\xA9mile", "D", "p"}),
-              ComputeNtowfV2({"\xC3\x89MILE", "D", "p"}));
+    // Latin, Greek (with a final sigma) and Cyrillic letters fold to the capitals a server
+    // folds them to, whatever the locale; letters without case stay.
+    struct SFold {
+        const char* user;
+        const char* upper;
+    } folds[] = {
+        {"\xC3\xA9mile", "\xC3\x89MILE"},
+        {"\xC3\xBF", "\xC5\xB8"},
+        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\xCF\x82",
+         "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91\xCE\xA3"},
+        {"\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9",
+         "\xD0\x94\xD0\x9C\xD0\x98\xD0\xA2\xD0\xA0\xD0\x98\xD0\x99"},
+        {"\xD1\x91\xD0\xB6", "\xD0\x81\xD0\x96"},
+        {"\xC4\x81\xC5\x82", "\xC4\x80\xC5\x81"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xB1\xB1\xE7\x94\xB0"},
+    };
+    for (const SFold& fold : folds) {
+        EXPECT_EQ(ToHex(ComputeNtowfV2({fold.user, "D", "p"})),
+                  ToHex(ComputeNtowfV2({fold.upper, "D", "p"})))
+            << fold.user;
+    }
     EXPECT_NE(ComputeNtowfV2({"User", "DOMAIN", "Password"}), ComputeNtowfV2(kExampleIdentity));
 }
 
