@@ -7,23 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/noise_buffer.h"
 #include "core/codec/crc32.h"
 
 namespace {
 
-constexpr size_t kSize = size_t{64} << 20;
-
 const std::vector<uint8_t>& Buffer() {
-    static const std::vector<uint8_t> buffer = [] {
-        std::vector<uint8_t> bytes(kSize);
-        uint32_t state = 12345;
-        for (auto& byte : bytes) {
-            state = state * 1103515245u + 12345u;
-            byte = static_cast<uint8_t>(state >> 16);
-        }
-        return bytes;
-    }();
-    return buffer;
+    return tollaven::bench::GetNoiseBuffer();
 }
 
 constexpr std::array<uint32_t, 256> MakeTable() {

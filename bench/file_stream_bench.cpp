@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/noise_buffer.h"
 #include "core/files/file_stream.h"
 
 namespace {
@@ -23,15 +24,7 @@ std::string BenchFile(const char* name) {
 }
 
 const std::vector<char>& Source() {
-    static const std::vector<char> source = [] {
-        std::vector<char> bytes(kWriteTotal);
-        uint32_t state = 12345;
-        for (char& byte : bytes) {
-            state = state * 1103515245u + 12345u;
-            byte = static_cast<char>(state >> 16);
-        }
-        return bytes;
-    }();
+    static const std::vector<char> source = tollaven::bench::MakeNoise<char>(kWriteTotal);
     return source;
 }
 

@@ -4,9 +4,10 @@
 # Needed to build the program at all.
 TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev)
 # Needed by the tests (and their peers) on top of the build packages.
-TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3)
+TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
+                        apache2 libapache2-mod-auth-gssapi gss-ntlmssp)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev)
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet.
 # The package lists are refreshed only when something is missing.
