@@ -46,3 +46,21 @@ function(tollaven_tests target)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 ENVIRONMENT "TOLLAVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# tollaven_compile_checks(<name> <source> CASES <number>:<expected>...): calls that must not
+# compile. The source (not a .cpp, so that no test binary takes it in) must compile with
+# CASE 0, and with each CASE <number> the compiler must refuse it with a message matching
+# <expected> (the name of the check that failed).
+function(tollaven_compile_checks name source)
+    cmake_parse_arguments(ARG "" "" "CASES" ${ARGN})
+    set(command ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -x c++ -I${PROJECT_SOURCE_DIR}
+                ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    add_test(NAME ${name}.compiles COMMAND ${command} -DCASE=0)
+    foreach(case IN LISTS ARG_CASES)
+        string(REGEX REPLACE ":.*" "" number "${case}")
+        string(REGEX REPLACE "^[0-9]+:" "" expected "${case}")
+        add_test(NAME ${name}.refuses_${number} COMMAND ${command} -DCASE=${number})
+        set_tests_properties(${name}.refuses_${number} PROPERTIES PASS_REGULAR_EXPRESSION
+                                                                  "${expected}")
+    endforeach()
+endfunction()

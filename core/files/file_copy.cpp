@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "core/files/file_system.h"
 #include "core/files/file_system_internal.h"
@@ -168,10 +169,19 @@ bool MoveIntoOwnSubFolder(const std::string& source, const std::string& target) 
     }
     if (!RenameNoReplace(source, intermediate))
         return false;
+    // The target's folders start at the source's own name, which is free now; those made here
+    // are taken away again when the move fails, or the folder could not go back.
+    std::vector<std::string> made;
+    for (std::string_view folder = fs_detail::GetParentPart(target);
+         folder.size() >= source.size() && NameIsFree(std::string(folder));
+         folder = fs_detail::GetParentPart(folder))
+        made.emplace_back(folder);
     CreateParentFolders(target);
     if (RenameNoReplace(intermediate, target))
         return true;
     CErrnoKeeper keep;
+    for (const std::string& folder : made)
+        ::rmdir(folder.c_str());
     RenameNoReplace(intermediate, source);
     return false;
 }

@@ -28,6 +28,13 @@ bool HasMaskCharacters(std::string_view name) {
 
 bool CFindFile::Find(std::string_view path) {
     m_searchPath.assign(fs_detail::CutTrailingSeparators(path));
+    m_exact = false;
+    return FindFirst();
+}
+
+bool CFindFile::FindExact(std::string_view path) {
+    m_searchPath.assign(fs_detail::CutTrailingSeparators(path));
+    m_exact = true;
     return FindFirst();
 }
 
@@ -37,7 +44,7 @@ bool CFindFile::FindFirst() {
         return false;
     if (Describe(m_searchPath))
         return true;
-    return errno == ENOENT && FindByMask();
+    return errno == ENOENT && !m_exact && FindByMask();
 }
 
 void CFindFile::Close() {
@@ -154,11 +161,8 @@ bool GetPathInfo(std::string_view path, int64_t& size, CDateTime& modified, uint
 }
 
 bool SetFileReadOnly(std::string_view path, bool readOnly) {
-    // Only the file of that very name: '*' and '?' are ordinary characters of Linux names,
-    // and a mask match is some other file.
     CFindFile find;
-    return find.Find(path) && find.GetFoundPath() == fs_detail::CutTrailingSeparators(path) &&
-           find.SetReadOnly(readOnly);
+    return find.FindExact(path) && find.SetReadOnly(readOnly);
 }
 
 bool SetFileLength(std::string_view path, int64_t size) {

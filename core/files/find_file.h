@@ -40,7 +40,10 @@ class CFindFile {
 public:
     // Stores the path without trailing '/' and searches it; true when found.
     bool Find(std::string_view path);
-    // Searches the stored path again.
+    // The same for exactly that name: '*' and '?' are ordinary characters of Linux names, and a
+    // file that a mask matches is some other file.
+    bool FindExact(std::string_view path);
+    // Searches the stored path again, the way it was searched first.
     bool FindFirst();
     void Close();
     bool IsFound() const { return m_found; }
@@ -71,6 +74,7 @@ private:
     CFindData m_data;
     mode_t m_mode = 0;
     bool m_found = false;
+    bool m_exact = false;
     std::string m_searchPath;
     std::string m_foundPath;
 };

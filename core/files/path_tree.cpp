@@ -1,12 +1,30 @@
 #include "core/files/path_tree.h"
 
+#include <vector>
+
 namespace tollaven {
 
 CPathTreeNode::~CPathTreeNode() {
-    if (!m_children)
-        return;
-    for (auto& [name, child] : *m_children)
-        child->Release();
+    // Paths come from pages and cookies, so a tree may be as deep as a hostile path is long:
+    // it comes apart without recursion. A child that only this tree holds hands its own children
+    // over to the loop before it goes, so its destructor finds none; one held elsewhere keeps
+    // its subtree, which comes apart the same way when its last holder lets go.
+    std::vector<CPathTreeNode*> pending;
+    std::unique_ptr<CChildMap> children = std::move(m_children);
+    for (;;) {
+        if (children) {
+            for (auto& [name, child] : *children)
+                pending.push_back(child);
+            children.reset();
+        }
+        if (pending.empty())
+            return;
+        CPathTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->m_refCount.load(std::memory_order_acquire) == 1)
+            children = std::move(node->m_children);
+        node->Release();
+    }
 }
 
 CPathTreeNode* CPathTreeNode::CreateNode() const {

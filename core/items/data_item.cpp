@@ -28,6 +28,42 @@ CCriticalSection& IdLock() {
 
 uint32_t s_nextId = 1;
 
+// Holds the observer lock. An observer's last release may run its owner's code, which may take
+// the item lock; the item lock comes first, so observers let go of while the lock is held are
+// released only when this thread's outermost hold ends, with the observer lock left.
+class CObserverLockHold {
+public:
+    CObserverLockHold() {
+        ObserverLock().Lock();
+        if (t_outermost == nullptr)
+            t_outermost = this;
+    }
+    ~CObserverLockHold() {
+        if (t_outermost != this) {
+            ObserverLock().Unlock();
+            return;
+        }
+        t_outermost = nullptr;
+        const std::vector<IDataItemObserver*> released = std::move(m_released);
+        ObserverLock().Unlock();
+        for (IDataItemObserver* observer : released)
+            observer->Release();
+    }
+    CObserverLockHold(const CObserverLockHold&) = delete;
+    CObserverLockHold& operator=(const CObserverLockHold&) = delete;
+
+    // Drops the item's reference of `observer` once the outermost hold ends.
+    void ReleaseLater(IDataItemObserver* observer) { t_outermost->m_released.push_back(observer); }
+
+private:
+    // A plain pointer: it must be usable from static destructors, after thread-local objects
+    // with destructors of their own are gone.
+    static thread_local CObserverLockHold* t_outermost;
+    std::vector<IDataItemObserver*> m_released;
+};
+
+thread_local CObserverLockHold* CObserverLockHold::t_outermost = nullptr;
+
 int64_t Counted(int64_t size) {
     return size > 0 ? size : 0;
 }
@@ -68,9 +104,9 @@ CBaseDataItem::~CBaseDataItem() {
     RemoveAllChildren(nullptr);
     LeaveParent();
     {
-        CScopedLock observerLock(ObserverLock());
+        CObserverLockHold hold;
         for (IDataItemObserver* observer : m_observers)
-            observer->Release();
+            hold.ReleaseLater(observer);
         m_observers.clear();
         m_observerCount.store(0, std::memory_order_relaxed);
     }
@@ -510,12 +546,12 @@ void CBaseDataItem::AddObserver(IDataItemObserver* observer) {
 }
 
 void CBaseDataItem::RemoveObserver(IDataItemObserver* observer) {
-    CScopedLock lock(ObserverLock());
+    CObserverLockHold hold;
     for (size_t i = m_observers.size(); i-- > 0;) {
-        if (i < m_observers.size() && m_observers[i] == observer) {
+        if (m_observers[i] == observer) {
             m_observers.erase(m_observers.begin() + static_cast<ptrdiff_t>(i));
             m_observerCount.store(m_observers.size(), std::memory_order_relaxed);
-            observer->Release();
+            hold.ReleaseLater(observer);
         }
     }
 }
@@ -524,21 +560,22 @@ void CBaseDataItem::NotifyObservers(int code) {
     // Most items have no observers; they need not take the observer lock to learn that.
     if (!IsNotifyEnabled() || m_observerCount.load(std::memory_order_relaxed) == 0)
         return;
-    CScopedLock lock(ObserverLock());
-    for (size_t i = m_observers.size(); i-- > 0;) {
-        // An observer may have removed observers (itself too) during the last call.
-        if (i >= m_observers.size()) {
-            i = m_observers.size();
+    CObserverLockHold hold;
+    // An observer may add or remove observers (itself too) while it is told: the round goes
+    // over the observers there were when it began, and skips one that has been removed since.
+    // A removed observer stays alive until the hold ends, so its pointer can still be compared.
+    const std::vector<IDataItemObserver*> round = m_observers;
+    for (size_t i = round.size(); i-- > 0;) {
+        IDataItemObserver* observer = round[i];
+        if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
             continue;
-        }
-        IDataItemObserver* observer = m_observers[i];
         if (observer->OnDataItemChanged(this, code))
             continue;
         auto found = std::find(m_observers.rbegin(), m_observers.rend(), observer);
         if (found != m_observers.rend()) {
             m_observers.erase(std::next(found).base());
             m_observerCount.store(m_observers.size(), std::memory_order_relaxed);
-            observer->Release();
+            hold.ReleaseLater(observer);
         }
     }
 }

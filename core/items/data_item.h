@@ -11,7 +11,9 @@
 // Locks: one process-wide item lock guards the structure, stamps, sizes and item sets of all
 // trees; one observer lock guards every observer array; the id lock the id counter. Order: the
 // item lock, then the observer lock (changes notify while holding the item lock). Observers are
-// therefore called with both held, on the changing thread, and may only record or post.
+// therefore called with both held, on the changing thread, and may only record or post. An item
+// releases an observer only after it has left the observer lock, so an observer's last release
+// may take the item lock.
 //
 // Walks over a subtree never recurse, so a very deep tree (a crafted queue file) cannot exhaust
 // the stack.
@@ -165,7 +167,9 @@ public:
     // A null observer is ignored.
     void AddObserver(IDataItemObserver* observer);
     void RemoveObserver(IDataItemObserver* observer);
-    // Calls the observers from the last to the first; one that answers false is dropped.
+    // Calls the observers from the last to the first, each once; one that answers false is
+    // dropped. One removed while another is told is not told any more; one added then is told
+    // from the next change on.
     void NotifyObservers(int code);
     void NotifyParentObservers(int code);
 

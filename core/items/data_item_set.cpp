@@ -34,15 +34,12 @@ void CDataItemSet::AddItem(CBaseDataItem* item, CBaseDataItem* const* children, 
     if (item != nullptr) {
         item->AddChildren(children, count);
         Insert(item);
-        for (int32_t i = 0; children != nullptr && i < count; ++i) {
-            if (children[i] != nullptr && children[i]->m_parent == item)
-                InsertSubtree(children[i]);
-        }
-    } else {
-        for (int32_t i = 0; children != nullptr && i < count; ++i) {
-            if (children[i] != nullptr)
-                InsertSubtree(children[i]);
-        }
+    }
+    // Every listed item joins, also one that AddChildren left where it was: the caller handed
+    // it to the set.
+    for (int32_t i = 0; children != nullptr && i < count; ++i) {
+        if (children[i] != nullptr)
+            InsertSubtree(children[i]);
     }
     Renumber();
 }
@@ -83,20 +80,9 @@ int32_t CDataItemSet::RemoveItems(CBaseDataItem* const* items, int32_t count) {
             ++removed;
             continue;
         }
-        auto found = m_positions.find(item->m_id);
-        if (found == m_positions.end() || m_items[found->second] != item)
-            continue;
-        // The descendants leave first: the root's reference keeps them alive until then.
-        std::vector<CBaseDataItem*> pending(item->m_children.begin(), item->m_children.end());
-        while (!pending.empty()) {
-            CBaseDataItem* descendant = pending.back();
-            pending.pop_back();
-            pending.insert(pending.end(), descendant->m_children.begin(),
-                           descendant->m_children.end());
-            Forget(descendant);
-        }
-        Forget(item);
-        ++removed;
+        // A root leaves by its id alone; its subtree stays attached to it, and in the set.
+        if (Forget(item))
+            ++removed;
     }
     for (int32_t i = 0; i < count; ++i) {
         if (items[i] != nullptr)
@@ -209,11 +195,12 @@ CBaseDataItem* CDataItemSet::Detach(uint32_t id) {
     return item;
 }
 
-void CDataItemSet::Forget(CBaseDataItem* item) {
+bool CDataItemSet::Forget(CBaseDataItem* item) {
     auto found = m_positions.find(item->m_id);
     if (found == m_positions.end() || m_items[found->second] != item)
-        return;
+        return false;
     Detach(item->m_id)->Release();
+    return true;
 }
 
 void CDataItemSet::CompactIfSparse() {

@@ -20,17 +20,19 @@ public:
     // Deletes the set at 0; the items it still holds are released then.
     int32_t Release();
 
-    // With an item: attaches `children` to it (AddChildren), then puts the item, the children
-    // and their descendants into the set. Without one: puts each of `children` and its subtree
-    // into the set. An item whose id is already there is not added again. Then renumbers.
+    // With an item: attaches `children` to it (AddChildren), then puts the item into the set.
+    // With or without one, puts each of `children` and its subtree into the set, also a child
+    // that AddChildren skipped (one that has a parent elsewhere stays there and joins all the
+    // same). An item whose id is already there is not added again. Then renumbers.
     void AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count);
     // The item and its subtree.
     void Add(CBaseDataItem* item);
     void AddWithChildren(CBaseDataItem* item, const CDataItemArray& children);
 
     // An item with a parent is removed through the parent's RemoveChildren (its subtree is
-    // taken apart and leaves the set); a root leaves the set with its subtree, which stays
-    // attached to it. Returns how many of the given items went.
+    // taken apart and leaves the set); a root leaves the set by its id alone: its subtree stays
+    // attached to it and in the set (an owner that wants it out removes the root's children
+    // first). Returns how many of the given items went.
     int32_t Remove(CBaseDataItem* item);
     int32_t RemoveArray(const CDataItemArray& items);
     int32_t RemoveItems(CBaseDataItem* const* items, int32_t count);
@@ -60,7 +62,8 @@ private:
     void Insert(CBaseDataItem* item);
     void InsertSubtree(CBaseDataItem* top);
     CBaseDataItem* Detach(uint32_t id);
-    void Forget(CBaseDataItem* item);
+    // Takes the item out and releases it; false when the set does not hold it.
+    bool Forget(CBaseDataItem* item);
     void CompactIfSparse();
 
     std::vector<CBaseDataItem*> m_items; // null where an item left; compacted when sparse

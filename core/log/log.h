@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/log_messages.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/format.h"
 
@@ -87,25 +88,27 @@ public:
     // `context` (when not null).
     virtual void RemoveListener(LogListener listener, void* context) = 0;
 
-    // printf-style entry. String objects may be passed: they are turned into C strings first.
+    // printf-style entry, checked by the compiler (CFormatString). String objects may be
+    // passed: they are turned into C strings first.
     template <typename... Args>
-    void WriteFormat(int level, const char* format, const Args&... args) {
+    void WriteFormat(int level, CCheckedFormat<Args...> format, const Args&... args) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-        WriteFormatRaw(level, format, format_detail::ToFormatArg(args)...);
+        WriteFormatRaw(level, format.GetText(), format_detail::ToFormatArg(args)...);
 #pragma GCC diagnostic pop
     }
-    // Message `number` of the log message table with its arguments.
+    // Message `number` of the log message table with its arguments, checked by the compiler
+    // against the message (CLogMessageNumber).
     template <typename... Args>
-    void WriteMessage(int level, int number, const Args&... args) {
-        WriteMessageRaw(level, number, format_detail::ToFormatArg(args)...);
+    void WriteMessage(int level, CCheckedLogMessage<Args...> number, const Args&... args) {
+        WriteMessageRaw(level, number.Get(), format_detail::ToFormatArg(args)...);
     }
 
+private:
     void WriteFormatRaw(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void WriteMessageRaw(int level, int number, ...);
 
-private:
     std::atomic<int32_t> m_refCount{1};
 };
 

@@ -80,11 +80,11 @@ std::string_view CTagNode::GetAttributeText() const {
         --end;
     text = text.substr(1, end - 1);
     size_t pos = 0;
-    while (pos < text.size() && IsAsciiSpace(text[pos]))
+    while (pos < text.size() && IsTagNameBreak(text[pos]))
         ++pos;
-    while (pos < text.size() && !IsAsciiSpace(text[pos]))
+    while (pos < text.size() && !IsTagNameBreak(text[pos]))
         ++pos;
-    while (pos < text.size() && IsAsciiSpace(text[pos]))
+    while (pos < text.size() && IsTagNameBreak(text[pos]))
         ++pos;
     return text.substr(pos);
 }

@@ -18,6 +18,7 @@
 #include "core/base/byte_stream.h"
 #include "core/base/string_sink.h"
 #include "core/base/value_store.h"
+#include "platform/kernel/ascii.h"
 
 namespace tollaven {
 
@@ -32,6 +33,13 @@ enum ETagType : int32_t {
     kTagDeclaration = 6,   // "<!...>": declarations and comments
     kTagProcessing = 7,    // "<?...>": processing instructions, the XML declaration
 };
+
+// What ends a tag's name and separates it from the attributes: ASCII white space, and a zero
+// byte too, so that a page with a stray zero inside a tag still has its end tags match and its
+// attributes read.
+constexpr bool IsTagNameBreak(char c) {
+    return c == '\0' || IsAsciiSpace(c);
+}
 
 // Writer masks: every node, or the text nodes alone (decoded).
 inline constexpr int32_t kTagMaskAll = -1;
@@ -135,8 +143,9 @@ public:
     void FindAll(std::string_view name, bool caseSensitive, bool recurse,
                  std::vector<CTagNode*>& out) const;
 
-    // Attributes of elements (types 2, 3, 4). The attribute part of the markup: after the name,
-    // before the final ">" ("/>" for kTagEmptyElement); empty when there is none.
+    // Attributes of elements (types 2, 3, 4). The attribute part of the markup: after the name
+    // and the breaks around it (IsTagNameBreak), before the final ">" ("/>" for
+    // kTagEmptyElement); empty when there is none.
     std::string_view GetAttributeText() const;
     // Names go to `names` as written, values to `values` entity-decoded. Either may be null.
     // Returns the number of pairs.

@@ -29,12 +29,6 @@ bool IsHtmlLeafElement(std::string_view foldedName) {
     return false;
 }
 
-// A zero byte ends a name as a blank does: a page with a stray zero inside a tag still has its
-// end tags match.
-bool IsNameBreak(char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\0';
-}
-
 bool StopRequested(IStopSignal* stop) {
     return stop != nullptr && stop->IsStopRequested();
 }
@@ -261,7 +255,7 @@ std::string_view CTagParser::GetTagName(std::string_view token) {
         return {};
     std::string_view name = token.substr(begin, end + 1 - begin);
     for (size_t i = 1; i < name.size(); ++i) {
-        if (IsNameBreak(name[i]))
+        if (IsTagNameBreak(name[i]))
             return name.substr(0, i);
     }
     return name;

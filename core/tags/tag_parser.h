@@ -42,8 +42,7 @@ public:
     // ("<!"), kTagProcessing ("<?"), in XML mode kTagEmptyElement ("/>"), else kTagOpenElement.
     static ETagType Classify(std::string_view token, ETagParseMode mode);
     // The name of a tag token: without the leading "<" and "/" and the trailing ">", up to the
-    // first blank, CR, LF, TAB or zero byte after its first character. Empty for text and
-    // comments.
+    // first IsTagNameBreak character after its first character. Empty for text and comments.
     static std::string_view GetTagName(std::string_view token);
 
 private:

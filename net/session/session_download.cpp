@@ -176,8 +176,9 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
 
 int32_t CProtocolSession::GetFileInfo(CRemoteResource& request, ILog* log) {
     const std::string path = request.GetLocalPath();
+    // A missing "a*.bin" is missing even when "ab.bin" is there: the name is a name, not a mask.
     CFindFile find;
-    if (!find.Find(path)) {
+    if (!find.FindExact(path)) {
         int32_t kind = 0;
         request.GetInt(kPropTaskKind, kind);
         if (log != nullptr && !ExpectsMissingFile(kind))

@@ -102,9 +102,9 @@ private:
 
     // Null-safe writes to the task's log.
     template <typename... Args>
-    void LogMessage(int level, int number, const Args&... args);
+    void LogMessage(int level, CCheckedLogMessage<Args...> number, const Args&... args);
     template <typename... Args>
-    void LogFormat(int level, const char* format, const Args&... args);
+    void LogFormat(int level, CCheckedFormat<Args...> format, const Args&... args);
     void LogLine(int level, const char* text);
 
     CRemoteResource m_request;
@@ -121,13 +121,13 @@ private:
 };
 
 template <typename... Args>
-void CTransferTask::LogMessage(int level, int number, const Args&... args) {
+void CTransferTask::LogMessage(int level, CCheckedLogMessage<Args...> number, const Args&... args) {
     if (m_log != nullptr)
         m_log->WriteMessage(level, number, args...);
 }
 
 template <typename... Args>
-void CTransferTask::LogFormat(int level, const char* format, const Args&... args) {
+void CTransferTask::LogFormat(int level, CCheckedFormat<Args...> format, const Args&... args) {
     if (m_log != nullptr)
         m_log->WriteFormat(level, format, args...);
 }

@@ -32,6 +32,8 @@ std::string FormatStringV(const char* format, va_list args) {
     return text;
 }
 
+namespace format_detail {
+
 std::string FormatStringRaw(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -46,5 +48,7 @@ void AppendFormatRaw(std::string& out, const char* format, ...) {
     AppendFormatV(out, format, args);
     va_end(args);
 }
+
+} // namespace format_detail
 
 } // namespace tollaven

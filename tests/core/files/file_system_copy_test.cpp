@@ -130,6 +130,23 @@ TEST(MoveLocalFile, AFolderMovesIntoItsOwnSubFolderThroughAFreeName) {
     EXPECT_EQ(NamesIn(folder.GetPath()), (std::vector<std::string>{"Site", "Site_0"}));
 }
 
+// When the last step fails (here: a name longer than any file system takes), the folder is back
+// where it was, whole, and nothing made on the way is left.
+TEST(MoveLocalFile, AFailedMoveIntoItsOwnSubFolderIsUndoneWhole) {
+    const std::string tooLong(300, 'n');
+    for (const std::string& below : {"/" + tooLong, "/Mirror/" + tooLong, "/page.htm/x/" + tooLong,
+                                     "/Mirror/deeper/still/" + tooLong}) {
+        CTempFolder folder;
+        const std::string source = folder / "Site";
+        MakeFolder(source);
+        WriteWholeFile(source + "/page.htm", "page");
+        EXPECT_FALSE(MoveLocalFile(source, source + below)) << below;
+        EXPECT_EQ(NamesIn(folder.GetPath()), (std::vector<std::string>{"Site"})) << below;
+        EXPECT_EQ(NamesIn(source), (std::vector<std::string>{"page.htm"})) << below;
+        EXPECT_EQ(ReadWholeFile(source + "/page.htm"), "page") << below;
+    }
+}
+
 TEST(MoveLocalFile, APrefixWithoutASeparatorIsNotInsideTheSource) {
     CTempFolder folder;
     MakeFolder(folder / "b");

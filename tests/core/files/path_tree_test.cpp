@@ -64,5 +64,29 @@ TEST(PathTree, FindOrCreateMakesOnlyWhatIsMissing) {
     EXPECT_EQ(CCountedNode::s_live, 0);
 }
 
+// Paths come from pages and cookies: a tree as deep as a hostile path is long must come apart
+// without using the stack, and a node that someone holds keeps its own subtree alive.
+TEST(PathTree, ReleasingAVeryDeepTreeCostsNoStack) {
+    ASSERT_EQ(CCountedNode::s_live, 0);
+    constexpr int kDepth = 200000;
+    std::string path;
+    path.reserve(kDepth * 2);
+    for (int i = 0; i < kDepth; ++i)
+        path += "a/";
+    CPathTreeNode* root = CCountedNode::Create();
+    CPathTreeNode* deepest = root->FindOrCreate(path);
+    ASSERT_NE(deepest, nullptr);
+    CPathTreeNode* middle = root->FindOrCreate(path.substr(0, kDepth));
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(CCountedNode::s_live, kDepth + 1);
+
+    middle->AddRef();
+    root->Release();
+    EXPECT_EQ(CCountedNode::s_live, kDepth / 2 + 1);
+    EXPECT_EQ(middle->Find(path.substr(0, kDepth)), deepest);
+    middle->Release();
+    EXPECT_EQ(CCountedNode::s_live, 0);
+}
+
 } // namespace
 } // namespace tollaven

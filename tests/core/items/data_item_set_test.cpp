@@ -97,14 +97,48 @@ TEST_F(DataItemSet, RemovingAChildTakesItsSubtreeOutOfTreeAndSet) {
     EXPECT_EQ(m_b->GetIndexInParent(), 0);
 }
 
-TEST_F(DataItemSet, RemovingARootTakesItsSubtreeOutOfTheSetOnly) {
+TEST_F(DataItemSet, ARootLeavesTheSetByIdAlone) {
     m_root->AddRef();
-    // The root leaves the set with its subtree; a1 has a parent and is removed from it.
+    // The root leaves the set, its subtree stays in both; a1 has a parent and is removed from it.
     EXPECT_EQ(m_set->RemoveArray({m_root, m_a1}), 2);
-    EXPECT_EQ(m_set->GetCount(), 0);
+    EXPECT_EQ(m_set->GetCount(), 3);
+    EXPECT_EQ(m_set->Find(m_root->GetId(), false), nullptr);
+    for (CBaseDataItem* item : {m_a, m_b, m_a2})
+        EXPECT_EQ(m_set->Find(item->GetId(), false), item);
     EXPECT_EQ(m_root->GetDescendantCount(), 3);
     EXPECT_EQ(m_a->GetChildCount(), 1);
+    // Once the root has gone, what it held is numbered from the set's own tops.
+    m_set->Renumber();
+    EXPECT_EQ(m_a->GetOrderNumber(), 0);
+    EXPECT_EQ(m_a2->GetOrderNumber(), 1);
+    EXPECT_EQ(m_b->GetOrderNumber(), 2);
+    EXPECT_EQ(m_set->Remove(m_root), 0); // no longer there
     m_root->Release();
+}
+
+TEST_F(DataItemSet, EveryListedChildJoinsWithItsSubtree) {
+    // A tree outside the set: elsewhere (held (deep)).
+    CCountedItem* elsewhere = NewItem();
+    CCountedItem* held = NewItem();
+    CCountedItem* deep = NewItem();
+    elsewhere->AddChildren({held});
+    held->AddChildren({deep});
+    held->Release();
+    deep->Release();
+
+    CCountedItem* item = NewItem();
+    CCountedItem* fresh = NewItem();
+    // `held` has a parent already and stays with it; it joins the set all the same, with `deep`.
+    m_set->AddWithChildren(item, {fresh, held, item});
+    EXPECT_EQ(item->GetChildCount(), 1);
+    EXPECT_EQ(held->GetParent(false), elsewhere);
+    EXPECT_EQ(m_set->GetCount(), 9);
+    for (CBaseDataItem* joined : CDataItemArray{item, fresh, held, deep})
+        EXPECT_EQ(m_set->Find(joined->GetId(), false), joined);
+    EXPECT_EQ(m_set->Find(elsewhere->GetId(), false), nullptr);
+    item->Release();
+    fresh->Release();
+    elsewhere->Release();
 }
 
 TEST_F(DataItemSet, ListingAnItemAfterItsAncestorIsSafe) {

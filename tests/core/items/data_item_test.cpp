@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "core/items/data_item_set.h"
 #include "platform/kernel/clock.h"
 #include "tests/core/items/data_item_test_support.h"
+#include "tests/support/wait_until.h"
 
 namespace tollaven {
 namespace {
@@ -301,6 +305,120 @@ TEST_F(DataItem, ObserversHearTheCodesAndAreDroppedWhenTheyAnswerNo) {
     parent->AddObserver(&parentObserver);
     parent->Release(); // the item lets go of its observers when it goes
     EXPECT_EQ(parentObserver.m_refs, 1);
+}
+
+// Runs an action of the test's while it is told, then answers like a recording observer.
+class CActingObserver : public CRecordingObserver {
+public:
+    bool OnDataItemChanged(CBaseDataItem* item, int code) override {
+        const bool keep = CRecordingObserver::OnDataItemChanged(item, code);
+        if (m_action) {
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+        return keep;
+    }
+    std::function<void()> m_action;
+};
+
+TEST_F(DataItem, ObserversRemovedWhileOthersAreToldAreNotToldAndNoneTwice) {
+    struct SCase {
+        int remover; // observers 0, 1 and 2 are told from the last to the first
+        int removed;
+        int told[3];
+    } cases[] = {
+        {2, 0, {0, 1, 1}}, {2, 2, {1, 1, 1}}, {1, 2, {1, 1, 1}},
+        {2, 1, {1, 0, 1}}, {0, 2, {1, 1, 1}}, {0, 1, {1, 1, 1}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.remover << " removes " << c.removed);
+        CCountedItem* item = NewItem();
+        CActingObserver observers[3];
+        for (CActingObserver& observer : observers)
+            item->AddObserver(&observer);
+        observers[c.remover].m_action = [&] { item->RemoveObserver(&observers[c.removed]); };
+        item->NotifyObservers(kDataItemChangedData);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(observers[i].Calls().size(), static_cast<size_t>(c.told[i])) << i;
+        EXPECT_EQ(observers[c.removed].m_refs, 1);
+
+        // The next change reaches the two that are left, once each.
+        for (CActingObserver& observer : observers)
+            observer.Forget();
+        item->NotifyObservers(kDataItemChangedData);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(observers[i].Calls().size(), i == c.removed ? 0u : 1u) << i;
+        item->Release();
+    }
+}
+
+// When the item lets go of an observer, another thread tries the observer lock (by removing the
+// observer from an item that never had it) and tells whether it got it.
+class CReleaseProbe : public IDataItemObserver {
+public:
+    explicit CReleaseProbe(CBaseDataItem* other) : m_other(other) {}
+    ~CReleaseProbe() override {
+        if (m_probe.valid())
+            m_probe.wait();
+    }
+    int32_t AddRef() override { return ++m_refs; }
+    int32_t Release() override {
+        const int32_t left = --m_refs;
+        if (left == 1) { // the item's reference is gone; the test keeps its own
+            m_probe = std::async(std::launch::async, [this] { m_other->RemoveObserver(this); });
+            m_lockWasFree =
+                m_probe.wait_for(std::chrono::milliseconds(testing::kDefaultWaitLimitMs)) ==
+                std::future_status::ready;
+        }
+        return left;
+    }
+    bool OnDataItemChanged(CBaseDataItem*, int) override { return m_keep; }
+
+    std::atomic<int32_t> m_refs{1};
+    bool m_keep = true;
+    bool m_lockWasFree = false;
+
+private:
+    CBaseDataItem* m_other;
+    std::future<void> m_probe;
+};
+
+// An observer's last release may run its owner's code, which may take the item lock; the item
+// lock comes before the observer lock, so the observer lock is left first.
+TEST_F(DataItem, ObserversAreReleasedAfterTheObserverLockIsLeft) {
+    enum EWay { kAnswersNo, kRemoved, kRemovedByAnotherObserver, kItemGoes };
+    for (EWay way : {kAnswersNo, kRemoved, kRemovedByAnotherObserver, kItemGoes}) {
+        SCOPED_TRACE(way);
+        CCountedItem* item = NewItem();
+        CCountedItem* other = NewItem();
+        CReleaseProbe probe(other);
+        CActingObserver remover;
+        item->AddObserver(&probe);
+        item->AddObserver(&remover);
+        switch (way) {
+        case kAnswersNo:
+            probe.m_keep = false;
+            item->NotifyObservers(kDataItemChangedData);
+            break;
+        case kRemoved:
+            item->RemoveObserver(&probe);
+            break;
+        case kRemovedByAnotherObserver:
+            remover.m_action = [&] { item->RemoveObserver(&probe); };
+            item->NotifyObservers(kDataItemChangedData);
+            break;
+        case kItemGoes:
+            item->Release();
+            item = nullptr;
+            break;
+        }
+        EXPECT_EQ(probe.m_refs, 1);
+        EXPECT_TRUE(probe.m_lockWasFree);
+        if (item != nullptr)
+            item->Release();
+        other->Release();
+    }
 }
 
 // Applies random changes to a small tree and compares every total with a recomputation.

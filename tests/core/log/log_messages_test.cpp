@@ -26,7 +26,9 @@ TEST(LogMessages, TableAndFormatting) {
     EXPECT_EQ(FormatLogMessage(45, "f", int64_t{5000000000}, "now"),
               "File: \"f\", size: 5000000000, modified: now.");
     EXPECT_EQ(FormatLogMessage(61), "Empty URL.");
-    EXPECT_EQ(FormatLogMessage(63, 1), "");
+    // Numbers outside the table do not compile with FormatLogMessage; at run time they give "".
+    EXPECT_EQ(log_detail::FormatLogMessageRaw(63, 1), "");
+    EXPECT_EQ(log_detail::FormatLogMessageRaw(-1), "");
 }
 
 TEST(ResultText, KnownCodesAndTheFallback) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,6 +25,14 @@ public:
 private:
     CLog* m_log;
 };
+
+// The way a number known only at run time reaches a log (a log that passes entries on).
+void AddNumberedMessage(ILog& log, int level, int number, ...) {
+    va_list args;
+    va_start(args, number);
+    log.AddMessage(level, number, args);
+    va_end(args);
+}
 
 class CStringStream : public IByteStream {
 public:
@@ -104,8 +113,9 @@ TEST(Log, NumberedAndFormattedEntries) {
                               "E:\topen failed: 13\r\n");
 
     const uint32_t changes = log->GetChangeCount();
-    log->WriteMessage(kLogStatus, 63);
-    log->WriteMessage(kLogStatus, -1);
+    // Numbers outside the table do not compile with WriteMessage; at run time they write nothing.
+    AddNumberedMessage(*log, kLogStatus, 63);
+    AddNumberedMessage(*log, kLogStatus, -1, 5);
     EXPECT_EQ(log->GetChangeCount(), changes);
 }
 

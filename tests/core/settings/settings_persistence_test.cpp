@@ -217,15 +217,12 @@ TEST_F(SettingsPersistenceTest, FailedXmlWriteLeavesTheOldFile) {
     EXPECT_FALSE(WriteSettingsXml(m_environment.GetHome() + "/missing/Settings.xml"));
     const std::string path = m_environment.GetHome() + "/Settings.xml";
     testing::WriteWholeFile(path, "old");
+    // Root writes anywhere: the write runs as `nobody` then, for whom the folder is closed too.
     ::chmod(m_environment.GetHome().c_str(), 0500);
-    const bool written = WriteSettingsXml(path);
+    const int written = testing::RunUnprivileged([&] { return WriteSettingsXml(path) ? 1 : 0; });
     ::chmod(m_environment.GetHome().c_str(), 0755);
-    if (!testing::IsRoot()) {
-        EXPECT_FALSE(written);
-    }
-    if (!written) {
-        EXPECT_EQ(testing::ReadWholeFile(path), "old");
-    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(testing::ReadWholeFile(path), "old");
 }
 
 TEST_F(SettingsPersistenceTest, HelpFileIsLookedForBesideTheProgram) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tags/tag_parser.h"
@@ -223,6 +224,26 @@ TEST(TagParser, KeepsZeroBytesAndGoesOnAfterThem) {
         EXPECT_EQ(root.GetChild(1)->GetMarkup(), std::string(1, '\0'));
         EXPECT_TRUE(root.GetChild(2)->GetAttribute(value, "src", true));
         EXPECT_EQ(value, "two");
+    }
+}
+
+// The name of an element and the start of its attributes follow one rule, so whatever ends the
+// name (a zero byte included) never also swallows the first attribute.
+TEST(TagParser, WhatEndsATagNameStartsItsAttributes) {
+    for (const std::string_view separator :
+         {std::string_view("\0", 1), std::string_view("\0\0", 2), std::string_view("\t"),
+          std::string_view("\v"), std::string_view("\f"), std::string_view("\r\n"),
+          std::string_view(" \0 ", 3)}) {
+        const std::string page = "<a" + std::string(separator) + "href=\"x.html\">link</a>";
+        CTagNode root;
+        CTagParser(ETagParseMode::kHtml).ParseText(root, page, nullptr);
+        ASSERT_EQ(root.GetChildCount(), 1u) << ::testing::PrintToString(page);
+        const CTagNode& link = *root.GetChild(0);
+        EXPECT_EQ(link.GetName(), "a") << ::testing::PrintToString(page);
+        EXPECT_EQ(link.GetType(), kTagClosedElement) << ::testing::PrintToString(page);
+        std::string value;
+        EXPECT_TRUE(link.GetAttribute(value, "href", true)) << ::testing::PrintToString(page);
+        EXPECT_EQ(value, "x.html") << ::testing::PrintToString(page);
     }
 }
 

@@ -364,6 +364,23 @@ TEST_F(ProtocolSessionTest, AMissingLocalFileIsLoggedOnlyWhereItMatters) {
     }
 }
 
+// '*' and '?' are ordinary characters of a file name: a missing "a*.bin" is missing even when
+// "ab.bin" is there, or the skip rule would never fetch it.
+TEST_F(ProtocolSessionTest, GetFileInfoAsksForTheExactName) {
+    WriteFile(Path("ab.bin"), std::string(77, 'b'));
+    for (const char* name : {"a*.bin", "a?.bin", "*", "?b.bin"}) {
+        CRemoteResource& request = Request(name);
+        EXPECT_EQ(m_session->GetFileInfo(request, nullptr), 106) << name;
+        EXPECT_FALSE(request.Has(kPropLocalSize)) << name;
+    }
+    WriteFile(Path("a*.bin"), "star");
+    CRemoteResource& request = Request("a*.bin");
+    EXPECT_EQ(m_session->GetFileInfo(request, nullptr), 0);
+    int64_t size = 0;
+    request.GetInt64(kPropLocalSize, size);
+    EXPECT_EQ(size, 4);
+}
+
 TEST_F(ProtocolSessionTest, IdleSecondsCountWholeSecondsSinceTheLastUse) {
     CManualClock clock;
     m_session->SetClockSource(&clock);
