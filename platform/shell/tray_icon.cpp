@@ -10,6 +10,15 @@ namespace {
 
 constexpr qsizetype kMaxTipCharacters = 127;
 
+struct SActivation {
+    QSystemTrayIcon::ActivationReason reason;
+    LParam what;
+};
+constexpr SActivation kActivations[] = {{QSystemTrayIcon::Trigger, kTrayLeftClick},
+                                        {QSystemTrayIcon::DoubleClick, kTrayDoubleClick},
+                                        {QSystemTrayIcon::Context, kTrayContextMenu},
+                                        {QSystemTrayIcon::MiddleClick, kTrayMiddleClick}};
+
 } // namespace
 
 std::string TrayTipText(const std::string& tip) {
@@ -46,24 +55,12 @@ bool CQtTrayIcon::Show(const STrayIconSpec& spec) {
         m_icon = std::make_unique<QSystemTrayIcon>();
         QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
                          [this](QSystemTrayIcon::ActivationReason reason) {
-                             LParam what = 0;
-                             switch (reason) {
-                             case QSystemTrayIcon::Trigger:
-                                 what = kTrayLeftClick;
-                                 break;
-                             case QSystemTrayIcon::DoubleClick:
-                                 what = kTrayDoubleClick;
-                                 break;
-                             case QSystemTrayIcon::Context:
-                                 what = kTrayContextMenu;
-                                 break;
-                             case QSystemTrayIcon::MiddleClick:
-                                 what = kTrayMiddleClick;
-                                 break;
-                             default:
-                                 return;
+                             for (const SActivation& entry : kActivations) {
+                                 if (entry.reason == reason) {
+                                     PostMessage(m_spec.owner, m_spec.callbackMessage,
+                                                 m_spec.iconId, entry.what);
+                                 }
                              }
-                             PostMessage(m_spec.owner, m_spec.callbackMessage, m_spec.iconId, what);
                          });
     }
     m_icon->setIcon(m_resources.LoadIcon(spec.iconResourceId));

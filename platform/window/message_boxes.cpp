@@ -18,6 +18,27 @@ constexpr SButtonAnswer kButtonAnswers[] = {{QMessageBox::Ok, kAnswerOk},
                                             {QMessageBox::Yes, kAnswerYes},
                                             {QMessageBox::No, kAnswerNo}};
 
+struct SBoxButtons {
+    uint32_t type;
+    QMessageBox::StandardButtons buttons;
+    int closed; // the answer when the box is closed without a choice
+};
+const SBoxButtons kBoxButtons[] = {
+    {kMessageBoxOkCancel, QMessageBox::Ok | QMessageBox::Cancel, kAnswerCancel},
+    {kMessageBoxYesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+     kAnswerCancel},
+    {kMessageBoxYesNo, QMessageBox::Yes | QMessageBox::No, kAnswerNo},
+};
+
+struct SBoxIcon {
+    uint32_t type;
+    QMessageBox::Icon icon;
+};
+constexpr SBoxIcon kBoxIcons[] = {{kMessageBoxIconError, QMessageBox::Critical},
+                                  {kMessageBoxIconQuestion, QMessageBox::Question},
+                                  {kMessageBoxIconWarning, QMessageBox::Warning},
+                                  {kMessageBoxIconInformation, QMessageBox::Information}};
+
 } // namespace
 
 int CQtMessageBoxes::Show(QWidget* owner, const std::string& text, const std::string& caption,
@@ -25,41 +46,20 @@ int CQtMessageBoxes::Show(QWidget* owner, const std::string& text, const std::st
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
-    QMessageBox::StandardButtons buttons;
+    // A box with OK alone answers OK however it is closed.
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     int closed = kAnswerOk;
-    switch (type & 0xF) {
-    case kMessageBoxOkCancel:
-        buttons = QMessageBox::Ok | QMessageBox::Cancel;
-        closed = kAnswerCancel;
-        break;
-    case kMessageBoxYesNoCancel:
-        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        closed = kAnswerCancel;
-        break;
-    case kMessageBoxYesNo:
-        buttons = QMessageBox::Yes | QMessageBox::No;
-        closed = kAnswerNo;
-        break;
-    default:
-        buttons = QMessageBox::Ok;
-        break;
+    for (const SBoxButtons& entry : kBoxButtons) {
+        if (entry.type == (type & 0xF)) {
+            buttons = entry.buttons;
+            closed = entry.closed;
+        }
     }
     box.setStandardButtons(buttons);
-    switch (type & 0xF0) {
-    case kMessageBoxIconError:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case kMessageBoxIconQuestion:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case kMessageBoxIconWarning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case kMessageBoxIconInformation:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
+    for (const SBoxIcon& entry : kBoxIcons) {
+        if (entry.type == (type & 0xF0)) {
+            box.setIcon(entry.icon);
+        }
     }
     RunModalDialog(box);
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
