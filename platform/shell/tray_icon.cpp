@@ -34,6 +34,15 @@ std::string TrayTipText(const std::string& tip) {
     return text.toStdString();
 }
 
+LParam TrayActivationCode(int reason) {
+    for (const SActivation& entry : kActivations) {
+        if (entry.reason == reason) {
+            return entry.what;
+        }
+    }
+    return 0;
+}
+
 CQtTrayIcon::CQtTrayIcon(const CResourceLoader& resources) : m_resources(resources) {}
 
 CQtTrayIcon::~CQtTrayIcon() = default;
@@ -55,11 +64,10 @@ bool CQtTrayIcon::Show(const STrayIconSpec& spec) {
         m_icon = std::make_unique<QSystemTrayIcon>();
         QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
                          [this](QSystemTrayIcon::ActivationReason reason) {
-                             for (const SActivation& entry : kActivations) {
-                                 if (entry.reason == reason) {
-                                     PostMessage(m_spec.owner, m_spec.callbackMessage,
-                                                 m_spec.iconId, entry.what);
-                                 }
+                             const LParam what = TrayActivationCode(reason);
+                             if (what != 0) {
+                                 PostMessage(m_spec.owner, m_spec.callbackMessage, m_spec.iconId,
+                                             what);
                              }
                          });
     }

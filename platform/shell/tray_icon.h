@@ -56,6 +56,9 @@ private:
     STrayIconSpec m_spec;
 };
 
+// The callback's lParam for a QSystemTrayIcon::ActivationReason; 0 for one not passed on.
+LParam TrayActivationCode(int reason);
+
 // The tip as shown: blanks trimmed, at most 127 characters (never a broken UTF-8 sequence).
 std::string TrayTipText(const std::string& tip);
 

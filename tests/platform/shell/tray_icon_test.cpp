@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QSystemTrayIcon>
 #include <string>
 
 #include "platform/shell/tray_icon.h"
@@ -14,6 +15,21 @@ TEST(TrayIcon, OffscreenThereIsNoNotificationArea) {
     EXPECT_FALSE(tray.IsAvailable());
     EXPECT_FALSE(tray.Show({1, 2736, 143, kIconProgram, "Tollaven"}));
     tray.Hide(); // harmless without an icon
+}
+
+TEST(TrayIcon, ClicksReachTheOwnerAsTheirCallbackCodes) {
+    struct SCase {
+        QSystemTrayIcon::ActivationReason reason;
+        LParam code;
+    };
+    const SCase cases[] = {{QSystemTrayIcon::DoubleClick, 515},
+                           {QSystemTrayIcon::Context, 517},
+                           {QSystemTrayIcon::Trigger, 514},
+                           {QSystemTrayIcon::MiddleClick, 520},
+                           {QSystemTrayIcon::Unknown, 0}};
+    for (const SCase& test : cases) {
+        EXPECT_EQ(TrayActivationCode(test.reason), test.code) << test.reason;
+    }
 }
 
 TEST(TrayIcon, TipIsTrimmedAndCutTo127Characters) {

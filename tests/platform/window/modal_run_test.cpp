@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "platform/window/modal_stack.h"
 #include "tests/platform/window/window_test_support.h"
 #include "tests/qt_support/scripted_modal_runner.h"
+#include "tests/qt_support/ui_driver.h"
+#include "ui_test_dialog.h"
 
 namespace tollaven {
 namespace {
@@ -52,6 +55,22 @@ TEST(ModalStack, AWindowDestroyedWithoutAPopDropsOut) {
     EXPECT_EQ(GetTopModalDialog(), &below);
     PopModalDialog(&below);
     EXPECT_EQ(GetTopModalDialog(), nullptr);
+}
+
+TEST(ModalStack, ScriptedRunnerSetsControlsByIdAndEndsWithAnyCode) {
+    QDialog dialog;
+    Ui::TestDialog form;
+    form.setupUi(&dialog);
+    QObject::connect(form.replaceAll, &QPushButton::clicked, &dialog,
+                     [&dialog] { dialog.done(1168); });
+    CScriptedModalRunner runner([](QDialog& running) {
+        EXPECT_TRUE(SetControlText(&running, 1005, QStringLiteral("ftp://mirror.example/")));
+        EXPECT_TRUE(ClickControl(&running, 1168));
+        EXPECT_FALSE(ClickControl(&running, 4242));
+        return running.result();
+    });
+    EXPECT_EQ(RunModalDialog(dialog), 1168);
+    EXPECT_EQ(form.address->text(), QStringLiteral("ftp://mirror.example/"));
 }
 
 TEST(MessageBoxes, AnswersKeepTheirNumbers) {

@@ -167,6 +167,11 @@ const SMessageCase kMessageCases[] = {
     {"TimersGoByIdUntilKilled", TimersGoByIdUntilKilled},
 };
 
+// Names the case in CTest's list instead of its bytes.
+void PrintTo(const SMessageCase& messageCase, std::ostream* out) {
+    *out << messageCase.name;
+}
+
 class WindowMessages : public testing::TestWithParam<SMessageCase> {};
 
 TEST_P(WindowMessages, Case) {
