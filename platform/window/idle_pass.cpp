@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <vector>
 
+#include "platform/window/window_message.h"
+
 namespace tollaven {
 
 CIdlePass& CIdlePass::Instance() {
@@ -57,6 +59,8 @@ void CIdlePass::RunNow() {
 }
 
 bool CIdlePass::eventFilter(QObject* watched, QEvent* event) {
+    // Every event passes here first, those posted from other threads too.
+    AcceptEventHandOver();
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

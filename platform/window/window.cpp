@@ -26,7 +26,8 @@ bool IsGuiThread() {
 
 } // namespace
 
-CWindowCore::CWindowCore(QWidget* widget) : m_widget(widget), m_handle(RegisterWindow(this)) {
+CWindowCore::CWindowCore(QWidget* widget)
+    : m_widget(widget), m_sink(widget), m_handle(RegisterWindow(&m_sink)) {
     assert(IsGuiThread());
     Windows().emplace(m_handle, this);
 }
@@ -49,12 +50,15 @@ void CWindowCore::ReleaseHandle() {
     m_timers.clear();
 }
 
-bool CWindowCore::QueuePostedMessage(WindowHandle, uint32_t message, WParam wParam, LParam lParam) {
+bool CWindowCore::CPostSink::QueuePostedMessage(WindowHandle, uint32_t message, WParam wParam,
+                                                LParam lParam) {
     if (message > kLastWindowMessage) {
         return false;
     }
+    auto* event = new CMessageEvent(message, wParam, lParam);
+    MarkEventHandOver();
     // Thread-safe and non-blocking: exactly what a sink may do under the registry's lock.
-    QCoreApplication::postEvent(m_widget, new CMessageEvent(message, wParam, lParam));
+    QCoreApplication::postEvent(m_widget, event);
     return true;
 }
 
@@ -80,6 +84,7 @@ bool CWindowCore::KillTimer(uint32_t id) {
 }
 
 bool CWindowCore::DispatchEvent(QEvent* event) {
+    AcceptEventHandOver();
     if (event->type() == QEvent::Timer) {
         const int qtId = static_cast<QTimerEvent*>(event)->timerId();
         for (const auto& [id, ours] : m_timers) {

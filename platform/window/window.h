@@ -20,10 +20,10 @@ namespace tollaven {
 using LResult = intptr_t;
 
 // The part of a window that does not depend on its widget class.
-class CWindowCore : private IWindowMessageSink {
+class CWindowCore {
 public:
     explicit CWindowCore(QWidget* widget);
-    ~CWindowCore() override;
+    virtual ~CWindowCore();
     CWindowCore(const CWindowCore&) = delete;
     CWindowCore& operator=(const CWindowCore&) = delete;
 
@@ -47,10 +47,20 @@ public:
     virtual void OnTimer(uint32_t id);
 
 private:
-    bool QueuePostedMessage(WindowHandle window, uint32_t message, WParam wParam,
-                            LParam lParam) override;
+    // Posting threads call the sink while the window may be being destroyed, so it is an
+    // object of its own: its type, unlike the window's, does not change during destruction.
+    class CPostSink final : public IWindowMessageSink {
+    public:
+        explicit CPostSink(QWidget* widget) : m_widget(widget) {}
+        bool QueuePostedMessage(WindowHandle window, uint32_t message, WParam wParam,
+                                LParam lParam) override;
+
+    private:
+        QWidget* const m_widget;
+    };
 
     QWidget* m_widget;
+    CPostSink m_sink;
     WindowHandle m_handle;
     std::map<uint32_t, int> m_timers; // our timer id -> Qt's
 };
@@ -74,6 +84,7 @@ CWindowCore* FindWindowCore(WindowHandle window);
 // window is gone.
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // Drops the copies of the message still queued for the window ("handle this once").
+// User-interface thread only, as is PostToThreadWindows.
 void RemovePostedMessages(WindowHandle window, uint32_t message);
 // Posts the message to every top-level window of the calling thread when window is kNoWindow,
 // else to every window inside the given one; returns how many got it.

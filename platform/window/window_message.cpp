@@ -3,7 +3,27 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace tollaven {
+
+#if defined(__SANITIZE_THREAD__)
+namespace {
+char g_handOver;
+}
+void MarkEventHandOver() {
+    __tsan_release(&g_handOver);
+}
+void AcceptEventHandOver() {
+    __tsan_acquire(&g_handOver);
+}
+#else
+void MarkEventHandOver() {}
+void AcceptEventHandOver() {}
+#endif
 
 QEvent::Type EventTypeOfMessage(uint32_t message) {
     if (message > kLastWindowMessage) {

@@ -18,6 +18,13 @@ QEvent::Type EventTypeOfMessage(uint32_t message);
 // The message of an event type, or 0 when the event is no message.
 uint32_t MessageOfEventType(QEvent::Type type);
 
+// Qt hands posted events to the user-interface thread under its own locks, which
+// ThreadSanitizer cannot see in a Qt not built for it, so it would take every event posted from
+// another thread for a race. Posters mark the hand-over before posting and the first of our
+// code to look at an event accepts it; both do nothing outside ThreadSanitizer builds.
+void MarkEventHandOver();
+void AcceptEventHandOver();
+
 class CMessageEvent : public QEvent {
 public:
     CMessageEvent(uint32_t message, WParam wParam, LParam lParam);
