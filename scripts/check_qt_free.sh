@@ -20,7 +20,8 @@ if [ -n "$includes" ]; then
     echo "$includes"
     status=1
 fi
-links=$(grep -rnE 'Qt[56]?::|find_package\(Qt|AUTOMOC|AUTOUIC|[[:space:]]QT([[:space:]]|$)' \
+# Linking the window libraries would bring Qt in with them.
+links=$(grep -rnE 'Qt[56]?::|find_package\(Qt|AUTOMOC|AUTOUIC|[[:space:]]QT([[:space:]]|$)|platform_(window|shell)' \
             --include='CMakeLists.txt' --include='*.cmake' "${folders[@]}")
 if [ -n "$links" ]; then
     echo "Qt linked where Qt is not allowed:"

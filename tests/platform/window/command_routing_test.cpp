@@ -21,6 +21,7 @@
 #include "platform/window/frame_window.h"
 #include "res/resource_ids.h"
 #include "tests/platform/window/window_test_support.h"
+#include "tests/qt_support/ui_driver.h"
 
 namespace tollaven {
 namespace {
@@ -182,12 +183,15 @@ TEST_F(CommandRouting, ToolbarButtonFollowsItsStateWithinOneIdlePass) {
     edit->setFocus();
     QCoreApplication::processEvents();
     EXPECT_TRUE(button->isEnabled());
+    const QPoint middle = button->rect().center();
+    EXPECT_EQ(PixelOf(button, middle), QColor(30, 160, 30)) << "the green disc, drawn as is";
 
     enabled = false;
     QTest::keyClick(edit, Qt::Key_A);
     // One turn of the loop: the idle pass queued by the key runs, nothing else is waited for.
     QCoreApplication::processEvents();
     EXPECT_FALSE(button->isEnabled());
+    EXPECT_NE(PixelOf(button, middle), QColor(30, 160, 30)) << "drawn disabled";
     // Nobody handles Download File here.
     EXPECT_FALSE(
         bar->widgetForAction(frame.Actions().FindAction(kCommandDownloadFile))->isEnabled());

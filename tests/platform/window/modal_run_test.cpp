@@ -17,6 +17,7 @@
 #include "platform/window/modal_stack.h"
 #include "tests/platform/window/window_test_support.h"
 #include "tests/qt_support/scripted_modal_runner.h"
+#include "tests/qt_support/service_fakes.h"
 #include "tests/qt_support/ui_driver.h"
 #include "ui_test_dialog.h"
 
@@ -105,6 +106,33 @@ TEST(MessageBoxes, AnswersKeepTheirNumbers) {
             << test.type << " " << test.click;
         EXPECT_EQ(shownText, QStringLiteral("Empty URL."));
     }
+}
+
+// Code under test asks through MessageBoxes() and FileDialogs(); the fakes answer while they
+// live and the Qt ones come back after.
+TEST(ServiceFakes, AnswerAndRecordWhileTheyLive) {
+    {
+        CFakeMessageBoxes boxes;
+        boxes.QueueAnswer(kAnswerNo);
+        EXPECT_EQ(MessageBoxes().Show(nullptr, "Replace?", "Tollaven", kMessageBoxYesNo),
+                  kAnswerNo);
+        EXPECT_EQ(MessageBoxes().Show(nullptr, "Done.", "Tollaven", kMessageBoxOk), kAnswerOk);
+        ASSERT_EQ(boxes.Asked().size(), 2u);
+        EXPECT_EQ(boxes.Asked()[0].text, "Replace?");
+        EXPECT_EQ(boxes.Asked()[0].type, kMessageBoxYesNo);
+
+        CFakeFileDialogs dialogs;
+        dialogs.QueueAnswer("/tmp/queue.tvn");
+        SFileDialogRequest request;
+        request.defaultExtension = "tvn";
+        EXPECT_EQ(FileDialogs().GetSaveFileName(request), "/tmp/queue.tvn");
+        EXPECT_FALSE(FileDialogs().GetOpenFileName(request).has_value());
+        ASSERT_EQ(dialogs.Asked().size(), 2u);
+        EXPECT_TRUE(dialogs.Asked()[0].save);
+        EXPECT_EQ(dialogs.Asked()[1].request.defaultExtension, "tvn");
+    }
+    EXPECT_NE(dynamic_cast<CQtMessageBoxes*>(&MessageBoxes()), nullptr);
+    EXPECT_NE(dynamic_cast<CQtFileDialogs*>(&FileDialogs()), nullptr);
 }
 
 TEST(FileDialogs, FiltersBecomeQtNameFilters) {
