@@ -11,7 +11,7 @@ class IDefaultProgram {
 public:
     // The exit status of the opener (0 success), or -1 when it could not be waited for or was
     // ended by a signal. Called on a thread of the implementation's own, never the caller's:
-    // post from it, touch no window.
+    // post from it, touch no window, never call back into the opener.
     using FinishedCallback = std::function<void(int exitStatus)>;
 
     virtual ~IDefaultProgram() = default;

@@ -102,6 +102,12 @@ std::vector<CCommandTarget*> CFrameWindow::CommandRoute() const {
 bool CFrameWindow::ExecuteCommand(uint32_t id) {
     for (CCommandTarget* target : CommandRoute()) {
         if (target->HandlesCommand(id)) {
+            // A key can fire before the next update pass has disabled its action: ask first.
+            CCommandState state(id);
+            target->UpdateCommand(state);
+            if (!state.IsEnabled()) {
+                return false;
+            }
             target->RunCommand(id);
             // Whatever the command changed shows on the bars at once.
             CIdlePass::Instance().Request();

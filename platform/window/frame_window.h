@@ -53,7 +53,8 @@ public:
 
     // The targets a command goes through now, in order.
     std::vector<CCommandTarget*> CommandRoute() const;
-    // Runs the command on the first target that handles it; false when none does.
+    // Runs the command on the first target that handles it, unless its update handler says
+    // it is disabled; false when it did not run.
     bool ExecuteCommand(uint32_t id);
     // The id's state as its handler sets it; disabled when nobody handles it.
     CCommandState QueryCommandState(uint32_t id) const;

@@ -120,6 +120,26 @@ TEST_F(CommandRouting, FirstTargetOnTheRouteThatHandlesTheIdRunsIt) {
     }
 }
 
+TEST_F(CommandRouting, ADisabledCommandDoesNotRunEvenBeforeItsActionIsUpdated) {
+    ASSERT_TRUE(frame.LoadAccelerators(kTestAccelerators));
+    bool enabled = true;
+    frame.AddCommandHandler(
+        kCommandDownloadPage, [this] { ran.push_back("frame"); },
+        [&enabled](CCommandState& state) { state.Enable(enabled); });
+    // Lower on the route, but the frame's handler decides.
+    Handle(application, "application", kCommandDownloadPage);
+    ShowAndActivate();
+    edit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == edit; }));
+    enabled = false;
+    QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_FALSE(frame.ExecuteCommand(kCommandDownloadPage));
+    enabled = true;
+    QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(ran, std::vector<std::string>{"frame"});
+}
+
 TEST_F(CommandRouting, AFocusedPaneOutsideTheFrameIsNotOnTheRoute) {
     Handle(*edit, "edit", kCommandDownloadFile);
     Handle(frame, "frame", kCommandDownloadFile);
