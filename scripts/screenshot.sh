@@ -29,10 +29,18 @@ home="$(mktemp -d)"
 mkdir -m 0700 "$home/runtime"
 xvfb_pid=""
 command_pid=""
+# Ends what was started whatever way the script ends; a process already gone is no error.
 cleanup() {
-    [ -n "$command_pid" ] && kill "$command_pid" 2>/dev/null && wait "$command_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    local status=$?
+    local pid
+    for pid in "$command_pid" "$xvfb_pid"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$home"
+    exit "$status"
 }
 trap cleanup EXIT
 
