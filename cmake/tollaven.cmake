@@ -24,25 +24,36 @@ function(tollaven_apply_build_flags)
     endif()
 endfunction()
 
-# tollaven_library(<target> DEPS <libs...>): a static library of every .cpp in the current
+# tollaven_library(<target> [QT] DEPS <libs...>): a static library of every .cpp in the current
 # folder and its topic folders (folders, not targets). Headers are included by their path from the
-# repository root ("core/url/url_split.h").
+# repository root ("core/url/url_split.h"). QT runs moc over the folder's headers (only the window
+# folders may say it).
 function(tollaven_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_QT)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
 endfunction()
 
-# tollaven_tests(<target> DEPS <libs...>): one GoogleTest binary of every .cpp in the current
-# folder and its topic folders, with each test registered in CTest.
+# tollaven_tests(<target> [QT] DEPS <libs...>): one GoogleTest binary of every .cpp in the
+# current folder and its topic folders, with each test registered in CTest. QT gives the binary the
+# window tests' main (offscreen platform, fixed style, font and folders) in place of GoogleTest's.
 function(tollaven_tests target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    if(ARG_QT)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        set(main qt_test_support GTest::gtest)
+    else()
+        set(main GTest::gtest_main)
+    endif()
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock ${main})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 ENVIRONMENT "TOLLAVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

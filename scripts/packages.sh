@@ -2,10 +2,11 @@
 # Sourced by ./run and ./test.
 
 # Needed to build the program at all.
-TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev)
+TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev)
 # Needed by the tests (and their peers) on top of the build packages.
+# poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans.
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
-                        apache2 libapache2-mod-auth-gssapi gss-ntlmssp)
+                        apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
 TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev)
 

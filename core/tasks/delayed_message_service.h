@@ -18,7 +18,7 @@
 #include "core/tasks/clock_source.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/thread.h"
-#include "platform/window/window_handle.h"
+#include "platform/kernel/window_handle.h"
 
 namespace tollaven {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/window_handle.h"
+#include "platform/kernel/window_handle.h"
 
 namespace tollaven {
 namespace {

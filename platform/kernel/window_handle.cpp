@@ -1,4 +1,4 @@
-#include "platform/window/window_handle.h"
+#include "platform/kernel/window_handle.h"
 
 #include <unordered_map>
 

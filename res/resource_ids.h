@@ -1,0 +1,83 @@
+#pragma once
+// Resource and command ids. The numbers are fixed: stored layouts, posted messages and the
+// resource files under res/ use them.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tollaven {
+
+// Commands: one list, so that every id also has a name that tests and tools can show.
+#define TOLLAVEN_COMMAND_IDS(X)                                                                    \
+    X(kCommandGo, 1)                                                                               \
+    X(kCommandShellBar, 32771)                                                                     \
+    X(kCommandFocusAddress, 32774)                                                                 \
+    X(kCommandDelete, 32775)                                                                       \
+    X(kCommandNextPane, 32776)                                                                     \
+    X(kCommandPrevPane, 32777)                                                                     \
+    X(kCommandViewList, 32778)                                                                     \
+    X(kCommandSettings, 32779)                                                                     \
+    X(kCommandStop, 32780)                                                                         \
+    X(kCommandProperties, 32782)                                                                   \
+    X(kCommandDownload, 32784)                                                                     \
+    X(kCommandDownloadFile, 32787)                                                                 \
+    X(kCommandDownloadPage, 32788)                                                                 \
+    X(kCommandDownloadSite, 32789)                                                                 \
+    X(kCommandStopAll, 32790)                                                                      \
+    X(kCommandVisitWebsite, 32792)                                                                 \
+    X(kCommandRequestSupport, 32793)                                                               \
+    X(kCommandDisplayMainWindow, 32798)                                                            \
+    X(kCommandFileNew, 57600)                                                                      \
+    X(kCommandFileOpen, 57601)                                                                     \
+    X(kCommandFileSave, 57603)                                                                     \
+    X(kCommandFileSaveAs, 57604)                                                                   \
+    X(kCommandAppAbout, 57664)                                                                     \
+    X(kCommandAppExit, 57665)                                                                      \
+    X(kCommandNextWindowPane, 57680)                                                               \
+    X(kCommandPrevWindowPane, 57681)
+
+#define TOLLAVEN_DEFINE_ID(name, value) inline constexpr uint32_t name = value;
+TOLLAVEN_COMMAND_IDS(TOLLAVEN_DEFINE_ID)
+#undef TOLLAVEN_DEFINE_ID
+
+struct SCommandIdName {
+    uint32_t id;
+    std::string_view name;
+};
+
+#define TOLLAVEN_NAME_ID(name, value) {value, #name},
+inline constexpr SCommandIdName kCommandIdNames[] = {TOLLAVEN_COMMAND_IDS(TOLLAVEN_NAME_ID)};
+#undef TOLLAVEN_NAME_ID
+
+// The command's name, empty for an id that is not a known command.
+constexpr std::string_view FindCommandName(uint32_t id) {
+    for (const SCommandIdName& entry : kCommandIdNames) {
+        if (entry.id == id) {
+            return entry.name;
+        }
+    }
+    return {};
+}
+
+// The window layer's own texts.
+inline constexpr uint32_t kStringIdleMessage = 57345; // "Ready", the status bar's resting text
+inline constexpr uint32_t kStringIndicatorCaps = 59137;
+inline constexpr uint32_t kStringIndicatorNum = 59138;
+inline constexpr uint32_t kStringIndicatorScroll = 59139;
+
+// Icons.
+inline constexpr uint32_t kIconProgram = 143;
+// Drawn for file types when the desktop has no icon theme.
+inline constexpr uint32_t kIconFallbackFile = 3000;
+inline constexpr uint32_t kIconFallbackText = 3001;
+inline constexpr uint32_t kIconFallbackHtml = 3002;
+inline constexpr uint32_t kIconFallbackImage = 3003;
+inline constexpr uint32_t kIconFallbackAudio = 3004;
+inline constexpr uint32_t kIconFallbackVideo = 3005;
+inline constexpr uint32_t kIconFallbackArchive = 3006;
+inline constexpr uint32_t kIconFallbackScript = 3007;
+inline constexpr uint32_t kIconFallbackMail = 3008;
+inline constexpr uint32_t kIconFallbackFolder = 3009;
+inline constexpr uint32_t kIconFallbackOpenFolder = 3010;
+
+} // namespace tollaven

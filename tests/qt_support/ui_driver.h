@@ -1,0 +1,30 @@
+#pragma once
+// Driving windows in tests as a person would: keys and clicks on controls found by id, and
+// single pixels of what a widget draws (never whole images, which differ between Qt versions).
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+namespace tollaven {
+
+// The look every window test shares: Fusion style and palette, "DejaVu Sans" 9 pt, no icon
+// theme. Needs the QApplication.
+void ApplyTestLook();
+
+// False when root has no such control.
+bool ClickControl(QWidget* root, int id);
+bool KeyClickControl(QWidget* root, int id, Qt::Key key,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Sets the text of a line edit, an editable combo box or a button by id.
+bool SetControlText(QWidget* root, int id, const QString& text);
+
+// The colour the widget draws at the point, from a fresh grab.
+QColor PixelOf(QWidget* widget, QPoint point);
+// Lets queued events (posted messages, timers due now) run.
+void ProcessEvents();
+
+} // namespace tollaven
