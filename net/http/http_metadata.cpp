@@ -1,12 +1,13 @@
 #include "net/http/http_metadata.h"
 
 #include <algorithm>
+#include <charconv>
+#include <vector>
 
 #include "core/base/result_code.h"
 #include "core/files/byte_buffer.h"
 #include "core/files/file_stream.h"
 #include "core/text/date_text.h"
-#include "core/text/number_parse.h"
 #include "core/text/text_split.h"
 #include "core/url/file_kind.h"
 #include "core/url/url_resolve.h"
@@ -93,7 +94,6 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
     const std::string contentType = GetHeaderText(head, kHeaderContentType);
     const std::string coding = GetHeaderText(head, kHeaderContentEncoding);
     const std::string location = GetHeaderText(head, kHeaderContentLocation);
-    const std::string length = GetHeaderText(head, kHeaderContentLength);
     request.SetText(kPropContentType, contentType);
     request.SetText(kPropContentEncoding, coding);
     if (!location.empty())
@@ -102,9 +102,10 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
     request.SetText(kPropEntityTag, StripWeakPrefix(GetHeaderText(head, kHeaderETag)));
 
     facts = SResponseBodyFacts();
-    // A negative length is no length at all.
-    if (!length.empty())
-        facts.bodyLength = std::max<int64_t>(ParseInt64Or(length, -1), -1);
+    const int64_t length = GetContentLength(head);
+    facts.lengthInvalid = length == kInvalidContentLength;
+    if (length >= 0)
+        facts.bodyLength = length;
     if (status == 206) {
         if (!ReadByteRange(GetHeaderText(head, kHeaderContentRange), contentType, coding, facts))
             return kResultProtocolError;
@@ -158,6 +159,34 @@ std::string GetHeaderText(const CByteBuffer& head, std::string_view name) {
     if (!GetHeaderValue(head, name, raw))
         return {};
     return CleanHeaderValue(raw);
+}
+
+int64_t GetContentLength(const CByteBuffer& head) {
+    std::vector<std::string> values;
+    GetHeaderValues(head, kHeaderContentLength, values);
+    int64_t length = -1;
+    std::vector<std::string> items;
+    for (const std::string& value : values) {
+        SplitText(value, items, ',', true);
+        bool numbered = false;
+        for (const std::string& item : items) {
+            // A list may hold empty items; only digits frame a body, and from_chars alone
+            // would take a minus sign.
+            if (item.empty())
+                continue;
+            int64_t number = -1;
+            const char* end = item.data() + item.size();
+            const auto [stop, error] = std::from_chars(item.data(), end, number);
+            if (!IsAsciiDigit(item.front()) || stop != end || error != std::errc() ||
+                (length != -1 && number != length))
+                return kInvalidContentLength;
+            length = number;
+            numbered = true;
+        }
+        if (!numbered)
+            return kInvalidContentLength;
+    }
+    return length;
 }
 
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,

@@ -37,12 +37,21 @@ std::string CleanHeaderValue(std::string_view value);
 // The first value of the field `name` in the head, cleaned; "" when the field is absent.
 std::string GetHeaderText(const CByteBuffer& head, std::string_view name);
 
+// GetContentLength: the head has a "Content-Length:" that frames no body.
+constexpr int64_t kInvalidContentLength = -2;
+// The body length that "Content-Length:" announces: -1 when the field is absent, else digits
+// alone that fit 63 bits; every field and every item of a comma list must give the same number.
+// Anything else (a sign, an empty value, an overflow, lengths that disagree) gives
+// kInvalidContentLength: the end of such a body cannot be known.
+int64_t GetContentLength(const CByteBuffer& head);
+
 // The outputs of an evaluation. A field that the answer does not give keeps the value below.
 struct SResponseBodyFacts {
-    int64_t bodyLength = -1; // "Content-Length:", -1 when absent or no number
-    int64_t rangeStart = 0;  // 206 only: the first byte of the range
-    int64_t rangeEnd = -1;   // 206 only: the last byte of the range
-    int64_t total = -1;      // the size of the whole resource, -1 when it cannot be told
+    int64_t bodyLength = -1;    // "Content-Length:", -1 when absent or no number
+    int64_t rangeStart = 0;     // 206 only: the first byte of the range
+    int64_t rangeEnd = -1;      // 206 only: the last byte of the range
+    int64_t total = -1;         // the size of the whole resource, -1 when it cannot be told
+    bool lengthInvalid = false; // "Content-Length:" is there but frames no body
 };
 
 // Under the request's lock, so the user interface never sees half of an answer: property 610

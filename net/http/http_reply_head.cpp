@@ -97,6 +97,11 @@ bool IsPartialWithoutRange(std::string_view head) {
            CollectHeaderValues(head, kContentRange, nullptr) == 0;
 }
 
+// Bytes behind a head that may yet grow into a "Content-Range:" line: none, or the start of it.
+bool MayStillBeRange(std::string_view after) {
+    return after.size() < kContentRange.size() && StartsWithNoCase(kContentRange, after);
+}
+
 } // namespace
 
 bool MatchAtNoCase(const CByteBuffer& buffer, std::string_view text) {
@@ -110,7 +115,17 @@ bool MatchAtNoCase(const CByteBuffer& buffer, std::string_view text) {
     return EqualsNoCase(here, text);
 }
 
-int SplitResponseHead(CByteBuffer& received, CByteBuffer& head) {
+bool IsLateRangeAwaited(const CByteBuffer& received) {
+    std::string_view bytes = ViewOf(received);
+    size_t blank = bytes.substr(0, kMaxResponseHeadBytes).find(kBlankLine);
+    if (blank == npos)
+        return false;
+    const size_t headEnd = blank + kBlankLine.size();
+    std::string_view after = bytes.substr(headEnd);
+    return MayStillBeRange(after) && IsPartialWithoutRange(bytes.substr(0, headEnd));
+}
+
+int SplitResponseHead(CByteBuffer& received, CByteBuffer& head, bool joinLateRange) {
     head.SetLength(0);
     head.SetReadPosition(0);
     std::string_view bytes = ViewOf(received);
@@ -122,14 +137,13 @@ int SplitResponseHead(CByteBuffer& received, CByteBuffer& head) {
 
     // Where a "Content-Range:" part sent after the blank line ends; 0 when none is joined.
     size_t joinedEnd = 0;
-    if (IsPartialWithoutRange(bytes.substr(0, headEnd))) {
+    if (joinLateRange && IsPartialWithoutRange(bytes.substr(0, headEnd))) {
         received.SetReadPosition(static_cast<int32_t>(headEnd));
         bool startsWithRange = MatchAtNoCase(received, kContentRange);
         received.SetReadPosition(0);
         std::string_view after = bytes.substr(headEnd);
         // Decided the same however the bytes arrive: wait while the field may still come.
-        if (!startsWithRange && after.size() < kContentRange.size() &&
-            StartsWithNoCase(kContentRange, after))
+        if (MayStillBeRange(after))
             return 0;
         if (startsWithRange) {
             // The joined head drops the first blank line's closing "\r\n".

@@ -28,8 +28,12 @@ bool MatchAtNoCase(const CByteBuffer& buffer, std::string_view text);
 // (up to the next blank line) joined into the head, for servers that send it after the blank
 // line. Returns 1 when a head was taken; 0 while the blank line (or the joined line) has not
 // arrived, with `received` unchanged; kHeadTooLong when the head passes the limit, with
-// `received` unchanged. `head` is emptied in every case.
-int SplitResponseHead(CByteBuffer& received, CByteBuffer& head);
+// `received` unchanged. `head` is emptied in every case. Without `joinLateRange` the head is
+// taken as it stands: for a caller that knows no range line is coming.
+int SplitResponseHead(CByteBuffer& received, CByteBuffer& head, bool joinLateRange = true);
+// Whether SplitResponseHead waits only because a 206 head without its range may still be
+// followed by the "Content-Range:" line: nothing, or only the start of that name, follows it.
+bool IsLateRangeAwaited(const CByteBuffer& received);
 
 // "HTTP/1.1 200 OK\r\n": the version ("1.1") and the status text ("200 OK"). The head must
 // start with "HTTP/", and the first line hold a blank followed by three digits. Both outputs

@@ -58,8 +58,11 @@ std::string MakeTarget(const CRemoteResource& request, bool throughProxy) {
     std::string out;
     out.reserve(target.size());
     for (char c : target) {
-        if (c == ' ')
-            out += "%20";
+        const auto byte = static_cast<unsigned char>(c);
+        // A blank, a tab or another control byte would end or bend the request line at some
+        // servers. CR, LF and NUL stay as they are, so that the head refuses them whole.
+        if ((byte < 0x21 || byte == 0x7F) && !IsUnsafeInHead(std::string_view(&c, 1)))
+            AppendFormat(out, "%%%.2X", static_cast<unsigned>(byte));
         else
             out.push_back(c);
     }

@@ -12,7 +12,8 @@ class CRemoteResource;
 
 // Builds the head of a request for `request` into `head` (emptied first):
 //   request line ("CONNECT host:port" for CONNECT; otherwise the request path, or through a
-//   proxy the full address without user name and password, "/" when empty, blanks as "%20"),
+//   proxy the full address without user name and password, "/" when empty, with blanks, tabs,
+//   DEL and control bytes but CR, LF and NUL written as "%XX"),
 //   Host, Range (GET, PUT), Content-Length and Content-Type (PUT, POST), Accept, Pragma
 //   (proxy), Referer, Accept-Encoding (GET, POST), User-Agent, Connection and
 //   Proxy-Connection (proxy), Cookie, Authorization, and the closing blank line.

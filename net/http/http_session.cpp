@@ -31,6 +31,8 @@ constexpr int32_t kTrashBytes = 10240;
 // Interim answers (100 Continue, 102 Processing ...) skipped before the final one; a server
 // that sends them without end is not answering.
 constexpr int kMaxInterimAnswers = 16;
+// How long a 206 head without its range waits for the range line behind its blank line.
+constexpr int32_t kLateRangeWaitMs = 1000;
 
 } // namespace
 
@@ -117,16 +119,16 @@ bool CHttpSession::ProbeConnection(bool check, ILog* log) {
 
 bool CHttpSession::IsThroughProxy() const {
     const std::string proxy = GetProxyUrl();
-    return !proxy.empty() && !EqualsNoCase(proxy, "no") &&
-           GetUrlScheme(proxy, false) == kSchemeHttp;
+    return !IsNoProxyText(proxy) && GetUrlScheme(proxy, false) == kSchemeHttp;
 }
 
-// Direct, or to an http:// proxy that the request then names in full. The tunnelling and SOCKS
-// handshakes belong to the proxy component; until it is there such a proxy is refused rather
-// than bypassed, so no request leaves by a road the user did not choose.
+// Direct, or to an http:// proxy that the request then names in full. The tunnelling, SOCKS and
+// ftp:// proxy handshakes belong to the proxy component; until it is there such a proxy is
+// refused rather than bypassed or spoken to in HTTP, so no request leaves by a road the user
+// did not choose.
 bool CHttpSession::ConnectToServer(const std::string& host, int port, ILog* log) {
     const std::string proxy = GetProxyUrl();
-    if (proxy.empty() || EqualsNoCase(proxy, "no"))
+    if (IsNoProxyText(proxy))
         return m_connection.ConnectHost(host, port, log);
     CServerAddress address;
     if (!SplitUrl(proxy, address, nullptr, false)) {
@@ -135,7 +137,7 @@ bool CHttpSession::ConnectToServer(const std::string& host, int port, ILog* log)
             log->WriteMessage(kLogError, 8, "proxy url");
         return false;
     }
-    if (address.m_scheme == kSchemeHttp || address.m_scheme == kSchemeFtp)
+    if (address.m_scheme == kSchemeHttp)
         return m_connection.ConnectHost(address.m_host, address.m_port, log);
     m_connection.SetLastError(kResultNotSupported);
     if (log != nullptr)
@@ -164,6 +166,7 @@ int32_t CHttpSession::Connect(CRemoteResource& request, ILog* log) {
     if (IsStopped())
         return kResultStopped;
     KeepConnection(true);
+    m_connectionAnswered = false;
     return kResultOk;
 }
 
@@ -202,11 +205,18 @@ int32_t CHttpSession::SendRequest(const std::string& head, const std::string& lo
 }
 
 int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
+    if (m_received.GetLength() > 0)
+        m_answerBegun = true;
     int split = SplitResponseHead(m_received, head);
     if (split == 0) {
         uint8_t block[kHeadBlockSize];
         BeginTraffic();
         while (split == 0) {
+            if (IsLateRangeAwaited(m_received) && !IsMoreComing()) {
+                // A 206 head without its range, and nothing behind it: no range line comes.
+                split = SplitResponseHead(m_received, head, false);
+                break;
+            }
             ApplyTimeout();
             const int32_t count = m_connection.Receive(block, kHeadBlockSize);
             if (IsStopped() || count <= 0) {
@@ -228,6 +238,7 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
                 }
                 return error != 0 ? error : kResultControlConnectionClosed;
             }
+            m_answerBegun = true;
             if (!AppendBytes(m_received, block, count))
                 split = kHeadTooLong;
             else
@@ -244,6 +255,14 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
     }
     LogReceivedBytes(head, log);
     return kResultOk;
+}
+
+// Servers that send a 206's range after the blank line send it together with the head; a
+// short wait tells such a line from an answer that has none.
+bool CHttpSession::IsMoreComing() {
+    uint8_t peeked[kProbeBytes + 1];
+    int32_t waiting = kProbeBytes;
+    return m_connection.Peek(peeked, waiting, kLateRangeWaitMs) == 0 && waiting > 0;
 }
 
 int32_t CHttpSession::ReadResponse(CRemoteResource& request, CByteBuffer& head, int32_t& status,

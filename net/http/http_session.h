@@ -92,9 +92,11 @@ private:
                            int64_t rangeEnd, CByteBuffer& head, int32_t& status, ILog* log,
                            const std::string* body, const IHttpAuthState* auth);
     int32_t SendRequest(const std::string& head, const std::string& logHead, ILog* log);
+    bool IsStaleConnectionFailure(int32_t result, const std::string& method) const;
     int32_t ReadResponse(CRemoteResource& request, CByteBuffer& head, int32_t& status,
                          bool skipInterim, ILog* log);
     int32_t ReadResponseHead(CByteBuffer& head, ILog* log);
+    bool IsMoreComing();
     int32_t FollowRedirect(CRemoteResource& request, const std::string& location, ILog* log);
     void EvaluateKeepAlive(const CByteBuffer& head, ILog* log);
     void PrepareCookieHeader(CRemoteResource& request);
@@ -116,7 +118,10 @@ private:
     int32_t ReceiveBodyBlocks(CHttpBodyReader& reader, IByteStream& output, ILog* log,
                               ITransferProgress* progress, bool& surplus);
     void LogBodyEnded(const CHttpBodyReader& reader, int32_t error, ILog* log);
-    int32_t DrainResponseBody(const CByteBuffer& head, ILog* log, bool logDetails);
+    // Reads an unwanted body so that the connection can carry the next request; `bodiless`
+    // for an answer that never has one (to HEAD, 1xx, 204, 304), whatever its head says.
+    int32_t DrainResponseBody(const CByteBuffer& head, bool bodiless, ILog* log, bool logDetails);
+    void EndAnswerWithoutBody();
     int32_t SendPostRequest(CRemoteResource& request, CByteBuffer& head, ILog* log,
                             const std::string* body, const IHttpAuthState* auth, int32_t& status);
     int32_t SendPostFile(CFileStream& file, const std::string& path, int64_t size, ILog* log);
@@ -126,6 +131,11 @@ private:
     CConnection m_connection;
     // Bytes received that no reader has taken yet; only the session's thread touches it.
     CByteBuffer m_received;
+    // Whether the open connection has carried an answer (so the server may have closed it
+    // while it was idle), and whether any byte of the answer now awaited has come. Only the
+    // session's thread touches them.
+    bool m_connectionAnswered = false;
+    bool m_answerBegun = false;
 };
 
 // Writes the bytes of `buffer` up to its first zero byte as one entry at the received level.

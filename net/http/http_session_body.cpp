@@ -8,7 +8,6 @@
 
 #include "core/base/result_code.h"
 #include "core/log/log.h"
-#include "core/text/number_parse.h"
 #include "core/text/text_format.h"
 #include "core/text/text_split.h"
 #include "net/http/http_body.h"
@@ -42,10 +41,21 @@ std::string ToLogText(const CByteBuffer& body) {
     return text;
 }
 
-void LogWrongOffset(ILog* log, int64_t returned, int64_t expected) {
+// `what` is "offset" or "range end".
+void LogWrongRange(ILog* log, const char* what, int64_t returned, int64_t expected) {
     if (log != nullptr)
-        log->WriteFormat(kLogError, "Incorrect offset returned: %lld, expected: %lld",
+        log->WriteFormat(kLogError, "Incorrect %s returned: %lld, expected: %lld", what,
                          static_cast<long long>(returned), static_cast<long long>(expected));
+}
+
+// The last byte a 206 answer must reach: the end asked for, or the resource's last byte when
+// that comes first or nothing was asked but the rest; -1 when neither is known.
+int64_t GetExpectedRangeEnd(int64_t offset, int64_t length, int64_t total) {
+    const int64_t lastByte = total > 0 ? total - 1 : -1;
+    if (length < 0)
+        return lastByte;
+    const int64_t askedEnd = offset + length - 1;
+    return lastByte >= 0 ? std::min(askedEnd, lastByte) : askedEnd;
 }
 
 } // namespace
@@ -55,10 +65,17 @@ int32_t CHttpSession::ReceiveDownloadBody(const CByteBuffer& head, int32_t statu
                                           IByteStream& output, int64_t offset, int64_t length,
                                           ILog* log, ITransferProgress* progress) {
     const bool chunked = IsChunkedBody(head);
+    if (!chunked && facts.lengthInvalid) {
+        // Read to the close instead, whatever arrived would pass for the whole file.
+        KeepConnection(false);
+        if (log != nullptr)
+            log->WriteMessage(kLogError, 49, "HTTP, incorrect content length.");
+        return kResultProtocolError;
+    }
     if (status == 200 && offset != 0) {
         // The server sent the whole file from its start: appending it would corrupt the file.
         KeepConnection(false);
-        LogWrongOffset(log, 0, offset);
+        LogWrongRange(log, "offset", 0, offset);
         return kResultResumeNotHonoured;
     }
     if (status == 206) {
@@ -73,7 +90,14 @@ int32_t CHttpSession::ReceiveDownloadBody(const CByteBuffer& head, int32_t statu
         }
         if (facts.rangeStart != offset) {
             KeepConnection(false);
-            LogWrongOffset(log, facts.rangeStart, offset);
+            LogWrongRange(log, "offset", facts.rangeStart, offset);
+            return kResultResumeNotHonoured;
+        }
+        // A range that stops short would be written as if it were all that was asked for.
+        const int64_t expectedEnd = GetExpectedRangeEnd(offset, length, facts.total);
+        if (facts.rangeEnd < expectedEnd) {
+            KeepConnection(false);
+            LogWrongRange(log, "range end", facts.rangeEnd, expectedEnd);
             return kResultResumeNotHonoured;
         }
     }
@@ -124,7 +148,8 @@ int32_t CHttpSession::ReceiveBodyBlocks(CHttpBodyReader& reader, IByteStream& ou
     const int32_t blockSize =
         length >= 1 && length < kBodyBlockSize ? static_cast<int32_t>(length) : kBodyBlockSize;
     std::vector<uint8_t> block(static_cast<size_t>(blockSize));
-    m_connection.SetBufferSize(0, blockSize);
+    // The receive buffer is left to the kernel: a size set here would end its tuning for the
+    // rest of the connection, and a small first body would pin the buffer small.
     BeginTraffic();
     int32_t result = kBodyNeedsMore;
     while (result == kBodyNeedsMore) {
@@ -203,24 +228,26 @@ int32_t CHttpSession::ConsumeBody(CHttpBodyReader& reader, const uint8_t* data, 
     return result;
 }
 
-int32_t CHttpSession::DrainResponseBody(const CByteBuffer& head, ILog* log, bool logDetails) {
+int32_t CHttpSession::DrainResponseBody(const CByteBuffer& head, bool bodiless, ILog* log,
+                                        bool logDetails) {
     if (IsStopped()) {
         KeepConnection(false);
         return kResultStopped;
     }
     EvaluateKeepAlive(head, log);
-    const bool chunked = IsChunkedBody(head);
+    const bool chunked = !bodiless && IsChunkedBody(head);
     int64_t length = -1;
-    if (!chunked) {
-        constexpr int64_t kNoNumber = INT64_MIN;
-        length = ParseInt64Or(GetHeaderText(head, kHeaderContentLength), kNoNumber);
-        if (length != kNoNumber && length <= 0)
-            return kResultOk;
+    if (!bodiless && !chunked) {
+        length = GetContentLength(head);
         // No end to find, or more than is worth holding: the connection goes instead.
-        if (length == kNoNumber || length > kMaxDrainedBody) {
+        if (length < 0 || length > kMaxDrainedBody) {
             KeepConnection(false);
             return kResultOk;
         }
+    }
+    if (bodiless || length == 0) {
+        EndAnswerWithoutBody();
+        return kResultOk;
     }
     CByteBuffer body(nullptr, kReceiveGrowthStep);
     CMemoryStream stream(&body);
@@ -237,6 +264,15 @@ int32_t CHttpSession::DrainResponseBody(const CByteBuffer& head, ILog* log, bool
         log->AddLine(kLogStatus, kDashLine);
     }
     return kResultOk;
+}
+
+// Bytes already behind an answer that has no body belong to no answer this session asked for:
+// the next answer could not be told from them, so the connection is not used again.
+void CHttpSession::EndAnswerWithoutBody() {
+    if (m_received.GetLength() > 0)
+        KeepConnection(false);
+    m_received.SetLength(0);
+    m_received.SetReadPosition(0);
 }
 
 } // namespace tollaven

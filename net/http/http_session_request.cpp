@@ -20,6 +20,7 @@
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "platform/kernel/ascii.h"
+#include "platform/net/socket_error.h"
 
 namespace tollaven {
 namespace {
@@ -58,6 +59,11 @@ std::unique_ptr<IHttpAuthState> BeginAuthentication(CHttpSession& session,
     return authentication->BeginRequestLoop(session, request, user, password, prompt);
 }
 
+// Answers to HEAD, 1xx, 204 and 304 end with their head, whatever the head announces.
+bool HasNoBody(int32_t status, const std::string& method) {
+    return method == "HEAD" || status / 100 == 1 || status == 204 || status == 304;
+}
+
 } // namespace
 
 int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string& method,
@@ -88,6 +94,17 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
     return SendRequest(text, logText, log);
 }
 
+// A kept connection that the server closed while it was idle fails the next request before any
+// byte of an answer arrives: the server never took the request, so it goes again at once on a
+// new connection, as other HTTP clients do. Only requests that may be sent twice are: a POST
+// might have been carried out before the connection broke.
+bool CHttpSession::IsStaleConnectionFailure(int32_t result, const std::string& method) const {
+    if (IsStopped() || m_answerBegun || !m_connectionAnswered || EqualsNoCase(method, "POST"))
+        return false;
+    return result == kResultControlConnectionClosed || result == kSocketErrorConnectionAborted ||
+           result == kSocketErrorConnectionReset || result == kSocketErrorNetworkReset;
+}
+
 int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& method,
                                   int64_t offset, int64_t length, CByteBuffer& head,
                                   int32_t& status, bool connect, ILog* log,
@@ -113,12 +130,26 @@ int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& m
         PrepareCookieHeader(request);
         if (auth != nullptr)
             auth->PreemptiveBasicStep();
+        m_answerBegun = false;
         int32_t result =
             SendOneRequest(request, method, offset, rangeEnd, head, status, log, body, auth.get());
         if (result == kResultOk)
             result = ReadResponse(request, head, status, true, log);
-        if (result != kResultOk)
-            return result;
+        if (result != kResultOk) {
+            // The new connection has carried no answer, so a request goes again only once.
+            if (!connect || !IsStaleConnectionFailure(result, method))
+                return result;
+            KeepConnection(false);
+            if (log != nullptr)
+                log->AddLine(kLogStatus, "Kept connection was closed by the server: sending "
+                                         "the request again on a new connection.");
+            continue;
+        }
+        m_connectionAnswered = true;
+        const bool bodiless = HasNoBody(status, method);
+        // After a 101 the connection speaks another protocol.
+        if (status == 101)
+            KeepConnection(false);
 
         if (status / 100 == 3) {
             if (auth != nullptr)
@@ -130,8 +161,7 @@ int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& m
                     KeepConnection(false);
                     return kResultTooManyRedirects;
                 }
-                if (method != "HEAD")
-                    DrainResponseBody(head, log, logDetails);
+                DrainResponseBody(head, bodiless, log, logDetails);
                 result = FollowRedirect(request, location, log);
                 if (result != kResultOk)
                     return result;
@@ -145,15 +175,13 @@ int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& m
         }
         if (status == 401) {
             EvaluateKeepAlive(head, log);
-            if (method != "HEAD") {
-                result = DrainResponseBody(head, log, logDetails);
-                if (result != kResultOk)
-                    return result;
-            }
+            result = DrainResponseBody(head, bodiless, log, logDetails);
+            if (result != kResultOk)
+                return result;
             if (auth != nullptr && auth->ChallengeStep(head))
                 continue;
-        } else if (status != 200 && status != 206 && method != "HEAD") {
-            result = DrainResponseBody(head, log, logDetails);
+        } else if (bodiless || (status != 200 && status != 206)) {
+            result = DrainResponseBody(head, bodiless, log, logDetails);
             if (result != kResultOk)
                 return result;
         }

@@ -39,6 +39,10 @@ bool IsRetriedNetworkResult(int32_t result) {
     }
 }
 
+bool IsNoProxyText(std::string_view proxy) {
+    return proxy.empty() || EqualsNoCase(proxy, "no");
+}
+
 CProtocolSession::CProtocolSession(int32_t scheme)
     : m_serialNumber(g_sessionSerialNumbers.fetch_add(1) + 1), m_clock(&GetSystemClockSource()),
       m_created(Now()), m_lastUsed(m_created.load()), m_scheme(scheme) {}

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/critical_section.h"
 
@@ -29,6 +30,9 @@ class ITransferProgress;
 // Results after which a connect or a transfer is worth trying again: the connection closed or
 // timed out, or the network, the host or the server did not answer.
 bool IsRetriedNetworkResult(int32_t result);
+
+// Whether a proxy text means going direct: an empty text, or "no" in any letter case.
+bool IsNoProxyText(std::string_view proxy);
 
 class CProtocolSession {
 public:

@@ -6,6 +6,7 @@
 #include "core/url/url_scheme.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
+#include "net/session/protocol_session.h"
 
 namespace tollaven {
 namespace {
@@ -70,8 +71,9 @@ bool IsLocalHostName(std::string_view host) {
 
 std::string ChooseProxy(const CRemoteResource& request) {
     const std::string text = ChooseProxyText(request);
-    // Only the exact "NO" means direct here; the connection layer reads "no" in any case.
-    if (text.empty() || text == "NO")
+    // "no" in any letter case means direct, here as in the sessions: taken as an address it
+    // would send every request to a host named "no".
+    if (IsNoProxyText(text))
         return "";
     // A text that is no address stays as it is: the connection then fails, where going direct
     // would send the request around the proxy the user asked for.

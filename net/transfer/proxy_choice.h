@@ -13,8 +13,8 @@ class CRemoteResource;
 bool IsLocalHostName(std::string_view host);
 
 // The proxy key of the request: the proxy's address with path, user name and password, or ""
-// when the request goes direct. A proxy text that is empty or exactly "NO" means direct; a text
-// that is no address is returned as it is.
+// when the request goes direct. A proxy text that is empty or "no" in any letter case means
+// direct; a text that is no address is returned as it is.
 std::string ChooseProxy(const CRemoteResource& request);
 
 } // namespace tollaven

@@ -323,6 +323,9 @@ int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
     LogMessage(kLogStatus, 18);
 
     int32_t retries = 0;
+    // Attempts started at once because the one before moved bytes; they have a bound of their
+    // own, or a stream that always breaks after some bytes would be tried without end.
+    int32_t immediateRetries = 0;
     bool deleteFirst = false;
     for (;;) {
         if (deleteFirst && PathExists(path, false) && !DeleteLocalFile(path))
@@ -364,14 +367,19 @@ int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
                 LogMessage(kLogError, 17);
                 return result;
             }
-            // The server answered; starting over needs no pause.
             if (!CountRetry(retries))
                 return result;
+            if (m_session->WaitRetryDelay(m_sessionLog) || IsFinished())
+                return kResultStopped;
             continue;
         }
         // An attempt that moved bytes made progress: the next one continues at once.
-        if (progress.HasMoved())
-            continue;
+        if (progress.HasMoved()) {
+            if (++immediateRetries <= GetSettingsStore()->GetIntValue(kSettingTransferRetries))
+                continue;
+            LogMessage(kLogError, 17);
+            return result;
+        }
         if (!IsRetriedNetworkResult(result)) {
             LogMessage(kLogError, 17);
             return result;

@@ -1,7 +1,8 @@
 #pragma once
 // Scripted loopback peers for the network tests:
-// - CScriptedServer accepts on a free port of 127.0.0.1 and runs a script on each connection:
-//   greet, trickle, stall, expect bytes, hold, half-close, reset (SO_LINGER 0) or close;
+// - CScriptedServer accepts on a free port of 127.0.0.1 and runs a script on each connection
+//   (the same on all, or one of its own on each): greet, trickle, stall, expect bytes, hold,
+//   half-close, reset (SO_LINGER 0) or close;
 // - CFullListener listens with an accept queue that is full, so a connect to it waits;
 // - FindClosedPort gives a loopback port on which nothing listens, so a connect is refused.
 // Everything waits in poll with a stop descriptor, so a server stops at once when destroyed.
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -114,7 +116,11 @@ class CScriptedServer {
 public:
     // Accepts `connections` connections one after another and runs the script on each.
     explicit CScriptedServer(std::vector<SPeerStep> script, int connections = 1)
-        : m_script(std::move(script)), m_connections(connections) {
+        : CScriptedServer(std::vector<std::vector<SPeerStep>>(
+              static_cast<size_t>(std::max(connections, 0)), script)) {}
+    // Accepts one connection per script, one after another, and runs its own script on each.
+    explicit CScriptedServer(std::vector<std::vector<SPeerStep>> scripts)
+        : m_scripts(std::move(scripts)), m_connections(static_cast<int>(m_scripts.size())) {
         m_listenFd = ListenOnLoopback(8, m_port);
         m_stopFd = ::eventfd(0, EFD_CLOEXEC);
         m_thread = std::thread([this] { Run(); });
@@ -176,7 +182,7 @@ private:
             int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 return;
-            bool closed = RunScript(fd);
+            bool closed = RunScript(fd, m_scripts[static_cast<size_t>(i)]);
             if (!closed)
                 ::close(fd);
             std::lock_guard lock(m_mutex);
@@ -186,8 +192,8 @@ private:
     }
 
     // Runs every step; true when a step closed the socket itself.
-    bool RunScript(int fd) {
-        for (const SPeerStep& step : m_script) {
+    bool RunScript(int fd, const std::vector<SPeerStep>& script) {
+        for (const SPeerStep& step : script) {
             if (IsStopped())
                 return false;
             switch (step.kind) {
@@ -254,7 +260,7 @@ private:
         }
     }
 
-    std::vector<SPeerStep> m_script;
+    std::vector<std::vector<SPeerStep>> m_scripts;
     int m_connections;
     int m_listenFd = -1;
     int m_stopFd = -1;

@@ -109,6 +109,37 @@ TEST_F(CResponseMetadataTest, SizeFromLengthAndCoding) {
     EXPECT_EQ(TextProperty(m_request, kPropContentEncoding), "gzip");
 }
 
+// Only digits frame a body; every field and list item must agree.
+TEST(GetContentLength, DigitsThatFitAndAgree) {
+    struct {
+        const char* fields;
+        int64_t length;
+    } cases[] = {
+        {"", -1},
+        {"Content-Length: 0\r\n", 0},
+        {"content-length:  1234 \r\n", 1234},
+        {"Content-Length: 9223372036854775807\r\n", INT64_MAX},
+        {"Content-Length: 5, 5\r\n", 5},
+        {"Content-Length: 5\r\nContent-Length: 5\r\n", 5},
+        {"Content-Length: -5\r\n", kInvalidContentLength},
+        {"Content-Length: +5\r\n", kInvalidContentLength},
+        {"Content-Length: 9223372036854775808\r\n", kInvalidContentLength},
+        {"Content-Length: 0x10\r\n", kInvalidContentLength},
+        {"Content-Length: 5abc\r\n", kInvalidContentLength},
+        {"Content-Length: 5 6\r\n", kInvalidContentLength},
+        {"Content-Length:\r\n", kInvalidContentLength},
+        {"Content-Length: 5, ,\r\n", 5},
+        {"Content-Length: ,\r\n", kInvalidContentLength},
+        {"Content-Length: 5, 6\r\n", kInvalidContentLength},
+        {"Content-Length: 5\r\nContent-Length: 6\r\n", kInvalidContentLength},
+    };
+    for (const auto& c : cases) {
+        CByteBuffer head;
+        MakeHead(head, "HTTP/1.1 200 OK", c.fields);
+        EXPECT_EQ(GetContentLength(head), c.length) << c.fields;
+    }
+}
+
 TEST_F(CResponseMetadataTest, PartialContentRange) {
     EXPECT_EQ(Evaluate(206, "Content-Range: bytes 100-199/1000\r\nContent-Length: 100\r\n"),
               kResultOk);

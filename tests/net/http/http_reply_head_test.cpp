@@ -82,6 +82,35 @@ TEST(SplitResponseHead, TakesTheHeadAndLeavesTheBody) {
     }
 }
 
+// A 206 head without its range waits for the range line only while nothing but the start of
+// that line follows it; a caller that knows nothing more is coming takes the head as it is.
+TEST(SplitResponseHead, ALateRangeIsAwaitedOnlyWhileItMayStillCome) {
+    const std::string partial = "HTTP/1.1 206 Partial\r\nServer: x\r\n\r\n";
+    struct Case {
+        std::string received;
+        bool awaited;
+    } cases[] = {
+        {partial, true},
+        {partial + "content-ra", true},
+        {partial + "Conx", false},
+        {partial + "Content-Range: bytes 0-9/10\r\n", false},
+        {"HTTP/1.1 200 OK\r\n\r\n", false},
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes 0-1/2\r\n\r\n", false},
+        {"HTTP/1.1 206 P\r\n", false},
+    };
+    for (const Case& c : cases) {
+        CByteBuffer buffer;
+        Append(buffer, c.received);
+        EXPECT_EQ(IsLateRangeAwaited(buffer), c.awaited) << c.received;
+    }
+    CByteBuffer buffer;
+    Append(buffer, partial + "Cont");
+    CByteBuffer head;
+    ASSERT_EQ(SplitResponseHead(buffer, head, false), 1);
+    EXPECT_EQ(Text(head), partial + std::string(1, '\0'));
+    EXPECT_EQ(Text(buffer), "Cont");
+}
+
 TEST(SplitResponseHead, RefusesHeadsBeyondTheLimit) {
     std::string fields = "HTTP/1.1 200 OK\r\n";
     while (fields.size() < static_cast<size_t>(kMaxResponseHeadBytes))

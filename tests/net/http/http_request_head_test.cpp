@@ -90,6 +90,27 @@ TEST(BuildHttpRequest, HeadsForMethodsProxiesAndRanges) {
             << c.method << " " << c.request->GetUrl(true, false, false);
 }
 
+// Blanks, tabs, DEL and the other control bytes cannot end or bend the request line: each is
+// written as "%XX", directly and through a proxy; what is already escaped stays as it is.
+TEST(BuildHttpRequest, ControlBytesInTheTargetAreEscaped) {
+    struct Case {
+        std::string path;
+        bool proxy;
+        const char* line;
+    } cases[] = {
+        {"/a\tb", false, "GET /a%09b HTTP/1.1\r\n"},
+        {std::string("/\x01\x1f\x7f x", 6), false, "GET /%01%1F%7F%20x HTTP/1.1\r\n"},
+        {"/%09/\x80\xff", false, "GET /%09/\x80\xff HTTP/1.1\r\n"},
+        {"/a\tb", true, "GET http://host/a%09b HTTP/1.1\r\n"},
+    };
+    for (const Case& c : cases) {
+        CRequest request("http://host/");
+        request.SetText(kPropRequestPath, c.path);
+        std::string head = Build(request, nullptr, "GET", c.proxy, 0, -1);
+        EXPECT_TRUE(head.starts_with(c.line)) << head;
+    }
+}
+
 TEST(BuildHttpRequest, SettingsChooseVersionAndLines) {
     CRequest request("http://host/");
     request.SetText(kPropCookie, "a=b");

@@ -26,35 +26,27 @@
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "platform/kernel/date_time.h"
-#include "tests/net/support/log_capture.h"
+#include "tests/net/support/http_session_fixture.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/scripted_server.h"
 
 namespace tollaven {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::CLogCapture;
+using testing::AnswerAndClose;
+using testing::CHttpSessionTest;
 using testing::CNginxPeer;
+using testing::CountOf;
 using testing::CScriptedServer;
+using testing::CSessionPtr;
 using testing::Expect;
 using testing::Greet;
 using testing::Hold;
+using testing::MakeSession;
 using testing::Stall;
-
-struct SSessionRelease {
-    void operator()(CHttpSession* session) const { session->Release(); }
-};
-using CSessionPtr = std::unique_ptr<CHttpSession, SSessionRelease>;
-
-CSessionPtr MakeSession() {
-    return CSessionPtr(new CHttpSession(kSchemeHttp));
-}
-
-std::string TextOf(const CByteBuffer& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer.GetData()),
-                       static_cast<size_t>(buffer.GetLength()));
-}
+using testing::TextOf;
+using testing::TextProperty;
+using testing::Url;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,71 +65,6 @@ std::string RandomBytes(size_t count, unsigned seed) {
         byte = static_cast<char>(generator() & 0xFF);
     return bytes;
 }
-
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-std::string TextProperty(const CRemoteResource& request, uint16_t id) {
-    std::string text;
-    request.GetText(id, text);
-    return text;
-}
-
-// The program's settings with their defaults (HTTP/1.1 with keep-alive, every header), put
-// back as they were afterwards.
-class CHttpSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_saved = *GetSettingsStore();
-        CSettingsSchema* schema = GetSettingsSchema();
-        for (int i = 0; i < schema->GetEntryCount(); ++i)
-            CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
-        GetSettingsStore()->SetInt(kSettingConnectionTimeout, 10);
-        m_folder = fs::temp_directory_path() /
-                   ("tollaven-http-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override {
-        GetSettingsStore()->RemoveAll();
-        GetSettingsStore()->Copy(m_saved, true);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-
-    // GET `url` into memory: the result, with the body and the request kept.
-    int32_t Get(CHttpSession& session, const std::string& url, int64_t offset = 0,
-                int64_t length = -1) {
-        m_request = CRemoteResource();
-        EXPECT_TRUE(m_request.SetUrl(url)) << url;
-        m_body.Free();
-        CMemoryStream stream(&m_body);
-        return session.Download(m_request, stream, offset, length, m_log, nullptr);
-    }
-    std::string Body() const { return TextOf(m_body); }
-
-    // The size of the request head the session sends for a GET of `url`, so that a scripted
-    // server can wait for exactly one request.
-    static size_t RequestSize(const std::string& url) {
-        CRemoteResource request;
-        request.SetUrl(url);
-        std::string head;
-        BuildHttpRequest(request, GetSettingsStore(), "GET", false, 0, -1, "", head);
-        return head.size();
-    }
-
-    std::string LocalPath(const std::string& name) const { return (m_folder / name).string(); }
-
-    CPropertyMap m_saved;
-    fs::path m_folder;
-    CLogCapture m_log;
-    CRemoteResource m_request;
-    CByteBuffer m_body{nullptr, 256};
-};
 
 // ---------------------------------------------------------------------------------------------
 // Against nginx.
@@ -410,16 +337,6 @@ TEST_F(CHttpSessionNginxTest, PostSendsTheBody) {
 
 // ---------------------------------------------------------------------------------------------
 // Against the scripted server, for what nginx never sends.
-
-std::string Url(const CScriptedServer& server, const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(server.GetPort()) + path;
-}
-
-// The server reads the request before it answers and closes afterwards: closing with the
-// request unread would reset the connection and lose the answer on the way.
-std::vector<testing::SPeerStep> AnswerAndClose(size_t requestSize, const std::string& answer) {
-    return {Expect(requestSize), Greet(answer), testing::CloseConnection()};
-}
 
 struct SScriptCase {
     const char* name;
@@ -708,7 +625,7 @@ TEST_F(CHttpSessionTest, UnauthorizedWithoutAuthentication) {
 }
 
 // Through an http:// proxy the request names the whole address; other proxy kinds are refused
-// until their handshakes are there, never bypassed.
+// until their handshakes are there, never bypassed and never spoken to as HTTP proxies.
 TEST_F(CHttpSessionTest, ThroughAnHttpProxy) {
     CScriptedServer proxy({Greet("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Hold()});
     CSessionPtr session = MakeSession();
@@ -720,9 +637,15 @@ TEST_F(CHttpSessionTest, ThroughAnHttpProxy) {
         << proxy.GetReceived();
     EXPECT_EQ(proxy.GetReceived().find("secret"), std::string::npos);
 
-    CSessionPtr socks = MakeSession();
-    socks->SetProxyUrl("socks5://127.0.0.1:" + std::to_string(proxy.GetPort()));
-    EXPECT_EQ(Get(*socks, "http://far.example/page"), kResultNotSupported);
+    // Nor is a proxy spoken to in HTTP that is of another kind.
+    CScriptedServer other({Greet("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Hold()});
+    for (const std::string scheme : {"socks5", "ftp"}) {
+        SCOPED_TRACE(scheme);
+        CSessionPtr refused = MakeSession();
+        refused->SetProxyUrl(scheme + "://127.0.0.1:" + std::to_string(other.GetPort()));
+        EXPECT_EQ(Get(*refused, "http://far.example/page"), kResultNotSupported);
+    }
+    EXPECT_EQ(other.GetReceived(), "");
 
     // An ftp:// address through the HTTP proxy has no request form yet: it ends at once rather
     // than waiting for an answer to nothing.

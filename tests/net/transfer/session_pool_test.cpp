@@ -104,8 +104,10 @@ TEST_F(ProxyChoiceTest, TheProxyFollowsSchemeSkipRulesAndTheRequestsOwn) {
         {"request's own proxy wins over skip local", "http://intranet/a", "http://own.example:9000",
          "http://own.example:9000"},
         {"request's own empty proxy goes direct", "http://www.example.com/a", "", ""},
-        {"exactly NO goes direct", "http://www.example.com/a", "NO", ""},
-        {"no is a host here", "http://www.example.com/a", "no", "http://no"},
+        {"NO goes direct", "http://www.example.com/a", "NO", ""},
+        {"no in any letter case goes direct", "http://www.example.com/a", "no", ""},
+        {"No goes direct", "http://www.example.com/a", "No", ""},
+        {"a host named nothing else", "http://www.example.com/a", "now", "http://now"},
         {"other schemes go direct", "mailto:someone@example.com", nullptr, ""},
     };
     for (const SCase& test : cases) {

@@ -133,6 +133,10 @@ public:
         std::lock_guard lock(m_mutex);
         return offsets;
     }
+    void ResetOffsets() {
+        std::lock_guard lock(m_mutex);
+        offsets.clear();
+    }
 
     SRemoteFile remote;
     std::vector<int32_t> connectResults;
@@ -442,14 +446,37 @@ TEST_F(TransferTaskTest, FailuresWithoutProgressAreRetriedAsOftenAsTheSettingSay
     EXPECT_EQ(m_task->GetState(), kTaskStopped);
 }
 
-TEST_F(TransferTaskTest, AttemptsThatMoveBytesAreRetriedWithoutCounting) {
-    m_session->remote.body = MakeBody(1000, 2);
-    m_session->attempts.assign(6, {100, kSocketErrorConnectionReset});
-    SetSetting(kSettingTransferRetries, 1);
-    EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, 0)), 0);
-    EXPECT_EQ(ReadFile(Local()), m_session->remote.body);
-    EXPECT_EQ(m_session->Offsets(), (std::vector<int64_t>{0, 100, 200, 300, 400, 500, 600}));
-    EXPECT_EQ(LogText().find("Transfer retry"), std::string::npos);
+// An attempt that moved bytes is followed by the next at once, without a delayed retry; as many
+// such attempts are made as retries are allowed, so a stream that keeps breaking ends.
+TEST_F(TransferTaskTest, AttemptsThatMoveBytesAreRetriedAtOnceUpToTheRetries) {
+    struct SCase {
+        int32_t retries;
+        int32_t result;
+        std::vector<int64_t> offsets;
+    } cases[] = {
+        {6, 0, {0, 100, 200, 300, 400, 500, 600}},
+        {2, kSocketErrorConnectionReset, {0, 100, 200}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.retries);
+        fs::remove_all(Local().parent_path());
+        m_session->remote.body = MakeBody(1000, 2);
+        m_session->attempts.assign(6, {100, kSocketErrorConnectionReset});
+        m_session->ResetOffsets();
+        SetSetting(kSettingTransferRetries, test.retries);
+        EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, 0)), test.result);
+        EXPECT_EQ(m_session->Offsets(), test.offsets);
+        const std::string log = LogText();
+        EXPECT_EQ(log.find("Transfer retry"), std::string::npos);
+        EXPECT_EQ(log.find("Waiting"), std::string::npos);
+        if (test.result == 0) {
+            EXPECT_EQ(ReadFile(Local()), m_session->remote.body);
+        } else {
+            EXPECT_NE(log.find("Transfer failed."), std::string::npos);
+        }
+        m_task->Release();
+        m_task = nullptr;
+    }
 }
 
 TEST_F(TransferTaskTest, OtherFailuresEndTheTransferAtOnce) {
@@ -473,6 +500,8 @@ TEST_F(TransferTaskTest, ARefusedResumeFailsOrStartsAgainByTheRestartFlag) {
 
     EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, Flag(11) | Flag(14))), 0);
     EXPECT_NE(LogText().find("Transfer retry #1."), std::string::npos);
+    // Starting over is a retry like any other: it waits the connection delay first.
+    EXPECT_NE(LogText().find("Waiting 0 seconds..."), std::string::npos);
     EXPECT_EQ(ReadFile(Local()), m_session->remote.body);
     EXPECT_EQ(m_session->Offsets(), (std::vector<int64_t>{400, 400, 0}));
 }
