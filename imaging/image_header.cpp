@@ -9,7 +9,7 @@ namespace {
 
 int32_t CanvasSide(int32_t canvas, int32_t offset, int32_t size) {
     const int64_t side = canvas >= 1 ? int64_t{canvas} : int64_t{offset} + size;
-    return static_cast<int32_t>(std::min<int64_t>(side, kMaxImageSide));
+    return static_cast<int32_t>(std::clamp<int64_t>(side, 0, kMaxImageSide));
 }
 
 bool IsSideAcceptable(int32_t side) {

@@ -23,7 +23,7 @@ struct CFrameGeometry {
 };
 
 // The canvas sides by the rule above, at most kMaxImageSide (what lies beyond is clipped);
-// below 1 when the geometry makes no canvas.
+// 0 when the geometry makes no canvas.
 int32_t GetCanvasWidth(const CFrameGeometry& geometry);
 int32_t GetCanvasHeight(const CFrameGeometry& geometry);
 

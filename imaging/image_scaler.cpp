@@ -17,6 +17,8 @@ CFrameGeometry MapWords(const CFrameGeometry& geometry, TScale scale) {
 }
 
 int32_t TruncateToWord(double value) {
+    if (std::isnan(value))
+        return 0;
     constexpr double kLowest = std::numeric_limits<int32_t>::min();
     constexpr double kHighest = std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(std::clamp(std::trunc(value), kLowest, kHighest));
@@ -39,7 +41,7 @@ bool CImageScaler::Scale(const CPixelSurface& source, const CPixelSurface& desti
 }
 
 CZoomScaler::CZoomScaler(double factor, int32_t quality)
-    : m_factor(factor > 0 ? factor : 1.0), m_quality(quality) {
+    : m_factor(factor > 0 && std::isfinite(factor) ? factor : 1.0), m_quality(quality) {
     m_enlarges = m_factor > 1.0;
 }
 

@@ -29,7 +29,7 @@ protected:
 
 class CZoomScaler : public CImageScaler {
 public:
-    // A factor of 0 or below, or not a number, zooms by 1.
+    // A factor of 0 or below, infinite or not a number zooms by 1.
     CZoomScaler(double factor, int32_t quality);
     // numerator / denominator; 1 unless numerator >= 1 and denominator > 0.
     CZoomScaler(int32_t numerator, int32_t denominator, int32_t quality);

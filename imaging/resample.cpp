@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "imaging/rgba_color.h"
 
@@ -35,21 +35,18 @@ int32_t ChooseQuality(int32_t quality, int32_t canvasWidth, int32_t canvasHeight
 // Output position i looks at canvas position (i + 0.5) / f, reached by adding 1 / f from
 // -0.5 / f. Its box runs from one past the previous box to one past that position, within the
 // canvas. The boxes are the same for every row (column), so they are worked out once.
-std::unique_ptr<CBox[]> MakeBoxes(int32_t count, double factor, int32_t canvasSide,
-                                  int32_t quality) {
-    std::unique_ptr<CBox[]> boxes(new (std::nothrow) CBox[static_cast<size_t>(count)]);
-    if (!boxes)
-        return boxes;
+std::vector<CBox> MakeBoxes(int32_t count, double factor, int32_t canvasSide, int32_t quality) {
+    std::vector<CBox> boxes(static_cast<size_t>(count));
     const double step = 1.0 / factor;
     double position = -0.5 / factor;
     int64_t previousEnd = -1;
     for (int32_t i = 0; i < count; ++i) {
         position += step;
         const int64_t start = previousEnd + 1;
+        // A position past the canvas (or none at all, for a factor too small to step by) ends
+        // the box at the canvas edge.
         const int64_t end =
-            position >= canvasSide - 1
-                ? canvasSide - 1
-                : std::min<int64_t>(static_cast<int64_t>(position) + 1, canvasSide - 1);
+            position < canvasSide - 1 ? static_cast<int64_t>(position) + 1 : canvasSide - 1;
         previousEnd = end;
         CBox& box = boxes[static_cast<size_t>(i)];
         if (start > end)
@@ -83,6 +80,31 @@ uint32_t SampleCanvas(const CPixelSurface& source, const CFrameGeometry& geometr
 // Channel sums of one output pixel, blue first.
 using CSums = std::array<uint64_t, 4>;
 
+// Source columns [m_from, m_to] summed into output column m_column.
+struct CSpan {
+    int32_t m_column;
+    int64_t m_from;
+    int64_t m_to;
+};
+
+// Adds one source row of a span. Blue and red (green and alpha) are summed side by side in
+// 16-bit lanes, which hold 257 samples of 255 each; longer spans go in pieces.
+void AddRowSpan(const uint32_t* line, const CSpan& span, CSums& total) {
+    constexpr int64_t kLaneSamples = 256;
+    for (int64_t from = span.m_from; from <= span.m_to; from += kLaneSamples) {
+        const int64_t to = std::min(span.m_to, from + kLaneSamples - 1);
+        uint32_t blueRed = 0, greenAlpha = 0;
+        for (int64_t x = from; x <= to; ++x) {
+            blueRed += line[x] & 0x00FF00FFu;
+            greenAlpha += (line[x] >> 8) & 0x00FF00FFu;
+        }
+        total[0] += blueRed & 0xFFFF;
+        total[1] += greenAlpha & 0xFFFF;
+        total[2] += blueRed >> 16;
+        total[3] += greenAlpha >> 16;
+    }
+}
+
 uint32_t Average(const CSums& sums, uint64_t count) {
     uint32_t pixel = 0;
     for (size_t channel = 0; channel < 4; ++channel)
@@ -111,56 +133,55 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
     const int32_t firstRow = ScaledWord(geometry.m_top, factor);
     const int64_t frameRight = int64_t{ScaledWord(geometry.m_width, factor)} + firstColumn;
     const int64_t frameBottom = int64_t{ScaledWord(geometry.m_height, factor)} + firstRow;
-    const int32_t outputWidth = static_cast<int32_t>(std::min<int64_t>(
-        maxWidth > 0 ? std::min(maxWidth, destination.m_width) : destination.m_width, frameRight));
-    const int32_t outputHeight = static_cast<int32_t>(std::min<int64_t>(
+    const int64_t outputRight = std::min<int64_t>(
+        maxWidth > 0 ? std::min(maxWidth, destination.m_width) : destination.m_width, frameRight);
+    const int64_t outputBottom = std::min<int64_t>(
         maxHeight > 0 ? std::min(maxHeight, destination.m_height) : destination.m_height,
-        frameBottom));
-    if (outputWidth < 1 || outputHeight < 1)
+        frameBottom);
+    if (outputRight < 1 || outputBottom < 1)
         return true;
+    const auto outputWidth = static_cast<int32_t>(outputRight);
+    const auto outputHeight = static_cast<int32_t>(outputBottom);
 
     quality = ChooseQuality(quality, canvasWidth, canvasHeight);
-    const auto columns = MakeBoxes(outputWidth, factor, canvasWidth, quality);
-    const auto rows = MakeBoxes(outputHeight, factor, canvasHeight, quality);
-    std::unique_ptr<CSums[]> sums(new (std::nothrow) CSums[static_cast<size_t>(outputWidth)]);
-    if (!columns || !rows || !sums)
-        return false;
-
     const int32_t startColumn = std::max(firstColumn, 0);
+    std::vector<CBox> columns, rows;
+    std::vector<CSums> sums;
+    // The averaged columns with the source columns they cover, worked out once for all rows.
+    std::vector<CSpan> spans;
+    try {
+        columns = MakeBoxes(outputWidth, factor, canvasWidth, quality);
+        rows = MakeBoxes(outputHeight, factor, canvasHeight, quality);
+        sums.resize(static_cast<size_t>(outputWidth));
+        spans.reserve(static_cast<size_t>(std::max(outputWidth - startColumn, 0)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t i = startColumn; i < outputWidth; ++i) {
+        const CBox& box = columns[static_cast<size_t>(i)];
+        if (!box.m_drawn || box.m_first >= box.m_last)
+            continue;
+        CSpan span{i, 0, -1};
+        ClipToSource(box.m_first, box.m_last, geometry.m_left, source.m_width, span.m_from,
+                     span.m_to);
+        if (span.m_from <= span.m_to)
+            spans.push_back(span);
+    }
+
     for (int32_t j = std::max(firstRow, 0); j < outputHeight; ++j) {
         const CBox& rowBox = rows[static_cast<size_t>(j)];
         if (!rowBox.m_drawn)
             continue;
         const bool singleRow = rowBox.m_first >= rowBox.m_last;
         if (!singleRow) {
-            std::fill_n(sums.get(), outputWidth, CSums{});
+            std::fill(sums.begin(), sums.end(), CSums{});
             int64_t fromRow = 0, toRow = -1;
             ClipToSource(rowBox.m_first, rowBox.m_last, geometry.m_top, source.m_height, fromRow,
                          toRow);
             for (int64_t y = fromRow; y <= toRow; ++y) {
                 const uint32_t* line = source.Row(static_cast<int32_t>(y));
-                for (int32_t i = startColumn; i < outputWidth; ++i) {
-                    const CBox& box = columns[static_cast<size_t>(i)];
-                    if (!box.m_drawn || box.m_first >= box.m_last)
-                        continue;
-                    int64_t from = 0, to = -1;
-                    ClipToSource(box.m_first, box.m_last, geometry.m_left, source.m_width, from,
-                                 to);
-                    // One source row of a box stays far below 2^32 in each channel.
-                    uint32_t blue = 0, green = 0, red = 0, alpha = 0;
-                    for (int64_t x = from; x <= to; ++x) {
-                        const uint32_t pixel = line[x];
-                        blue += pixel & 0xFF;
-                        green += (pixel >> 8) & 0xFF;
-                        red += (pixel >> 16) & 0xFF;
-                        alpha += pixel >> 24;
-                    }
-                    CSums& total = sums[static_cast<size_t>(i)];
-                    total[0] += blue;
-                    total[1] += green;
-                    total[2] += red;
-                    total[3] += alpha;
-                }
+                for (const CSpan& span : spans)
+                    AddRowSpan(line, span, sums[static_cast<size_t>(span.m_column)]);
             }
         }
         uint32_t* target = destination.Row(j);

@@ -6,7 +6,7 @@ TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-t
 # Needed by the tests (and their peers) on top of the build packages.
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev)
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev libstb-dev)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet.
 # The package lists are refreshed only when something is missing.

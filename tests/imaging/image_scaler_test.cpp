@@ -75,6 +75,13 @@ TEST(FitSizeKeepingAspect, FitsTheCanvasInWholeNumbers) {
          20000,
          {0, 0, 10'000'000, 0, 0, 0}},
         {"a negative box fits nothing", Still(10, 10), -5, -5, 0, 10, Still(0, 0)},
+        {"a canvas below -2^31 is no canvas",
+         {-2'000'000'000, 500, -2'000'000'000, 0, 0, 0},
+         100,
+         1000,
+         1,
+         1,
+         {-2'000'000'000, 500, -2'000'000'000, 0, 0, 0}},
     };
     for (const CCase& c : cases) {
         CFrameGeometry output;
@@ -162,6 +169,7 @@ TEST(ZoomScaler, TakesItsFactorOrFallsBackToOne) {
         {"zero", CZoomScaler(0.0, 0), 1.0, false},
         {"negative", CZoomScaler(-2.0, 0), 1.0, false},
         {"not a number", CZoomScaler(std::nan(""), 0), 1.0, false},
+        {"infinite", CZoomScaler(HUGE_VAL, 0), 1.0, false},
         {"three halves", CZoomScaler(3, 2, 0), 1.5, true},
         {"numerator 0", CZoomScaler(0, 5, 0), 1.0, false},
         {"denominator 0", CZoomScaler(1, 0, 0), 1.0, false},
