@@ -37,6 +37,13 @@ bool CFrameImage::AddFrame(const CImageHeader& header) {
     return true;
 }
 
+bool CFrameImage::ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
+                                const CColorTable* palette, const uint8_t* mask,
+                                int32_t maskBytes) {
+    CScopedLock lock(m_lock);
+    return CImageSink::ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
+}
+
 CPixelSurface CFrameImage::GetSurface() {
     CScopedLock lock(m_lock);
     return m_frames.empty() ? CPixelSurface{} : m_frames.back()->GetSurface();

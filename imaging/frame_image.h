@@ -31,6 +31,9 @@ public:
     // header a sink refuses, when the frames would pass the pixel budget together, or without
     // memory; the frames already held stand.
     bool AddFrame(const CImageHeader& header);
+    // Writes into the newest frame under the image's lock.
+    bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
+                       const CColorTable* palette, const uint8_t* mask, int32_t maskBytes) override;
     // A frame image allocates per frame, never as a whole.
     bool Allocate(int32_t, int32_t, int32_t) override { return false; }
     // The newest frame's pixels.
