@@ -47,8 +47,9 @@ public:
     // Frees the block; count, position and capacity become 0.
     void Clear();
     // Makes the table a width x height bitmap: grows by whole steps, sets the count and trims
-    // the capacity to it. Items the table held before are not kept. False (table empty, width
-    // and height 0) for a side below 1, more items than 32 bits count, or no memory.
+    // the capacity to it. The caller writes every item: those the table held before may be
+    // gone, and a table that was empty ends all zero. False (table empty, width and height 0)
+    // for a side below 1, more items than 32 bits count, or no memory.
     bool SizeForBitmap(int32_t width, int32_t height);
     // Sets every item in use.
     void Fill(uint32_t value);

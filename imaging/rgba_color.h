@@ -65,14 +65,15 @@ constexpr uint32_t BlendColorAlpha(uint32_t target, uint32_t color) {
         return target;
     if (alpha == 255)
         return color;
+    // Blue and red, then green, side by side in 16-bit lanes: each mix stays below 255 * 256,
+    // and (x + 1 + (x >> 8)) >> 8 is x / 255 exactly there.
     const uint32_t rest = 255 - alpha;
-    uint32_t result = kOpaqueBlack;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t mixed =
-            (((color >> shift) & 0xFF) * alpha + ((target >> shift) & 0xFF) * rest) / 255;
-        result |= mixed << shift;
-    }
-    return result;
+    const auto mix = [alpha, rest](uint32_t colorLanes, uint32_t targetLanes) {
+        const uint32_t x = colorLanes * alpha + targetLanes * rest;
+        return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    return kOpaqueBlack | mix(color & 0x00FF00FFu, target & 0x00FF00FFu) |
+           mix((color >> 8) & 0xFFu, (target >> 8) & 0xFFu) << 8;
 }
 
 // Four 16-bit channels and a flag. As an image's transparent key: with the flag 1, channel 0

@@ -45,6 +45,20 @@ TEST(RgbaColor, BlendColorAlphaMixesByTheColoursAlpha) {
     };
     for (const CCase& c : cases)
         EXPECT_EQ(BlendColorAlpha(c.m_target, c.m_color), c.m_expected) << std::hex << c.m_color;
+
+    // Every channel value over every target value at every alpha, against the plain formula;
+    // each channel of a case carries a different pair so that lanes cannot leak into another.
+    for (uint32_t alpha = 1; alpha < 255; ++alpha)
+        for (uint32_t color = 0; color < 256; ++color)
+            for (uint32_t target = 0; target < 256; ++target) {
+                const uint32_t mixed = (color * alpha + target * (255 - alpha)) / 255;
+                const uint32_t other = ((255 - color) * alpha + target * (255 - alpha)) / 255;
+                const uint32_t result =
+                    BlendColorAlpha(target << 16 | target << 8 | target,
+                                    alpha << 24 | color << 16 | (255 - color) << 8 | color);
+                ASSERT_EQ(result, 0xFF000000u | mixed << 16 | other << 8 | mixed)
+                    << alpha << " " << color << " " << target;
+            }
 }
 
 TEST(PixelFormat, GetBitsPerPixelKnowsTheTwentyFiveFormats) {
