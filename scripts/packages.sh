@@ -8,7 +8,7 @@ TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-t
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev)
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet.
 # The package lists are refreshed only when something is missing.

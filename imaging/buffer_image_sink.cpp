@@ -1,0 +1,22 @@
+#include "imaging/buffer_image_sink.h"
+
+#include "imaging/color_table.h"
+
+namespace tollaven {
+
+bool CBufferImageSink::Allocate(int32_t width, int32_t height, int32_t format) {
+    if (m_target == nullptr || !IsLargerThanHeld(width, height, format))
+        return false;
+    const bool sized = m_target->GetWidth() == width && m_target->GetHeight() == height &&
+                       !m_target->GetSurface().IsEmpty();
+    if (!sized && !m_target->SizeForBitmap(width, height))
+        return false;
+    m_target->Fill(m_fillPixel);
+    return true;
+}
+
+CPixelSurface CBufferImageSink::GetSurface() {
+    return m_target != nullptr ? m_target->GetSurface() : CPixelSurface{};
+}
+
+} // namespace tollaven

@@ -1,0 +1,240 @@
+#include "imaging/resample.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "imaging/rgba_color.h"
+
+namespace tollaven {
+namespace {
+
+// The canvas columns (or rows) that one output column (or row) averages, already cut by the
+// quality. An undrawn box leaves its output column or row alone.
+struct CBox {
+    int32_t m_first = 0;
+    int32_t m_last = -1;
+    bool m_drawn = false;
+};
+
+int32_t ChooseQuality(int32_t quality, int32_t canvasWidth, int32_t canvasHeight) {
+    if (quality >= 0)
+        return quality;
+    const int64_t pixels = int64_t{canvasWidth} * canvasHeight;
+    if (pixels < 2'000'000)
+        return 0;
+    if (pixels < 10'000'000)
+        return 3;
+    if (pixels < 50'000'000)
+        return 4;
+    return quality;
+}
+
+// Output position i looks at canvas position (i + 0.5) / f, reached by adding 1 / f from
+// -0.5 / f. Its box runs from one past the previous box to one past that position, within the
+// canvas. The boxes are the same for every row (column), so they are worked out once.
+std::vector<CBox> MakeBoxes(int32_t count, double factor, int32_t canvasSide, int32_t quality) {
+    std::vector<CBox> boxes(static_cast<size_t>(count));
+    const double step = 1.0 / factor;
+    double position = -0.5 / factor;
+    int64_t previousEnd = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        position += step;
+        const int64_t start = previousEnd + 1;
+        // A position past the canvas (or none at all, for a factor too small to step by) ends
+        // the box at the canvas edge.
+        const int64_t end =
+            position < canvasSide - 1 ? static_cast<int64_t>(position) + 1 : canvasSide - 1;
+        previousEnd = end;
+        CBox& box = boxes[static_cast<size_t>(i)];
+        if (start > end)
+            continue;
+        box.m_drawn = true;
+        box.m_first = static_cast<int32_t>(start);
+        box.m_last = static_cast<int32_t>(quality < 0    ? start
+                                          : quality == 0 ? end
+                                                         : std::min(end, start + quality));
+    }
+    return boxes;
+}
+
+// The part of [first, last] on the canvas that lies on a source of `size` placed at `offset`,
+// in source co-ordinates; empty when first > last.
+void ClipToSource(int32_t first, int32_t last, int32_t offset, int32_t size, int64_t& from,
+                  int64_t& to) {
+    from = std::max<int64_t>(int64_t{first} - offset, 0);
+    to = std::min<int64_t>(int64_t{last} - offset, int64_t{size} - 1);
+}
+
+uint32_t SampleCanvas(const CPixelSurface& source, const CFrameGeometry& geometry, int32_t column,
+                      int32_t row) {
+    const int64_t x = int64_t{column} - geometry.m_left;
+    const int64_t y = int64_t{row} - geometry.m_top;
+    if (x < 0 || y < 0 || x >= source.m_width || y >= source.m_height)
+        return 0;
+    return source.Row(static_cast<int32_t>(y))[x];
+}
+
+// Channel sums of one output pixel, blue first.
+using CSums = std::array<uint64_t, 4>;
+
+// Source columns [m_from, m_to] summed into output column m_column.
+struct CSpan {
+    int32_t m_column;
+    int64_t m_from;
+    int64_t m_to;
+};
+
+// Adds one source row of a span. Blue and red (green and alpha) are summed side by side in
+// 16-bit lanes, which hold 257 samples of 255 each; longer spans go in pieces.
+void AddRowSpan(const uint32_t* line, const CSpan& span, CSums& total) {
+    constexpr int64_t kLaneSamples = 256;
+    for (int64_t from = span.m_from; from <= span.m_to; from += kLaneSamples) {
+        const int64_t to = std::min(span.m_to, from + kLaneSamples - 1);
+        uint32_t blueRed = 0, greenAlpha = 0;
+        for (int64_t x = from; x <= to; ++x) {
+            blueRed += line[x] & 0x00FF00FFu;
+            greenAlpha += (line[x] >> 8) & 0x00FF00FFu;
+        }
+        total[0] += blueRed & 0xFFFF;
+        total[1] += greenAlpha & 0xFFFF;
+        total[2] += blueRed >> 16;
+        total[3] += greenAlpha >> 16;
+    }
+}
+
+uint32_t Average(const CSums& sums, uint64_t count) {
+    uint32_t pixel = 0;
+    for (size_t channel = 0; channel < 4; ++channel)
+        pixel |= static_cast<uint32_t>(sums[channel] / count) << (8 * channel);
+    return pixel;
+}
+
+int32_t ScaledWord(int32_t word, double factor) {
+    return static_cast<int32_t>(std::trunc(word * factor));
+}
+
+} // namespace
+
+bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destination, double factor,
+                       int32_t quality, int32_t maxWidth, int32_t maxHeight,
+                       const CFrameGeometry& geometry) {
+    if (!(factor > 0 && factor < 1))
+        return false;
+    const int32_t canvasWidth = GetCanvasWidth(geometry);
+    const int32_t canvasHeight = GetCanvasHeight(geometry);
+    if (canvasWidth < 1 || canvasHeight < 1 || destination.IsEmpty() || source.IsEmpty())
+        return true;
+
+    // A factor below 1 keeps every scaled word within 32 bits.
+    const int32_t firstColumn = ScaledWord(geometry.m_left, factor);
+    const int32_t firstRow = ScaledWord(geometry.m_top, factor);
+    const int64_t frameRight = int64_t{ScaledWord(geometry.m_width, factor)} + firstColumn;
+    const int64_t frameBottom = int64_t{ScaledWord(geometry.m_height, factor)} + firstRow;
+    const int64_t outputRight = std::min<int64_t>(
+        maxWidth > 0 ? std::min(maxWidth, destination.m_width) : destination.m_width, frameRight);
+    const int64_t outputBottom = std::min<int64_t>(
+        maxHeight > 0 ? std::min(maxHeight, destination.m_height) : destination.m_height,
+        frameBottom);
+    if (outputRight < 1 || outputBottom < 1)
+        return true;
+    const auto outputWidth = static_cast<int32_t>(outputRight);
+    const auto outputHeight = static_cast<int32_t>(outputBottom);
+
+    quality = ChooseQuality(quality, canvasWidth, canvasHeight);
+    const int32_t startColumn = std::max(firstColumn, 0);
+    std::vector<CBox> columns, rows;
+    std::vector<CSums> sums;
+    // The averaged columns with the source columns they cover, worked out once for all rows.
+    std::vector<CSpan> spans;
+    try {
+        columns = MakeBoxes(outputWidth, factor, canvasWidth, quality);
+        rows = MakeBoxes(outputHeight, factor, canvasHeight, quality);
+        sums.resize(static_cast<size_t>(outputWidth));
+        spans.reserve(static_cast<size_t>(std::max(outputWidth - startColumn, 0)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t i = startColumn; i < outputWidth; ++i) {
+        const CBox& box = columns[static_cast<size_t>(i)];
+        if (!box.m_drawn || box.m_first >= box.m_last)
+            continue;
+        CSpan span{i, 0, -1};
+        ClipToSource(box.m_first, box.m_last, geometry.m_left, source.m_width, span.m_from,
+                     span.m_to);
+        if (span.m_from <= span.m_to)
+            spans.push_back(span);
+    }
+
+    for (int32_t j = std::max(firstRow, 0); j < outputHeight; ++j) {
+        const CBox& rowBox = rows[static_cast<size_t>(j)];
+        if (!rowBox.m_drawn)
+            continue;
+        const bool singleRow = rowBox.m_first >= rowBox.m_last;
+        if (!singleRow) {
+            std::fill(sums.begin(), sums.end(), CSums{});
+            int64_t fromRow = 0, toRow = -1;
+            ClipToSource(rowBox.m_first, rowBox.m_last, geometry.m_top, source.m_height, fromRow,
+                         toRow);
+            for (int64_t y = fromRow; y <= toRow; ++y) {
+                const uint32_t* line = source.Row(static_cast<int32_t>(y));
+                for (const CSpan& span : spans)
+                    AddRowSpan(line, span, sums[static_cast<size_t>(span.m_column)]);
+            }
+        }
+        uint32_t* target = destination.Row(j);
+        const uint64_t rowCount = uint64_t(rowBox.m_last - rowBox.m_first) + 1;
+        for (int32_t i = startColumn; i < outputWidth; ++i) {
+            const CBox& box = columns[static_cast<size_t>(i)];
+            if (!box.m_drawn)
+                continue;
+            const uint32_t pixel =
+                singleRow || box.m_first >= box.m_last
+                    ? SampleCanvas(source, geometry, box.m_first, rowBox.m_first)
+                    : Average(sums[static_cast<size_t>(i)],
+                              rowCount * (uint64_t(box.m_last - box.m_first) + 1));
+            target[i] = BlendColorAlpha(target[i], pixel);
+        }
+    }
+    return true;
+}
+
+bool EnlargeBilinear(const CPixelSurface& source, const CPixelSurface& destination, double factor) {
+    if (!(factor > 1))
+        return false;
+    if (source.IsEmpty() || destination.IsEmpty())
+        return true;
+    const double step = 1.0 / factor;
+    const int32_t lastColumn = source.m_width - 1;
+    const int32_t lastRow = source.m_height - 1;
+    double y = 0;
+    for (int32_t j = 0; j < destination.m_height; ++j, y += step) {
+        // A destination larger than the source times the factor reads the last row (column).
+        const int32_t y0 = std::min(static_cast<int32_t>(y), lastRow);
+        const double dy = y - y0;
+        const uint32_t* above = source.Row(y0);
+        const uint32_t* below = source.Row(std::min(y0 + 1, lastRow));
+        uint32_t* target = destination.Row(j);
+        double x = 0;
+        for (int32_t i = 0; i < destination.m_width; ++i, x += step) {
+            const int32_t x0 = std::min(static_cast<int32_t>(x), lastColumn);
+            const double dx = x - x0;
+            const uint32_t a = above[x0];
+            const uint32_t b = above[std::min(x0 + 1, lastColumn)];
+            const uint32_t c = below[x0];
+            uint32_t pixel = kOpaqueBlack;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const double mixed =
+                    0.5 * (((a >> shift) & 0xFF) * (2 - dx - dy) + ((b >> shift) & 0xFF) * dx +
+                           ((c >> shift) & 0xFF) * dy);
+                pixel |= static_cast<uint32_t>(std::clamp(mixed, 0.0, 255.0)) << shift;
+            }
+            target[i] = pixel;
+        }
+    }
+    return true;
+}
+
+} // namespace tollaven
