@@ -160,6 +160,16 @@ std::string GetHeaderText(const CByteBuffer& head, std::string_view name) {
     return CleanHeaderValue(raw);
 }
 
+// A body framed in chunks and taken as plain bytes would land in the file with its framing.
+bool IsChunkedBody(const CByteBuffer& head) {
+    const std::string codings = GetHeaderText(head, kHeaderTransferEncoding);
+    const size_t comma = codings.rfind(',');
+    std::string_view last(codings);
+    if (comma != std::string::npos)
+        last.remove_prefix(comma + 1);
+    return EqualsNoCase(TrimWhiteSpace(last), "chunked");
+}
+
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                                 SResponseBodyFacts& facts) {
     return Evaluate(status, request, head, facts);
