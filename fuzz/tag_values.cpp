@@ -52,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     binarySize = 5;
     Require(!root.GetBinarySize(path, binarySize) && binarySize == 0);
 
+    // Writes make '<' and '>' of a path '_' (an element name cannot hold them) while reads take
+    // them as they are, so only a path without them reads back what was written there.
+    if (path.find_first_of("<>") != std::string_view::npos)
+        return 0;
     const uint32_t written = static_cast<uint32_t>(tollaven::ParseInt64(value));
     if (root.WriteDword(path, written)) {
         Require(root.ReadDword(path, dword) && dword == written);

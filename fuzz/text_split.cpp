@@ -46,11 +46,12 @@ private:
     int m_count = 0;
 };
 
-// What a split gives back when joined: the text, without the separator at its very end.
-std::string_view Rejoined(std::string_view text, std::string_view separator) {
-    if (text.ends_with(separator) && text.size() > separator.size())
-        text.remove_suffix(separator.size());
-    return text;
+// The splitters drop only an empty run behind the last separator: joined again, the pieces
+// give the text, or the text without that last separator.
+bool GivesTextBack(const std::vector<std::string>& pieces, std::string_view separator,
+                   std::string_view text) {
+    const std::string joined = Join(pieces, separator);
+    return joined == text || joined + std::string(separator) == text;
 }
 
 } // namespace
@@ -67,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> pieces;
     tollaven::CStringArraySink sink(pieces);
     tollaven::SplitAtString(text, sink, separator);
-    if (!text.empty() && text != separator)
-        Require(Join(pieces, separator) == Rejoined(text, separator));
+    if (!text.empty())
+        Require(GivesTextBack(pieces, separator, text));
 
     std::vector<std::string> byChar;
     tollaven::CStringArraySink charSink(byChar);
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tollaven::SplitText(text, split, separatorChar, false);
     Require(split == byChar || separatorChar == '\0');
     const std::string single(1, separatorChar);
-    if (separatorChar != '\0' && !text.empty() && text != single)
-        Require(Join(split, single) == Rejoined(text, single));
+    if (separatorChar != '\0' && !text.empty())
+        Require(GivesTextBack(split, single, text));
 
     std::vector<std::string> trimmed;
     tollaven::SplitText(text, trimmed, separatorChar, true);
