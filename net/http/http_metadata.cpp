@@ -76,7 +76,8 @@ bool ReadByteRange(std::string_view contentRange, std::string_view contentType,
     facts.rangeStart = first;
     facts.rangeEnd = last;
     facts.total = total;
-    if (facts.bodyLength != last - first + 1)
+    // Compared without adding 1 to `last`, which a hostile range may set to the largest number.
+    if (facts.bodyLength - 1 != last - first)
         return false;
     return coding.empty() || EqualsNoCase(contentType, kTarType);
 }
