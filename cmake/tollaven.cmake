@@ -22,6 +22,16 @@ function(tollaven_apply_build_flags)
         add_compile_options(${flags})
         add_link_options(${flags})
     endif()
+    # libFuzzer only sees the code that carries coverage counters, and the parsers it is meant to
+    # reach live in the libraries, not in the small harness files: every target of a fuzz build
+    # is instrumented. -O1 keeps the runs fast while the stack traces stay readable.
+    if(TOLLAVEN_FUZZ)
+        if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            message(FATAL_ERROR "TOLLAVEN_FUZZ needs clang (CC=clang CXX=clang++)")
+        endif()
+        add_compile_options(-fsanitize=fuzzer-no-link -O1 -g)
+        add_link_options(-fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # tollaven_library(<target> [QT] DEPS <libs...>): a static library of every .cpp in the current

@@ -1,25 +1,23 @@
-// "deflate" bodies of arbitrary bytes, zlib-wrapped or bare, read in uneven pieces. Output is
-// counted and capped, not kept.
+// "deflate" bodies of arbitrary bytes, zlib-wrapped or bare, read in uneven pieces, under the
+// product's own limit on decoded output (with no floor, so that small inputs reach it). Output
+// is counted, not kept: the decode never writes past the limit, and one that succeeds stayed
+// within it.
 #include "net/encoding/deflate_body.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
+#include "net/encoding/decoded_size_limit.h"
 #include "tests/net/support/test_streams.h"
-
-namespace {
-
-constexpr int64_t kOutputLimit = 1 << 20;
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
+    const int64_t limit = tollaven::GetDecodedSizeLimit(static_cast<int64_t>(size), 0);
     tollaven::testing::CStringSource source(bytes, 4093);
     tollaven::testing::CCountingGzipSink sink;
-    if (tollaven::InflateDeflateBody(source, sink, kOutputLimit) == 1 &&
-        sink.written > kOutputLimit)
-        __builtin_trap();
+    tollaven::InflateDeflateBody(source, sink, limit);
+    tollaven::fuzzing::Require(sink.written <= limit);
     return 0;
 }

@@ -21,25 +21,13 @@
 #include "net/http/http_metadata.h"
 #include "net/http/http_reply_head.h"
 #include "net/resource/remote_resource.h"
-#include "platform/kernel/ascii.h"
 
+using tollaven::fuzzing::CCountingStream;
 using tollaven::fuzzing::Require;
 
 namespace {
 
 using namespace tollaven;
-
-class CCountingStream : public IByteStream {
-public:
-    int32_t Read(void*, int32_t) override { return -1; }
-    int32_t Write(const void*, int32_t length) override {
-        Require(length > 0);
-        written += length;
-        return length;
-    }
-    int64_t Seek(int64_t, int) override { return -1; }
-    int64_t written = 0;
-};
 
 // Feeds the reader `bytes` in pieces; the result of the last call.
 int32_t FeedBody(CHttpBodyReader& reader, std::string_view bytes, size_t piece,
@@ -88,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(request.SetUrl("http://user@example.com/dir/file.txt"));
     SResponseBodyFacts facts;
     EvaluateResponseHeaders(status, request, head, facts);
-    const std::string codings = GetHeaderText(head, kHeaderTransferEncoding);
-    const bool chunked = EqualsNoCase(codings, "chunked");
+    const bool chunked = IsChunkedBody(head);
 
     int64_t length = (options & 1) != 0 && !chunked ? facts.bodyLength : -1;
     const bool limit = (options & 2) != 0;

@@ -12,19 +12,8 @@
 #include "core/url/url_scheme.h"
 #include "fuzz/fuzz_support.h"
 
+using tollaven::fuzzing::NextField;
 using tollaven::fuzzing::Require;
-
-namespace {
-
-// The next field of the input, up to a zero byte.
-std::string_view NextField(std::string_view& input) {
-    size_t end = input.find('\0');
-    std::string_view field = input.substr(0, end);
-    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    return field;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)

@@ -3,12 +3,16 @@
 (unclosed elements, comments that are not quite comments, scripts with "<" in them, zero bytes,
 stray end tags, very deep nesting) and the XML files the program writes itself.
 
-Run from anywhere; the files go to fuzz/corpus/tag_parser/ beside this script."""
+Run from anywhere; the files go to fuzz/corpus/tag_parser/ beside this script, and pages larger
+than 8 KiB to fuzz/regressions/tag_parser/: they replay in CTest, but a fuzzing run that mutates
+them gets through only a few inputs a second."""
 
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus", "tag_parser")
+LARGE_OUT = os.path.join(HERE, "regressions", "tag_parser")
+LARGE = 8192
 
 
 def nested_tables():
@@ -197,11 +201,13 @@ CORPUS = {
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    os.makedirs(LARGE_OUT, exist_ok=True)
     for name, make in CORPUS.items():
         content = make()
         if isinstance(content, str):
             content = content.encode("utf-8")
-        with open(os.path.join(OUT, name), "wb") as f:
+        folder = LARGE_OUT if len(content) > LARGE else OUT
+        with open(os.path.join(folder, name), "wb") as f:
             f.write(content)
 
 

@@ -44,6 +44,7 @@ enum ESettingId : uint16_t {
     kSettingHttpEnableBasicAuthentication = 0x5209,     // "HTTP/Enable Basic authentication"
     kSettingHttpEnableNtlmAuthentication = 0x520A,      // "HTTP/Enable NTLM authentication"
     kSettingHttpEnableNegotiateAuthentication = 0x520B, // "HTTP/Enable Negotiate authentication"
+    kSettingHttpMaxDecodedSize = 0x520C,                // "HTTP/Max Decoded Size" (MiB)
     // FTP
     kSettingFtpDataConnectionType = 0x5300,     // "FTP/Data Connection Type"
     kSettingFtpClearControlConnection = 0x5301, // "FTP/Clear Control Connection"

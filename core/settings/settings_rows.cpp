@@ -49,6 +49,10 @@ constexpr CSettingsRow kTransferRows[] = {
     {"HTTP/Enable NTLM authentication", kSettingHttpEnableNtlmAuthentication, kPropInt, 1, nullptr},
     {"HTTP/Enable Negotiate authentication", kSettingHttpEnableNegotiateAuthentication, kPropInt, 1,
      nullptr},
+    // The least that a gzip or deflate body may decode to, in MiB (below 1: the default); a body
+    // may always grow to 100 times its size. Real content grows a few times; far beyond that is
+    // a bomb.
+    {"HTTP/Max Decoded Size", kSettingHttpMaxDecodedSize, kPropInt, 1024, nullptr},
     {"FTP/Data Connection Type", kSettingFtpDataConnectionType, kPropInt, 1, nullptr},
     {"FTP/Clear Control Connection", kSettingFtpClearControlConnection, kPropInt, 0, nullptr},
     {"FTP/Clear DTP", kSettingFtpClearDtp, kPropInt, 0, nullptr},

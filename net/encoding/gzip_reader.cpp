@@ -12,29 +12,34 @@ constexpr uint8_t kFlagComment = 0x10;
 constexpr uint8_t kFlagsReserved = 0xE0;
 constexpr int kMethodDeflate = 8;
 
+// What ParseGzipHeader found. The reader needs finer answers than ReadGzipHeader gives: after
+// a member, the end of the input and bytes without the gzip magic are a clean end, while a
+// header that is cut short or that carries the magic but is not valid is a damaged member.
+enum class EHeaderParse { kRead, kNothing, kTruncated, kNoMagic, kInvalid };
+
 // Parses a member header from any source of bytes; `getByte` gives 0..255 or -1 at the end.
 template <typename GetByte>
-int ParseGzipHeader(GetByte&& getByte, std::string& name, uint32_t& modificationTime) {
+EHeaderParse ParseGzipHeader(GetByte&& getByte, std::string& name, uint32_t& modificationTime) {
     name.clear();
     modificationTime = 0;
     int first = getByte();
     if (first < 0)
-        return kGzipHeaderTruncated;
+        return EHeaderParse::kNothing;
     int second = getByte();
     if (second < 0)
-        return first == 0x1F ? kGzipHeaderTruncated : kGzipHeaderInvalid;
+        return first == 0x1F ? EHeaderParse::kTruncated : EHeaderParse::kNoMagic;
     if (first != 0x1F || second != 0x8B)
-        return kGzipHeaderInvalid;
+        return EHeaderParse::kNoMagic;
     int fixed[8];
     for (int& byte : fixed) {
         byte = getByte();
         if (byte < 0)
-            return kGzipHeaderTruncated;
+            return EHeaderParse::kTruncated;
     }
     int method = fixed[0];
     int flags = fixed[1];
     if (method != kMethodDeflate || (flags & kFlagsReserved) != 0)
-        return kGzipHeaderInvalid;
+        return EHeaderParse::kInvalid;
     modificationTime = static_cast<uint32_t>(fixed[2]) | static_cast<uint32_t>(fixed[3]) << 8 |
                        static_cast<uint32_t>(fixed[4]) << 16 |
                        static_cast<uint32_t>(fixed[5]) << 24;
@@ -42,16 +47,16 @@ int ParseGzipHeader(GetByte&& getByte, std::string& name, uint32_t& modification
         int low = getByte();
         int high = getByte();
         if (low < 0 || high < 0)
-            return kGzipHeaderTruncated;
+            return EHeaderParse::kTruncated;
         for (int length = low | high << 8; length > 0; --length) {
             if (getByte() < 0)
-                return kGzipHeaderTruncated;
+                return EHeaderParse::kTruncated;
         }
     }
     if (flags & kFlagName) {
         for (int byte = getByte(); byte != 0; byte = getByte()) {
             if (byte < 0)
-                return kGzipHeaderTruncated;
+                return EHeaderParse::kTruncated;
             if (name.size() < kMaxGzipMemberName)
                 name.push_back(static_cast<char>(byte));
         }
@@ -59,14 +64,14 @@ int ParseGzipHeader(GetByte&& getByte, std::string& name, uint32_t& modification
     if (flags & kFlagComment) {
         for (int byte = getByte(); byte != 0; byte = getByte()) {
             if (byte < 0)
-                return kGzipHeaderTruncated;
+                return EHeaderParse::kTruncated;
         }
     }
     if (flags & kFlagHeaderCrc) {
         if (getByte() < 0 || getByte() < 0)
-            return kGzipHeaderTruncated;
+            return EHeaderParse::kTruncated;
     }
-    return kGzipHeaderRead;
+    return EHeaderParse::kRead;
 }
 
 CDateTime MemberTime(uint32_t modificationTime) {
@@ -82,7 +87,17 @@ int ReadGzipHeader(IByteStream& source, std::string& name, uint32_t& modificatio
         uint8_t byte = 0;
         return source.Read(&byte, 1) == 1 ? byte : -1;
     };
-    return ParseGzipHeader(getByte, name, modificationTime);
+    switch (ParseGzipHeader(getByte, name, modificationTime)) {
+    case EHeaderParse::kRead:
+        return kGzipHeaderRead;
+    case EHeaderParse::kNothing:
+    case EHeaderParse::kTruncated:
+        return kGzipHeaderTruncated;
+    case EHeaderParse::kNoMagic:
+    case EHeaderParse::kInvalid:
+        break;
+    }
+    return kGzipHeaderInvalid;
 }
 
 CGzipReader::CGzipReader(IByteStream& source) : m_source(source), m_input(kInflateBlockSize) {
@@ -150,14 +165,19 @@ void CGzipReader::FinishMember() {
 
     std::string name;
     uint32_t time = 0;
-    int header = ParseGzipHeader([this] { return GetByte(); }, name, time);
+    EHeaderParse header = ParseGzipHeader([this] { return GetByte(); }, name, time);
     if (m_lastError == kErrorRead)
         return Stop(kErrorRead);
-    if (header != kGzipHeaderRead) {
-        // The data ends with a complete, checked member. Whatever follows is not another
-        // member (zero padding, junk): like gzip(1), it is ignored rather than failing a decode
-        // whose content arrived whole.
+    if (header == EHeaderParse::kNothing || header == EHeaderParse::kNoMagic) {
+        // The data ends with a complete, checked member, and what follows (zero padding,
+        // junk) does not even begin like another member: it is ignored rather than failing a
+        // decode whose content arrived whole.
         return Stop(kErrorNone);
+    }
+    if (header != EHeaderParse::kRead) {
+        // A further member that was cut short or is damaged: its content is missing, so the
+        // decode must not pass for complete.
+        return Stop(kErrorData);
     }
     m_inflater.Reset();
     m_memberCrc = 0xFFFFFFFFu;
@@ -193,21 +213,25 @@ int32_t CGzipReader::Read(void* buffer, int32_t length) {
     return count > 0 ? count : m_lastError;
 }
 
-int GunzipStream(IByteStream& source, IByteStream& destination) {
+int GunzipStream(IByteStream& source, IByteStream& destination, int64_t maxOutput) {
     CGzipReader reader(source);
     std::vector<uint8_t> block(kInflateBlockSize);
+    int64_t written = 0;
     for (;;) {
         int32_t count = reader.Read(block.data(), kInflateBlockSize);
         if (count < 0)
             return 0;
         if (count == 0)
             return 1;
+        written += count;
+        if (maxOutput >= 0 && written > maxOutput)
+            return 0;
         if (destination.Write(block.data(), count) != count)
             return 0;
     }
 }
 
-int GunzipToStream(IByteStream& source, IGzipSink& destination) {
+int GunzipToStream(IByteStream& source, IGzipSink& destination, int64_t maxOutput) {
     // Decoding starts at the source's current position: a freshly opened file is at its start,
     // and a caller that has already read a prefix keeps its place.
     std::string name;
@@ -216,7 +240,7 @@ int GunzipToStream(IByteStream& source, IGzipSink& destination) {
         return 0;
     if (!destination.BeginMember(name, MemberTime(time), -1))
         return 0;
-    return GunzipStream(source, destination);
+    return GunzipStream(source, destination, maxOutput);
 }
 
 } // namespace tollaven

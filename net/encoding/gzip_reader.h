@@ -50,7 +50,9 @@ public:
 
     // The number of bytes produced; 0 at the clean end of the last member; negative (kErrorRead
     // or kErrorData) on a read error of the source, corrupt data, a checksum or size mismatch,
-    // or input that ends inside a member.
+    // input that ends inside a member, or a further member whose header is cut short or
+    // damaged. After a member only the end of the input, or bytes that do not start with the
+    // gzip magic, end the data cleanly.
     int32_t Read(void* buffer, int32_t length);
     // The next input byte, or -1 at the end of the input or on a read error.
     int GetByte();
@@ -80,11 +82,12 @@ private:
 
 // Decodes the gzip data that follows a member header into the destination in blocks of 16384
 // bytes. 1 when the whole input was decoded and written, 0 otherwise (the destination keeps what
-// was written before the failure).
-int GunzipStream(IByteStream& source, IByteStream& destination);
+// was written before the failure). A decode whose output would pass `maxOutput` bytes (-1: no
+// limit) fails there, so that a small hostile body cannot fill the disk.
+int GunzipStream(IByteStream& source, IByteStream& destination, int64_t maxOutput = -1);
 
 // Reads the header at the source's current position, tells the destination of the member, then
 // decodes with GunzipStream. 1 on success, 0 otherwise.
-int GunzipToStream(IByteStream& source, IGzipSink& destination);
+int GunzipToStream(IByteStream& source, IGzipSink& destination, int64_t maxOutput = -1);
 
 } // namespace tollaven

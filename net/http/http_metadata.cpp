@@ -77,7 +77,8 @@ bool ReadByteRange(std::string_view contentRange, std::string_view contentType,
     facts.rangeStart = first;
     facts.rangeEnd = last;
     facts.total = total;
-    if (facts.bodyLength != last - first + 1)
+    // Compared without adding 1 to `last`, which a hostile range may set to the largest number.
+    if (facts.bodyLength - 1 != last - first)
         return false;
     return coding.empty() || EqualsNoCase(contentType, kTarType);
 }
@@ -187,6 +188,16 @@ int64_t GetContentLength(const CByteBuffer& head) {
             return kInvalidContentLength;
     }
     return length;
+}
+
+// A body framed in chunks and taken as plain bytes would land in the file with its framing.
+bool IsChunkedBody(const CByteBuffer& head) {
+    const std::string codings = GetHeaderText(head, kHeaderTransferEncoding);
+    const size_t comma = codings.rfind(',');
+    std::string_view last(codings);
+    if (comma != std::string::npos)
+        last.remove_prefix(comma + 1);
+    return EqualsNoCase(TrimWhiteSpace(last), "chunked");
 }
 
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,

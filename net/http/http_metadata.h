@@ -36,6 +36,9 @@ constexpr std::string_view kHeaderWwwAuthenticate = "WWW-Authenticate:";
 std::string CleanHeaderValue(std::string_view value);
 // The first value of the field `name` in the head, cleaned; "" when the field is absent.
 std::string GetHeaderText(const CByteBuffer& head, std::string_view name);
+// Whether the body is framed in chunks: "chunked" is the last coding of "Transfer-Encoding:"
+// (RFC 9112), any letter case.
+bool IsChunkedBody(const CByteBuffer& head);
 
 // GetContentLength: the head has a "Content-Length:" that frames no body.
 constexpr int64_t kInvalidContentLength = -2;

@@ -22,17 +22,6 @@ namespace {
 
 constexpr const char* kDashLine = "-------------------------------------------";
 
-// Chunked when "chunked" is the last transfer coding (RFC 9112): a body framed in chunks and
-// taken as plain bytes would land in the file with its framing.
-bool IsChunkedBody(const CByteBuffer& head) {
-    const std::string codings = GetHeaderText(head, kHeaderTransferEncoding);
-    const size_t comma = codings.rfind(',');
-    std::string_view last(codings);
-    if (comma != std::string::npos)
-        last.remove_prefix(comma + 1);
-    return EqualsNoCase(TrimWhiteSpace(last), "chunked");
-}
-
 // A body for the log: every byte, but a NUL, which would end the text early.
 std::string ToLogText(const CByteBuffer& body) {
     std::string text(reinterpret_cast<const char*>(body.GetData()),

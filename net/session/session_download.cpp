@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/text/date_text.h"
 #include "core/url/file_kind.h"
+#include "net/encoding/decoded_size_limit.h"
 #include "net/encoding/deflate_body.h"
 #include "net/encoding/gzip_file_sink.h"
 #include "net/resource/remote_property_ids.h"
@@ -45,17 +46,19 @@ bool ExpectsMissingFile(int32_t kind) {
     return kind == kTaskKindDownload || kind == kTaskKindFileInfo || kind == kTaskKindListing;
 }
 
-// Decodes `source` into `target`; false on any failure.
-bool DecodeBody(IByteStream& source, const std::string& target, EBodyCoding coding) {
+// Decodes `source` into `target`; false on any failure, also when the output would pass
+// `maxOutput` bytes.
+bool DecodeBody(IByteStream& source, const std::string& target, EBodyCoding coding,
+                int64_t maxOutput) {
     if (coding == EBodyCoding::kGzip) {
         CGzipFileSink sink(target);
-        bool decoded = GunzipToStream(source, sink) == 1;
+        bool decoded = GunzipToStream(source, sink, maxOutput) == 1;
         return sink.Close() && decoded;
     }
     CFileStream output;
     if (!output.Open(target, kFileStreamWrite, 0))
         return false;
-    bool decoded = InflateDeflateBody(source, output) == 1;
+    bool decoded = InflateDeflateBody(source, output, maxOutput) == 1;
     return output.Close() && decoded;
 }
 
@@ -148,7 +151,7 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
                 log->WriteMessage(kLogError, 30, path);
             return input.GetLastError();
         }
-        if (!DecodeBody(input, temporary, coding)) {
+        if (!DecodeBody(input, temporary, coding, GetDecodedSizeLimit(size))) {
             // The download stays as it came; the half-decoded file is of no use.
             ForceDeleteFile(temporary);
             result = kResultDecompressionFailed;

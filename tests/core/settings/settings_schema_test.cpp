@@ -26,7 +26,7 @@ std::string DefaultText(const CSettingsEntry& entry) {
 TEST(SettingsSchema, GroupRowsAreWholeAndEachIdIsThereOnce) {
     CSettingsSchema schema;
     schema.RegisterDefaults(kSettingsGroupAll);
-    ASSERT_EQ(schema.GetEntryCount(), 69);
+    ASSERT_EQ(schema.GetEntryCount(), 70);
     std::set<uint16_t> ids;
     std::set<std::string> keys;
     for (int i = 0; i < schema.GetEntryCount(); ++i) {
@@ -40,7 +40,7 @@ TEST(SettingsSchema, GroupRowsAreWholeAndEachIdIsThereOnce) {
         EXPECT_NE(entry.key.find('/'), std::string::npos) << entry.key;
     }
     EXPECT_EQ(schema.GetEntry(0).key, "Misc/Default Tab Size");
-    EXPECT_EQ(schema.GetEntry(68).key, "Thumbnails/Show Info");
+    EXPECT_EQ(schema.GetEntry(69).key, "Thumbnails/Show Info");
     EXPECT_EQ(FindRow(schema, 0x5204)->key, "HTTP/User-Agent");
     EXPECT_EQ(DefaultText(*FindRow(schema, 0x5204)),
               "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; Q312461)");
@@ -59,7 +59,7 @@ TEST(SettingsSchema, GroupsRegisterInTheirOrderWhateverTheMask) {
     } cases[] = {
         {kSettingsGroupMiscLayout, 15, "Misc/Default Tab Size", "Layout/Last Settings Path"},
         {kSettingsGroupLogs, 3, "Logs/Log Levels", "Logs/Log Details"},
-        {kSettingsGroupTransfer, 38, "Transfer Manager/Max Threads",
+        {kSettingsGroupTransfer, 39, "Transfer Manager/Max Threads",
          "Connections/Reuse SSL session"},
         {kSettingsGroupThumbnails, 13, "Thumbnails/Width", "Thumbnails/Show Info"},
         {kSettingsGroupThumbnails | kSettingsGroupLogs, 16, "Logs/Log Levels",
@@ -82,15 +82,15 @@ TEST(SettingsSchema, ALaterRowOfAnIdReplacesTheEarlierAndMovesToTheEnd) {
     schema.RegisterDefaults(kSettingsGroupAll);
     schema.Register("HTTP/User Agent", 0x5204, MakeStringDefault("Tollaven/0.1"), true);
     schema.Register("Misc/Last Opened Folder", 0x500E, MakeStringDefault(""), true);
-    ASSERT_EQ(schema.GetEntryCount(), 69);
-    EXPECT_EQ(schema.GetEntry(67).key, "HTTP/User Agent");
-    EXPECT_EQ(DefaultText(schema.GetEntry(67)), "Tollaven/0.1");
-    EXPECT_EQ(schema.GetEntry(68).key, "Misc/Last Opened Folder");
+    ASSERT_EQ(schema.GetEntryCount(), 70);
+    EXPECT_EQ(schema.GetEntry(68).key, "HTTP/User Agent");
+    EXPECT_EQ(DefaultText(schema.GetEntry(68)), "Tollaven/0.1");
+    EXPECT_EQ(schema.GetEntry(69).key, "Misc/Last Opened Folder");
 
     // Re-adding a row of the schema itself must not read a row that is already gone.
     const CSettingsEntry own = schema.GetEntry(0);
     schema.AddEntry(schema.GetEntry(0));
-    EXPECT_EQ(schema.GetEntry(68).key, own.key);
+    EXPECT_EQ(schema.GetEntry(69).key, own.key);
 
     const CSettingsRow rows[] = {
         {"Layout/List Mode", 0x0407, kPropInt, 4, nullptr},
@@ -98,9 +98,9 @@ TEST(SettingsSchema, ALaterRowOfAnIdReplacesTheEarlierAndMovesToTheEnd) {
         {"Misc/Nothing", 0x0F00, kPropText, 0, nullptr},
     };
     schema.RegisterRows(rows);
-    EXPECT_EQ(schema.GetEntryCount(), 72);
-    EXPECT_FALSE(schema.GetEntry(70).keepEmpty);
-    EXPECT_EQ(DefaultText(schema.GetEntry(71)), "");
+    EXPECT_EQ(schema.GetEntryCount(), 73);
+    EXPECT_FALSE(schema.GetEntry(71).keepEmpty);
+    EXPECT_EQ(DefaultText(schema.GetEntry(72)), "");
 }
 
 TEST(SettingsSchema, TheProcessSchemaHoldsEveryGroupRow) {

@@ -111,8 +111,8 @@ TEST(SettingsStore, WriteSettingValueWritesEveryRowWithItsType) {
     int written = 0;
     for (int i = 0; i < schema.GetEntryCount(); ++i)
         written += WriteSettingValue(schema.GetEntry(i), map, target) ? 1 : 0;
-    EXPECT_EQ(written, 70);
-    EXPECT_EQ(target.values.size(), 70u);
+    EXPECT_EQ(written, 71);
+    EXPECT_EQ(target.values.size(), 71u);
     EXPECT_EQ(std::get<uint32_t>(target.values.at("Connections/Max Connects")), 3u);
     EXPECT_EQ(std::get<uint32_t>(target.values.at("Misc/Run On Windows Startup")), 0u);
     EXPECT_EQ(std::get<std::string>(target.values.at("Thumbnails/Fill Color")), "#FFFFFF");

@@ -57,6 +57,64 @@ TEST(Gunzip, FilesMadeByGzip) {
     }
 }
 
+// Only the end of the data, or bytes that do not begin with the gzip magic, may follow a member:
+// anything else is a further member that is cut short or damaged, whose content is missing.
+TEST(Gunzip, WhatMayFollowAMember) {
+    const std::string member = Fixture("trailing_zeros.gz").substr(0, 33);
+    const std::string second = Fixture("two_members.gz").substr(33);
+    struct Case {
+        const char* what;
+        std::string after;
+        int result;
+    } cases[] = {
+        {"nothing", "", 1},
+        {"zero padding", std::string(512, '\0'), 1},
+        {"text", "<html>not gzip</html>", 1},
+        {"one byte that is not the magic", "x", 1},
+        {"the magic's first byte, then another", "\x1fx", 1},
+        {"a whole second member", second, 1},
+        {"the magic's first byte only", "\x1f", 0},
+        {"the magic only", "\x1f\x8b", 0},
+        {"a second header cut short", second.substr(0, 7), 0},
+        {"a second member cut in its data", second.substr(0, second.size() - 10), 0},
+        {"the magic with another method", std::string("\x1f\x8b\x07\0\0\0\0\0\0\x03", 10), 0},
+        {"the magic with a reserved flag", std::string("\x1f\x8b\x08\x40\0\0\0\0\0\x03", 10), 0},
+    };
+    ASSERT_EQ(member.size(), 33u);
+    for (const Case& c : cases) {
+        for (int32_t chunk : {INT32_MAX, 5}) {
+            CStringSource source(member + c.after, chunk);
+            CRecordingGzipSink sink;
+            EXPECT_EQ(GunzipToStream(source, sink), c.result) << c.what << ", chunk " << chunk;
+            EXPECT_EQ(sink.data.substr(0, 13), "first member\n") << c.what;
+        }
+    }
+}
+
+// The output limit counts the decoded bytes of every member together, and a decode that would
+// pass it fails without writing past it.
+TEST(Gunzip, OutputStopsAtTheLimit) {
+    const std::string lines = Fixture("lines.gz");
+    const auto size = static_cast<int64_t>(Lines().size());
+    const std::string two = Fixture("two_members.gz");
+    struct Case {
+        const std::string* bytes;
+        int64_t limit;
+        int result;
+    } cases[] = {
+        {&lines, -1, 1}, {&lines, size, 1}, {&lines, size - 1, 0},
+        {&lines, 0, 0},  {&two, 27, 1},     {&two, 26, 0},
+    };
+    for (const Case& c : cases) {
+        CStringSource source(*c.bytes);
+        CRecordingGzipSink sink;
+        EXPECT_EQ(GunzipToStream(source, sink, c.limit), c.result) << c.limit;
+        if (c.limit >= 0) {
+            EXPECT_LE(static_cast<int64_t>(sink.data.size()), c.limit);
+        }
+    }
+}
+
 TEST(Gunzip, HeaderResults) {
     struct Case {
         std::string bytes;

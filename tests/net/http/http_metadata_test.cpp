@@ -155,6 +155,8 @@ TEST_F(CResponseMetadataTest, PartialContentRange) {
         "Content-Length: 100\r\n",
         "Content-Range: bytes 199-100/1000\r\nContent-Length: 100\r\n",
         "Content-Range: bytes 100-199/1000\r\nContent-Length: 100\r\nContent-Encoding: gzip\r\n",
+        "Content-Range: bytes 0-9223372036854775807/*\r\nContent-Length: 100\r\n",
+        "Content-Range: bytes 0-99999999999999999999/*\r\n",
     };
     for (const char* fields : refused) {
         SCOPED_TRACE(fields);

@@ -322,6 +322,35 @@ TEST_F(ProtocolSessionTest, ABodyThatDoesNotDecodeStaysAsItCame) {
     EXPECT_EQ(size, static_cast<int64_t>(cut.size()));
 }
 
+// A body that decodes to far more than it could hold as real content stops at the limit with
+// 114, and the download stays as it came; a floor of a few MiB still lets it through.
+TEST_F(ProtocolSessionTest, ADecodeThatPassesTheLimitStopsAndKeepsTheDownload) {
+    const std::string text(8 << 20, '\0');
+    const int32_t oldFloor = GetSettingsStore()->GetIntValue(kSettingHttpMaxDecodedSize);
+    struct SCase {
+        const char* encoding;
+        std::string body;
+        int32_t floorMiB;
+        int32_t result;
+    };
+    const SCase cases[] = {
+        {"gzip", Gzip(text), 1, 114},
+        {"deflate", ZlibCompress(text), 1, 114},
+        {"gzip", Gzip(text), 8, 0},
+        {"deflate", ZlibCompress(text), 8, 0},
+    };
+    for (const SCase& c : cases) {
+        GetSettingsStore()->SetInt(kSettingHttpMaxDecodedSize, c.floorMiB);
+        const std::string name = std::string("bomb-") + c.encoding + std::to_string(c.floorMiB);
+        m_session->body = c.body;
+        m_session->responseTexts[kPropContentEncoding] = c.encoding;
+        EXPECT_EQ(m_session->DownloadToFile(Request(name), m_log, nullptr), c.result) << name;
+        EXPECT_EQ(fs::file_size(Path(name)), c.result == 0 ? text.size() : c.body.size()) << name;
+        EXPECT_FALSE(fs::exists(Path(name + "~.xed"))) << name;
+    }
+    GetSettingsStore()->SetInt(kSettingHttpMaxDecodedSize, oldFloor);
+}
+
 TEST_F(ProtocolSessionTest, GetFileInfoDescribesTheLocalFile) {
     WriteFile(Path("index.html"), std::string(1234, 'h'));
     CRemoteResource& request = Request("index.html");

@@ -1,0 +1,240 @@
+// The HTTP session's own reading of answers. A loopback peer answers each request the session
+// sends with the next answer of the input, so interim answers, keep-alive and several answers on
+// one connection, Set-Cookie values, redirects to any Location, 206 ranges and every body
+// framing meet the real session code, as a transfer task drives it.
+//
+// Input: one byte of options, then the answers, separated by "\r\n--next--\r\n". After the last
+// answer the peer ends the connection; an answer that the session does not follow with a request
+// within a moment ends it too, and the answers left go to the next connection.
+// Options bits 0-1: GET from 0, GET from 1000, GET 100 bytes from 0, or HEAD; bit 2: a HEAD
+// first on the same session (the resume path); bit 3: HTTP/1.0.
+// Invariants: the session ends on every input, never writes more than the length asked, sends
+// request lines whose target holds no control byte or blank, and hands the cookie store values
+// free of CR, LF and NUL.
+#include "net/http/http_session.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_schema.h"
+#include "core/settings/settings_store.h"
+#include "core/url/url_scheme.h"
+#include "fuzz/fuzz_support.h"
+#include "net/http/http_session_services.h"
+#include "net/resource/remote_resource.h"
+#include "tests/net/support/log_capture.h"
+#include "tests/peers/scripted_server.h"
+
+namespace {
+
+using namespace tollaven;
+using fuzzing::CCountingStream;
+using fuzzing::Require;
+
+constexpr std::string_view kSeparator = "\r\n--next--\r\n";
+// How long the peer waits for the session's next request before it ends the connection.
+constexpr int kNextRequestWaitMs = 20;
+
+bool HasControlByte(std::string_view text) {
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+class CCheckingCookieStore : public ICookieStore {
+public:
+    std::string GetCookiesForUrl(const std::string&, const std::string&, bool) override {
+        return "session=1";
+    }
+    void ParseSetCookie(const std::string& value, const std::string& host,
+                        const CDateTime&) override {
+        Require(!value.empty() && !HasControlByte(value));
+        Require(host == "127.0.0.1");
+    }
+};
+
+// A listening socket on loopback for the whole run, and one serving thread per input.
+class CAnsweringPeer {
+public:
+    CAnsweringPeer() {
+        m_listenFd = testing::ListenOnLoopback(16, m_port);
+        ::fcntl(m_listenFd, F_SETFL, ::fcntl(m_listenFd, F_GETFL) | O_NONBLOCK);
+        m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+
+    uint16_t GetPort() const { return m_port; }
+
+    void Start(std::deque<std::string> answers) {
+        m_answers = std::move(answers);
+        m_requests.clear();
+        m_thread = std::thread([this] { Serve(); });
+    }
+    // Ends the serving thread; connections it never took are dropped.
+    const std::vector<std::string>& Stop() {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(m_stopFd, &one, sizeof(one));
+        m_thread.join();
+        [[maybe_unused]] ssize_t read = ::read(m_stopFd, &one, sizeof(one));
+        for (int fd; (fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+            ::close(fd);
+        return m_requests;
+    }
+
+private:
+    // Waits for `fd` to be readable: false on a stop or when the time ran out.
+    bool WaitReadable(int fd, int timeoutMs) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        return ::poll(fds, 2, timeoutMs) > 0 && fds[1].revents == 0 && fds[0].revents != 0;
+    }
+
+    void Serve() {
+        while (WaitReadable(m_listenFd, -1)) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            ServeConnection(fd);
+            ::close(fd);
+        }
+    }
+
+    // Answers requests while there are answers and the session keeps asking, then ends the
+    // sending side and reads until the session closes.
+    void ServeConnection(int fd) {
+        std::string pending;
+        bool first = true;
+        while (!m_answers.empty() && ReadRequest(fd, pending, first ? -1 : kNextRequestWaitMs)) {
+            first = false;
+            const std::string& answer = m_answers.front();
+            for (size_t sent = 0; sent < answer.size();) {
+                const ssize_t count =
+                    ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += static_cast<size_t>(count);
+            }
+            m_answers.pop_front();
+        }
+        ::shutdown(fd, SHUT_WR);
+        char buffer[4096];
+        while (WaitReadable(fd, -1) && ::recv(fd, buffer, sizeof(buffer), 0) > 0) {
+        }
+    }
+
+    // Reads up to the blank line of the next request head; false when none came in time.
+    bool ReadRequest(int fd, std::string& pending, int timeoutMs) {
+        size_t end;
+        while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+            if (!WaitReadable(fd, timeoutMs))
+                return false;
+            char buffer[4096];
+            const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (count <= 0)
+                return false;
+            pending.append(buffer, static_cast<size_t>(count));
+        }
+        m_requests.push_back(pending.substr(0, end));
+        pending.erase(0, end + 4);
+        return true;
+    }
+
+    int m_listenFd = -1;
+    int m_stopFd = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+    std::deque<std::string> m_answers;   // the serving thread's while it runs
+    std::vector<std::string> m_requests; // the serving thread's while it runs
+};
+
+// "GET /path HTTP/1.1": a method, one blank, a target of visible characters, one blank and
+// the version.
+void CheckRequestLine(std::string_view head) {
+    const std::string_view line = head.substr(0, head.find("\r\n"));
+    const size_t blank = line.find(' ');
+    Require(blank != std::string_view::npos);
+    const size_t second = line.find(' ', blank + 1);
+    Require(second != std::string_view::npos);
+    Require(line.substr(second + 1).starts_with("HTTP/1."));
+    for (char c : line.substr(blank + 1, second - blank - 1)) {
+        const auto byte = static_cast<unsigned char>(c);
+        Require(byte > 0x20 && byte != 0x7F);
+    }
+}
+
+struct SSessionRelease {
+    void operator()(CHttpSession* session) const { session->Release(); }
+};
+
+CAnsweringPeer& Peer() {
+    static CAnsweringPeer* peer = [] {
+        CSettingsSchema* schema = GetSettingsSchema();
+        for (int i = 0; i < schema->GetEntryCount(); ++i)
+            CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
+        // A wait that the peer's script did not foresee costs a second, not two minutes.
+        GetSettingsStore()->SetInt(kSettingConnectionTimeout, 1);
+        static CCheckingCookieStore cookies;
+        SetCookieStore(&cookies);
+        return new CAnsweringPeer();
+    }();
+    return *peer;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    CAnsweringPeer& peer = Peer();
+    const uint8_t options = data[0];
+    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::deque<std::string> answers;
+    for (;;) {
+        const size_t end = rest.find(kSeparator);
+        answers.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + kSeparator.size());
+    }
+    GetSettingsStore()->SetInt(kSettingHttpVersion, (options & 8) != 0 ? 0 : 1);
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.GetPort()) + "/dir/file.txt";
+    peer.Start(std::move(answers));
+    {
+        std::unique_ptr<CHttpSession, SSessionRelease> session(new CHttpSession(kSchemeHttp));
+        testing::CLogCapture log;
+        if ((options & 4) != 0) {
+            CRemoteResource head;
+            Require(head.SetUrl(url));
+            session->QueryRemoteInfo(head, log);
+        }
+        CRemoteResource request;
+        Require(request.SetUrl(url));
+        const int mode = options & 3;
+        if (mode == 3) {
+            session->QueryRemoteInfo(request, log);
+        } else {
+            const int64_t offset = mode == 1 ? 1000 : 0;
+            const int64_t length = mode == 2 ? 100 : -1;
+            CCountingStream output;
+            session->Download(request, output, offset, length, log, nullptr);
+            if (length >= 0)
+                Require(output.written <= length);
+        }
+    }
+    for (const std::string& head : peer.Stop())
+        CheckRequestLine(head);
+    return 0;
+}
