@@ -13,6 +13,7 @@
 #include "net/socket/traffic_observer.h"
 #include "platform/kernel/clock.h"
 #include "tests/net/support/log_capture.h"
+#include "tests/net/support/receive_text.h"
 #include "tests/peers/scripted_proxy.h"
 #include "tests/peers/scripted_server.h"
 
@@ -23,6 +24,7 @@ using testing::CLogCapture;
 using testing::CScriptedServer;
 using testing::kTargetGreeting;
 using testing::ProxyScript;
+using testing::ReceiveText;
 using testing::Socks4Reply;
 using testing::Socks5Choice;
 using testing::Socks5LoginStatus;
@@ -43,18 +45,6 @@ const std::string kEstablished = "HTTP/1.1 200 Connection established\r\n\r\n";
 std::string Failed(int error) {
     return "E:\tCannot connect to 127.0.0.1:4321 via proxy (error: " + std::to_string(error) +
            ").\r\n";
-}
-
-std::string ReceiveText(CConnection& connection, size_t count) {
-    std::string text;
-    char buffer[64];
-    while (text.size() < count) {
-        const int32_t got = connection.Receive(buffer, sizeof(buffer));
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    return text;
 }
 
 std::string ProxyUrl(const std::string& scheme, const std::string& login, uint16_t port) {
