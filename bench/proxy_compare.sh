@@ -65,21 +65,17 @@ run() {
     compare_run "$name" same "$@"
 }
 
-engine() {
-    "$driver" --connections 1 --no-log --out "$work/out" "$@" "$url"
-}
-get() {
-    curl -s -o "$work/out/big.bin" "$@" "$url"
-}
-
-run "direct: tollaven" engine
-run "direct: curl" get
-run "SOCKS5 login: tollaven" engine --proxy "socks5://bench:secret@127.0.0.1:$socks_port"
-run "SOCKS5 login: curl" get --proxy "socks5://bench:secret@127.0.0.1:$socks_port"
-run "CONNECT tinyproxy: tollaven" engine --proxy "https://127.0.0.1:$tiny_port"
-run "CONNECT tinyproxy: curl" get --proxytunnel --proxy "http://127.0.0.1:$tiny_port"
-run "GET squid: tollaven" engine --proxy "http://127.0.0.1:$squid_port"
-run "GET squid: curl" get --proxy "http://127.0.0.1:$squid_port"
+# The engine's driver and curl, each given the proxy (when any) in its own form.
+engine=("$driver" --connections 1 --no-log --out "$work/out")
+get=(curl -s -o "$work/out/big.bin")
+run "direct: tollaven" "${engine[@]}" "$url"
+run "direct: curl" "${get[@]}" "$url"
+run "SOCKS5 login: tollaven" "${engine[@]}" --proxy "socks5://bench:secret@127.0.0.1:$socks_port" "$url"
+run "SOCKS5 login: curl" "${get[@]}" --proxy "socks5://bench:secret@127.0.0.1:$socks_port" "$url"
+run "CONNECT tinyproxy: tollaven" "${engine[@]}" --proxy "https://127.0.0.1:$tiny_port" "$url"
+run "CONNECT tinyproxy: curl" "${get[@]}" --proxytunnel --proxy "http://127.0.0.1:$tiny_port" "$url"
+run "GET squid: tollaven" "${engine[@]}" --proxy "http://127.0.0.1:$squid_port" "$url"
+run "GET squid: curl" "${get[@]}" --proxy "http://127.0.0.1:$squid_port" "$url"
 
 printf '\n%-30s %9s %9s %9s %10s %s\n' "path: tool" "wall s" "user s" "sys s" "MB/s" check
 for row in "${results[@]}"; do
