@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,11 @@ std::vector<SHandshakeVariant> HandshakeVariants() {
             variants.push_back({c, true});
     }
     return variants;
+}
+
+// Names the case in test listings (and so in CTest's names) instead of its bytes.
+void PrintTo(const SHandshakeVariant& variant, std::ostream* out) {
+    *out << variant.handshake.name << (variant.inPieces ? " in pieces" : " whole");
 }
 
 class ProxyHandshakeTest : public ::testing::TestWithParam<SHandshakeVariant> {};

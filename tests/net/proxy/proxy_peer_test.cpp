@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "net/socket/connection.h"
@@ -31,6 +32,11 @@ struct SPeerCase {
     bool blockedTarget; // dante's block rule, or (microsocks) a target on which nothing listens
     int32_t error;      // 0: the target's greeting arrives whole
 };
+
+// Names the case in test listings (and so in CTest's names) instead of its bytes.
+void PrintTo(const SPeerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProxyPeerTest : public ::testing::TestWithParam<SPeerCase> {};
 
