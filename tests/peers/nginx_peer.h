@@ -10,14 +10,10 @@
 // echo module is installed (HasEchoModule) a location can answer with the request body
 // ("echo_read_request_body; echo_request_body;") or with a generated chunked body.
 //
-// A test that finds nginx missing calls TOLLAVEN_MISSING_PEER (tests/peers/peer_process.h).
+// A test that finds nginx missing calls TOLLAVEN_MISSING_PEER (peer_process.h).
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "tests/peers/peer_process.h"
 
@@ -33,8 +29,7 @@ public:
 
     // The nginx program, or "" when it is not installed.
     static std::string FindProgram() {
-        return CPeerProcess::FindProgram(
-            {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"});
+        return FindPeerProgram({"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"});
     }
     static bool IsInstalled() { return !FindProgram().empty(); }
     static bool HasEchoModule() { return ::access(kEchoModule, R_OK) == 0; }
@@ -43,32 +38,33 @@ public:
     // `httpConfig` into the http block. False, with GetError(), when nginx is missing or does
     // not start.
     bool Start(const std::string& serverConfig = "", const std::string& httpConfig = "") {
+        Stop();
         const std::string program = FindProgram();
         if (program.empty())
-            return m_process.Fail("nginx is not installed");
-        if (m_process.Folder().empty()) {
-            if (!m_process.MakeFolder("nginx"))
-                return false;
-            std::filesystem::create_directories(DocumentRoot());
-        }
-        const std::string& d = m_process.Folder();
-        if (m_process.Start(
-                [&] {
-                    return std::vector<std::string>{program,           "-p", d + "/",         "-c",
-                                                    d + "/nginx.conf", "-e", d + "/error.log"};
-                },
-                [&] { WriteConfig(serverConfig, httpConfig); }))
+            return Fail("nginx is not installed");
+        if (!m_process.MakeFolder("nginx"))
+            return Fail("no temporary folder");
+        const std::string& folder = m_process.Folder();
+        std::filesystem::create_directories(DocumentRoot());
+        auto launch = [&](uint16_t port) {
+            WriteConfig(serverConfig, httpConfig);
+            return m_process.Launch({program, "-p", folder + "/", "-c", folder + "/nginx.conf",
+                                     "-e", folder + "/error.log"},
+                                    folder + "/nginx.out", port);
+        };
+        if (m_process.LaunchOnFreePort(m_port, launch, [this] { return ErrorLog(); }))
             return true;
-        return m_process.Fail("nginx did not start: " + ErrorLog() + m_process.GetError());
+        return Fail("nginx did not start: " + ErrorLog() + ReadPeerFile(folder + "/nginx.out"));
     }
+
     void Stop() { m_process.Stop(); }
 
-    uint16_t Port() const { return m_process.Port(); }
+    uint16_t Port() const { return m_port; }
     // Files put here are served from "/".
     std::string DocumentRoot() const { return m_process.Folder() + "/www"; }
     // "http://127.0.0.1:port" followed by the path.
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(Port()) + path;
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
     // Writes a file below the document root, making its folders.
     void WriteFile(const std::string& relativePath, const std::string& content) const {
@@ -77,12 +73,15 @@ public:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << content;
     }
-    std::string ErrorLog() const {
-        return CPeerProcess::ReadText(m_process.Folder() + "/error.log");
-    }
-    const std::string& GetError() const { return m_process.GetError(); }
+    std::string ErrorLog() const { return ReadPeerFile(m_process.Folder() + "/error.log"); }
+    const std::string& GetError() const { return m_error; }
 
 private:
+    bool Fail(const std::string& error) {
+        m_error = error;
+        return false;
+    }
+
     void WriteConfig(const std::string& serverConfig, const std::string& httpConfig) const {
         const std::string& d = m_process.Folder();
         std::ofstream conf(d + "/nginx.conf", std::ios::trunc);
@@ -106,7 +105,7 @@ private:
              << "    keepalive_timeout 65;\n"
              << httpConfig << "\n"
              << "    server {\n"
-             << "        listen 127.0.0.1:" << Port() << ";\n"
+             << "        listen 127.0.0.1:" << m_port << ";\n"
              << "        server_name localhost;\n"
              << "        root " << DocumentRoot() << ";\n"
              << serverConfig << "\n"
@@ -115,6 +114,8 @@ private:
     }
 
     CPeerProcess m_process;
+    std::string m_error;
+    uint16_t m_port = 0;
 };
 
 } // namespace tollaven::testing

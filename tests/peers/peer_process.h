@@ -1,10 +1,10 @@
 #pragma once
-// A server program that a test starts on a free loopback port: a temporary folder of its own for
-// its configuration, logs and pid file, a process group of its own (so that the helpers a
-// server forks end with it), and a start that waits until the port accepts. The destructor (or
-// Stop) ends the group by its id and removes the folder.
+// What every server peer of the integration tests needs: a temporary folder of its own, the
+// server started in the foreground as a child on a free loopback port, a wait until it accepts,
+// and an end that stops it and removes the folder. The peers (nginx, Apache) write their
+// configuration into the folder and name the program and its arguments.
 //
-// A test that finds its peer missing calls TOLLAVEN_MISSING_PEER: it fails under CI=true and is
+// A test that finds a peer missing calls TOLLAVEN_MISSING_PEER: it fails under CI=true and is
 // skipped elsewhere.
 
 #include <fcntl.h>
@@ -48,6 +48,20 @@ inline bool IsCiRun() {
             GTEST_SKIP() << "missing test peer: " << (what);                                       \
     } while (0)
 
+// The first of the paths that can be run, or "".
+inline std::string FindPeerProgram(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) {
+        if (::access(path, X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+inline std::string ReadPeerFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class CPeerProcess {
 public:
     CPeerProcess() = default;
@@ -61,105 +75,57 @@ public:
     CPeerProcess(const CPeerProcess&) = delete;
     CPeerProcess& operator=(const CPeerProcess&) = delete;
 
-    // The first of `paths` that can be run, or "".
-    static std::string FindProgram(std::initializer_list<const char*> paths) {
-        for (const char* path : paths) {
-            if (::access(path, X_OK) == 0)
-                return path;
-        }
-        return {};
-    }
-
-    // Makes the folder (readable by all, since some servers drop to another account).
+    // Makes the temporary folder "<TMPDIR>/tollaven-<name>-XXXXXX" once; false when it cannot.
     bool MakeFolder(const std::string& name) {
+        if (!m_folder.empty())
+            return true;
         const char* base = std::getenv("TMPDIR");
         std::string pattern =
             std::string(base != nullptr && *base ? base : "/tmp") + "/tollaven-" + name + "-XXXXXX";
         std::vector<char> path(pattern.begin(), pattern.end());
         path.push_back('\0');
         if (::mkdtemp(path.data()) == nullptr)
-            return Fail("no temporary folder");
+            return false;
         m_folder = path.data();
-        std::filesystem::permissions(
-            m_folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                          std::filesystem::perms::others_exec);
         return true;
     }
-
-    // Starts the program on a free port, trying a few since another may take a free port before
-    // the server binds it. `arguments` (program first) and the configuration written by
-    // `writeConfig` may use Port(). Output goes to Folder()/output.log.
-    bool Start(const std::function<std::vector<std::string>()>& arguments,
-               const std::function<void()>& writeConfig) {
-        Stop();
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            m_port = FindClosedPort();
-            writeConfig();
-            if (Launch(arguments()))
-                return true;
-        }
-        return Fail("did not start: " + ReadText(m_folder + "/output.log"));
-    }
-
-    void Stop() {
-        if (m_pid <= 0)
-            return;
-        ::kill(-m_pid, SIGTERM);
-        if (!WaitForExit(10000)) {
-            ::kill(-m_pid, SIGKILL);
-            WaitForExit(-1);
-        }
-        m_pid = -1;
-    }
-
-    uint16_t Port() const { return m_port; }
     const std::string& Folder() const { return m_folder; }
-    const std::string& GetError() const { return m_error; }
-    bool Fail(const std::string& error) {
-        m_error = error;
-        return false;
-    }
 
-    static std::string ReadText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    void WriteText(const std::string& name, const std::string& text) const {
-        std::ofstream(m_folder + "/" + name, std::ios::trunc) << text;
-    }
-
-private:
-    bool Launch(std::vector<std::string> args) {
-        const std::string output = m_folder + "/output.log";
+    // Starts the program with the arguments (program name first) and `extraEnvironment`
+    // ("NAME=value") on top of ours, its output into `outputFile`, and waits up to ten seconds
+    // until it accepts on the port. False when it ended or never accepted.
+    bool Launch(std::vector<std::string> args, const std::string& outputFile, uint16_t port,
+                const std::vector<std::string>& extraEnvironment = {}) {
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment(extraEnvironment);
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            environment.push_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
         pid_t pid = -1;
-        const int spawned =
-            ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
+        int spawned =
+            ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
-            return Fail(std::string("cannot start ") + argv[0]);
+            return false;
         m_pid = pid;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             if (WaitForExit(0)) {
                 m_pid = -1;
                 return false;
             }
-            const int fd = ConnectRawClient(m_port);
+            int fd = ConnectRawClient(port);
             if (fd >= 0) {
                 ::close(fd);
                 return true;
@@ -170,13 +136,40 @@ private:
         return false;
     }
 
-    // True when the program ended within the time (-1: waits as long as it takes).
+    // Launches through `launch` on a free loopback port, put into `port`. A free port can be
+    // taken by someone else before the server binds it: when `report` then tells of an address
+    // in use, another port is tried, a few times.
+    bool LaunchOnFreePort(uint16_t& port, const std::function<bool(uint16_t)>& launch,
+                          const std::function<std::string()>& report) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = FindClosedPort();
+            if (launch(port))
+                return true;
+            if (report().find("Address already in use") == std::string::npos)
+                break;
+        }
+        return false;
+    }
+
+    void Stop() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        if (!WaitForExit(5000)) {
+            ::kill(m_pid, SIGKILL);
+            WaitForExit(-1);
+        }
+        m_pid = -1;
+    }
+
+private:
+    // True when the child ended within the time (-1: waits as long as it takes).
     bool WaitForExit(int timeoutMs) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         for (;;) {
             int status = 0;
-            const pid_t done = ::waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+            pid_t done = ::waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
             if (done == m_pid || (done < 0 && errno == ECHILD))
                 return true;
             if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
@@ -186,8 +179,6 @@ private:
     }
 
     std::string m_folder;
-    std::string m_error;
-    uint16_t m_port = 0;
     pid_t m_pid = -1;
 };
 
