@@ -12,8 +12,8 @@ TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev)
 # Services that Debian starts when these packages are installed, by package. The tests and
 # benches start their own servers on free loopback ports; a system-wide daemon left running
 # would only listen on the usual ports for nobody.
-declare -gA TOLLAVEN_PACKAGE_SERVICES=([nginx-light]=nginx [squid]=squid [tinyproxy]=tinyproxy
-    [dante-server]=danted)
+declare -gA TOLLAVEN_PACKAGE_SERVICES=([nginx-light]=nginx [apache2]=apache2 [squid]=squid
+    [tinyproxy]=tinyproxy [dante-server]=danted)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet, then
 # stops and disables the services their installation started. The package lists are refreshed
