@@ -13,25 +13,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/bench-transfer}"
 repeat="${REPEAT:-3}"
-
-source "$root/scripts/packages.sh"
-tollaven_install_missing "${TOLLAVEN_BUILD_PACKAGES[@]}" "${TOLLAVEN_RUN_PACKAGES[@]}" \
-    nginx-light wget2 curl wget aria2 time bc
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target transfer_driver >/dev/null
-driver="$build/bench/transfer_driver"
-
-work="$(mktemp -d /dev/shm/tollaven-compare-XXXXXX)"
-chmod 755 "$work"
-nginx_pid=""
-cleanup() {
-    [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/compare_support.sh"
+compare_setup "${1:-$root/build/bench-transfer}" nginx-light wget2 curl wget aria2
 
 # The files to serve.
 mkdir -p "$work/www/small" "$work/out"
@@ -41,37 +25,8 @@ split -a 4 -d -b 16384 "$work/small.all" "$work/www/small/f"
 rm "$work/small.all"
 chmod -R a+rX "$work/www"
 
-# nginx on a free loopback port.
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 4;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    keepalive_requests 100000;
-    client_body_temp_path $work/body;
-    proxy_temp_path $work/proxy;
-    fastcgi_temp_path $work/fastcgi;
-    uwsgi_temp_path $work/uwsgi;
-    scgi_temp_path $work/scgi;
-    default_type application/octet-stream;
-    server {
-        listen 127.0.0.1:$port;
-        root $work/www;
-    }
-}
-CONF
-nginx -p "$work" -c "$work/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/small/f0000" && break
-    sleep 0.1
-done
+compare_start_nginx 4 "keepalive_requests 100000;"
+port="$nginx_port"
 
 base="http://127.0.0.1:$port"
 list="$work/small.list"
@@ -93,27 +48,11 @@ check() {
     fi
 }
 
-results=()
-# run <case> <name> <command...>: the best wall time of $repeat runs, with that run's CPU.
+# run <case> <name> <command...>
 run() {
     local case="$1" name="$2"
     shift 2
-    local best=""
-    for _ in $(seq "$repeat"); do
-        rm -rf "$work/out" && mkdir -p "$work/out"
-        local start end wall cpu status=ok
-        start=$(date +%s.%N)
-        /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.log" ||
-            status=FAILED
-        end=$(date +%s.%N)
-        wall=$(echo "$end - $start" | bc)
-        cpu=$(tail -1 "$work/time.txt")
-        [ "$status" = ok ] && ! check "$case" && status=WRONG
-        if [ -z "$best" ] || [ "$(echo "$wall < ${best%% *}" | bc)" = 1 ]; then
-            best="$wall $cpu $status"
-        fi
-    done
-    results+=("$case|$name|$best")
+    compare_run "$case|$name" "check $case" "$@"
 }
 
 run big "tollaven driver" "$driver" --connections 1 --out "$work/out" "$base/big.bin"

@@ -2,9 +2,12 @@
 // it downloads the given addresses through the transfer manager, its tasks, the session pool and
 // the HTTP session, as the program does, and prints the wall and CPU time it took.
 //
-//   transfer_driver [--connections N] [--no-log] --out FOLDER (--list FILE | ADDRESS...)
+//   transfer_driver [--connections N] [--no-log] [--proxy URL] --out FOLDER
+//                   (--list FILE | ADDRESS...)
 //   transfer_driver --bare [--connections N] --out FOLDER (--list FILE | ADDRESS...)
 //
+// --proxy sends the http addresses through that proxy, chosen by the "Proxy/HTTP" settings as the
+// program's Proxy page would set them.
 // --bare is the reference: plain keep-alive GETs over one socket per connection, each body
 // received into a 1 MiB buffer and written straight to its file; no engine at all.
 
@@ -46,6 +49,7 @@ struct SOptions {
     int connections = 1;
     bool noLog = false;
     bool bare = false;
+    std::string proxy;
     std::string out;
     std::vector<std::string> urls;
 };
@@ -59,6 +63,8 @@ bool ParseOptions(int argc, char** argv, SOptions& options) {
             options.noLog = true;
         } else if (arg == "--bare") {
             options.bare = true;
+        } else if (arg == "--proxy" && i + 1 < argc) {
+            options.proxy = argv[++i];
         } else if (arg == "--out" && i + 1 < argc) {
             options.out = argv[++i];
         } else if (arg == "--list" && i + 1 < argc) {
@@ -93,6 +99,10 @@ void ApplySettings(const SOptions& options) {
         CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
     GetSettingsStore()->SetInt(kSettingMaxConnects, options.connections);
     GetSettingsStore()->SetInt(kSettingMaxConnectsPerSite, options.connections);
+    if (!options.proxy.empty()) {
+        GetSettingsStore()->SetInt(kSettingProxyHttpEnabled, 1);
+        GetSettingsStore()->SetText(kSettingProxyHttp, options.proxy);
+    }
 }
 
 // Records which tasks changed and wakes the driver, which reads their state itself: a listener

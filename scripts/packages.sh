@@ -6,12 +6,20 @@ TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-t
 # Needed by the tests (and their peers) on top of the build packages.
 # poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans.
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
-                        apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core)
+                        apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core
+                        squid tinyproxy dante-server microsocks)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
 TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev)
 
-# tollaven_install_missing <package>...: installs the packages that are not installed yet.
-# The package lists are refreshed only when something is missing.
+# Services that Debian starts when these packages are installed, by package. The tests and
+# benches start their own servers on free loopback ports; a system-wide daemon left running
+# would only listen on the usual ports for nobody.
+declare -gA TOLLAVEN_PACKAGE_SERVICES=([nginx-light]=nginx [apache2]=apache2 [squid]=squid
+    [tinyproxy]=tinyproxy [dante-server]=danted)
+
+# tollaven_install_missing <package>...: installs the packages that are not installed yet, then
+# stops and disables the services their installation started. The package lists are refreshed
+# only when something is missing.
 tollaven_install_missing() {
     local missing=()
     local package
@@ -35,4 +43,14 @@ tollaven_install_missing() {
     export DEBIAN_FRONTEND=noninteractive
     "${sudo[@]}" apt-get update -qq >/dev/null
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+    for package in "${missing[@]}"; do
+        local service="${TOLLAVEN_PACKAGE_SERVICES[$package]:-}"
+        [ -n "$service" ] || continue
+        if [ -d /run/systemd/system ]; then
+            "${sudo[@]}" systemctl disable --now "$service" >/dev/null 2>&1 || true
+        elif [ -x "/etc/init.d/$service" ]; then
+            "${sudo[@]}" "/etc/init.d/$service" stop >/dev/null 2>&1 || true
+        fi
+    done
 }

@@ -11,7 +11,6 @@
 #include "core/settings/setting_ids.h"
 #include "core/text/number_parse.h"
 #include "core/url/url_scheme.h"
-#include "core/url/url_split.h"
 #include "net/http/http_body.h"
 #include "net/http/http_metadata.h"
 #include "net/http/http_reply_head.h"
@@ -122,27 +121,18 @@ bool CHttpSession::IsThroughProxy() const {
     return !IsNoProxyText(proxy) && GetUrlScheme(proxy, false) == kSchemeHttp;
 }
 
-// Direct, or to an http:// proxy that the request then names in full. The tunnelling, SOCKS and
-// ftp:// proxy handshakes belong to the proxy component; until it is there such a proxy is
-// refused rather than bypassed or spoken to in HTTP, so no request leaves by a road the user
-// did not choose.
+// Directly or through the session's proxy; an http:// proxy is then sent requests that name the
+// server in full, while through a tunnel or SOCKS the request goes as on a direct connection. An
+// ftp:// proxy carries FTP only: an HTTP request is refused rather than spoken to it.
 bool CHttpSession::ConnectToServer(const std::string& host, int port, ILog* log) {
     const std::string proxy = GetProxyUrl();
-    if (IsNoProxyText(proxy))
-        return m_connection.ConnectHost(host, port, log);
-    CServerAddress address;
-    if (!SplitUrl(proxy, address, nullptr, false)) {
-        m_connection.SetLastError(kResultInvalidParameter);
+    if (!IsNoProxyText(proxy) && GetUrlScheme(proxy, false) == kSchemeFtp) {
+        m_connection.SetLastError(kResultNotSupported);
         if (log != nullptr)
-            log->WriteMessage(kLogError, 8, "proxy url");
+            log->WriteMessage(kLogError, 37, "proxy handshake");
         return false;
     }
-    if (address.m_scheme == kSchemeHttp)
-        return m_connection.ConnectHost(address.m_host, address.m_port, log);
-    m_connection.SetLastError(kResultNotSupported);
-    if (log != nullptr)
-        log->WriteMessage(kLogError, 37, "proxy handshake");
-    return false;
+    return m_connection.ConnectThroughProxy(host, port, proxy, log);
 }
 
 int32_t CHttpSession::Connect(CRemoteResource& request, ILog* log) {

@@ -2,7 +2,7 @@
 // The HTTP client of the transfer engine: one session per server connection, made by the
 // session pool and driven by a transfer task through the protocol-session base.
 //
-// It connects (directly or to an http:// proxy) or reuses the connection it kept, sends a
+// It connects (directly or through its proxy) or reuses the connection it kept, sends a
 // request head, reads the answer's head, follows redirects within the same server, hands a 401
 // to the authentication, writes the body (plain, ranged or chunked) into the caller's stream
 // and the answer's facts into the request. Bytes received beyond a head stay in the receive

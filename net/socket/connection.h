@@ -36,6 +36,18 @@ public:
     // Resolves (messages 5, 6 and 7; last error 1008 when the host does not resolve), then
     // Connect.
     bool ConnectHost(const std::string& host, int port, ILog* log);
+    // Connects to `host`:`port` through the proxy that `proxyUrl` names, or directly when it is
+    // empty or "no" in any letter case. An http:// or ftp:// proxy is only connected to (the
+    // session then speaks the proxy's protocol); https:// opens a CONNECT tunnel; socks4:// and
+    // socks5:// run their handshakes to the target, which is resolved here, never by the proxy.
+    // On a failure the last error is 102 (a bad proxy address, a refused scheme, a proxy that
+    // says no or answers out of protocol), 1008 (a SOCKS target that does not resolve), 110 (no
+    // answer within the connect time-out), 10053 (the proxy closed), a SOCKS5 reply code, or the
+    // socket error; the connection is left for the caller to close. Defined in net/proxy/.
+    bool ConnectThroughProxy(const std::string& host, int port, const std::string& proxyUrl,
+                             ILog* log);
+    // ConnectThroughProxy to the dotted text of an address in network order.
+    bool ConnectToAddress(uint32_t address, int port, const std::string& proxyUrl, ILog* log);
     // Shuts the sending side down, then closes. Safe from any thread.
     void Close();
     bool IsOpen() const { return m_handle->IsValid(); }
@@ -93,6 +105,15 @@ public:
 
 private:
     int64_t ConnectDeadline() const;
+    // The handshakes on a connection to the proxy (net/proxy/). Each runs to one deadline, the
+    // connect time-out, and reports no traffic. The SOCKS4 password and the tunnel's user and
+    // password are not used: neither protocol has a place for them here.
+    bool ConnectSocks4(const std::string& user, const std::string& password, uint32_t address,
+                       int port, ILog* log);
+    bool ConnectSocks5(const std::string& user, const std::string& password, uint32_t address,
+                       int port, ILog* log);
+    bool ConnectHttpTunnel(const std::string& user, const std::string& password,
+                           const std::string& host, int port, ILog* log);
     // Sets the last error after a failed timed call and closes a socket whose time ran out.
     void NoteTimedFailure(int error);
     // Runs one socket call under the connection's time-out, registered in the deadline table;

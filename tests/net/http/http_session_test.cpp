@@ -28,6 +28,7 @@
 #include "platform/kernel/date_time.h"
 #include "tests/net/support/http_session_fixture.h"
 #include "tests/peers/nginx_peer.h"
+#include "tests/peers/scripted_proxy.h"
 #include "tests/peers/scripted_server.h"
 
 namespace tollaven {
@@ -624,8 +625,8 @@ TEST_F(CHttpSessionTest, UnauthorizedWithoutAuthentication) {
     EXPECT_TRUE(session->IsConnected());
 }
 
-// Through an http:// proxy the request names the whole address; other proxy kinds are refused
-// until their handshakes are there, never bypassed and never spoken to as HTTP proxies.
+// Through an http:// proxy the request names the whole address; through SOCKS (and a tunnel) it
+// goes as on a direct connection, once the handshake is done; an ftp:// proxy is never spoken to.
 TEST_F(CHttpSessionTest, ThroughAnHttpProxy) {
     CScriptedServer proxy({Greet("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Hold()});
     CSessionPtr session = MakeSession();
@@ -637,15 +638,22 @@ TEST_F(CHttpSessionTest, ThroughAnHttpProxy) {
         << proxy.GetReceived();
     EXPECT_EQ(proxy.GetReceived().find("secret"), std::string::npos);
 
-    // Nor is a proxy spoken to in HTTP that is of another kind.
-    CScriptedServer other({Greet("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Hold()});
-    for (const std::string scheme : {"socks5", "ftp"}) {
-        SCOPED_TRACE(scheme);
-        CSessionPtr refused = MakeSession();
-        refused->SetProxyUrl(scheme + "://127.0.0.1:" + std::to_string(other.GetPort()));
-        EXPECT_EQ(Get(*refused, "http://far.example/page"), kResultNotSupported);
-    }
-    EXPECT_EQ(other.GetReceived(), "");
+    CScriptedServer socksProxy(
+        testing::ProxyScript({{3, testing::Socks5Choice(0)}, {10, testing::Socks5Reply(0)}}, false,
+                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    CSessionPtr socks = MakeSession();
+    socks->SetProxyUrl("socks5://127.0.0.1:" + std::to_string(socksProxy.GetPort()));
+    ASSERT_EQ(Get(*socks, "http://127.0.0.1:4321/page"), kResultOk) << m_log.Text();
+    EXPECT_EQ(Body(), "ok");
+    const std::string request = "GET /page HTTP/1.1\r\n";
+    ASSERT_TRUE(socksProxy.WaitForReceived(13 + request.size(), 5000));
+    EXPECT_EQ(socksProxy.GetReceived().substr(13, request.size()), request);
+
+    CScriptedServer ftpProxy({Greet("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Hold()});
+    CSessionPtr refused = MakeSession();
+    refused->SetProxyUrl("ftp://127.0.0.1:" + std::to_string(ftpProxy.GetPort()));
+    EXPECT_EQ(Get(*refused, "http://far.example/page"), kResultNotSupported);
+    EXPECT_EQ(ftpProxy.GetReceived(), "");
 
     // An ftp:// address through the HTTP proxy has no request form yet: it ends at once rather
     // than waiting for an answer to nothing.

@@ -11,6 +11,7 @@
 #include "platform/kernel/format.h"
 #include "platform/net/socket_error.h"
 #include "tests/net/support/log_capture.h"
+#include "tests/net/support/receive_text.h"
 #include "tests/peers/scripted_server.h"
 
 namespace tollaven {
@@ -19,6 +20,7 @@ namespace {
 using testing::CLogCapture;
 using testing::CScriptedServer;
 using testing::LoopbackAddress;
+using testing::ReceiveText;
 
 class CRecordingObserver : public ITrafficObserver {
 public:
@@ -36,18 +38,6 @@ public:
 
     std::vector<SCall> calls;
 };
-
-std::string ReceiveText(CConnection& connection, size_t count) {
-    std::string text;
-    char buffer[64];
-    while (text.size() < count) {
-        int32_t got = connection.Receive(buffer, sizeof(buffer));
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    return text;
-}
 
 TEST(ConnectionTest, ConnectsToAQuadWithoutResolving) {
     CScriptedServer server({testing::Hold()});

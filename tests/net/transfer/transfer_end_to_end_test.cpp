@@ -27,6 +27,7 @@
 #include "platform/kernel/clock.h"
 #include "tests/net/support/counting_http_server.h"
 #include "tests/peers/nginx_peer.h"
+#include "tests/peers/proxy_peers.h"
 #include "tests/support/wait_until.h"
 
 namespace tollaven {
@@ -167,6 +168,47 @@ TEST_F(TransferEndToEndTest, AHundredMegabyteFileArrivesWhole) {
     int64_t received = 0;
     request.GetInt64(kPropBytesReceived, received);
     EXPECT_GE(received, 100 * 1000 * 1000);
+}
+
+// The proxy is the one the "Proxy/..." settings choose for http; each kind carries the file
+// whole: an HTTP proxy's GET, a CONNECT tunnel (an https:// proxy address), SOCKS4 and SOCKS5.
+TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
+    if (!StartNginx())
+        TOLLAVEN_MISSING_PEER("nginx");
+    m_nginx.WriteFile("proxied.bin", RandomBytes(3 * 1000 * 1000 + 7, 4));
+    const std::string expected = Sha256Of(m_nginx.DocumentRoot() + "/proxied.bin");
+    ASSERT_EQ(expected.size(), 64u);
+    using testing::CProxyPeer;
+    using testing::EProxyPeer;
+    struct SCase {
+        EProxyPeer peer;
+        const char* scheme;
+        const char* login;
+    };
+    const SCase cases[] = {
+        {EProxyPeer::kSquid, "http", ""},
+        {EProxyPeer::kSquid, "https", ""},
+        {EProxyPeer::kTinyproxy, "http", ""},
+        {EProxyPeer::kTinyproxy, "https", ""},
+        {EProxyPeer::kDante, "socks4", ""},
+        {EProxyPeer::kDante, "socks5", ""},
+        {EProxyPeer::kMicrosocks, "socks5", "alice:secret"},
+    };
+    SetSetting(kSettingProxyHttpEnabled, 1);
+    for (const SCase& c : cases) {
+        CProxyPeer proxy(c.peer);
+        SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme);
+        if (!proxy.IsInstalled())
+            TOLLAVEN_MISSING_PEER(proxy.Name());
+        ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
+        GetSettingsStore()->SetText(kSettingProxyHttp, proxy.Url(c.scheme, c.login));
+        const fs::path local = m_folder / proxy.Name() / c.scheme / "proxied.bin";
+        ASSERT_EQ(Download(m_nginx.Url("/proxied.bin"), local), kResultOk) << LogOf(m_last.get());
+        EXPECT_EQ(Sha256Of(local), expected);
+        EXPECT_EQ(LogOf(m_last.get()).find("secret"), std::string::npos);
+        // Kept connections lead to this proxy only.
+        GetSessionPool()->CloseSessions(0);
+    }
 }
 
 TEST_F(TransferEndToEndTest, AStoppedTransferResumesFromItsPartialFile) {
