@@ -165,6 +165,11 @@ public:
     // A local node whose file exists, or a Downloaded one.
     bool HasLocalContent() const;
     bool IsIndexable() const;
+    // When the walker restarts a project: whether this node may be walked again. Never a node
+    // of an external page; otherwise a Stopped or Max recursion node (the first) or a Stopped
+    // or Is External node (the second) that the site item's walk filter accepts.
+    bool AcceptOnRestartStopped() const;
+    bool AcceptOnRestartExternal() const;
 
     // --- User commands: each acts on the primary, answers 1 when it acted, and then offers
     // the node to the project's queue. ---

@@ -8,11 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+#include "links/link_filter.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
 #include "links/link_project.h"
 #include "links/link_stats.h"
 #include "links/site_item.h"
+#include "platform/kernel/format.h"
 
 namespace tollaven::testing {
 
@@ -53,6 +57,41 @@ public:
     CLinkIndex* m_index;
     CLinkStats* m_stats;
     std::vector<CLinkItem*> m_offered;
+};
+
+// Every field of a walk filter in one text, so that whole filters compare in one expectation.
+inline std::string DescribeFilter(const CLinkFilter& filter) {
+    return FormatString("kinds %X types %X schemes %X case %d external %d empty %d include %d "
+                        "\"%s\" exclude %d \"%s\"",
+                        filter.GetKindMask(), filter.GetTypeMask(), filter.GetProtocolMask(),
+                        filter.IsCaseSensitive(), filter.GetFollowExternal(),
+                        filter.GetIgnoreEmpty(), filter.IsIncludeEnabled(),
+                        filter.GetIncludeMaskText(), filter.IsExcludeEnabled(),
+                        filter.GetExcludeMaskText());
+}
+
+// Sets the settings that a new site item reads ("Misc/Download Folder" and "Misc/Enable
+// Generic URLs") for a test's length.
+class CSiteSettings {
+public:
+    CSiteSettings(std::string_view downloadFolder, int32_t genericUrls) {
+        m_store->GetText(kSettingDownloadFolder, m_oldFolder);
+        m_oldGeneric = m_store->GetIntValue(kSettingEnableGenericUrls);
+        Set(downloadFolder, genericUrls);
+    }
+    ~CSiteSettings() { Set(m_oldFolder, m_oldGeneric); }
+    CSiteSettings(const CSiteSettings&) = delete;
+    CSiteSettings& operator=(const CSiteSettings&) = delete;
+
+    void Set(std::string_view downloadFolder, int32_t genericUrls) {
+        m_store->SetText(kSettingDownloadFolder, downloadFolder);
+        m_store->SetInt(kSettingEnableGenericUrls, genericUrls);
+    }
+
+private:
+    CSettingsStore* m_store = GetSettingsStore();
+    std::string m_oldFolder;
+    int32_t m_oldGeneric = 0;
 };
 
 // A site item for a job of `kind` into `destination`, released with the holder.
