@@ -212,7 +212,10 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
 }
 
 TEST_F(TransferEndToEndTest, AStoppedTransferResumesFromItsPartialFile) {
-    if (!StartNginx("location /slow/ { limit_rate 4m; }"))
+    // Slow enough that the stop comes long before the end even on a loaded machine; the resumed
+    // request (the one with a range) goes at full speed.
+    if (!StartNginx("location /slow/ { set $rate 1m; if ($http_range) { set $rate 0; } "
+                    "limit_rate $rate; }"))
         TOLLAVEN_MISSING_PEER("nginx");
     const std::string body = RandomBytes(8 * 1024 * 1024, 2);
     m_nginx.WriteFile("slow/file.bin", body);
