@@ -21,12 +21,6 @@ function(tollaven_apply_build_flags)
     if(flags)
         add_compile_options(${flags})
         add_link_options(${flags})
-        # libFuzzer steers by the coverage of the code under test, which lives in the libraries:
-        # instrument everything, not only the targets. The sanitizer runtime gives the programs
-        # that are not fuzzers the coverage hooks they then need.
-        if(TOLLAVEN_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-            add_compile_options(-fsanitize=fuzzer-no-link)
-        endif()
     endif()
 endfunction()
 
