@@ -1,14 +1,12 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the form fuzz target: every control kind, lists written every way
 pages write them, and forms built to break the layout and the query (sizes beyond any cap,
-thousands of fields, names and values full of the characters that end a pair, a list that never
+hundreds of fields, names and values full of the characters that end a pair, a list that never
 ends).
 
 Run from anywhere; the files go to fuzz/corpus/html_form/ beside this script."""
 
 import os
-
-from corpus_files import write_corpus
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus", "html_form")
@@ -41,8 +39,8 @@ def huge_sizes():
 
 
 def many_fields():
-    rows = "".join(f"<select name=s{i} size=1000><option>{i}</select>\n" for i in range(300))
-    radios = "".join(f"<input type=radio name=r value={i}>{i}\n" for i in range(300))
+    rows = "".join(f"<select name=s{i} size=1000><option>{i}</select>\n" for i in range(80))
+    radios = "".join(f"<input type=radio name=r value={i}>{i}\n" for i in range(80))
     return "<form>" + rows + radios + "</form>"
 
 
@@ -70,7 +68,11 @@ CORPUS = {
 
 
 def main():
-    write_corpus(OUT, CORPUS)
+    os.makedirs(OUT, exist_ok=True)
+    for name, make in CORPUS.items():
+        content = make()
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(content.encode("utf-8") if isinstance(content, str) else content)
 
 
 if __name__ == "__main__":

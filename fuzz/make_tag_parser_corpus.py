@@ -7,8 +7,6 @@ Run from anywhere; the files go to fuzz/corpus/tag_parser/ beside this script.""
 
 import os
 
-from corpus_files import write_corpus
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus", "tag_parser")
 
@@ -198,7 +196,13 @@ CORPUS = {
 
 
 def main():
-    write_corpus(OUT, CORPUS)
+    os.makedirs(OUT, exist_ok=True)
+    for name, make in CORPUS.items():
+        content = make()
+        if isinstance(content, str):
+            content = content.encode("utf-8")
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(content)
 
 
 if __name__ == "__main__":
