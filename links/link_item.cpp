@@ -7,6 +7,7 @@
 #include "core/files/find_file.h"
 #include "core/files/local_path.h"
 #include "core/url/url_scheme.h"
+#include "links/html_form.h"
 #include "links/link_index.h"
 #include "links/link_project.h"
 #include "links/link_stats.h"
@@ -287,6 +288,20 @@ void CLinkItem::SetPostData(const CSiteItem* siteItem) {
             m_postData = "data:" + siteItem->GetTextOption(kSitePostData);
     }
     TouchStamp();
+}
+
+CHtmlForm* CLinkItem::GetForm() const {
+    CScopedLock lock(GetDataItemLock());
+    return m_form.get();
+}
+
+void CLinkItem::SetForm(std::unique_ptr<CHtmlForm> form) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        m_form.swap(form);
+        TouchStamp();
+    }
+    // `form` now holds the old form, deleted here after the lock is released.
 }
 
 void CLinkItem::SetProtocolFromUrl() {

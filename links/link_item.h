@@ -13,6 +13,7 @@
 // changing thread while the item lock is held, so they may only record or post.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 
 namespace tollaven {
 
+class CHtmlForm;
 class CLinkIndex;
 class CLinkStats;
 class CSiteItem;
@@ -123,6 +125,11 @@ public:
     // From the site item's POST options: "data:" and the POST text, or "file:" and the POST
     // file's path, for an HTTP or HTTPS node; empty otherwise.
     void SetPostData(const CSiteItem* siteItem);
+    // The form of a FORM node; null for other nodes. The form is guarded by the item lock:
+    // hold it for as long as the form is used.
+    CHtmlForm* GetForm() const;
+    // Takes the form over; a form the node had is deleted.
+    void SetForm(std::unique_ptr<CHtmlForm> form);
     // The protocol class of the type (MAILTO, SCRIPT) or of the URL's scheme; local without URL.
     void SetProtocolFromUrl();
     // The scheme id of the URL; -1 without one.
@@ -293,6 +300,7 @@ private:
     std::string m_referrer;
     std::string m_fragment;
     std::string m_postData;
+    std::unique_ptr<CHtmlForm> m_form;
     std::vector<CLinkStats*> m_statsList; // guarded by the statistics-list lock too
     CLinkIndex* m_indexNode = nullptr;    // referenced
     CLinkIndex* m_pathNode = nullptr;     // referenced
