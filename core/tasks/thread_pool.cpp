@@ -24,7 +24,9 @@ struct CThreadPool::SWorker {
     JobProcedure procedure = nullptr;
     void* parameter = nullptr;
     int busy = kWorkerIdle;
-    std::condition_variable wake;
+    // Shared with Submit, which notifies after it let go of m_mutex (a worker woken under the
+    // lock would only block on it again); the record itself may be gone by then.
+    std::shared_ptr<std::condition_variable> wake = std::make_shared<std::condition_variable>();
     // Last, so that it is destroyed (joined) first.
     std::unique_ptr<CThread> thread;
 };
@@ -67,20 +69,31 @@ void CThreadPool::Shutdown() {
 
 pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
     JoinEnded();
-    std::lock_guard lock(m_mutex);
-    if (m_stopping || procedure == nullptr) {
-        return 0;
-    }
-    for (auto& worker : m_workers) {
-        if (worker->busy == kWorkerIdle) {
-            worker->procedure = procedure;
-            worker->parameter = parameter;
-            worker->busy = kWorkerHasJob;
-            worker->wake.notify_all();
-            return worker->threadId;
+    std::shared_ptr<std::condition_variable> wake;
+    pid_t threadId = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || procedure == nullptr) {
+            return 0;
+        }
+        for (auto& worker : m_workers) {
+            if (worker->busy == kWorkerIdle) {
+                worker->procedure = procedure;
+                worker->parameter = parameter;
+                worker->busy = kWorkerHasJob;
+                wake = worker->wake;
+                threadId = worker->threadId;
+                break;
+            }
+        }
+        if (wake == nullptr) {
+            return StartWorkerLocked(procedure, parameter);
         }
     }
-    return StartWorkerLocked(procedure, parameter);
+    // The worker re-checks its job under m_mutex before it sleeps, so a wake that comes after
+    // the lock went is never lost.
+    wake->notify_all();
+    return threadId;
 }
 
 int CThreadPool::GetWorkerCount() {
@@ -135,7 +148,7 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
         if (m_stopping) {
             return;
         }
-        const bool woken = worker->wake.wait_for(lock, idleTimeout, [this, worker] {
+        const bool woken = worker->wake->wait_for(lock, idleTimeout, [this, worker] {
             return worker->busy == kWorkerHasJob || m_stopping;
         });
         if (!woken) {
@@ -146,7 +159,7 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
 
 void CThreadPool::WakeAllLocked() {
     for (auto& worker : m_workers) {
-        worker->wake.notify_all();
+        worker->wake->notify_all();
     }
 }
 

@@ -67,11 +67,13 @@ void CTransferManager::AddTask(ITaskItem* task) {
 }
 
 void CTransferManager::Wake() {
-    m_wake.Set();
+    if (!m_wakePending.exchange(true))
+        m_wake.Set();
 }
 
 void CTransferManager::Start() {
     // Reset before the thread runs: a wake that comes after this must not be lost.
+    m_wakePending.store(false);
     m_wake.Reset();
     m_scheduler->Start();
 }
@@ -148,6 +150,9 @@ void CTransferManager::SchedulerLoop() {
     m_seenRemovalStamp = 0;
     m_lastSweep = GetMillisecondsSinceStart();
     for (;;) {
+        // Cleared before the pass reads the queue: a change made after this point wakes the
+        // scheduler again, one made before is seen by this pass.
+        m_wakePending.exchange(false);
         NotifyQueueChanges();
         if (IsStopRequested())
             break;

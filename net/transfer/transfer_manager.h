@@ -110,6 +110,9 @@ private:
     std::unique_ptr<CTransferQueue> m_queue;
     std::unique_ptr<CThreadPool> m_pool;
     CEvent m_wake{false, false};
+    // Set by the first Wake after the scheduler began a pass, cleared as the next pass begins:
+    // the ends of a batch of runs that come while a pass is due cost one wake, not one each.
+    std::atomic<bool> m_wakePending{false};
     std::unique_ptr<CSchedulerThread> m_scheduler;
     // Guarded by the transfer observer lock.
     std::vector<ITransferObserver*> m_observers;
