@@ -189,6 +189,9 @@ void ITaskItem::RunStartedJob(void* parameter) {
     std::unique_ptr<SStartedJob> job(static_cast<SStartedJob*>(parameter));
     job->task->Run();
     if (job->context != nullptr) {
+        // The run is over and no lock is held: a task that the wake starts on this thread may
+        // run here next.
+        CThreadPool::CFollowUpScope followUp;
         job->context->Wake();
         job->context->Release();
     }
