@@ -2,7 +2,8 @@
 # The transfer engine beside other download tools, in one run, on one nginx on loopback, every
 # file served from and written to a RAM folder (/dev/shm) so that no disk decides the result:
 #   1. one 1 GiB file over one connection;
-#   2. 2000 files of 16 KiB over 8 connections.
+#   2. 2000 files of 16 KiB over 8 connections;
+#   3. 20 000 files of 1 KiB over 8 connections, where the cost per request is all there is.
 # Besides the tools (wget2, curl, wget, aria2c) it runs the engine's driver and a bare
 # receive-and-write loop (1 MiB buffers, keep-alive, no engine), the practical limit.
 # Installs what is missing (as root, or through sudo), builds the driver in Release into a build
@@ -10,41 +11,60 @@
 # user and system CPU of that run).
 #
 #   bench/transfer_compare.sh [build folder]      (default: build/bench-transfer)
+#
+# CASES picks the cases (default "big small tiny"); OTHER_DRIVER names a second driver binary
+# (an older build, say) run right after the first in every round, so that both see the same load.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 repeat="${REPEAT:-3}"
+cases="${CASES:-big small tiny}"
+other_driver="${OTHER_DRIVER:-}"
 source "$root/bench/compare_support.sh"
 compare_setup "${1:-$root/build/bench-transfer}" nginx-light wget2 curl wget aria2
 
+wants() { [[ " $cases " == *" $1 "* ]]; }
+
 # The files to serve.
-mkdir -p "$work/www/small" "$work/out"
-head -c 1073741824 /dev/urandom >"$work/www/big.bin"
+mkdir -p "$work/www/small" "$work/www/tiny" "$work/out"
+wants big && head -c 1073741824 /dev/urandom >"$work/www/big.bin"
 head -c $((2000 * 16384)) /dev/urandom >"$work/small.all"
 split -a 4 -d -b 16384 "$work/small.all" "$work/www/small/f"
 rm "$work/small.all"
+if wants tiny; then
+    head -c $((20000 * 1024)) /dev/urandom >"$work/tiny.all"
+    split -a 5 -d -b 1024 "$work/tiny.all" "$work/www/tiny/t"
+    rm "$work/tiny.all"
+fi
 chmod -R a+rX "$work/www"
 
 compare_start_nginx 4 "keepalive_requests 100000;"
 port="$nginx_port"
 
 base="http://127.0.0.1:$port"
-list="$work/small.list"
-curl_config="$work/small.curl"
-: >"$list"
-: >"$curl_config"
-for file in "$work"/www/small/f*; do
-    name="$(basename "$file")"
-    echo "$base/small/$name" >>"$list"
-    echo "url = \"$base/small/$name\"" >>"$curl_config"
-done
+# make_lists <folder>: the address list and the curl configuration of every file in www/<folder>.
+make_lists() {
+    local file name
+    : >"$work/$1.list"
+    : >"$work/$1.curl"
+    for file in "$work/www/$1"/*; do
+        name="$(basename "$file")"
+        echo "$base/$1/$name" >>"$work/$1.list"
+        echo "url = \"$base/$1/$name\"" >>"$work/$1.curl"
+    done
+}
+make_lists small
+wants tiny && make_lists tiny
 
 # check <case>: whether the output folder holds exactly what was served.
 check() {
     if [ "$1" = big ]; then
         cmp -s "$work/out/big.bin" "$work/www/big.bin"
     else
-        [ "$(ls "$work/out" | wc -l)" -eq 2000 ] && cat "$work"/out/f* | cmp -s - <(cat "$work"/www/small/f*)
+        local count
+        count="$(ls "$work/www/$1" | wc -l)"
+        [ "$(ls "$work/out" | wc -l)" -eq "$count" ] &&
+            cat "$work"/out/* | cmp -s - <(cat "$work/www/$1"/*)
     fi
 }
 
@@ -55,28 +75,49 @@ run() {
     compare_run "$case|$name" "check $case" "$@"
 }
 
-run big "tollaven driver" "$driver" --connections 1 --out "$work/out" "$base/big.bin"
-run big "tollaven driver, no logs" "$driver" --connections 1 --no-log --out "$work/out" "$base/big.bin"
-run big "bare loop, 1 MiB buffer" "$driver" --bare --connections 1 --out "$work/out" "$base/big.bin"
-run big "wget2" wget2 -q -O "$work/out/big.bin" "$base/big.bin"
-run big "curl" curl -s -o "$work/out/big.bin" "$base/big.bin"
-run big "wget" wget -q -O "$work/out/big.bin" "$base/big.bin"
-run big "aria2c -x1" aria2c -q -x1 --allow-overwrite=true -d "$work/out" -o big.bin "$base/big.bin"
+# run_drivers <case> <label> <driver options...>: the driver, and the other driver right after it.
+run_drivers() {
+    local case="$1" label="$2"
+    shift 2
+    run "$case" "tollaven driver$label" "$driver" "$@"
+    [ -z "$other_driver" ] || run "$case" "other driver$label" "$other_driver" "$@"
+}
 
-run small "tollaven driver -8" "$driver" --connections 8 --out "$work/out" --list "$list"
-run small "tollaven driver -8, no logs" "$driver" --connections 8 --no-log --out "$work/out" --list "$list"
-run small "bare loop -8" "$driver" --bare --connections 8 --out "$work/out" --list "$list"
-run small "wget2 --max-threads=8" wget2 -q --max-threads=8 -P "$work/out" -i "$list"
-run small "curl --parallel-max 8" curl -s --parallel --parallel-max 8 --remote-name-all \
-    --output-dir "$work/out" -K "$curl_config"
-run small "wget (1 connection)" wget -q -P "$work/out" -i "$list"
-run small "aria2c -j8" aria2c -q -j8 --allow-overwrite=true -d "$work/out" -i "$list"
+# run_many <case>: every tool on the files of www/<case> over 8 connections.
+run_many() {
+    local case="$1"
+    local list="$work/$case.list"
+    run_drivers "$case" " -8" --connections 8 --out "$work/out" --list "$list"
+    run_drivers "$case" " -8, no logs" --connections 8 --no-log --out "$work/out" --list "$list"
+    run "$case" "bare loop -8" "$driver" --bare --connections 8 --out "$work/out" --list "$list"
+    run "$case" "wget2 --max-threads=8" wget2 -q --max-threads=8 -P "$work/out" -i "$list"
+    run "$case" "curl --parallel-max 8" curl -s --parallel --parallel-max 8 --remote-name-all \
+        --output-dir "$work/out" -K "$work/$case.curl"
+    run "$case" "wget (1 connection)" wget -q -P "$work/out" -i "$list"
+    run "$case" "aria2c -j8" aria2c -q -j8 --allow-overwrite=true -d "$work/out" -i "$list"
+}
+
+if wants big; then
+    run_drivers big "" --connections 1 --out "$work/out" "$base/big.bin"
+    run_drivers big ", no logs" --connections 1 --no-log --out "$work/out" "$base/big.bin"
+    run big "bare loop, 1 MiB buffer" "$driver" --bare --connections 1 --out "$work/out" "$base/big.bin"
+    run big "wget2" wget2 -q -O "$work/out/big.bin" "$base/big.bin"
+    run big "curl" curl -s -o "$work/out/big.bin" "$base/big.bin"
+    run big "wget" wget -q -O "$work/out/big.bin" "$base/big.bin"
+    run big "aria2c -x1" aria2c -q -x1 --allow-overwrite=true -d "$work/out" -o big.bin "$base/big.bin"
+fi
+wants small && run_many small
+wants tiny && run_many tiny
 
 printf '\n%-6s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
 for row in "${results[@]}"; do
     IFS='|' read -r case name figures <<<"$row"
     read -r wall user sys status <<<"$figures"
-    if [ "$case" = big ]; then bytes=1073741824; else bytes=$((2000 * 16384)); fi
+    case "$case" in
+    big) bytes=1073741824 ;;
+    small) bytes=$((2000 * 16384)) ;;
+    *) bytes=$((20000 * 1024)) ;;
+    esac
     rate=$(echo "scale=0; $bytes / $wall / 1000000" | bc)
     printf '%-6s %-30s %9.3f %9.2f %9.2f %10s %s\n' "$case" "$name" "$wall" "$user" "$sys" "$rate" "$status"
 done

@@ -114,18 +114,25 @@ public:
     bool OnTaskChanged(ITaskItem* task, int32_t code) override {
         if ((code & kTaskChangedState) != 0) {
             std::lock_guard lock(m_mutex);
+            // The driver is woken for a batch of changes, or looks on its own after a short
+            // while: a wake for every change would make the driver's thread, not the engine,
+            // the cost being measured.
             m_changed.push_back(task);
-            m_wake.Set();
+            if (m_changed.size() == kWakeBatch)
+                m_wake.Set();
         }
         return true;
     }
     std::vector<ITaskItem*> TakeChanged() {
-        m_wake.Wait(1000);
+        m_wake.Wait(kLookAfterMs);
         std::lock_guard lock(m_mutex);
         return std::exchange(m_changed, {});
     }
 
 private:
+    static constexpr size_t kWakeBatch = 64;
+    static constexpr uint32_t kLookAfterMs = 5;
+
     std::mutex m_mutex;
     std::vector<ITaskItem*> m_changed;
     CEvent m_wake{false, false};

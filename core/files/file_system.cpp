@@ -46,8 +46,10 @@ bool PathExists(std::string_view path, bool wildcard) {
     if (path.empty())
         return false;
     const std::string name(path);
+    // lstat reads the attributes of the name itself: it succeeds wherever stat does, and also
+    // for a link whose target is gone, so one call answers for both.
     struct stat info {};
-    if (::stat(name.c_str(), &info) == 0 || ::lstat(name.c_str(), &info) == 0)
+    if (::lstat(name.c_str(), &info) == 0)
         return true;
     // A search finds a mask match where nothing has the exact name.
     CFindFile find;

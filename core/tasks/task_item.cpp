@@ -11,6 +11,9 @@ namespace {
 
 std::atomic<uint32_t> g_nextTaskId{kFirstTaskId};
 
+// The worker of a task that Start is handing to a thread; no thread has this id.
+constexpr pid_t kWorkerBeingStarted = -1;
+
 } // namespace
 
 // The task locks are made on first use and never destroyed: a task may be released by a
@@ -141,35 +144,54 @@ bool ITaskItem::Start(CThreadPool* pool, ITaskContext* context) {
             context->AddRef();
         }
         job = std::make_unique<SStartedJob>(SStartedJob{this, context});
-        // The worker may start at once; a run that ends quickly waits for this lock in
-        // OnThreadEnd, so it always finds its worker recorded.
-        const pid_t worker = pool != nullptr ? pool->Submit(&RunStartedJob, job.get())
-                                             : StartTaskThread(&RunStartedJob, job.get());
-        if (worker != 0) {
-            (void)job.release(); // the worker owns it now
-            m_worker = worker;
-            m_state = kTaskRunning;
-            ChangedLocked();
-        } else {
-            m_retryDeadline = NowMs() + kTaskStartRetryMs;
-        }
+        // The task is claimed before the hand-off, which runs without the state lock that every
+        // task shares (waking a worker is a system call): no other Start takes it meanwhile,
+        // and a run that ends before its thread id is recorded finds the task running.
+        m_worker = kWorkerBeingStarted;
+        m_state = kTaskRunning;
+        ChangedLocked();
     }
-    if (job != nullptr) {
-        // No thread: the caller holds its own references, so neither goes to 0 here.
-        if (context != nullptr) {
-            context->Release();
+    SStartedJob* handed = job.release(); // the worker owns it once the hand-off succeeds
+    const pid_t worker = pool != nullptr ? pool->Submit(&RunStartedJob, handed)
+                                         : StartTaskThread(&RunStartedJob, handed);
+    if (worker != 0) {
+        {
+            CScopedLock lock(GetTaskStateLock());
+            // A run that ended already dropped its worker; its end stands.
+            if (m_worker == kWorkerBeingStarted) {
+                m_worker = worker;
+            }
         }
-        Release();
-        return false;
+        NotifyListeners(kTaskChangedState);
+        return true;
     }
-    NotifyListeners(kTaskChangedState);
-    return true;
+    job.reset(handed);
+    {
+        CScopedLock lock(GetTaskStateLock());
+        m_worker = 0;
+        // Queued again, unless a Stop or a Complete came meanwhile; nobody was told of the
+        // running state, so nobody is told of its end.
+        if (m_state == kTaskRunning) {
+            m_state = kTaskQueued;
+        }
+        m_retryDeadline = NowMs() + kTaskStartRetryMs;
+        ChangedLocked();
+    }
+    // No thread: the caller holds its own references, so neither goes to 0 here.
+    if (context != nullptr) {
+        context->Release();
+    }
+    Release();
+    return false;
 }
 
 void ITaskItem::RunStartedJob(void* parameter) {
     std::unique_ptr<SStartedJob> job(static_cast<SStartedJob*>(parameter));
     job->task->Run();
     if (job->context != nullptr) {
+        // The run is over and no lock is held: a task that the wake starts on this thread may
+        // run here next.
+        CThreadPool::CFollowUpScope followUp;
         job->context->Wake();
         job->context->Release();
     }

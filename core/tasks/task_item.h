@@ -12,11 +12,11 @@
 //
 // Locks, process-wide and shared by all tasks: the task state lock guards state, result,
 // worker, deadline and progress; the listener lock guards every listener array. Order: a
-// queue's list lock, then the task state lock, then the thread pool's lock (Start holds the
-// state lock while it submits). The owner notifier and the listeners are called with no task
-// lock held, on the thread that made the change; a listener only records or posts the change
-// (it runs under the listener lock) and never holds a lock of its own while it adds or removes
-// itself.
+// queue's list lock, then the task state lock. Start hands the task to the thread pool (its
+// lock) after it let go of the state lock, having claimed the task under it. The owner notifier and
+// the listeners are called with no task lock held, on the thread that made the change; a listener
+// only records or posts the change (it runs under the listener lock) and never holds a lock of its
+// own while it adds or removes itself.
 
 #include <sys/types.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/kernel/thread.h"
 
@@ -13,6 +14,8 @@ constexpr auto kShutdownRecheck = std::chrono::milliseconds(200);
 
 // The pool whose worker the calling thread is, if any.
 thread_local CThreadPool* t_ownPool = nullptr;
+// The pool whose CFollowUpScope lives on the calling thread, if any.
+thread_local CThreadPool* t_followUpPool = nullptr;
 
 enum EWorkerBusy : int { kWorkerIdle = 0, kWorkerHasJob = 1, kWorkerEnding = 2 };
 
@@ -20,16 +23,34 @@ enum EWorkerBusy : int { kWorkerIdle = 0, kWorkerHasJob = 1, kWorkerEnding = 2 }
 
 struct CThreadPool::SWorker {
     pid_t threadId = 0;
-    // The next four are guarded by the pool's m_mutex.
+    // The next six are guarded by the pool's m_mutex.
     JobProcedure procedure = nullptr;
     void* parameter = nullptr;
     int busy = kWorkerIdle;
-    std::condition_variable wake;
+    // The follow-up job, run when the current one returns.
+    JobProcedure nextProcedure = nullptr;
+    void* nextParameter = nullptr;
+    // Shared with Submit, which notifies after it let go of m_mutex (a worker woken under the
+    // lock would only block on it again); the record itself may be gone by then.
+    std::shared_ptr<std::condition_variable> wake = std::make_shared<std::condition_variable>();
     // Last, so that it is destroyed (joined) first.
     std::unique_ptr<CThread> thread;
 };
 
 CThreadPool::CThreadPool(uint32_t idleTimeoutMs) : m_idleTimeoutMs(idleTimeoutMs) {}
+
+CThreadPool::SWorker*& CThreadPool::OwnWorker() {
+    thread_local SWorker* own = nullptr;
+    return own;
+}
+
+CThreadPool::CFollowUpScope::CFollowUpScope() : m_previous(t_followUpPool) {
+    t_followUpPool = t_ownPool;
+}
+
+CThreadPool::CFollowUpScope::~CFollowUpScope() {
+    t_followUpPool = m_previous;
+}
 
 CThreadPool::~CThreadPool() {
     Shutdown();
@@ -67,20 +88,42 @@ void CThreadPool::Shutdown() {
 
 pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
     JoinEnded();
-    std::lock_guard lock(m_mutex);
-    if (m_stopping || procedure == nullptr) {
-        return 0;
-    }
-    for (auto& worker : m_workers) {
-        if (worker->busy == kWorkerIdle) {
-            worker->procedure = procedure;
-            worker->parameter = parameter;
-            worker->busy = kWorkerHasJob;
-            worker->wake.notify_all();
-            return worker->threadId;
+    std::shared_ptr<std::condition_variable> wake;
+    pid_t threadId = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || procedure == nullptr) {
+            return 0;
+        }
+        SWorker* own = OwnWorker();
+        if (t_followUpPool == this && t_ownPool == this && own != nullptr &&
+            own->nextProcedure == nullptr) {
+            own->nextProcedure = procedure;
+            own->nextParameter = parameter;
+            return own->threadId;
+        }
+        for (auto& worker : m_workers) {
+            if (worker->busy == kWorkerIdle) {
+                worker->procedure = procedure;
+                worker->parameter = parameter;
+                worker->busy = kWorkerHasJob;
+                wake = worker->wake;
+                threadId = worker->threadId;
+                break;
+            }
+        }
+        if (wake == nullptr) {
+            return StartWorkerLocked(procedure, parameter);
         }
     }
-    return StartWorkerLocked(procedure, parameter);
+    // The worker re-checks its job under m_mutex before it sleeps, so a wake that comes after
+    // the lock went is never lost.
+    wake->notify_all();
+    return threadId;
+}
+
+bool CThreadPool::IsFollowUpThread() const {
+    return t_followUpPool == this && t_ownPool == this;
 }
 
 int CThreadPool::GetWorkerCount() {
@@ -106,6 +149,7 @@ pid_t CThreadPool::StartWorkerLocked(JobProcedure procedure, void* parameter) {
 
 void CThreadPool::WorkerLoop(SWorker* worker) {
     t_ownPool = this;
+    OwnWorker() = worker;
     std::unique_lock lock(m_mutex);
     ServeJobs(worker, lock);
     worker->busy = kWorkerEnding;
@@ -127,15 +171,15 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
             lock.unlock();
             procedure(parameter);
             lock.lock();
-            worker->procedure = nullptr;
-            worker->parameter = nullptr;
-            worker->busy = kWorkerIdle;
+            worker->procedure = std::exchange(worker->nextProcedure, nullptr);
+            worker->parameter = std::exchange(worker->nextParameter, nullptr);
+            worker->busy = worker->procedure != nullptr ? kWorkerHasJob : kWorkerIdle;
             continue;
         }
         if (m_stopping) {
             return;
         }
-        const bool woken = worker->wake.wait_for(lock, idleTimeout, [this, worker] {
+        const bool woken = worker->wake->wait_for(lock, idleTimeout, [this, worker] {
             return worker->busy == kWorkerHasJob || m_stopping;
         });
         if (!woken) {
@@ -146,7 +190,7 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
 
 void CThreadPool::WakeAllLocked() {
     for (auto& worker : m_workers) {
-        worker->wake.notify_all();
+        worker->wake->notify_all();
     }
 }
 

@@ -7,6 +7,7 @@
 // A job handed to a worker always runs, even when the pool is stopped right after: the task it
 // runs counts as running until its run ends, and whoever waits for that must not wait for ever.
 // Workers never join themselves: one that ends is joined by the next Submit or by Shutdown.
+// A worker's follow-up job (CFollowUpScope) counts as handed to it: it runs even after a stop.
 
 #include <sys/types.h>
 
@@ -47,9 +48,29 @@ public:
 
     // Workers that have not left yet, busy or idle.
     int GetWorkerCount();
+    // Whether the calling thread is a worker of this pool inside a CFollowUpScope: its job is
+    // about to return and it holds no lock of its caller.
+    bool IsFollowUpThread() const;
+
+    // Opened by a job on a pool worker when all that is left of it is to let go: the first job
+    // that worker then submits is kept for it and runs as soon as its job returns, instead of
+    // waking another thread for it; later ones, and those of other threads, are handed out as
+    // ever. On a thread of no pool it changes nothing.
+    class CFollowUpScope {
+    public:
+        CFollowUpScope();
+        ~CFollowUpScope();
+        CFollowUpScope(const CFollowUpScope&) = delete;
+        CFollowUpScope& operator=(const CFollowUpScope&) = delete;
+
+    private:
+        CThreadPool* m_previous;
+    };
 
 private:
     struct SWorker;
+    // The record of the worker that the calling thread is, if any.
+    static SWorker*& OwnWorker();
 
     void WorkerLoop(SWorker* worker);
     // Runs the worker's jobs until it is told to end or stays idle for the idle time; called

@@ -48,18 +48,14 @@ std::string GetSchemeProxy(int32_t scheme) {
     }
 }
 
-std::string ChooseProxyText(const CRemoteResource& request) {
-    if (request.Has(kPropRequestProxy)) {
-        std::string own;
-        request.GetText(kPropRequestProxy, own);
-        return own;
-    }
-    const std::string host = request.GetHost();
-    if (IsSettingOn(kSettingProxySkipLocalEnabled) && IsLocalHostName(host))
+std::string ChooseProxyText(const SProxyQuery& query) {
+    if (query.hasOwnProxy)
+        return query.ownProxy;
+    if (IsSettingOn(kSettingProxySkipLocalEnabled) && IsLocalHostName(query.host))
         return "";
-    if (IsOnSkipList(host))
+    if (IsOnSkipList(query.host))
         return "";
-    return GetSchemeProxy(request.GetScheme());
+    return GetSchemeProxy(query.scheme);
 }
 
 } // namespace
@@ -69,8 +65,23 @@ bool IsLocalHostName(std::string_view host) {
     return dot == std::string_view::npos || dot + 1 == host.size();
 }
 
+SProxyQuery ReadProxyQuery(const CRemoteResource& request) {
+    SProxyQuery query;
+    query.scheme = request.GetScheme();
+    query.hasOwnProxy = request.Has(kPropRequestProxy);
+    if (query.hasOwnProxy)
+        request.GetText(kPropRequestProxy, query.ownProxy);
+    else
+        query.host = request.GetHost();
+    return query;
+}
+
 std::string ChooseProxy(const CRemoteResource& request) {
-    const std::string text = ChooseProxyText(request);
+    return ChooseProxy(ReadProxyQuery(request));
+}
+
+std::string ChooseProxy(const SProxyQuery& query) {
+    const std::string text = ChooseProxyText(query);
     // "no" in any letter case means direct, here as in the sessions: taken as an address it
     // would send every request to a host named "no".
     if (IsNoProxyText(text))

@@ -54,13 +54,27 @@ CProtocolSession* CSessionPool::FindIdleLocked(SServerList& list, const std::str
     return nullptr;
 }
 
+CSessionPool::SSessionQuery CSessionPool::ReadSessionQuery(const CRemoteResource& request) {
+    SSessionQuery query;
+    query.proxy = ReadProxyQuery(request);
+    if (query.proxy.scheme != kSchemeHttp && query.proxy.scheme != kSchemeFtp)
+        return query;
+    query.serverKey = request.GetServerUrl();
+    query.userName = request.GetUser();
+    return query;
+}
+
 CProtocolSession* CSessionPool::AcquireSession(const CRemoteResource& request) {
-    const int32_t scheme = request.GetScheme();
+    return AcquireSession(ReadSessionQuery(request));
+}
+
+CProtocolSession* CSessionPool::AcquireSession(const SSessionQuery& query) {
+    const int32_t scheme = query.proxy.scheme;
     if (scheme != kSchemeHttp && scheme != kSchemeFtp)
         return nullptr;
-    const std::string proxyKey = ChooseProxy(request);
-    const std::string serverKey = request.GetServerUrl();
-    const std::string userName = request.GetUser();
+    const std::string proxyKey = ChooseProxy(query.proxy);
+    const std::string& serverKey = query.serverKey;
+    const std::string& userName = query.userName;
 
     CScopedLock lock(m_lock);
     SServerList& list = m_servers[serverKey];

@@ -5,8 +5,9 @@
 //
 // Only "http://" and "ftp://" requests can get a session; every other scheme gets none.
 //
-// Lock order: the task state lock (held by tasks around Acquire and Release), then the pool's
-// lock, then a session's own lock. Sessions are closed and released outside the pool's lock.
+// Lock order: the task state lock (held by tasks around Release), then the pool's lock, then a
+// session's own lock. Tasks acquire with no task lock held. Sessions are closed and released
+// outside the pool's lock.
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/transfer/proxy_choice.h"
 #include "platform/kernel/critical_section.h"
 
 namespace tollaven {
@@ -40,6 +42,16 @@ public:
     // type. The pool keeps its own reference; the caller adds one of its own and gives the
     // session back with ReleaseSession.
     CProtocolSession* AcquireSession(const CRemoteResource& request);
+
+    // What of a request the pool looks at, read in one go: a task reads it under its request
+    // lock, shared by all tasks, and asks the pool after it let go of that lock.
+    struct SSessionQuery {
+        SProxyQuery proxy;
+        std::string serverKey;
+        std::string userName;
+    };
+    static SSessionQuery ReadSessionQuery(const CRemoteResource& request);
+    CProtocolSession* AcquireSession(const SSessionQuery& query);
     // A session that is still connected stays for reuse, with its stop flag cleared; one that
     // is not is closed, its log removed and dropped.
     void ReleaseSession(CProtocolSession* session);

@@ -67,11 +67,30 @@ void CTransferManager::AddTask(ITaskItem* task) {
 }
 
 void CTransferManager::Wake() {
-    m_wake.Set();
+    if (m_pool->IsFollowUpThread() && PassOnWorker())
+        return;
+    if (!m_wakePending.exchange(true))
+        m_wake.Set();
+}
+
+bool CTransferManager::PassOnWorker() {
+    // Never waits: while another pass is under way the scheduler is woken as ever.
+    std::unique_lock lock(m_passLock, std::try_to_lock);
+    if (!lock.owns_lock() || IsStopRequested())
+        return false;
+    PassLocked();
+    return true;
+}
+
+void CTransferManager::PassLocked() {
+    const int32_t maxTotal = ReadLimit(kSettingMaxConnects);
+    const int32_t maxPerHost = ReadLimit(kSettingMaxConnectsPerSite);
+    m_queue->StartQueuedTasks(maxTotal, maxPerHost, m_pool.get(), this);
 }
 
 void CTransferManager::Start() {
     // Reset before the thread runs: a wake that comes after this must not be lost.
+    m_wakePending.store(false);
     m_wake.Reset();
     m_scheduler->Start();
 }
@@ -148,17 +167,26 @@ void CTransferManager::SchedulerLoop() {
     m_seenRemovalStamp = 0;
     m_lastSweep = GetMillisecondsSinceStart();
     for (;;) {
+        // Cleared before the pass reads the queue: a change made after this point wakes the
+        // scheduler again, one made before is seen by this pass.
+        m_wakePending.exchange(false);
         NotifyQueueChanges();
         if (IsStopRequested())
             break;
-        const int32_t maxTotal = ReadLimit(kSettingMaxConnects);
-        const int32_t maxPerHost = ReadLimit(kSettingMaxConnectsPerSite);
-        m_queue->StartQueuedTasks(maxTotal, maxPerHost, m_pool.get(), this);
+        {
+            std::lock_guard lock(m_passLock);
+            PassLocked();
+        }
         if (IsStopRequested())
             break;
         WaitForWake();
     }
-    m_pool->Stop();
+    {
+        // A worker's pass that began before the stop ends before the pool stops; later ones
+        // see the stop and leave the tasks queued.
+        std::lock_guard lock(m_passLock);
+        m_pool->Stop();
+    }
     m_queue->StopAll(true, kDefaultStopWaitMs);
     m_pool->Shutdown();
 }

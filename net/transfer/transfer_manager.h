@@ -4,7 +4,10 @@
 // and tells its observers when tasks enter or leave the queue.
 //
 // The scheduler passes once at every Wake (the walker after adding a task, a worker at the end
-// of each run, the views after a change) and at least once a second. Once a second, however
+// of each run, the views after a change) and at least once a second. A pool worker at the end
+// of its run makes the pass itself when no other pass is under way, and the first task it starts
+// runs on it next: the next small file then waits neither for the scheduler thread nor for
+// another worker to be woken. Once a second, however
 // often it is woken, it also closes sockets whose deadline has passed, removes the completed
 // tasks and closes sessions idle for longer than "Connections/Session Idle Time".
 //
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/tasks/task_item.h"
@@ -100,6 +104,10 @@ private:
     };
 
     void SchedulerLoop();
+    // One start of the queued tasks within the limits; with m_passLock held.
+    void PassLocked();
+    // The pass on a pool worker that ends its run; false when it could not be made there.
+    bool PassOnWorker();
     // Tells the observers of additions and removals since the last look.
     void NotifyQueueChanges();
     // Waits for a wake, a stop or the next sweep; sweeps whenever one is due.
@@ -110,6 +118,12 @@ private:
     std::unique_ptr<CTransferQueue> m_queue;
     std::unique_ptr<CThreadPool> m_pool;
     CEvent m_wake{false, false};
+    // Set by the first Wake after the scheduler began a pass, cleared as the next pass begins:
+    // the ends of a batch of runs that come while a pass is due cost one wake, not one each.
+    std::atomic<bool> m_wakePending{false};
+    // One pass at a time, on the scheduler or on a worker. Lock order: this lock, then the
+    // queue's list lock (and the task locks after it).
+    std::mutex m_passLock;
     std::unique_ptr<CSchedulerThread> m_scheduler;
     // Guarded by the transfer observer lock.
     std::vector<ITransferObserver*> m_observers;

@@ -112,12 +112,15 @@ void CTransferTask::AbortSession() {
 bool CTransferTask::AcquireSession() {
     // Only the worker attaches a session, so the pool is asked without the state lock, which
     // every task shares; a stop that comes meanwhile is seen by the run's next look at its state.
-    CProtocolSession* session = nullptr;
+    // What the pool needs of the request is read under one hold of the request lock; the
+    // proxy choice, the search and a new session's log follow without it, since every task
+    // shares that lock.
+    CSessionPool::SSessionQuery query;
     {
-        // The pool reads the request several times before it takes its own lock.
         CScopedLock requestLock(GetTaskRequestLock());
-        session = GetSessionPool()->AcquireSession(m_request);
+        query = CSessionPool::ReadSessionQuery(m_request);
     }
+    CProtocolSession* session = GetSessionPool()->AcquireSession(query);
     if (session == nullptr)
         return false;
     session->AddRef();

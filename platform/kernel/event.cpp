@@ -64,6 +64,10 @@ CEvent::~CEvent() {
 
 void CEvent::Set() {
     std::lock_guard lock(m_mutex);
+    // Every waiter was woken when the event became set, and none sleeps while it is: a second
+    // Set has nobody to wake, and skipping the notifications saves the system calls.
+    if (m_set)
+        return;
     m_set = true;
     m_changed.notify_all();
     for (SMultiWaiter* waiter : m_multiWaiters) {

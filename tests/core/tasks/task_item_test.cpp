@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "core/base/result_code.h"
 #include "core/tasks/task_item.h"
@@ -452,6 +454,61 @@ TEST_F(TaskItemTest, ListenersAreCalledLastFirstAndDroppedWhenTheyAnswerNo) {
     task->Release();
     EXPECT_EQ(deleted.load(), 1);
     EXPECT_EQ(last.Refs(), 1);
+}
+
+// The hand-off to a pool thread happens after Start let go of the state lock: runs that end
+// before Start is back, and stops that come in between, must leave every task settled with no
+// worker and every reference returned.
+TEST_F(TaskItemTest, StartsRacingQuickEndsAndStopsSettleEveryTask) {
+    constexpr int kTasks = 200;
+    CCountingContext context;
+    std::vector<CTestTask*> tasks;
+    for (int i = 0; i < kTasks; ++i) {
+        auto* task = new CTestTask;
+        if (i % 3 == 0) {
+            task->runResult.store(kResultStopped);
+        }
+        task->Queue();
+        tasks.push_back(task);
+    }
+    std::atomic<bool> startsDone{false};
+    std::thread stopper([&] {
+        while (!startsDone.load()) {
+            for (int i = kTasks - 1; i >= 0; i -= 2) {
+                tasks[static_cast<size_t>(i)]->Stop();
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (CTestTask* task : tasks) {
+        EXPECT_TRUE(task->Start(&m_pool, &context));
+    }
+    startsDone.store(true);
+    stopper.join();
+    int runs = 0;
+    for (CTestTask* task : tasks) {
+        ASSERT_TRUE(task->WaitForThread(kLongWaitMs, nullptr));
+        EXPECT_EQ(task->GetThreadHandle(), 0);
+        const int32_t state = task->GetState();
+        EXPECT_TRUE(state == kTaskFinished || state == kTaskStopped) << state;
+        if (state == kTaskFinished) {
+            EXPECT_EQ(task->GetResult(), 0);
+            EXPECT_EQ(task->runs.load(), 1);
+        } else {
+            EXPECT_EQ(task->GetResult(), kResultStopped);
+        }
+        EXPECT_LE(task->runs.load(), 1);
+        runs += task->runs.load();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return context.Refs() == 1; }));
+    EXPECT_EQ(context.wakes.load(), runs);
+    for (CTestTask* task : tasks) {
+        ASSERT_TRUE(WaitUntil([&] {
+            task->AddRef();
+            return task->Release() == 1;
+        }));
+        task->Release();
+    }
 }
 
 // A listener that removes itself while it is called, and answers no as well, is released once.

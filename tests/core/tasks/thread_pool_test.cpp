@@ -125,6 +125,70 @@ TEST(ThreadPool, StopWakesEveryIdleWorker) {
 
 // A job handed to an idle worker just before the pool stops still runs: the task it belongs
 // to counts as running until then.
+// A job that, as its last act, submits its follow-ups inside a follow-up scope.
+struct SFollowUpJob {
+    CThreadPool* pool = nullptr;
+    SJob* first = nullptr;
+    SJob* second = nullptr;
+    std::atomic<pid_t> ranOn{0};
+    std::atomic<pid_t> firstGoesTo{0};
+    std::atomic<pid_t> secondGoesTo{0};
+    std::atomic<bool> inScope{false};
+    std::atomic<bool> outsideScope{true};
+
+    static void Run(void* parameter) {
+        auto* job = static_cast<SFollowUpJob*>(parameter);
+        job->ranOn.store(gettid());
+        job->outsideScope.store(job->pool->IsFollowUpThread());
+        CThreadPool::CFollowUpScope followUp;
+        job->inScope.store(job->pool->IsFollowUpThread());
+        job->firstGoesTo.store(job->pool->Submit(&SJob::Run, job->first));
+        if (job->second != nullptr)
+            job->secondGoesTo.store(job->pool->Submit(&SJob::Run, job->second));
+        // The follow-up waits for this job to return, however long that takes.
+        SleepMilliseconds(20);
+        EXPECT_EQ(job->first->runs.load(), 0);
+    }
+};
+
+TEST(ThreadPool, AFollowUpJobRunsOnTheWorkerThatSubmittedIt) {
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    EXPECT_FALSE(pool.IsFollowUpThread());
+    {
+        // Outside a pool the scope changes nothing.
+        CThreadPool::CFollowUpScope followUp;
+        EXPECT_FALSE(pool.IsFollowUpThread());
+    }
+    SJob first;
+    SJob second;
+    SFollowUpJob job{&pool, &first, &second};
+    ASSERT_NE(pool.Submit(&SFollowUpJob::Run, &job), 0);
+    ASSERT_TRUE(WaitUntil([&] { return first.runs.load() == 1 && second.runs.load() == 1; }));
+    EXPECT_FALSE(job.outsideScope.load());
+    EXPECT_TRUE(job.inScope.load());
+    EXPECT_EQ(job.firstGoesTo.load(), job.ranOn.load());
+    EXPECT_EQ(first.ranOn.load(), job.ranOn.load());
+    // Only the first is kept; the second goes to another thread at once.
+    EXPECT_NE(job.secondGoesTo.load(), 0);
+    EXPECT_NE(second.ranOn.load(), job.ranOn.load());
+    EXPECT_EQ(second.ranOn.load(), job.secondGoesTo.load());
+}
+
+TEST(ThreadPool, AFollowUpJobRunsEvenWhenThePoolStopsMeanwhile) {
+    for (int round = 0; round < 20; ++round) {
+        CThreadPool pool(kLongWaitMs);
+        pool.Start();
+        SJob first;
+        SFollowUpJob job{&pool, &first, nullptr};
+        ASSERT_NE(pool.Submit(&SFollowUpJob::Run, &job), 0);
+        ASSERT_TRUE(WaitUntil([&] { return job.firstGoesTo.load() != 0; }));
+        pool.Shutdown();
+        EXPECT_EQ(first.runs.load(), 1);
+        EXPECT_EQ(first.ranOn.load(), job.ranOn.load());
+    }
+}
+
 TEST(ThreadPool, AJobHandedOverJustBeforeAStopStillRuns) {
     for (int round = 0; round < 50; ++round) {
         CThreadPool pool(kLongWaitMs);

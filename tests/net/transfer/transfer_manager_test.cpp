@@ -464,6 +464,75 @@ TEST_F(TransferManagerTest, StopEndsEveryTaskAndTheScheduler) {
         EXPECT_EQ(task->GetState(), kTaskStopped);
 }
 
+// Runs that end at once make the next pass on their own worker, racing the scheduler's passes,
+// added tasks and a stop: every task runs once within the limits, and the stop leaves the rest
+// queued, never half started.
+TEST_F(TransferManagerTest, QuickRunsStartTheNextTasksThemselvesWithinTheLimits) {
+    class CQuickTask : public ITaskItem {
+    public:
+        CQuickTask(std::string host, std::atomic<int>& running, std::atomic<int>& most)
+            : m_host(std::move(host)), m_running(running), m_most(most) {}
+        std::string GetHostKey() override { return m_host; }
+        void Run() override {
+            const int now = m_running.fetch_add(1) + 1;
+            for (int seen = m_most.load();
+                 now > seen && !m_most.compare_exchange_weak(seen, now);) {
+            }
+            runs.fetch_add(1);
+            m_running.fetch_sub(1);
+            OnThreadEnd();
+        }
+        std::atomic<int> runs{0};
+
+    private:
+        std::string m_host;
+        std::atomic<int>& m_running;
+        std::atomic<int>& m_most;
+    };
+    SetLimits(3, 2);
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::vector<CQuickTask*> tasks;
+    m_manager->Start();
+    for (int i = 0; i < 400; ++i) {
+        auto* task = new CQuickTask("http://host" + std::to_string(i % 3), running, most);
+        tasks.push_back(task);
+        m_manager->AddTask(task);
+        task->Queue();
+        if (i % 7 == 0)
+            m_manager->Wake();
+    }
+    m_manager->Wake();
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(tasks.begin(), tasks.end(),
+                           [](CQuickTask* task) { return task->GetState() == kTaskFinished; });
+    }));
+    EXPECT_LE(most.load(), 3);
+    // Tasks added while the workers pass keep starting; a stop then leaves the queued ones so.
+    std::vector<CQuickTask*> late;
+    for (int i = 0; i < 100; ++i) {
+        auto* task = new CQuickTask("http://late", running, most);
+        late.push_back(task);
+        m_manager->AddTask(task);
+        task->Queue();
+        m_manager->Wake();
+    }
+    m_manager->Stop();
+    for (CQuickTask* task : tasks)
+        EXPECT_EQ(task->runs.load(), 1);
+    for (CQuickTask* task : late) {
+        EXPECT_FALSE(task->HasThread());
+        const int32_t state = task->GetState();
+        EXPECT_TRUE(state == kTaskFinished || state == kTaskStopped) << state;
+        EXPECT_EQ(task->runs.load(), state == kTaskFinished ? 1 : task->runs.load());
+        EXPECT_LE(task->runs.load(), 1);
+    }
+    for (CQuickTask* task : tasks)
+        task->Release();
+    for (CQuickTask* task : late)
+        task->Release();
+}
+
 TEST(TransferManagerSingletonTest, TheManagerIsOneAndStartsNothingWhenMade) {
     CTransferManager* manager = GetTransferManager();
     EXPECT_EQ(manager, GetTransferManager());
