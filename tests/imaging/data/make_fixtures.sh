@@ -53,6 +53,13 @@ convert "$work/icon16.png" "$work/icon32.png" "$work/icon48.png" multi.ico
 reference multi.ico
 icotool -c --cursor --hotspot-x=3 --hotspot-y=4 -o pointer.cur "$work/icon32.png"
 convert "$work/icon32.png" -depth 8 RGBA:pointer.cur.rgba
+# A 256-pixel entry is stored as PNG with width byte 0; the 16-pixel entry beside it decodes.
+convert "$work/icon16.png" -size 256x256 xc:orange icon_png256.ico
+convert "$work/icon16.png" -depth 8 RGBA:icon_png256.ico.rgba
+# icotool picks the fewest bits the colours need: a palette image with its mask.
+convert "$work/icon16.png" -colors 3 PNG8:"$work/icon16_8.png"
+icotool -c -o icon_palette.ico "$work/icon16_8.png"
+convert "$work/icon16_8.png" -depth 8 RGBA:icon_palette.ico.rgba
 
 # GIFs: an animation with offsets and every disposal, an interlaced and a transparent picture.
 convert -delay 7 -dispose None -page 20x16+0+0 "$work/icon16.png" \
