@@ -119,11 +119,11 @@ bool CGifDecoder::DecodeLzw(IByteStream* stream, int32_t minCodeSize, int64_t co
                 dataEnded = true;
                 return false;
             }
-            if (!ReadExact(stream, work.m_block, length)) {
-                dataEnded = true;
+            // A cut block still gives the pixels it holds.
+            blockLength = ReadUpTo(stream, work.m_block, length);
+            dataEnded = blockLength < length;
+            if (blockLength == 0)
                 return false;
-            }
-            blockLength = length;
             blockPosition = 0;
         }
         value = work.m_block[blockPosition++];

@@ -4,16 +4,16 @@
 
 namespace tollaven {
 
-bool ReadExact(IByteStream* stream, void* buffer, int32_t length) {
+int32_t ReadUpTo(IByteStream* stream, void* buffer, int32_t length) {
     auto* bytes = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const int32_t count = stream->Read(bytes, length);
+    int32_t total = 0;
+    while (total < length) {
+        const int32_t count = stream->Read(bytes + total, length - total);
         if (count <= 0)
-            return false;
-        bytes += count;
-        length -= count;
+            break;
+        total += count;
     }
-    return true;
+    return total;
 }
 
 bool CStreamByteReader::Refill() {

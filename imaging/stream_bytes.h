@@ -7,8 +7,12 @@ namespace tollaven {
 
 class IByteStream;
 
+// Reads up to `length` bytes, fewer only where the stream ends or fails; the count read.
+int32_t ReadUpTo(IByteStream* stream, void* buffer, int32_t length);
 // Reads exactly `length` bytes; false when the stream ends or fails first.
-bool ReadExact(IByteStream* stream, void* buffer, int32_t length);
+inline bool ReadExact(IByteStream* stream, void* buffer, int32_t length) {
+    return ReadUpTo(stream, buffer, length) == length;
+}
 
 inline uint16_t LoadLe16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);

@@ -69,3 +69,13 @@ convert "$work/base.png" -interlace GIF interlaced.gif
 convert "$work/base.png" -transparent "$(convert "$work/base.png" -format '%[pixel:p{0,0}]' info:)" \
     transparent.gif
 reference anim.gif interlaced.gif transparent.gif
+
+# Debian packages no GIF conformance suite: the Go sources' test pictures (interlaced, and 5 bits
+# a pixel) come with their licence.
+go=/usr/share/go-1.19/src/image/testdata
+for name in video-001.gif video-001.interlaced.gif video-001.5bpp.gif; do
+    cp "$go/$name" .
+done
+# The copyright statement of the Go sources and the text of their licence.
+awk -v RS= 'NR == 2 || /^License: Go\n/ { print; print "" }' \
+    /usr/share/doc/golang-1.19-src/copyright >video-001.LICENSE
