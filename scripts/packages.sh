@@ -11,7 +11,7 @@ TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs n
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev)
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev libgif-dev)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet.
 # The package lists are refreshed only when something is missing.

@@ -179,7 +179,7 @@ TEST(BmpDecoderTest, ThirtyTwoBitsWithAllAlphaZeroAreOpaque) {
 
 // Run-length data: runs, absolute runs and deltas clipped to the image; pixels passed over keep
 // the fill (0 in a frame).
-TEST(BmpDecoderTest, RunLengthRowsAreClipped) {
+TEST(BmpDecoderTest, HostileRunLengthDataIsClipped) {
     struct {
         const char* m_name;
         int32_t m_bitCount;
@@ -274,7 +274,7 @@ TEST(BmpDecoderTest, RefusesBadHeadersOnceRecognised) {
 
 // A file cut inside its rows keeps the rows read when partial pictures are accepted; every
 // shorter prefix fails cleanly.
-TEST(BmpDecoderTest, CutFilesFailCleanly) {
+TEST(BmpDecoderTest, HostileCutFilesFailCleanly) {
     const std::string bytes = ReadFixture("bmp3_24.bmp");
     ASSERT_FALSE(bytes.empty());
     CFrameImage partial;

@@ -268,7 +268,7 @@ TEST(GifDecoderTest, BitmapSinkKeepsTheFirstImage) {
 
 // A full table stops growing and 12-bit codes go on until a clear code; codes beyond the
 // image's pixels are dropped and the next image still decodes.
-TEST(GifDecoderTest, DeferredClearAndSurplusCodesDecode) {
+TEST(GifDecoderTest, HostileDeferredClearAndSurplusCodesDecode) {
     const std::vector<uint8_t> pixels = Ramp(80 * 60, 13);
     CLzwWriter lzw(4);
     lzw.Literals(pixels);
@@ -304,7 +304,7 @@ TEST(GifDecoderTest, CutSecondImage) {
     EXPECT_EQ(DecodeBytes(EDecoder::kGif, cut, &strict, 0).m_result, 0);
 }
 
-TEST(GifDecoderTest, BadImagesEndTheDecode) {
+TEST(GifDecoderTest, HostileImagesEndTheDecode) {
     CByteWriter bigScreen;
     bigScreen.Bytes("GIF87a").U16(65535).U16(65535).U8(0).U8(0).U8(0);
     CLzwWriter one(2);

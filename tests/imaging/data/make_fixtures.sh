@@ -68,6 +68,8 @@ convert -delay 7 -dispose None -page 20x16+0+0 "$work/icon16.png" \
 convert "$work/base.png" -interlace GIF interlaced.gif
 convert "$work/base.png" -transparent "$(convert "$work/base.png" -format '%[pixel:p{0,0}]' info:)" \
     transparent.gif
+# A second writer: the animation interlaced and with its frames re-optimised.
+gifsicle --interlace -O2 anim.gif -o anim_gifsicle.gif
 reference anim.gif interlaced.gif transparent.gif
 
 # Debian packages no GIF conformance suite: the Go sources' test pictures (interlaced, and 5 bits
