@@ -48,17 +48,23 @@ std::string Row(std::initializer_list<uint8_t> bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Every bitmap writer's file against its reference pixels.
+// Every bitmap writer's file against its reference pixels. 5-bit channels land as value x 8
+// where ImageMagick scales by 255 / 31: within 7.
 TEST(BmpDecoderTest, DecodesFilesOfStandardWriters) {
-    const char* const files[] = {
-        "bmp3_24.bmp",       "bmp2_24.bmp",       "bmp_v5.bmp",        "bmp3_palette.bmp",
-        "bmp3_colors16.bmp", "bmp3_bilevel.bmp",  "bmp3_rle8.bmp",     "bmp3_alpha32.bmp",
-        "ppm_windows_1.bmp", "ppm_windows_4.bmp", "ppm_windows_8.bmp", "ppm_windows_24.bmp",
-        "ppm_os2_1.bmp",     "ppm_os2_4.bmp",     "ppm_os2_8.bmp",     "ppm_os2_24.bmp",
+    struct {
+        const char* m_name;
+        int32_t m_tolerance;
+    } const files[] = {
+        {"bmp3_24.bmp", 0},        {"bmp2_24.bmp", 0},       {"bmp_v5.bmp", 0},
+        {"bmp3_palette.bmp", 0},   {"bmp3_colors16.bmp", 0}, {"bmp3_bilevel.bmp", 0},
+        {"bmp3_rle8.bmp", 0},      {"bmp3_alpha32.bmp", 0},  {"bmp_rgb555.bmp", 7},
+        {"ppm_windows_1.bmp", 0},  {"ppm_windows_4.bmp", 0}, {"ppm_windows_8.bmp", 0},
+        {"ppm_windows_24.bmp", 0}, {"ppm_os2_1.bmp", 0},     {"ppm_os2_4.bmp", 0},
+        {"ppm_os2_8.bmp", 0},      {"ppm_os2_24.bmp", 0},
     };
-    for (const char* name : files) {
-        SCOPED_TRACE(name);
-        const std::string bytes = ReadFixture(name);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.m_name);
+        const std::string bytes = ReadFixture(file.m_name);
         ASSERT_FALSE(bytes.empty());
         CFrameImage frames;
         const CDecodeOutcome outcome = DecodeIntoFrames(bytes, frames);
@@ -66,7 +72,8 @@ TEST(BmpDecoderTest, DecodesFilesOfStandardWriters) {
         EXPECT_EQ(outcome.m_recognised, 1);
         ASSERT_EQ(frames.GetFrameCount(), 1);
         EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_type, kImageBmp);
-        ExpectFramesMatch(frames, ReadFixture(std::string(name) + ".rgba"));
+        ExpectFramesMatch(frames, ReadFixture(std::string(file.m_name) + ".rgba"),
+                          file.m_tolerance);
     }
 }
 

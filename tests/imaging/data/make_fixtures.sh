@@ -28,7 +28,9 @@ convert "$work/base.png" -type bilevel BMP3:bmp3_bilevel.bmp
 convert "$work/base.png" -colors 8 -compress RLE BMP3:bmp3_rle8.bmp
 convert -size 13x7 gradient:'rgba(255,0,0,1)-rgba(0,0,255,0.25)' -define bmp3:alpha=true \
     BMP3:bmp3_alpha32.bmp
-reference bmp3_24.bmp bmp2_24.bmp bmp_v5.bmp bmp3_palette.bmp bmp3_colors16.bmp \
+# 16 bits: ImageMagick writes 5-5-5 bit fields little-endian, red 0x7C00 stored as 00 7C.
+convert "$work/base.png" -define bmp:subtype=RGB555 bmp_rgb555.bmp
+reference bmp_rgb555.bmp bmp3_24.bmp bmp2_24.bmp bmp_v5.bmp bmp3_palette.bmp bmp3_colors16.bmp \
     bmp3_bilevel.bmp bmp3_rle8.bmp bmp3_alpha32.bmp
 
 # A second writer: netpbm, Windows and OS/2 headers.
