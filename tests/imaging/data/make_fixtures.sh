@@ -45,6 +45,13 @@ for os in windows os2; do
     reference "ppm_${os}_1.bmp" "ppm_${os}_4.bmp" "ppm_${os}_8.bmp" "ppm_${os}_24.bmp"
 done
 
+# The references hold for netpbm's reader too, wherever it reads the file (it refuses the
+# run-length files, whose runs go past the row end as ImageMagick writes them).
+for file in bmp3_24.bmp bmp2_24.bmp bmp3_colors16.bmp bmp3_bilevel.bmp ppm_*.bmp; do
+    bmptopnm "$file" 2>/dev/null | convert pnm:- -depth 8 RGBA:- | cmp -s - "$file.rgba" ||
+        { echo "$file: bmptopnm and ImageMagick disagree" >&2; exit 1; }
+done
+
 # Icons: three sizes with masks (a transparent corner), and a cursor.
 for size in 16 32 48; do
     convert -size "${size}x${size}" xc:blue -fill red -draw "rectangle 0,0 $((size / 2)),$((size / 4))" \
