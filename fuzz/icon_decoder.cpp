@@ -1,0 +1,9 @@
+// Icon and cursor files.
+#include "imaging/icon_decoder.h"
+
+#include "fuzz/image_fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tollaven::fuzzing::CheckImageDecoder(data, size, tollaven::DecodeIco);
+    return 0;
+}

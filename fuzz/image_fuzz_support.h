@@ -1,0 +1,52 @@
+#pragma once
+// Shared by the image decoder fuzz targets: each input is decoded into a frame image (partial
+// pictures accepted) and into a single bitmap (not accepted), under a small pixel budget, and
+// what came out must be consistent with what the decoder said.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "imaging/buffer_read_stream.h"
+#include "imaging/dib_image_sink.h"
+#include "imaging/dib_section.h"
+#include "imaging/frame_image.h"
+#include "imaging/image_frame.h"
+#include "imaging/pixel_budget.h"
+
+namespace tollaven::fuzzing {
+
+// Small enough that a hostile header is refused at once, large enough for every seed.
+constexpr int64_t kFuzzPixelBudget = int64_t{1} << 16;
+
+// `decode(stream, sink, acceptPartial, recognised)` → the decoder's result.
+template <typename Decode>
+void CheckImageDecoder(const uint8_t* data, size_t size, Decode decode) {
+    SetPixelBudget(kFuzzPixelBudget);
+    {
+        CBufferReadStream stream(data, size);
+        CFrameImage frames;
+        int32_t recognised = 0;
+        const int32_t result = decode(&stream, &frames, 1, &recognised);
+        Require(result == 0 || result == 1);
+        Require(result == 0 || recognised == 1);
+        int64_t pixels = 0;
+        for (int32_t i = 0; i < frames.GetFrameCount(); ++i) {
+            const CPixelSurface surface = frames.GetFrame(i)->GetSurface();
+            Require(!surface.IsEmpty());
+            pixels += int64_t{surface.m_width} * surface.m_height;
+        }
+        Require(pixels <= kFuzzPixelBudget);
+    }
+    {
+        CBufferReadStream stream(data, size);
+        CDibSection target;
+        CDibImageSink sink(&target);
+        int32_t recognised = 0;
+        const int32_t result = decode(&stream, &sink, 0, &recognised);
+        Require(result == 0 || result == 1);
+        Require(result == 0 || recognised == 1);
+    }
+}
+
+} // namespace tollaven::fuzzing

@@ -1,0 +1,92 @@
+#!/bin/bash
+# Makes the image fixtures of the imaging tests with standard tools, and beside each file its
+# reference pixels as ImageMagick reads them (<file>.rgba: red, green, blue, alpha bytes, frame
+# after frame). The files are committed, so the tests need none of these tools.
+set -euo pipefail
+cd "$(dirname "$0")"
+. ../../../scripts/packages.sh
+tollaven_install_missing "${TOLLAVEN_FIXTURE_PACKAGES[@]}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+reference() { # <file>...: the raw pixels of every frame, as ImageMagick reads them
+    local file
+    for file in "$@"; do
+        convert "$file" -depth 8 RGBA:"$file.rgba"
+    done
+}
+
+# Bitmaps from a 13 x 7 picture: an odd width pads every row.
+convert -seed 7 -size 13x7 plasma:red-blue "$work/base.png"
+convert "$work/base.png" BMP3:bmp3_24.bmp
+convert "$work/base.png" BMP2:bmp2_24.bmp
+convert "$work/base.png" bmp_v5.bmp
+convert "$work/base.png" -type palette BMP3:bmp3_palette.bmp
+convert "$work/base.png" -colors 16 BMP3:bmp3_colors16.bmp
+convert "$work/base.png" -type bilevel BMP3:bmp3_bilevel.bmp
+convert "$work/base.png" -colors 8 -compress RLE BMP3:bmp3_rle8.bmp
+convert -size 13x7 gradient:'rgba(255,0,0,1)-rgba(0,0,255,0.25)' -define bmp3:alpha=true \
+    BMP3:bmp3_alpha32.bmp
+# 16 bits: ImageMagick writes 5-5-5 bit fields little-endian, red 0x7C00 stored as 00 7C.
+convert "$work/base.png" -define bmp:subtype=RGB555 bmp_rgb555.bmp
+reference bmp_rgb555.bmp bmp3_24.bmp bmp2_24.bmp bmp_v5.bmp bmp3_palette.bmp bmp3_colors16.bmp \
+    bmp3_bilevel.bmp bmp3_rle8.bmp bmp3_alpha32.bmp
+
+# A second writer: netpbm, Windows and OS/2 headers.
+convert "$work/base.png" -colors 16 "$work/c16.ppm"
+convert "$work/base.png" -threshold 50% "$work/c2.ppm"
+convert "$work/base.png" "$work/full.ppm"
+for os in windows os2; do
+    ppmtobmp -"$os" -bpp=1 "$work/c2.ppm" >"ppm_${os}_1.bmp"
+    ppmtobmp -"$os" -bpp=4 "$work/c16.ppm" >"ppm_${os}_4.bmp"
+    ppmtobmp -"$os" -bpp=8 "$work/c16.ppm" >"ppm_${os}_8.bmp"
+    ppmtobmp -"$os" -bpp=24 "$work/full.ppm" >"ppm_${os}_24.bmp"
+    reference "ppm_${os}_1.bmp" "ppm_${os}_4.bmp" "ppm_${os}_8.bmp" "ppm_${os}_24.bmp"
+done
+
+# The references hold for netpbm's reader too, wherever it reads the file (it refuses the
+# run-length files, whose runs go past the row end as ImageMagick writes them).
+for file in bmp3_24.bmp bmp2_24.bmp bmp3_colors16.bmp bmp3_bilevel.bmp ppm_*.bmp; do
+    bmptopnm "$file" 2>/dev/null | convert pnm:- -depth 8 RGBA:- | cmp -s - "$file.rgba" ||
+        { echo "$file: bmptopnm and ImageMagick disagree" >&2; exit 1; }
+done
+
+# Icons: three sizes with masks (a transparent corner), and a cursor.
+for size in 16 32 48; do
+    convert -size "${size}x${size}" xc:blue -fill red -draw "rectangle 0,0 $((size / 2)),$((size / 4))" \
+        -alpha set -fill none -draw "color 0,$((size - 1)) point" -draw "rectangle 0,$((size - 3)) 2,$((size - 1))" \
+        "$work/icon$size.png"
+done
+convert "$work/icon16.png" "$work/icon32.png" "$work/icon48.png" multi.ico
+reference multi.ico
+icotool -c --cursor --hotspot-x=3 --hotspot-y=4 -o pointer.cur "$work/icon32.png"
+convert "$work/icon32.png" -depth 8 RGBA:pointer.cur.rgba
+# A 256-pixel entry is stored as PNG with width byte 0; the 16-pixel entry beside it decodes.
+convert "$work/icon16.png" -size 256x256 xc:orange icon_png256.ico
+convert "$work/icon16.png" -depth 8 RGBA:icon_png256.ico.rgba
+# icotool picks the fewest bits the colours need: a palette image with its mask.
+convert "$work/icon16.png" -colors 3 PNG8:"$work/icon16_8.png"
+icotool -c -o icon_palette.ico "$work/icon16_8.png"
+convert "$work/icon16_8.png" -depth 8 RGBA:icon_palette.ico.rgba
+
+# GIFs: an animation with offsets and every disposal, an interlaced and a transparent picture.
+convert -delay 7 -dispose None -page 20x16+0+0 "$work/icon16.png" \
+    -dispose Background -page +3+2 -size 9x5 xc:green \
+    -dispose Previous -page +11+9 -size 6x4 xc:yellow -loop 0 anim.gif
+convert "$work/base.png" -interlace GIF interlaced.gif
+convert "$work/base.png" -transparent "$(convert "$work/base.png" -format '%[pixel:p{0,0}]' info:)" \
+    transparent.gif
+# A second writer: the animation interlaced and with its frames re-optimised.
+gifsicle --interlace -O2 anim.gif -o anim_gifsicle.gif
+reference anim.gif interlaced.gif transparent.gif
+
+# Debian packages no GIF conformance suite: the Go sources' test pictures (interlaced, and 5 bits
+# a pixel) come with their licence.
+go=/usr/share/go-1.19/src/image/testdata
+for name in video-001.gif video-001.interlaced.gif video-001.5bpp.gif; do
+    cp "$go/$name" .
+done
+# The copyright statement of the Go sources and the text of their licence.
+awk -v RS= 'NR == 2 || /^License: Go\n/ { print; print "" }' \
+    /usr/share/doc/golang-1.19-src/copyright >video-001.LICENSE

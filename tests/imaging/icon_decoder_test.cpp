@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/imaging/decoder_test_support.h"
+
+namespace tollaven::testing {
+namespace {
+
+// An icon file of the given entries, each a bare bitmap (or any bytes) in directory order. The
+// width and height bytes come from the caller: 0 means 256.
+std::string MakeIcon(const std::vector<std::string>& images, uint8_t widthByte = 32,
+                     uint16_t type = 1) {
+    CByteWriter file;
+    file.U16(0).U16(type).U16(static_cast<uint32_t>(images.size()));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (const std::string& image : images) {
+        file.U8(widthByte).U8(widthByte).U8(0).U8(0).U16(1).U16(32);
+        file.U32(static_cast<uint32_t>(image.size())).U32(offset);
+        offset += static_cast<uint32_t>(image.size());
+    }
+    for (const std::string& image : images)
+        file.Bytes(image);
+    return file.Text();
+}
+
+// A side x side bare 32-bit bitmap whose pixels are `pixel` (blue, green, red, fourth byte) and
+// whose AND mask is a checker of 8-pixel squares.
+std::string MakeCheckerDib(int32_t side, uint32_t pixel) {
+    CByteWriter dib;
+    dib.U32(40).U32(side).U32(2 * side).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    for (int32_t i = 0; i < side * side; ++i)
+        dib.U32(pixel);
+    const int32_t maskStride = (side + 31) / 32 * 4;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t byte = 0; byte < maskStride; ++byte)
+            dib.U8((y / 8 + byte) % 2 == 0 ? 0xFF : 0x00);
+    return dib.Text();
+}
+
+bool IsMaskedInChecker(int32_t x, int32_t y, int32_t side) {
+    const int32_t stored = side - 1 - y; // rows run bottom-up
+    return (stored / 8 + x / 8) % 2 == 0;
+}
+
+TEST(IconDecoderTest, DecodesFilesOfStandardWriters) {
+    struct {
+        const char* m_name;
+        int32_t m_frames;
+    } const cases[] = {
+        {"multi.ico", 3},       // 16, 32 and 48 pixels at 32 bits, with masks
+        {"pointer.cur", 1},     // a cursor with its hot spot
+        {"icon_png256.ico", 1}, // its 256-pixel PNG entry is skipped
+        {"icon_palette.ico", 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        const std::string bytes = ReadFixture(test.m_name);
+        ASSERT_FALSE(bytes.empty());
+        CFrameImage frames;
+        const CDecodeOutcome outcome = DecodeBytes(EDecoder::kIcon, bytes, &frames);
+        EXPECT_EQ(outcome.m_result, 1);
+        EXPECT_EQ(outcome.m_recognised, 1);
+        ASSERT_EQ(frames.GetFrameCount(), test.m_frames);
+        EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_type, kImageIcon);
+        ExpectFramesMatch(frames, ReadFixture(std::string(test.m_name) + ".rgba"));
+    }
+}
+
+// A 32 x 32 image (header height 64) has mask rows of 4 bytes. With every fourth byte 0 the
+// pixels are opaque, and a set mask bit still makes its pixel transparent. The entry's width
+// byte 0 (256) is no reason to refuse it: the image states its own size.
+TEST(IconDecoderTest, MaskMakesPixelsTransparent) {
+    CFrameImage frames;
+    const std::string icon = MakeIcon({MakeCheckerDib(32, 0x00102030)}, 0);
+    ASSERT_EQ(DecodeBytes(EDecoder::kIcon, icon, &frames).m_result, 1);
+    ASSERT_EQ(frames.GetFrameCount(), 1);
+    const CImageHeader& header = frames.GetFrame(0)->GetHeader();
+    EXPECT_EQ(header.m_geometry.m_width, 32);
+    EXPECT_EQ(header.m_geometry.m_height, 32);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            if (IsMaskedInChecker(x, y, 32))
+                ASSERT_EQ(GetFramePixel(frames, 0, x, y) >> 24, 0u) << x << "," << y;
+            else
+                ASSERT_EQ(GetFramePixel(frames, 0, x, y), 0xFF102030u) << x << "," << y;
+
+    // With alpha of its own the image keeps it.
+    CFrameImage alpha;
+    ASSERT_EQ(
+        DecodeBytes(EDecoder::kIcon, MakeIcon({MakeCheckerDib(32, 0x80102030)}), &alpha).m_result,
+        1);
+    EXPECT_EQ(GetFramePixel(alpha, 0, 0, 0), 0x80102030u);
+}
+
+// An entry that cannot be decoded is skipped; the file fails only when no entry gives an
+// image, and then as an icon.
+TEST(IconDecoderTest, SkipsEntriesThatDoNotDecode) {
+    const std::string png = "\x89PNG\r\n\x1a\n" + std::string(40, '\0');
+    struct {
+        const char* m_name;
+        std::string m_bytes;
+        int32_t m_result;
+        int32_t m_recognised;
+        int32_t m_frames;
+    } const cases[] = {
+        {"PNG entry beside a bitmap", MakeIcon({png, MakeCheckerDib(8, 0xFF0000FF)}), 1, 1, 1},
+        {"PNG entry alone", MakeIcon({png}), 0, 1, 0},
+        {"no entries", MakeIcon({}), 0, 1, 0},
+        {"cursor type", MakeIcon({MakeCheckerDib(8, 0xFF0000FF)}, 8, 2), 1, 1, 1},
+        {"type 3", MakeIcon({MakeCheckerDib(8, 0xFF0000FF)}, 8, 3), 0, 0, 0},
+        {"reserved word set", "\x01" + MakeIcon({MakeCheckerDib(8, 0)}).substr(1), 0, 0, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CFrameImage frames;
+        const CDecodeOutcome outcome = DecodeBytes(EDecoder::kIcon, test.m_bytes, &frames);
+        EXPECT_EQ(outcome.m_result, test.m_result);
+        EXPECT_EQ(outcome.m_recognised, test.m_recognised);
+        EXPECT_EQ(frames.GetFrameCount(), test.m_frames);
+    }
+}
+
+TEST(IconDecoderTest, HostileDirectoriesFailCleanly) {
+    // 1024 entries, each pointing past the end.
+    CByteWriter far;
+    far.U16(0).U16(1).U16(1024);
+    for (int32_t i = 0; i < 1024; ++i)
+        far.U8(16).U8(16).U8(0).U8(0).U16(1).U16(32).U32(1000).U32(0xFFFFFF00u - i);
+    CFrameImage frames;
+    CDecodeOutcome outcome = DecodeBytes(EDecoder::kIcon, far.Text(), &frames);
+    EXPECT_EQ(outcome.m_result, 0);
+    EXPECT_EQ(outcome.m_recognised, 1);
+
+    // 1025 entries is no icon.
+    CByteWriter many;
+    many.U16(0).U16(1).U16(1025).Zeros(1025 * 16);
+    EXPECT_EQ(DecodeBytes(EDecoder::kIcon, many.Text(), &frames).m_recognised, 0);
+
+    // Every prefix of a 32 x 32 4-bit cursor: its colour rows end at byte 638, after them only
+    // the mask is missing, and an image without its mask is still an image.
+    const std::string bytes = ReadFixture("pointer.cur");
+    ASSERT_EQ(bytes.size(), 766u);
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        CFrameImage cut;
+        outcome = DecodeBytes(EDecoder::kIcon, bytes.substr(0, length), &cut, 0);
+        EXPECT_EQ(outcome.m_result, length >= 638 ? 1 : 0) << length;
+        EXPECT_EQ(outcome.m_recognised, length >= 6 ? 1 : 0) << length;
+    }
+}
+
+} // namespace
+} // namespace tollaven::testing
