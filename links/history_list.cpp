@@ -80,11 +80,12 @@ void CHistoryList::Enumerate(IStringSink& sink) const {
 }
 
 std::string CHistoryList::FormatFile(std::string_view attributeName) const {
-    std::vector<std::string> entries;
-    {
-        std::lock_guard lock(m_lock);
-        entries = m_entries;
-    }
+    std::lock_guard lock(m_lock);
+    return FormatEntries(attributeName);
+}
+
+std::string CHistoryList::FormatEntries(std::string_view attributeName) const {
+    std::vector<std::string> entries = m_entries;
     CStringArraySink list(entries);
     CTagNode document;
     document.BuildItemList(list, kHistoryRoot, kHistoryMarker, kHistoryItemText, kHistoryItem,
@@ -120,7 +121,9 @@ void CHistoryList::ParseFile(std::string_view text, std::string_view attributeNa
 }
 
 bool CHistoryList::SaveToPath(const std::string& path, std::string_view attributeName) const {
-    return WriteFileAtomically(path, FormatFile(attributeName), kHistoryFileMode);
+    // Held while writing, so that of two saves of one list the later one's entries stay.
+    std::lock_guard lock(m_lock);
+    return WriteFileAtomically(path, FormatEntries(attributeName), kHistoryFileMode);
 }
 
 bool CHistoryList::LoadFromPath(const std::string& path, std::string_view attributeName) {

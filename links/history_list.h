@@ -59,6 +59,7 @@ public:
 private:
     // Call with m_lock held.
     void RenewStamp();
+    std::string FormatEntries(std::string_view attributeName) const;
 
     mutable std::mutex m_lock;
     uint32_t m_stamp = 0;
