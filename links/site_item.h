@@ -10,6 +10,7 @@
 // that a resumed walk keeps the filter it was started with.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ namespace tollaven {
 
 class CArchiveReader;
 class CArchiveWriter;
+class CTagNode;
 
 // The ids of a site item's options.
 enum ESiteOption : uint16_t {
@@ -72,6 +74,10 @@ enum EDownloadKind : int32_t {
     kDownloadKindSite = 6,
 };
 
+// The most XML text a site item reads from an archive: a favourite holds one element of a few
+// dozen short attributes, so anything near this size is not one.
+inline constexpr size_t kMaxSiteXmlBytes = size_t{1} << 20;
+
 // The keys, types and defaults of the options, as favourites write them. Made on first use
 // and freed at exit.
 const CSettingsSchema& GetSiteOptionSchema();
@@ -110,6 +116,20 @@ public:
     // input throws CArchiveException and leaves the map empty.
     void SerializeProperties(CArchiveWriter& archive) const;
     void SerializeProperties(CArchiveReader& archive);
+
+    // The XML form of favourites (".mlk" files). WriteXml adds the declaration and the
+    // "Favorite" element, whose one "Item" carries every option that differs from its default
+    // as an attribute. ReadXml takes the options from the "Item" of a parsed document through
+    // this item's own setters (so the filter keys reach the filter); a document without it
+    // changes nothing, and options it does not name keep their values.
+    void WriteXml(CTagNode& root) const;
+    void ReadXml(const CTagNode& root);
+    // The framework's serialise slot carries the same XML text, without a length prefix:
+    // storing writes it, loading parses everything the archive has left. More than
+    // kMaxSiteXmlBytes throws CArchiveException (kTooLarge) and leaves the item unchanged.
+    // The queue file's binary form is SerializeProperties.
+    void Serialize(CArchiveWriter& archive) const override;
+    void Serialize(CArchiveReader& archive) override;
 
     // Every id with a schema row counts as present, so that the text form writes an option
     // whose value 0 the sparse map does not hold.

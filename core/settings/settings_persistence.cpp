@@ -13,6 +13,7 @@
 #include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "core/tags/tag_node.h"
+#include "core/text/string_write_stream.h"
 #include "platform/kernel/atomic_file.h"
 
 namespace tollaven {
@@ -40,23 +41,6 @@ constexpr CClampRow kClampRows[] = {
 constexpr const char* kSettingsSubkey = "Settings";
 constexpr const char* kSettingsXmlName = "Settings.xml";
 constexpr unsigned kSettingsXmlMode = 0600;
-
-// Collects what the tag-tree writer writes.
-class CTextWriteStream : public IByteStream {
-public:
-    int32_t Read(void*, int32_t) override { return -1; }
-    int32_t Write(const void* buffer, int32_t length) override {
-        if (length < 0 || (buffer == nullptr && length > 0))
-            return -1;
-        m_text.append(static_cast<const char*>(buffer), static_cast<size_t>(length));
-        return length;
-    }
-    int64_t Seek(int64_t, int) override { return -1; }
-    const std::string& GetText() const { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 void PutRuntimeValues(CPropertyMap& store) {
     store.SetText(kSettingHelpFilePath, GetHelpFilePath());
@@ -121,7 +105,7 @@ bool WriteSettingsXml(const std::string& path) {
     settings->AddChild({}, {}, "X-Settings", kTagText);
     for (int i = 0; i < schema.GetEntryCount(); ++i)
         WriteSettingValue(schema.GetEntry(i), store, *settings);
-    CTextWriteStream stream;
+    CStringWriteStream stream;
     if (!document.Write(stream, "  ", "", "\r\n", kTagMaskAll, false))
         return false;
     return WriteFileAtomically(path, stream.GetText(), kSettingsXmlMode);

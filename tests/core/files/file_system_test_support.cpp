@@ -1,26 +1,14 @@
 #include "tests/core/files/file_system_test_support.h"
 
-#include <grp.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tollaven::testing {
-
-namespace {
-
-constexpr uid_t kNobodyUser = 65534;
-constexpr gid_t kNobodyGroup = 65534;
-
-} // namespace
 
 CTempFolder::CTempFolder() {
     const char* base = std::getenv("TMPDIR");
@@ -49,18 +37,6 @@ std::string CTempFolder::operator/(std::string_view name) const {
     return m_path + "/" + std::string(name);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteWholeFile(const std::string& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -73,44 +49,6 @@ bool IsSymbolicLink(const std::string& path) {
 
 bool IsRoot() {
     return ::geteuid() == 0;
-}
-
-int RunUnprivileged(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (IsRoot() && (::setgroups(0, nullptr) != 0 ||
-                         ::setresgid(kNobodyGroup, kNobodyGroup, kNobodyGroup) != 0 ||
-                         ::setresuid(kNobodyUser, kNobodyUser, kNobodyUser) != 0))
-            ::_exit(250);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-CSmallFileSystem::~CSmallFileSystem() {
-    if (!m_folder.empty())
-        ::umount2(m_folder.c_str(), MNT_DETACH);
-}
-
-bool CSmallFileSystem::Mount(const std::string& folder, size_t bytes, std::string& why) {
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        why = "cannot mount a small tmpfs (" + std::string(std::strerror(errno)) +
-              "): run as root with CAP_SYS_ADMIN";
-        return false;
-    }
-    m_folder = folder;
-    return true;
-}
-
-bool IsContinuousIntegration() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string_view(ci) == "true";
 }
 
 } // namespace tollaven::testing

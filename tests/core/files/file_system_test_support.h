@@ -1,12 +1,15 @@
 #pragma once
-// Fixtures for the local file tests: temporary folders, a small file system that fills up, and
-// running a piece of a test as the unprivileged user `nobody`.
+// Fixtures for the local file tests: temporary folders and whole-file reads and writes; the small
+// file system and running as `nobody` come from tests/support/unprivileged.h.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "tests/support/unprivileged.h"
+#include "tests/support/whole_file.h"
 
 namespace tollaven::testing {
 
@@ -26,42 +29,9 @@ private:
     std::string m_path;
 };
 
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, std::string_view content);
 bool IsRegularFile(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
 // Whether the process may do what only root may (permission tests then need `nobody`).
 bool IsRoot();
 
-// Runs `body` in a child process, as `nobody` when this process is root (as the same user
-// otherwise: the tests only rely on permission bits that refuse the owner too), and returns
-// its answer; -1 when the child could not run it.
-int RunUnprivileged(const std::function<int()>& body);
-
-// A tmpfs of `bytes` bytes mounted on a folder; unmounted in the destructor.
-class CSmallFileSystem {
-public:
-    CSmallFileSystem() = default;
-    ~CSmallFileSystem();
-    CSmallFileSystem(const CSmallFileSystem&) = delete;
-    CSmallFileSystem& operator=(const CSmallFileSystem&) = delete;
-
-    // False, with the reason, when mounting is not possible here.
-    bool Mount(const std::string& folder, size_t bytes, std::string& why);
-
-private:
-    std::string m_folder;
-};
-
-// Under CI=true a capability the test needs must be there.
-bool IsContinuousIntegration();
-
 } // namespace tollaven::testing
-
-// Skips the current test with `why`, or fails it under CI=true.
-#define TOLLAVEN_SKIP_OR_FAIL(why)                                                                 \
-    do {                                                                                           \
-        if (::tollaven::testing::IsContinuousIntegration())                                        \
-            FAIL() << "needed under CI=true: " << (why);                                           \
-        GTEST_SKIP() << (why);                                                                     \
-    } while (false)

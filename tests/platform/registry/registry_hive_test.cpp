@@ -15,8 +15,8 @@ namespace tollaven {
 namespace {
 
 using testing::CRegistryFolder;
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 const RegistryPath kSettings = {"Software", "KARSENT Software", "Tollaven", "Settings"};
 
@@ -122,11 +122,11 @@ TEST_F(RegistryHiveTest, DeletedKeysStayDeletedAfterAMerge) {
 
 TEST_F(RegistryHiveTest, CutOffFileLoadsWhatItCanAndKeepsItAtTheNextSave) {
     std::filesystem::create_directories(std::filesystem::path(m_file).parent_path());
-    WriteFileText(m_file, "REGEDIT4\r\n\r\n"
-                          "[HKEY_CURRENT_USER\\Software\\KARSENT Software\\Tollaven\\Settings]\r\n"
-                          "\"first\"=dword:00000001\r\n"
-                          "\"second\"=\"two\"\r\n"
-                          "\"third\"=dword:000");
+    WriteWholeFile(m_file, "REGEDIT4\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\KARSENT Software\\Tollaven\\Settings]\r\n"
+                           "\"first\"=dword:00000001\r\n"
+                           "\"second\"=\"two\"\r\n"
+                           "\"third\"=dword:000");
     CRegistryHive hive(m_file, false);
     EXPECT_EQ(GetDword(hive, kSettings, "first"), 1);
     EXPECT_EQ(GetDword(hive, kSettings, "third"), -1);
@@ -160,12 +160,12 @@ TEST_F(RegistryHiveTest, FileThatCannotBeReadIsNeverSavedOver) {
 
 TEST_F(RegistryHiveTest, ForeignFileIsMovedAsideNotLost) {
     std::filesystem::create_directories(std::filesystem::path(m_file).parent_path());
-    WriteFileText(m_file, "not a registry file\n");
+    WriteWholeFile(m_file, "not a registry file\n");
     CRegistryHive hive(m_file, false);
     EXPECT_FALSE(hive.GetLoadReport().isRegistryText);
     SetDword(hive, kSettings, "x", 1);
     ASSERT_EQ(hive.Flush(), kRegOk);
-    EXPECT_EQ(ReadFileText(m_file + ".bad"), "not a registry file\n");
+    EXPECT_EQ(ReadWholeFile(m_file + ".bad"), "not a registry file\n");
     CRegistryHive reader(m_file, false);
     EXPECT_EQ(GetDword(reader, kSettings, "x"), 1);
 }

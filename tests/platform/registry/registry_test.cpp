@@ -11,7 +11,7 @@ namespace tollaven {
 namespace {
 
 using testing::CRegistryFolder;
-using testing::ReadFileText;
+using testing::ReadWholeFile;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -43,9 +43,9 @@ TEST_F(RegistryTest, WritesAreSavedWhenTheOuterKeyCloses) {
     // Closing an inner key saves nothing yet: a batch of writes costs one save.
     EXPECT_FALSE(std::filesystem::exists(m_file));
     EXPECT_EQ(RegistryCloseKey(settings), kRegOk);
-    EXPECT_NE(ReadFileText(m_file).find("[HKEY_CURRENT_USER\\Software\\KARSENT "
-                                        "Software\\Tollaven\\Misc]\r\n\"Max MRU Size\"="
-                                        "dword:00000007\r\n"),
+    EXPECT_NE(ReadWholeFile(m_file).find("[HKEY_CURRENT_USER\\Software\\KARSENT "
+                                         "Software\\Tollaven\\Misc]\r\n\"Max MRU Size\"="
+                                         "dword:00000007\r\n"),
               std::string::npos);
 
     ASSERT_EQ(RegistryCreateKey(GetCurrentUserRoot(), "software\\karsent software\\TOLLAVEN",
@@ -114,7 +114,7 @@ TEST_F(RegistryTest, DeletesOnlyKeysWithoutSubkeys) {
     EXPECT_EQ(RegistryDeleteKey(key, "B"), kRegOk);
     EXPECT_EQ(RegistryDeleteKey(key, "B"), kRegNotFound);
     EXPECT_EQ(RegistryCloseKey(key), kRegOk);
-    EXPECT_EQ(ReadFileText(m_file).find("\\B"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(m_file).find("\\B"), std::string::npos);
 }
 
 TEST_F(RegistryTest, OpeningUnderTheRootSeesWhatOtherProcessesSaved) {
