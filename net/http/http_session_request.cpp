@@ -53,7 +53,7 @@ std::unique_ptr<IHttpAuthState> BeginAuthentication(CHttpSession& session,
         prompt = true;
         password.clear();
     }
-    IPasswordStore* passwords = GetPasswordStore();
+    IPasswordStore* passwords = GetSessionPasswordStore();
     if (password.empty() && !user.empty() && !prompt && passwords != nullptr)
         password = passwords->Lookup(request.GetUrlNoPassword());
     return authentication->BeginRequestLoop(session, request, user, password, prompt);

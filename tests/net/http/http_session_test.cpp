@@ -574,7 +574,7 @@ public:
 TEST_F(CHttpSessionTest, AuthenticationAnswersAChallenge) {
     CRecordingAuthentication authentication;
     SetHttpAuthentication(&authentication);
-    SetPasswordStore(&authentication);
+    SetSessionPasswordStore(&authentication);
     const std::string url = "http://bob@127.0.0.1:40000/secret";
     CRemoteResource sized;
     sized.SetUrl(url);
@@ -595,7 +595,7 @@ TEST_F(CHttpSessionTest, AuthenticationAnswersAChallenge) {
     CSessionPtr other = MakeSession();
     const int32_t prompted = Get(*other, "http://$@127.0.0.1:" + std::to_string(plain.GetPort()));
     SetHttpAuthentication(nullptr);
-    SetPasswordStore(nullptr);
+    SetSessionPasswordStore(nullptr);
 
     ASSERT_EQ(result, kResultOk) << m_log.Text();
     EXPECT_EQ(Body(), "");
@@ -611,8 +611,10 @@ TEST_F(CHttpSessionTest, AuthenticationAnswersAChallenge) {
     EXPECT_EQ(authentication.prompts, 1);
 }
 
-// Without an authentication a 401 is final.
-TEST_F(CHttpSessionTest, UnauthorizedWithoutAuthentication) {
+// With Basic switched off nothing answers a Basic challenge: the 401 is final and no
+// credentials go out.
+TEST_F(CHttpSessionTest, UnauthorizedWhenNoMethodAnswers) {
+    GetSettingsStore()->SetInt(kSettingHttpEnableBasicAuthentication, 0);
     CScriptedServer server({Greet("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n"
                                   "Content-Length: 6\r\n\r\ndenied"),
                             Hold()});

@@ -1,0 +1,18 @@
+#pragma once
+// The password a proxy handshake sends. A proxy address may carry its user name alone; the
+// password then comes from the password store, under the proxy's address without path and
+// password ("socks5://user@host:port"), the key the Proxy page writes.
+
+#include <string>
+#include <string_view>
+
+namespace tollaven {
+
+class CPasswordStore;
+
+// The address's own password when it has one; else, when it has a user name, the password
+// stored for it (in `store`, or the process's store when null); else "". An address that does
+// not parse gives "".
+std::string LookupProxyPassword(std::string_view proxyAddress, CPasswordStore* store = nullptr);
+
+} // namespace tollaven
