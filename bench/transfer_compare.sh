@@ -2,7 +2,10 @@
 # The transfer engine beside other download tools, in one run, on one nginx on loopback, every
 # file served from and written to a RAM folder (/dev/shm) so that no disk decides the result:
 #   1. one 1 GiB file over one connection;
-#   2. 2000 files of 16 KiB over 8 connections.
+#   2. 2000 files of 16 KiB over 8 connections;
+#   3. the same 2000 files behind a Basic login (nginx auth_basic): the engine with the login in
+#      its addresses (sent before any challenge, so it should cost no round trip against its
+#      own run of case 2), wget2 and curl with the same login.
 # Besides the tools (wget2, curl, wget, aria2c) it runs the engine's driver and a bare
 # receive-and-write loop (1 MiB buffers, keep-alive, no engine), the practical limit.
 # Installs what is missing (as root, or through sudo), builds the driver in Release into a build
@@ -39,7 +42,11 @@ head -c 1073741824 /dev/urandom >"$work/www/big.bin"
 head -c $((2000 * 16384)) /dev/urandom >"$work/small.all"
 split -a 4 -d -b 16384 "$work/small.all" "$work/www/small/f"
 rm "$work/small.all"
-chmod -R a+rX "$work/www"
+ln -s "$work/www/small" "$work/www/private"
+user=alice
+password=Secret1
+echo "$user:{PLAIN}$password" >"$work/htpasswd"
+chmod -R a+rX "$work/www" "$work/htpasswd"
 
 # nginx on a free loopback port.
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -63,6 +70,10 @@ http {
     server {
         listen 127.0.0.1:$port;
         root $work/www;
+        location /private/ {
+            auth_basic "Tollaven";
+            auth_basic_user_file $work/htpasswd;
+        }
     }
 }
 CONF
@@ -78,10 +89,19 @@ list="$work/small.list"
 curl_config="$work/small.curl"
 : >"$list"
 : >"$curl_config"
+login_list="$work/login.list"
+private_list="$work/private.list"
+private_config="$work/private.curl"
+: >"$login_list"
+: >"$private_list"
+: >"$private_config"
 for file in "$work"/www/small/f*; do
     name="$(basename "$file")"
     echo "$base/small/$name" >>"$list"
     echo "url = \"$base/small/$name\"" >>"$curl_config"
+    echo "http://$user:$password@127.0.0.1:$port/private/$name" >>"$login_list"
+    echo "$base/private/$name" >>"$private_list"
+    echo "url = \"$base/private/$name\"" >>"$private_config"
 done
 
 # check <case>: whether the output folder holds exactly what was served.
@@ -132,6 +152,13 @@ run small "curl --parallel-max 8" curl -s --parallel --parallel-max 8 --remote-n
     --output-dir "$work/out" -K "$curl_config"
 run small "wget (1 connection)" wget -q -P "$work/out" -i "$list"
 run small "aria2c -j8" aria2c -q -j8 --allow-overwrite=true -d "$work/out" -i "$list"
+
+run login "tollaven driver -8, no logs" "$driver" --connections 8 --no-log --out "$work/out" \
+    --list "$login_list"
+run login "wget2 --max-threads=8" wget2 -q --max-threads=8 --http-user="$user" \
+    --http-password="$password" --auth-no-challenge -P "$work/out" -i "$private_list"
+run login "curl --parallel-max 8" curl -s --parallel --parallel-max 8 -u "$user:$password" \
+    --remote-name-all --output-dir "$work/out" -K "$private_config"
 
 printf '\n%-6s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
 for row in "${results[@]}"; do

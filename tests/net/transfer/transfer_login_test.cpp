@@ -25,6 +25,7 @@
 #include "net/transfer/transfer_manager.h"
 #include "net/transfer/transfer_task.h"
 #include "tests/net/support/login_answerer.h"
+#include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/apache_peer.h"
 #include "tests/peers/nginx_peer.h"
 
@@ -34,13 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CancelLogin;
 using testing::CLoginAnswerer;
+using testing::CTaskPtr;
+using testing::kTransferWaitMs;
+using testing::ReadFile;
 using testing::SLoginAnswer;
-constexpr uint32_t kTransferWaitMs = 120000;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string StoredPassword(const std::string& key) {
     std::string password;
@@ -48,25 +46,11 @@ std::string StoredPassword(const std::string& key) {
     return password;
 }
 
-struct STaskRelease {
-    void operator()(CTransferTask* task) const {
-        task->Complete();
-        task->Release();
-    }
-};
-using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
-
 class TransferLoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tollaven_login_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        GetSessionPool()->SetSessionFactory(nullptr);
-        CSettingsSchema* schema = GetSettingsSchema();
-        schema->RegisterDefaults(kSettingsGroupAll);
-        for (int i = 0; i < schema->GetEntryCount(); ++i)
-            CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
+        m_folder = testing::PrepareEngineTest("tollaven_login");
+        ASSERT_FALSE(m_folder.empty());
         GetSettingsStore()->SetInt(kSettingConnectionRetries, 0);
         GetSettingsStore()->SetInt(kSettingTransferRetries, 0);
         GetSettingsStore()->SetInt(kSettingConnectionDelay, 0);
