@@ -50,6 +50,8 @@ public:
     virtual int32_t SetPassword(const std::string& key, const std::string& password);
     // 1 with the password; 0 with `password` emptied for an empty or unknown key.
     virtual int32_t Lookup(const std::string& key, std::string& password);
+    // Lookup for the callers that want the text alone: the password or "".
+    void GetPassword(std::string& password, const std::string& key) { Lookup(key, password); }
     // 0 for an empty key; else whether an entry went.
     virtual int32_t Remove(const std::string& key);
     virtual void RemoveAll();

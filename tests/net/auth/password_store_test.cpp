@@ -77,6 +77,8 @@ TEST_F(PasswordStoreTest, KeysThatDifferInCaseShareAnEntry) {
     EXPECT_EQ(m_store.Lookup("http://BOB@example.org", password), 1);
     EXPECT_EQ(password, "two");
     EXPECT_EQ(EntriesOf(m_store), std::vector<std::string>{"http://bob@example.org=two"});
+    m_store.GetPassword(password, "HTTP://BOB@EXAMPLE.ORG");
+    EXPECT_EQ(password, "two");
     EXPECT_EQ(m_store.Remove("http://bob@EXAMPLE.org"), 1);
     EXPECT_EQ(m_store.Lookup("http://bob@example.org", password), 0);
     EXPECT_EQ(password, "");
