@@ -15,6 +15,7 @@
 #include "platform/kernel/ascii.h"
 #include "tests/core/files/file_system_test_support.h"
 #include "tests/core/settings/app_environment_test_support.h"
+#include "tests/support/hex_bytes.h"
 
 namespace tollaven {
 namespace {
@@ -53,6 +54,13 @@ TEST(StoredPasswordCodecTest, RoundTripsAndStaysWithinLettersDigitsAndEscapes) {
     }
     // Different passwords look different, and the padding hides a short one's length.
     EXPECT_NE(EncodeStoredPassword("a"), EncodeStoredPassword("b"));
+}
+
+// Saved files depend on the key material: a change to it would lose every stored password.
+TEST(StoredPasswordCodecTest, TheKeyMaterialNeverChanges) {
+    EXPECT_EQ(EncodeStoredPassword("Secret1"),
+              R"(\05\uA\uNF0G\22\7A\uFyP\8BaBj\25n\uuh\06\7FS\403hN\u8\03)");
+    EXPECT_EQ(testing::ToHex(EncipherPasswordText("OK \r\n", "")), "d781b2b18186db81");
 }
 
 TEST(StoredPasswordCodecTest, BrokenEscapesStayInsideTheText) {
