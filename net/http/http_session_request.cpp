@@ -88,7 +88,7 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
         return result;
     }
     std::string logText;
-    if (auth != nullptr && auth->GetMethod() == kAuthBasic)
+    if (log != nullptr && auth != nullptr && auth->GetMethod() == kAuthBasic)
         BuildHttpRequest(request, GetSettingsStore(), method, IsThroughProxy(), offset, rangeEnd,
                          "*****", logText);
     return SendRequest(text, logText, log);
