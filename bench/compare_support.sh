@@ -52,7 +52,8 @@ compare_start() {
     exit 1
 }
 
-# compare_start_nginx <workers> [http directive...]: nginx serving $work/www on $nginx_port.
+# compare_start_nginx <workers> [http directive...]: nginx serving $work/www on $nginx_port, with
+# $nginx_server_extra (when set) inside its server block.
 compare_start_nginx() {
     local workers="$1"
     shift
@@ -77,6 +78,7 @@ http {
     server {
         listen 127.0.0.1:$nginx_port;
         root $work/www;
+        ${nginx_server_extra:-}
     }
 }
 CONF

@@ -3,7 +3,10 @@
 # file served from and written to a RAM folder (/dev/shm) so that no disk decides the result:
 #   1. one 1 GiB file over one connection;
 #   2. 2000 files of 16 KiB over 8 connections;
-#   3. 20 000 files of 1 KiB over 8 connections, where the cost per request is all there is.
+#   3. 20 000 files of 1 KiB over 8 connections, where the cost per request is all there is;
+#   4. the 2000 files of case 2 behind a Basic login (nginx auth_basic): the engine with the login
+#      in its addresses (sent before any challenge, so it should cost no round trip against its
+#      own run of case 2), wget2 and curl with the same login.
 # Besides the tools (wget2, curl, wget, aria2c) it runs the engine's driver and a bare
 # receive-and-write loop (1 MiB buffers, keep-alive, no engine), the practical limit.
 # Installs what is missing (as root, or through sudo), builds the driver in Release into a build
@@ -12,13 +15,13 @@
 #
 #   bench/transfer_compare.sh [build folder]      (default: build/bench-transfer)
 #
-# CASES picks the cases (default "big small tiny"); OTHER_DRIVER names a second driver binary
+# CASES picks the cases (default "big small tiny private"); OTHER_DRIVER names a second driver binary
 # (an older build, say) run right after the first in every round, so that both see the same load.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 repeat="${REPEAT:-3}"
-cases="${CASES:-big small tiny}"
+cases="${CASES:-big small tiny private}"
 other_driver="${OTHER_DRIVER:-}"
 source "$root/bench/compare_support.sh"
 compare_setup "${1:-$root/build/bench-transfer}" nginx-light wget2 curl wget aria2
@@ -36,8 +39,13 @@ if wants tiny; then
     split -a 5 -d -b 1024 "$work/tiny.all" "$work/www/tiny/t"
     rm "$work/tiny.all"
 fi
-chmod -R a+rX "$work/www"
+ln -s "$work/www/small" "$work/www/private"
+user=alice
+password=Secret1
+echo "$user:{PLAIN}$password" >"$work/htpasswd"
+chmod -R a+rX "$work/www" "$work/htpasswd"
 
+nginx_server_extra="location /private/ { auth_basic \"Tollaven\"; auth_basic_user_file $work/htpasswd; }"
 compare_start_nginx 4 "keepalive_requests 100000;"
 port="$nginx_port"
 
@@ -55,6 +63,10 @@ make_lists() {
 }
 make_lists small
 wants tiny && make_lists tiny
+if wants private; then
+    make_lists private
+    sed "s#^http://#http://$user:$password@#" "$work/private.list" >"$work/login.list"
+fi
 
 # check <case>: whether the output folder holds exactly what was served.
 check() {
@@ -108,6 +120,14 @@ if wants big; then
 fi
 wants small && run_many small
 wants tiny && run_many tiny
+if wants private; then
+    run private "tollaven driver -8, no logs" "$driver" --connections 8 --no-log --out "$work/out" \
+        --list "$work/login.list"
+    run private "wget2 --max-threads=8" wget2 -q --max-threads=8 --http-user="$user" \
+        --http-password="$password" --auth-no-challenge -P "$work/out" -i "$work/private.list"
+    run private "curl --parallel-max 8" curl -s --parallel --parallel-max 8 -u "$user:$password" \
+        --remote-name-all --output-dir "$work/out" -K "$work/private.curl"
+fi
 
 printf '\n%-6s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
 for row in "${results[@]}"; do

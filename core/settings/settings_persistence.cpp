@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <limits>
 
 #include "core/base/byte_stream.h"
@@ -18,8 +17,6 @@
 
 namespace tollaven {
 namespace {
-
-std::atomic<BroadcastHook> g_settingsSavedHook{nullptr};
 
 struct CClampRow {
     uint16_t id;
@@ -55,10 +52,6 @@ void PutRuntimeValues(CPropertyMap& store) {
 
 } // namespace
 
-void SetSettingsSavedHook(BroadcastHook hook) {
-    g_settingsSavedHook.store(hook, std::memory_order_release);
-}
-
 void LoadSettings() {
     CSettingsStore& store = *GetSettingsStore();
     const CSettingsSchema& schema = *GetSettingsSchema();
@@ -93,8 +86,7 @@ void SaveSettings() {
     const std::string xmlPath = identity.GetUserDataFolder(kSettingsXmlName);
     if (!xmlPath.empty())
         WriteSettingsXml(xmlPath);
-    if (const BroadcastHook hook = g_settingsSavedHook.load(std::memory_order_acquire))
-        hook(kBroadcastSettingsSaved, static_cast<int64_t>(::getpid()));
+    PostDataBroadcast(kBroadcastSettingsSaved, static_cast<int64_t>(::getpid()));
 }
 
 bool WriteSettingsXml(const std::string& path) {

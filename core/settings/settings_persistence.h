@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings/data_broadcast.h"
 #include "core/settings/property_map.h"
 
 namespace tollaven {
@@ -20,20 +21,12 @@ enum ERuntimeSettingId : uint16_t {
     kSettingProgramFolder = 20490, // with its final '/'
 };
 
-// The broadcast code of a settings save; the value that goes with it is the process id.
-inline constexpr uint32_t kBroadcastSettingsSaved = 3;
-
-// Posts a broadcast to the other running copies (code, value). The application installs the
-// poster of its broadcast message; without one nothing is posted.
-using BroadcastHook = void (*)(uint32_t code, int64_t value);
-void SetSettingsSavedHook(BroadcastHook hook);
-
 // Fills the settings store: the run-time values, then every schema row from the registry key
 // (a row without a stored value, and every row when the key cannot be opened, gets its
 // default), then the range checks of the connection, history and thumbnail settings.
 void LoadSettings();
 // Writes every schema row into the registry key (created when missing) and saves it, writes
-// "Settings.xml", then broadcasts kBroadcastSettingsSaved with the process id.
+// "Settings.xml", then broadcasts kBroadcastSettingsSaved with the process id (data_broadcast.h).
 void SaveSettings();
 // The whole store as XML: element "Settings" holding the text "X-Settings" and then every schema
 // row, written with two-blank indents and "\r\n" line ends, saved atomically (mode 0600: proxy

@@ -11,6 +11,7 @@
 #include "core/settings/setting_ids.h"
 #include "core/text/number_parse.h"
 #include "core/url/url_scheme.h"
+#include "net/auth/proxy_password.h"
 #include "net/http/http_body.h"
 #include "net/http/http_metadata.h"
 #include "net/http/http_reply_head.h"
@@ -132,7 +133,10 @@ bool CHttpSession::ConnectToServer(const std::string& host, int port, ILog* log)
             log->WriteMessage(kLogError, 37, "proxy handshake");
         return false;
     }
-    return m_connection.ConnectThroughProxy(host, port, proxy, log);
+    // A proxy address that names its user alone logs in with the password stored for it.
+    const std::string key = GetProxyPasswordKey(proxy);
+    const std::string stored = key.empty() ? std::string() : GetSessionPasswordStore()->Lookup(key);
+    return m_connection.ConnectThroughProxy(host, port, proxy, log, stored);
 }
 
 int32_t CHttpSession::Connect(CRemoteResource& request, ILog* log) {

@@ -53,7 +53,7 @@ std::unique_ptr<IHttpAuthState> BeginAuthentication(CHttpSession& session,
         prompt = true;
         password.clear();
     }
-    IPasswordStore* passwords = GetPasswordStore();
+    IPasswordStore* passwords = GetSessionPasswordStore();
     if (password.empty() && !user.empty() && !prompt && passwords != nullptr)
         password = passwords->Lookup(request.GetUrlNoPassword());
     return authentication->BeginRequestLoop(session, request, user, password, prompt);
@@ -88,7 +88,7 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
         return result;
     }
     std::string logText;
-    if (auth != nullptr && auth->GetMethod() == kAuthBasic)
+    if (log != nullptr && auth != nullptr && auth->GetMethod() == kAuthBasic)
         BuildHttpRequest(request, GetSettingsStore(), method, IsThroughProxy(), offset, rangeEnd,
                          "*****", logText);
     return SendRequest(text, logText, log);

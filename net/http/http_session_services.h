@@ -1,9 +1,9 @@
 #pragma once
 // What the HTTP session asks of the cookie store, the stored-password store and the HTTP
-// authentication, which live in components of their own. The application installs each one at
-// start-up. While one is missing the session does without it and says so by its results: no
-// cookie is sent or kept, no stored password is looked up, and no credentials are sent, so a
-// 401 answer is final (1003).
+// authentication, which live in components of their own. The application installs the cookie
+// store at start-up; while it is missing no cookie is sent or kept. The password store and the
+// authentication have defaults: the process's password store (net/auth/password_store.h) and the
+// built-in Basic, NTLM and Negotiate logins (http_authentication.h). Tests install their own.
 //
 // An installed service must outlive every session; the sessions call it from their worker
 // threads, so it does its own locking.
@@ -75,11 +75,12 @@ public:
                      const std::string& password, bool prompt) = 0;
 };
 
-// The installed services, null while none is installed. Installing null removes one.
+// The installed services. Installing null removes one: the cookie store is then null, the
+// password store and the authentication their defaults.
 ICookieStore* GetCookieStore();
 void SetCookieStore(ICookieStore* store);
-IPasswordStore* GetPasswordStore();
-void SetPasswordStore(IPasswordStore* store);
+IPasswordStore* GetSessionPasswordStore();
+void SetSessionPasswordStore(IPasswordStore* store);
 IHttpAuthentication* GetHttpAuthentication();
 void SetHttpAuthentication(IHttpAuthentication* authentication);
 

@@ -12,7 +12,8 @@
 namespace tollaven {
 
 bool CConnection::ConnectThroughProxy(const std::string& host, int port,
-                                      const std::string& proxyUrl, ILog* log) {
+                                      const std::string& proxyUrl, ILog* log,
+                                      const std::string& storedPassword) {
     InitSockets();
     m_lastError = 0;
     if (proxyUrl.empty() || EqualsNoCase(proxyUrl, "no"))
@@ -26,6 +27,8 @@ bool CConnection::ConnectThroughProxy(const std::string& host, int port,
             log->WriteMessage(kLogError, 8, "proxy url");
         return false;
     }
+    if (proxy.m_password.empty() && !proxy.m_user.empty())
+        proxy.m_password = storedPassword;
     const int32_t scheme = proxy.m_scheme;
     if (scheme != kSchemeHttp && scheme != kSchemeFtp && scheme != kSchemeHttps &&
         scheme != kSchemeSocks4 && scheme != kSchemeSocks5) {

@@ -44,8 +44,10 @@ public:
     // says no or answers out of protocol), 1008 (a SOCKS target that does not resolve), 110 (no
     // answer within the connect time-out), 10053 (the proxy closed), a SOCKS5 reply code, or the
     // socket error; the connection is left for the caller to close. Defined in net/proxy/.
+    // A proxy address that names its user alone logs in with `storedPassword`, the password kept
+    // for that address (the caller looks it up; this layer knows no password store).
     bool ConnectThroughProxy(const std::string& host, int port, const std::string& proxyUrl,
-                             ILog* log);
+                             ILog* log, const std::string& storedPassword = std::string());
     // ConnectThroughProxy to the dotted text of an address in network order.
     bool ConnectToAddress(uint32_t address, int port, const std::string& proxyUrl, ILog* log);
     // Shuts the sending side down, then closes. Safe from any thread.

@@ -48,7 +48,7 @@ protected:
         GetSettingsStore()->RemoveAll();
     }
     ~SettingsPersistenceTest() override {
-        SetSettingsSavedHook(nullptr);
+        SetBroadcastHook(nullptr);
         GetSettingsStore()->RemoveAll();
     }
 
@@ -149,7 +149,7 @@ TEST_F(SettingsPersistenceTest, ClampsLikeItsTable) {
 }
 
 TEST_F(SettingsPersistenceTest, SavedSettingsLoadBack) {
-    SetSettingsSavedHook(RecordBroadcast);
+    SetBroadcastHook(RecordBroadcast);
     g_hookCode = 0;
     LoadSettings();
     CSettingsStore& store = *GetSettingsStore();

@@ -575,7 +575,7 @@ public:
 TEST_F(CHttpSessionTest, AuthenticationAnswersAChallenge) {
     CRecordingAuthentication authentication;
     SetHttpAuthentication(&authentication);
-    SetPasswordStore(&authentication);
+    SetSessionPasswordStore(&authentication);
     const std::string url = "http://bob@127.0.0.1:40000/secret";
     CRemoteResource sized;
     sized.SetUrl(url);
@@ -596,7 +596,7 @@ TEST_F(CHttpSessionTest, AuthenticationAnswersAChallenge) {
     CSessionPtr other = MakeSession();
     const int32_t prompted = Get(*other, "http://$@127.0.0.1:" + std::to_string(plain.GetPort()));
     SetHttpAuthentication(nullptr);
-    SetPasswordStore(nullptr);
+    SetSessionPasswordStore(nullptr);
 
     ASSERT_EQ(result, kResultOk) << m_log.Text();
     EXPECT_EQ(Body(), "");
@@ -612,8 +612,10 @@ TEST_F(CHttpSessionTest, AuthenticationAnswersAChallenge) {
     EXPECT_EQ(authentication.prompts, 1);
 }
 
-// Without an authentication a 401 is final.
-TEST_F(CHttpSessionTest, UnauthorizedWithoutAuthentication) {
+// With Basic switched off nothing answers a Basic challenge: the 401 is final and no
+// credentials go out.
+TEST_F(CHttpSessionTest, UnauthorizedWhenNoMethodAnswers) {
+    GetSettingsStore()->SetInt(kSettingHttpEnableBasicAuthentication, 0);
     CScriptedServer server({Greet("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n"
                                   "Content-Length: 6\r\n\r\ndenied"),
                             Hold()});
@@ -662,6 +664,30 @@ TEST_F(CHttpSessionTest, ThroughAnHttpProxy) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Get(*ftp, "ftp://far.example/file.bin"), kResultNotSupported);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A proxy address that names its user alone logs in with the password stored for that address.
+TEST_F(CHttpSessionTest, AProxyLoginTakesItsStoredPassword) {
+    CRecordingAuthentication passwords;
+    SetSessionPasswordStore(&passwords);
+    CScriptedServer socksProxy(
+        testing::ProxyScript({{3, testing::Socks5Choice(2)},
+                              {14, testing::Socks5LoginStatus(0)},
+                              {10, testing::Socks5Reply(0)}},
+                             false, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    CSessionPtr session = MakeSession();
+    const std::string proxy = "socks5://alice@127.0.0.1:" + std::to_string(socksProxy.GetPort());
+    session->SetProxyUrl(proxy);
+    const int32_t result = Get(*session, "http://127.0.0.1:4321/page");
+    SetSessionPasswordStore(nullptr);
+
+    ASSERT_EQ(result, kResultOk) << m_log.Text();
+    EXPECT_EQ(Body(), "ok");
+    EXPECT_EQ(socksProxy.GetReceived().substr(3, 14), std::string("\x01\x05"
+                                                                  "alice\x06"
+                                                                  "stored"));
+    EXPECT_EQ(passwords.lookups, std::vector<std::string>{proxy});
+    EXPECT_EQ(m_log.Text().find("stored"), std::string::npos);
 }
 
 // A stop from another thread ends a download that waits for a stalled server at once.

@@ -26,6 +26,7 @@
 #include "net/transfer/transfer_task.h"
 #include "platform/kernel/clock.h"
 #include "tests/net/support/counting_http_server.h"
+#include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/proxy_peers.h"
 #include "tests/support/wait_until.h"
@@ -36,7 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CCountingHttpServer;
 using testing::CNginxPeer;
-constexpr uint32_t kTransferWaitMs = 120000;
+using testing::CTaskPtr;
+using testing::kTransferWaitMs;
+using testing::ReadFile;
 
 std::string RandomBytes(size_t count, uint64_t seed) {
     std::mt19937_64 generator(seed);
@@ -46,11 +49,6 @@ std::string RandomBytes(size_t count, uint64_t seed) {
         std::memcpy(&bytes[i], &word, 8);
     }
     return bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const fs::path& path, const std::string& data) {
@@ -74,26 +72,11 @@ std::string Sha256Of(const fs::path& path) {
     return std::string(digest, read);
 }
 
-struct STaskRelease {
-    void operator()(CTransferTask* task) const {
-        task->Complete();
-        task->Release();
-    }
-};
-using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
-
 class TransferEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tollaven_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        GetSessionPool()->SetSessionFactory(nullptr);
-        // The settings of a fresh installation (HTTP/1.1 with keep-alive among them).
-        CSettingsSchema* schema = GetSettingsSchema();
-        schema->RegisterDefaults(kSettingsGroupAll);
-        for (int i = 0; i < schema->GetEntryCount(); ++i)
-            CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
+        m_folder = testing::PrepareEngineTest("tollaven_e2e");
+        ASSERT_FALSE(m_folder.empty());
         SetSetting(kSettingMaxConnects, 10);
         SetSetting(kSettingMaxConnectsPerSite, 4);
         SetSetting(kSettingConnectionRetries, 1);

@@ -1,0 +1,51 @@
+#pragma once
+// What the whole-engine tests share: tasks that complete and release themselves, the settings
+// of a fresh installation, and reading back a downloaded file.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/settings/settings_schema.h"
+#include "core/settings/settings_store.h"
+#include "net/transfer/session_pool.h"
+#include "net/transfer/transfer_task.h"
+
+namespace tollaven::testing {
+
+constexpr uint32_t kTransferWaitMs = 120000;
+
+struct STaskRelease {
+    void operator()(CTransferTask* task) const {
+        task->Complete();
+        task->Release();
+    }
+};
+using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A new folder under /tmp named after `prefix`, the pool's own sessions, and every setting at
+// its default (HTTP/1.1 with keep-alive, every login method on). "" when no folder was made.
+inline std::filesystem::path PrepareEngineTest(const std::string& prefix) {
+    std::string folder = "/tmp/" + prefix + "_XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr)
+        return {};
+    GetSessionPool()->SetSessionFactory(nullptr);
+    CSettingsSchema* schema = GetSettingsSchema();
+    schema->RegisterDefaults(kSettingsGroupAll);
+    for (int i = 0; i < schema->GetEntryCount(); ++i)
+        CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
+    return folder;
+}
+
+} // namespace tollaven::testing
