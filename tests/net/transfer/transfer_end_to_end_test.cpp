@@ -19,6 +19,7 @@
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
+#include "net/auth/password_store.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/session_pool.h"
@@ -176,6 +177,8 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
         {EProxyPeer::kDante, "socks4", ""},
         {EProxyPeer::kDante, "socks5", ""},
         {EProxyPeer::kMicrosocks, "socks5", "alice:secret"},
+        // The proxy address names its user alone: the password comes from the store.
+        {EProxyPeer::kMicrosocks, "socks5", "alice"},
     };
     SetSetting(kSettingProxyHttpEnabled, 1);
     for (const SCase& c : cases) {
@@ -184,13 +187,20 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
         if (!proxy.IsInstalled())
             TOLLAVEN_MISSING_PEER(proxy.Name());
         ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
-        GetSettingsStore()->SetText(kSettingProxyHttp, proxy.Url(c.scheme, c.login));
-        const fs::path local = m_folder / proxy.Name() / c.scheme / "proxied.bin";
+        const std::string proxyUrl = proxy.Url(c.scheme, c.login);
+        const bool storedLogin = std::string_view(c.login) == "alice";
+        if (storedLogin)
+            GetPasswordStore()->SetPassword(proxyUrl, "secret");
+        GetSettingsStore()->SetText(kSettingProxyHttp, proxyUrl);
+        const fs::path local = m_folder / proxy.Name() /
+                               (std::string(c.scheme) + (storedLogin ? "-stored" : "")) /
+                               "proxied.bin";
         ASSERT_EQ(Download(m_nginx.Url("/proxied.bin"), local), kResultOk) << LogOf(m_last.get());
         EXPECT_EQ(Sha256Of(local), expected);
         EXPECT_EQ(LogOf(m_last.get()).find("secret"), std::string::npos);
         // Kept connections lead to this proxy only.
         GetSessionPool()->CloseSessions(0);
+        GetPasswordStore()->RemoveAll();
     }
 }
 
