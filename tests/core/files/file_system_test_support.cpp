@@ -1,10 +1,8 @@
 #include "tests/core/files/file_system_test_support.h"
 
-#include <grp.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,13 +12,6 @@
 #include <sstream>
 
 namespace tollaven::testing {
-
-namespace {
-
-constexpr uid_t kNobodyUser = 65534;
-constexpr gid_t kNobodyGroup = 65534;
-
-} // namespace
 
 CTempFolder::CTempFolder() {
     const char* base = std::getenv("TMPDIR");
@@ -69,27 +60,6 @@ bool IsRegularFile(const std::string& path) {
 bool IsSymbolicLink(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool IsRoot() {
-    return ::geteuid() == 0;
-}
-
-int RunUnprivileged(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (IsRoot() && (::setgroups(0, nullptr) != 0 ||
-                         ::setresgid(kNobodyGroup, kNobodyGroup, kNobodyGroup) != 0 ||
-                         ::setresuid(kNobodyUser, kNobodyUser, kNobodyUser) != 0))
-            ::_exit(250);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 CSmallFileSystem::~CSmallFileSystem() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/run_unprivileged.h"
+
 namespace tollaven::testing {
 
 // A fresh folder under the temporary folder, removed with everything in it afterwards. Other
@@ -30,13 +32,6 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view content);
 bool IsRegularFile(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
-// Whether the process may do what only root may (permission tests then need `nobody`).
-bool IsRoot();
-
-// Runs `body` in a child process, as `nobody` when this process is root (as the same user
-// otherwise: the tests only rely on permission bits that refuse the owner too), and returns
-// its answer; -1 when the child could not run it.
-int RunUnprivileged(const std::function<int()>& body);
 
 // A tmpfs of `bytes` bytes mounted on a folder; unmounted in the destructor.
 class CSmallFileSystem {
