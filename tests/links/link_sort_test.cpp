@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ std::vector<CLinkItem*> MakeRandomNodes(CNodes& nodes, CSiteItem* site, CTestPro
         item->SetStatus(statuses[pick(4)]);
         item->SetLinkKind(pick(4));
         item->SetSize(pick(4) - 1, 0);
-        if (pick(3) != 0)
-            item->SetDate(CDateTime(40000.0 + pick(3)));
+        // Days before 1899-12-30 are negative; an invalid date has no value at all.
+        const double days[] = {-700000.25, -1.5, 0.0, 40000.0, 40001.5};
+        if (pick(6) != 0)
+            item->SetDate(CDateTime(days[pick(5)]));
         if (pick(4) != 0) {
             CBaseDataItem* child = item;
             parents[pick(2)]->AddChildren(&child, 1);
@@ -104,6 +107,66 @@ TEST_F(LinkSort, EveryColumnIsAStrictTotalOrderThatTheSortFollows) {
                 }
             }
         }
+    }
+}
+
+bool IsFolder(const CLinkItem& item) {
+    return item.GetType() == kLinkTypeFtpList || item.GetType() == kLinkTypeLocalFolder;
+}
+
+// The order is that of the column's values: numbers by value (dates that are not valid last),
+// texts by their bytes, link kinds ignoring case.
+TEST_F(LinkSort, AscendingOrderFollowsTheColumnsValues) {
+    std::mt19937 random(7);
+    const std::vector<CLinkItem*> nodes =
+        MakeRandomNodes(m_nodes, m_site.Get(), m_project, random, 60);
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    struct {
+        int column;
+        bool (*ordered)(const CLinkItem& a, const CLinkItem& b);
+    } const cases[] = {
+        {kLinkColumnName,
+         [](const CLinkItem& a, const CLinkItem& b) {
+             return a.GetDisplayText() <= b.GetDisplayText();
+         }},
+        {kLinkColumnSize,
+         [](const CLinkItem& a, const CLinkItem& b) { return a.GetSize(0) <= b.GetSize(0); }},
+        {kLinkColumnDate,
+         [](const CLinkItem& a, const CLinkItem& b) {
+             const CDateTime x = a.GetDate(), y = b.GetDate();
+             return !x.IsValid() ? !y.IsValid() : !y.IsValid() || x.GetDays() <= y.GetDays();
+         }},
+        {kLinkColumnType,
+         [](const CLinkItem& a, const CLinkItem& b) { return a.GetType() <= b.GetType(); }},
+        {kLinkColumnOrder,
+         [](const CLinkItem& a, const CLinkItem& b) {
+             return a.GetOrderNumber() <= b.GetOrderNumber();
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<CLinkItem*> sorted = nodes;
+        SortLinkItems(sorted, c.column, 0);
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            const CLinkItem& a = *sorted[i - 1];
+            const CLinkItem& b = *sorted[i];
+            if (c.column != kLinkColumnOrder && IsFolder(a) != IsFolder(b)) {
+                EXPECT_TRUE(IsFolder(a)) << "column " << c.column;
+                continue;
+            }
+            EXPECT_TRUE(c.ordered(a, b)) << "column " << c.column << ", place " << i;
+        }
+    }
+    std::vector<CLinkItem*> sorted = nodes;
+    SortLinkItems(sorted, kLinkColumnKind, 0);
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (IsFolder(*sorted[i - 1]) != IsFolder(*sorted[i]))
+            continue;
+        EXPECT_LE(lower(GetLinkItemColumnText(*sorted[i - 1], kLinkColumnKind, false)),
+                  lower(GetLinkItemColumnText(*sorted[i], kLinkColumnKind, false)));
     }
 }
 
