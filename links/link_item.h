@@ -107,6 +107,15 @@ public:
     // the local path for a node without URL.
     std::string GetIndexKey() const;
 
+    // --- Texts of the views (link_item_texts.h has the rest) ---
+    // The name, followed by " (n)" for a duplicate when `withOccurrence` is set.
+    std::string GetDisplayName(bool withOccurrence) const;
+    // What the views sort names by: the path of a local folder that is a drive root, else the
+    // name with a duplicate's occurrence.
+    std::string GetDisplayText() const;
+    // The status name with what went wrong, or, for a fetched node, what it holds.
+    std::string GetResultText() const;
+
     void SetName(std::string_view name);
     void SetUri(std::string_view uri);
     void SetNote(std::string_view note);
@@ -165,15 +174,6 @@ public:
     // A local node whose file exists, or a Downloaded one.
     bool HasLocalContent() const;
     bool IsIndexable() const;
-
-    // --- Texts of the views (link_item_texts.h has the rest) ---
-    // The name, followed by " (n)" for a duplicate when `withOccurrence` is set.
-    std::string GetDisplayName(bool withOccurrence) const;
-    // What the views sort names by: the path of a local folder that is a drive root, else the
-    // name with a duplicate's occurrence.
-    std::string GetDisplayText() const;
-    // The status name with what went wrong, or, for a fetched node, what it holds.
-    std::string GetResultText() const;
 
     // --- User commands: each acts on the primary, answers 1 when it acted, and then offers
     // the node to the project's queue. ---
