@@ -109,6 +109,15 @@ public:
     // the local path for a node without URL.
     std::string GetIndexKey() const;
 
+    // --- Texts of the views (link_item_texts.h has the rest) ---
+    // The name, followed by " (n)" for a duplicate when `withOccurrence` is set.
+    std::string GetDisplayName(bool withOccurrence) const;
+    // What the views sort names by: the path of a local folder that is a drive root, else the
+    // name with a duplicate's occurrence.
+    std::string GetDisplayText() const;
+    // The status name with what went wrong, or, for a fetched node, what it holds.
+    std::string GetResultText() const;
+
     void SetName(std::string_view name);
     void SetUri(std::string_view uri);
     void SetNote(std::string_view note);

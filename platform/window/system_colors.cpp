@@ -41,7 +41,7 @@ QColor GetSysQColor(int index) {
     return {};
 }
 
-uint32_t GetSysColor(int index) {
+uint32_t GetPaletteColorRef(int index) {
     const QColor color = GetSysQColor(index);
     if (!color.isValid()) {
         return 0;

@@ -11,7 +11,8 @@ namespace tollaven {
 
 // An invalid colour for an index not listed above.
 QColor GetSysQColor(int index);
-// The same as 0x00BBGGRR, the form colour values are stored and blended in; 0 when unknown.
-uint32_t GetSysColor(int index);
+// The same as 0x00BBGGRR, the form colour values are stored and blended in (what the desktop
+// colour table of the drawing code is filled with); 0 when unknown.
+uint32_t GetPaletteColorRef(int index);
 
 } // namespace tollaven

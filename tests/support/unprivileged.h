@@ -17,6 +17,11 @@
 
 namespace tollaven::testing {
 
+// Whether the process may do what only root may (permission tests then need `nobody`).
+inline bool IsRoot() {
+    return ::geteuid() == 0;
+}
+
 inline constexpr uid_t kNobodyUser = 65534;
 inline constexpr gid_t kNobodyGroup = 65534;
 
@@ -28,9 +33,9 @@ inline int RunUnprivileged(const std::function<int()>& body) {
     if (child < 0)
         return -1;
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 ||
-                                 ::setresgid(kNobodyGroup, kNobodyGroup, kNobodyGroup) != 0 ||
-                                 ::setresuid(kNobodyUser, kNobodyUser, kNobodyUser) != 0))
+        if (IsRoot() && (::setgroups(0, nullptr) != 0 ||
+                         ::setresgid(kNobodyGroup, kNobodyGroup, kNobodyGroup) != 0 ||
+                         ::setresuid(kNobodyUser, kNobodyUser, kNobodyUser) != 0))
             ::_exit(250);
         ::_exit(body());
     }

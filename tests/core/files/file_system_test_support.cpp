@@ -47,8 +47,4 @@ bool IsSymbolicLink(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool IsRoot() {
-    return ::geteuid() == 0;
-}
-
 } // namespace tollaven::testing

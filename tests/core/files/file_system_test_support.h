@@ -31,7 +31,5 @@ private:
 
 bool IsRegularFile(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
-// Whether the process may do what only root may (permission tests then need `nobody`).
-bool IsRoot();
 
 } // namespace tollaven::testing

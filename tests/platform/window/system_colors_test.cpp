@@ -27,7 +27,7 @@ TEST(SystemColors, IndexesFollowThePalette) {
     EXPECT_TRUE(GetSysQColor(2).isValid());
     EXPECT_TRUE(GetSysQColor(3).isValid());
     EXPECT_FALSE(GetSysQColor(4).isValid());
-    EXPECT_EQ(GetSysColor(99), 0u);
+    EXPECT_EQ(GetPaletteColorRef(99), 0u);
 }
 
 TEST(SystemColors, ValuesAreRedInTheLowByte) {
@@ -35,7 +35,7 @@ TEST(SystemColors, ValuesAreRedInTheLowByte) {
     const QPalette saved = palette;
     palette.setColor(QPalette::Active, QPalette::Base, QColor(0x12, 0x34, 0x56));
     QApplication::setPalette(palette);
-    EXPECT_EQ(GetSysColor(5), 0x563412u);
+    EXPECT_EQ(GetPaletteColorRef(5), 0x563412u);
     QApplication::setPalette(saved);
 }
 
