@@ -162,7 +162,9 @@ bool GetPathInfo(std::string_view path, int64_t& size, CDateTime& modified, uint
 
 bool SetFileReadOnly(std::string_view path, bool readOnly) {
     CFindFile find;
-    return find.FindExact(path) && find.SetReadOnly(readOnly);
+    // A folder is never changed here: opening a file for writing clears the mark first, and a
+    // read-only folder standing at that path must stay read-only (the open then fails on it).
+    return find.FindExact(path) && !find.IsDirectory() && find.SetReadOnly(readOnly);
 }
 
 bool SetFileLength(std::string_view path, int64_t size) {

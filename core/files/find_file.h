@@ -84,7 +84,8 @@ CDateTime GetPathModifiedTime(std::string_view path);
 int64_t GetPathSize(std::string_view path);
 // False (with -1, a date that is not valid and kInvalidFileAttributes) when not found.
 bool GetPathInfo(std::string_view path, int64_t& size, CDateTime& modified, uint32_t& attributes);
-// False when nothing has exactly that name (no mask search) or its mode cannot be changed.
+// False when nothing has exactly that name (no mask search), when it is a folder (left as it is)
+// or its mode cannot be changed.
 bool SetFileReadOnly(std::string_view path, bool readOnly);
 // Cuts or extends the file (creating it when missing) to exactly `size` bytes; an extended part
 // reads as zeros. True when the file has that size afterwards.

@@ -219,6 +219,13 @@ TEST(FileStream, WriteOpenCreatesClearsReadOnlyAndHonoursTheMode) {
     EXPECT_EQ(stream.Write("+", 1), 1);
     EXPECT_TRUE(stream.Close());
     EXPECT_EQ(ReadWholeFile(readOnly), "old+");
+
+    // A read-only folder standing where the file should be is refused and left as it was.
+    const std::string lockedFolder = folder / "locked";
+    ASSERT_EQ(::mkdir(lockedFolder.c_str(), 0555), 0);
+    EXPECT_FALSE(stream.Open(lockedFolder, kFileStreamWrite, -1));
+    ASSERT_EQ(::stat(lockedFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0555u);
 }
 
 TEST(FileStream, BadModesAndPathsFail) {
