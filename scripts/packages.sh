@@ -7,8 +7,9 @@ TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-t
 # poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans.
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core)
-# Needed by ./run on top of the build packages (benchmarks build in Release).
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev)
+# Needed by ./run on top of the build packages (benchmarks build in Release); xdg-utils gives
+# xdg-open, through which the program opens files and addresses with the default program.
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev xdg-utils)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet.
 # The package lists are refreshed only when something is missing.

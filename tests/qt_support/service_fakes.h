@@ -111,11 +111,14 @@ class CFakeDefaultProgram : public IDefaultProgram {
 public:
     void SetExitStatus(int status) { m_exitStatus = status; }
     const std::vector<std::string>& Opened() const { return m_opened; }
+    int BeepCount() const { return m_beeps; }
 
     bool Open(const std::string& target, FinishedCallback finished) override;
+    void Beep() override { ++m_beeps; }
 
 private:
     int m_exitStatus = 0;
+    int m_beeps = 0;
     std::vector<std::string> m_opened;
 };
 
