@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "platform/window/drawing.h"
 #include "platform/window/system_colors.h"
+#include "tests/qt_support/child_program.h"
+#include "tests/qt_support/ui_driver.h"
 
 namespace tollaven {
 namespace {
@@ -151,5 +156,40 @@ TEST(Drawing, FillRectDifferenceFillsWhatTheOldRectangleAloneCovered) {
     }
 }
 
+// What the helpers draw, as a window to look at: scripts/screenshot.sh drawing.png --
+// <this test binary> --child drawing_demo
+class CDrawingDemo : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const double percents[] = {-1, 0, 33.3, 99.9, 100};
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                DrawProgressBar(painter, QRect(10 + column * 160, 10 + row * 26, 150, 20),
+                                percents[row], column == 1,
+                                column == 1 ? std::optional<QColor>(Qt::white) : std::nullopt);
+            }
+        }
+        DrawStyledText(painter, "Downloads \xE2\x80\x94 3 running", QRect(10, 145, 310, 22),
+                       Qt::AlignCenter | Qt::TextSingleLine,
+                       {QColor(Qt::white), GetSysQColor(2), nullptr, Qt::OpaqueMode});
+        DrawRectFrame(painter, QRect(10, 175, 310, 60), Qt::DashLine, 1, Qt::darkGray);
+        FillRectDifference(painter, QColor(200, 220, 255), QRect(20, 185, 140, 40),
+                           QRect(60, 195, 140, 40));
+        DrawRectFrame(painter, QRect(60, 195, 140, 40), Qt::SolidLine, 2, Qt::darkBlue);
+    }
+};
+
 } // namespace
 } // namespace tollaven
+
+TOLLAVEN_CHILD_PROGRAM(drawing_demo) {
+    QApplication application(argc, argv);
+    tollaven::ApplyTestLook();
+    tollaven::CDrawingDemo demo;
+    demo.setWindowTitle("Drawing");
+    demo.resize(330, 245);
+    demo.show();
+    return application.exec();
+}
