@@ -1,7 +1,5 @@
 #include "core/shell/item_id_list.h"
 
-#include <sys/stat.h>
-
 #include "core/files/file_system.h"
 #include "core/files/file_system_internal.h"
 #include "core/shell/icon_cache.h"
