@@ -11,7 +11,8 @@ import sys
 
 # Lowest topic first. A new topic folder is added here where its includes put it.
 TOPIC_ORDER = {
-    "core": ["base", "codec", "text", "tasks", "log", "files", "url", "tags", "items", "settings"],
+    "core": ["base", "codec", "text", "tasks", "log", "files", "url", "tags", "items", "shell",
+             "settings"],
     "net": ["socket", "encoding", "resource", "session", "auth", "http", "proxy", "ftp", "transfer"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(core|net)/([A-Za-z0-9_]+)/', re.MULTILINE)

@@ -18,6 +18,9 @@ public:
     // Starts the opener for the target and returns at once; false when it could not be started
     // (the callback is then not called).
     virtual bool Open(const std::string& target, FinishedCallback finished) = 0;
+    // Sounds the desktop's warning that an open failed. Safe from any thread, the finished
+    // callback's included; it only asks for the sound.
+    virtual void Beep() = 0;
 };
 
 } // namespace tollaven

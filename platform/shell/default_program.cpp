@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QApplication>
+#include <QMetaObject>
 #include <cerrno>
 
 extern char** environ;
@@ -62,6 +64,14 @@ bool CDefaultProgram::Open(const std::string& target, FinishedCallback finished)
         waiter.done.store(true);
     });
     return true;
+}
+
+void CDefaultProgram::Beep() {
+    // Queued, so that it runs on the application's thread whichever thread asks.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QMetaObject::invokeMethod(
+            application, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    }
 }
 
 } // namespace tollaven

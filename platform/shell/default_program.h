@@ -25,6 +25,8 @@ public:
     // False for an empty target and for one starting with '-', which the opener would take
     // for an option.
     bool Open(const std::string& target, FinishedCallback finished) override;
+    // QApplication::beep on the user-interface thread; nothing without an application.
+    void Beep() override;
 
 private:
     struct SWaiter {

@@ -3,12 +3,24 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
+#include "platform/window/installed_service.h"
 #include "platform/window/resource_loader.h"
 
 namespace tollaven {
 namespace {
 
-constexpr qsizetype kMaxTipCharacters = 127;
+// The tip of the notification area's record held 127 bytes and its terminator; desktops cut
+// long tips anyway.
+constexpr size_t kMaxTipBytes = 127;
+
+std::string& DefaultTip() {
+    static auto* tip = new std::string;
+    return *tip;
+}
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 struct SActivation {
     QSystemTrayIcon::ActivationReason reason;
@@ -21,17 +33,24 @@ constexpr SActivation kActivations[] = {{QSystemTrayIcon::Trigger, kTrayLeftClic
 
 } // namespace
 
+void SetDefaultTrayTip(const std::string& tip) {
+    DefaultTip() = tip;
+}
+
 std::string TrayTipText(const std::string& tip) {
-    QString text = QString::fromStdString(tip).trimmed();
-    if (text.size() > kMaxTipCharacters) {
-        qsizetype cut = kMaxTipCharacters;
-        // Never split a surrogate pair.
-        if (text.at(cut - 1).isHighSurrogate()) {
+    std::string text = QString::fromStdString(tip).trimmed().toStdString();
+    if (text.empty()) {
+        text = QString::fromStdString(DefaultTip()).trimmed().toStdString();
+    }
+    if (text.size() > kMaxTipBytes) {
+        size_t cut = kMaxTipBytes;
+        // Back to the first byte of the character the limit falls in.
+        while (cut > 0 && IsContinuationByte(text[cut])) {
             --cut;
         }
-        text.truncate(cut);
+        text.resize(cut);
     }
-    return text.toStdString();
+    return text;
 }
 
 LParam TrayActivationCode(int reason) {
@@ -42,6 +61,12 @@ LParam TrayActivationCode(int reason) {
     }
     return 0;
 }
+
+bool PostTrayActivation(const STrayIconSpec& spec, LParam what) {
+    return PostMessage(spec.owner, spec.callbackMessage, spec.iconId, what);
+}
+
+CQtTrayIcon::CQtTrayIcon() : CQtTrayIcon(CResourceLoader::Program()) {}
 
 CQtTrayIcon::CQtTrayIcon(const CResourceLoader& resources) : m_resources(resources) {}
 
@@ -66,8 +91,7 @@ bool CQtTrayIcon::Show(const STrayIconSpec& spec) {
                          [this](QSystemTrayIcon::ActivationReason reason) {
                              const LParam what = TrayActivationCode(reason);
                              if (what != 0) {
-                                 PostMessage(m_spec.owner, m_spec.callbackMessage, m_spec.iconId,
-                                             what);
+                                 PostTrayActivation(m_spec, what);
                              }
                          });
     }
@@ -80,6 +104,32 @@ bool CQtTrayIcon::Show(const STrayIconSpec& spec) {
 void CQtTrayIcon::Hide() {
     if (m_icon != nullptr) {
         m_icon->hide();
+    }
+}
+
+ITrayIcon& TrayIcon() {
+    return CInstalledService<ITrayIcon, CQtTrayIcon>::Get();
+}
+
+ITrayIcon* SetTrayIcon(ITrayIcon* icon) {
+    return CInstalledService<ITrayIcon, CQtTrayIcon>::Install(icon);
+}
+
+bool NotifyTrayIcon(int operation, WindowHandle window, uint32_t callbackMessage,
+                    uint32_t iconResourceId, uint32_t iconId, const std::string& tip) {
+    ITrayIcon& icon = TrayIcon();
+    if (!icon.IsAvailable()) {
+        return false;
+    }
+    switch (operation) {
+    case kTrayAdd:
+    case kTrayModify:
+        return icon.Show({window, callbackMessage, iconId, iconResourceId, tip});
+    case kTrayDelete:
+        icon.Hide();
+        return true;
+    default:
+        return false;
     }
 }
 

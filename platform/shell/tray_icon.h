@@ -2,6 +2,9 @@
 // The notification-area icon behind an interface, so that tests answer it. Clicks reach the
 // owner window as its callback message: wParam the icon id, lParam what happened (514 left
 // click, 515 double click, 517 context menu, 520 middle click).
+//
+// Tips are trimmed and cut to 127 bytes of UTF-8, never inside a character; an empty tip
+// becomes the default tip, which the application sets once (its title with the version).
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +27,7 @@ struct STrayIconSpec {
     uint32_t callbackMessage = 0;
     uint32_t iconId = 0;
     uint32_t iconResourceId = 0;
-    // Trimmed and cut to 127 characters.
+    // As given; TrayTipText gives what shows.
     std::string tip;
 };
 
@@ -43,6 +46,8 @@ class CResourceLoader;
 
 class CQtTrayIcon : public ITrayIcon {
 public:
+    // Icons from the program's resources unless others are given.
+    CQtTrayIcon();
     explicit CQtTrayIcon(const CResourceLoader& resources);
     ~CQtTrayIcon() override;
 
@@ -58,8 +63,27 @@ private:
 
 // The callback's lParam for a QSystemTrayIcon::ActivationReason; 0 for one not passed on.
 LParam TrayActivationCode(int reason);
+// Tells the icon's owner what happened to the icon (a TrayActivationCode); false when the
+// owner is gone.
+bool PostTrayActivation(const STrayIconSpec& spec, LParam what);
 
-// The tip as shown: blanks trimmed, at most 127 characters (never a broken UTF-8 sequence).
+// The tip shown for an empty one; set once by the application.
+void SetDefaultTrayTip(const std::string& tip);
+// The tip as shown: blanks trimmed, the default tip for an empty one, at most 127 bytes
+// (never a broken UTF-8 sequence).
 std::string TrayTipText(const std::string& tip);
+
+// The installed icon (the Qt one unless a test installed another). User-interface thread only.
+ITrayIcon& TrayIcon();
+// Null puts the Qt one back; returns the one installed before.
+ITrayIcon* SetTrayIcon(ITrayIcon* icon);
+
+enum ETrayOperation : int { kTrayAdd = 0, kTrayModify = 1, kTrayDelete = 2 };
+
+// Adds, changes or removes the window's icon in the notification area, with the picture of
+// the icon resource (none for 0), the tip, and clicks sent to the window as the callback
+// message. False, and nothing done, when the desktop has no notification area.
+bool NotifyTrayIcon(int operation, WindowHandle window, uint32_t callbackMessage,
+                    uint32_t iconResourceId, uint32_t iconId, const std::string& tip);
 
 } // namespace tollaven

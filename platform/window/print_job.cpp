@@ -86,4 +86,14 @@ QString DefaultPrinterName() {
     return QPrinterInfo::defaultPrinterName();
 }
 
+bool CreatePrinterDC(QPrinter& printer) {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(info.printerName());
+    return true;
+}
+
 } // namespace tollaven

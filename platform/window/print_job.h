@@ -42,5 +42,8 @@ bool Print(IPrintJob& job, QWidget* owner);
 void PrintPreview(IPrintJob& job, QWidget* owner);
 // The desktop's default printer; empty when there is none.
 QString DefaultPrinterName();
+// Points the printer at the desktop's default printer; false, and the printer unchanged, when
+// there is none.
+bool CreatePrinterDC(QPrinter& printer);
 
 } // namespace tollaven

@@ -19,7 +19,8 @@ std::unordered_map<WindowHandle, CWindowCore*>& Windows() {
     return *windows;
 }
 
-bool IsGuiThread() {
+// Only asserts ask, and release builds drop them.
+[[maybe_unused]] bool IsGuiThread() {
     return QCoreApplication::instance() == nullptr ||
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }

@@ -55,6 +55,17 @@ std::string CFakeFolderPicker::BrowseForFolder(const std::string& startFolder,
     return m_answer;
 }
 
+CFakeTrayIcon::CFakeTrayIcon(bool available)
+    : m_previous(SetTrayIcon(this)), m_available(available) {}
+
+CFakeTrayIcon::~CFakeTrayIcon() {
+    SetTrayIcon(m_previous);
+}
+
+bool CFakeTrayIcon::Click(LParam what) {
+    return m_visible && PostTrayActivation(m_shown.back(), what);
+}
+
 bool CFakeTrayIcon::Show(const STrayIconSpec& spec) {
     if (!m_available) {
         return false;

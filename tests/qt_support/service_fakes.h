@@ -1,6 +1,6 @@
 #pragma once
 // Fakes of the desktop services that record what they were asked and answer as told. The
-// message boxes, file dialogs and folder picker install themselves while they live.
+// message boxes, file dialogs, folder picker and tray icon install themselves while they live.
 
 #include <deque>
 #include <optional>
@@ -87,19 +87,24 @@ private:
     std::vector<SAsked> m_asked;
 };
 
+// Installs itself while it lives.
 class CFakeTrayIcon : public ITrayIcon {
 public:
-    explicit CFakeTrayIcon(bool available = true) : m_available(available) {}
+    explicit CFakeTrayIcon(bool available = true);
+    ~CFakeTrayIcon() override;
 
     const std::vector<STrayIconSpec>& Shown() const { return m_shown; }
     int HideCount() const { return m_hides; }
     bool IsVisible() const { return m_visible; }
+    // What a click on the icon shown does (a TrayActivationCode); false when none is shown.
+    bool Click(LParam what);
 
     bool IsAvailable() const override { return m_available; }
     bool Show(const STrayIconSpec& spec) override;
     void Hide() override;
 
 private:
+    ITrayIcon* m_previous;
     bool m_available;
     bool m_visible = false;
     int m_hides = 0;
@@ -111,11 +116,14 @@ class CFakeDefaultProgram : public IDefaultProgram {
 public:
     void SetExitStatus(int status) { m_exitStatus = status; }
     const std::vector<std::string>& Opened() const { return m_opened; }
+    int BeepCount() const { return m_beeps; }
 
     bool Open(const std::string& target, FinishedCallback finished) override;
+    void Beep() override { ++m_beeps; }
 
 private:
     int m_exitStatus = 0;
+    int m_beeps = 0;
     std::vector<std::string> m_opened;
 };
 

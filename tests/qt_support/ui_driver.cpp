@@ -1,15 +1,13 @@
 #include "tests/qt_support/ui_driver.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QIcon>
-#include <QLineEdit>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 
 #include "platform/window/control_id.h"
+#include "platform/window/control_text.h"
 
 namespace tollaven {
 
@@ -39,17 +37,7 @@ bool KeyClickControl(QWidget* root, int id, Qt::Key key, Qt::KeyboardModifiers m
 }
 
 bool SetControlText(QWidget* root, int id, const QString& text) {
-    QWidget* control = FindControl(root, id);
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
-    } else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable()) {
-        combo->setEditText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
-    } else {
-        return false;
-    }
-    return true;
+    return SetControlText(FindControl(root, id), text);
 }
 
 QColor PixelOf(QWidget* widget, QPoint point) {

@@ -19,7 +19,7 @@ void ApplyTestLook();
 bool ClickControl(QWidget* root, int id);
 bool KeyClickControl(QWidget* root, int id, Qt::Key key,
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Sets the text of a line edit, an editable combo box or a button by id.
+// Sets the text of a line edit, an editable combo box, a button or a label by id.
 bool SetControlText(QWidget* root, int id, const QString& text);
 
 // The colour the widget draws at the point, from a fresh grab.
