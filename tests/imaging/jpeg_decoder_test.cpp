@@ -231,6 +231,30 @@ TEST(JpegDecoderTest, HostileGarbageAfterTheEndMarkerIsIgnored) {
     ExpectMatchesLibjpeg(frames, bytes);
 }
 
+// A progressive file of hundreds of scans would keep a large image decoding for minutes, since
+// every scan passes over the whole image: past a bound the decode stops.
+TEST(JpegDecoderTest, HostileEndlessScansEndTheDecode) {
+    const std::string bytes = ReadFixture("jpeg_progressive.jpg");
+    const size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    size_t next = scan + 2;
+    while (next + 1 < bytes.size() && !(bytes[next] == '\xFF' && bytes[next + 1] != 0 &&
+                                        (static_cast<uint8_t>(bytes[next + 1]) < 0xD0 ||
+                                         static_cast<uint8_t>(bytes[next + 1]) > 0xD7)))
+        ++next;
+    const std::string firstScan = bytes.substr(scan, next - scan);
+    for (int32_t copies : {20, 600}) {
+        std::string repeated = bytes.substr(0, next);
+        for (int32_t i = 0; i < copies; ++i)
+            repeated += firstScan;
+        repeated += bytes.substr(next);
+        CFrameImage frames;
+        const CDecodeOutcome outcome = DecodeJpegBytes(repeated, &frames);
+        EXPECT_EQ(outcome.m_recognised, 1) << copies;
+        EXPECT_EQ(outcome.m_result, copies < 100 ? 1 : 0) << copies;
+    }
+}
+
 // Every prefix ends cleanly: before the header is whole it is not a JPEG file; after it, the
 // image is completed by libjpeg or the decode fails.
 TEST(JpegDecoderTest, HostilePrefixesEndCleanly) {
