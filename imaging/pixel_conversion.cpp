@@ -1,6 +1,7 @@
 #include "imaging/pixel_conversion.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "imaging/pixel_format.h"
@@ -148,6 +149,23 @@ void CopyRun(const CPixelRun& run) {
     std::memcpy(run.m_target, run.m_data, static_cast<size_t>(run.m_count) * 4);
 }
 
+// Red, green, blue bytes, as photographs decode: one unaligned load and a byte swap a pixel.
+// The load takes a byte past the pixel, so the last pixel goes alone.
+void StoreRgb24Run(const CPixelRun& run) {
+    const uint8_t* data = run.m_data;
+    uint32_t* target = run.m_target;
+    const int32_t last = run.m_count - 1;
+    for (int32_t i = 0; i < last; ++i) {
+        uint32_t word;
+        std::memcpy(&word, data + static_cast<size_t>(i) * 3, 4);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap32(word);
+        target[i] = kOpaqueBlack | word >> 8;
+    }
+    const uint8_t* p = data + static_cast<size_t>(last) * 3;
+    target[last] = Pixel(p[0], p[1], p[2], 255);
+}
+
 using CRunConverter = void (*)(const CPixelRun&);
 
 struct CFormatEntry {
@@ -175,6 +193,11 @@ constexpr CFormatEntry WithStoreAsCopy(CFormatEntry entry) {
     return entry;
 }
 
+constexpr CFormatEntry WithStore(CFormatEntry entry, CRunConverter store) {
+    entry.m_store = store;
+    return entry;
+}
+
 constexpr std::array<CFormatEntry, kPixelFormatCount> kFormats = {
     Entry<CIndexReader<8>, 0>(),
     Entry<CIndexReader<4>, 0>(),
@@ -185,7 +208,7 @@ constexpr std::array<CFormatEntry, kPixelFormatCount> kFormats = {
     Entry<CGreyAlpha8Reader, 2>(),
     Entry<CGreyAlpha16Reader<true>, 4>(),
     Entry<CGreyAlpha16Reader<false>, 4>(),
-    Entry<CChannelReader<1, 0, true, false>, 3>(),
+    WithStore(Entry<CChannelReader<1, 0, true, false>, 3>(), &StoreRgb24Run),
     Entry<CChannelReader<1, 0, false, false>, 3>(),
     EntryIgnoringMask<CChannelReader<1, 0, true, true>, 4>(),
     WithStoreAsCopy(EntryIgnoringMask<CChannelReader<1, 0, false, true>, 4>()),

@@ -9,7 +9,8 @@ TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs n
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core
                         squid tinyproxy dante-server microsocks libgif-dev)
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh).
-TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src)
+TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src
+                           libjpeg-turbo-progs)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
 # xdg-utils gives xdg-open, through which the program opens files and addresses with the default
 # program.

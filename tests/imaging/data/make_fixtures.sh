@@ -90,3 +90,32 @@ done
 # The copyright statement of the Go sources and the text of their licence.
 awk -v RS= 'NR == 2 || /^License: Go\n/ { print; print "" }' \
     /usr/share/doc/golang-1.19-src/copyright >video-001.LICENSE
+
+# JPEG: one 45 x 29 picture (sides that fill no whole block) through libjpeg-turbo's tools. The
+# tests compare with the same library called directly, so no reference pixels are kept.
+convert -seed 11 -size 45x29 plasma:green-orange "$work/photo.ppm"
+cjpeg -quality 85 -sample 1x1 "$work/photo.ppm" >jpeg_444.jpg
+cjpeg -quality 85 -sample 2x1 "$work/photo.ppm" >jpeg_422.jpg
+cjpeg -quality 60 -sample 2x2 "$work/photo.ppm" >jpeg_420.jpg
+cjpeg -grayscale "$work/photo.ppm" >jpeg_gray.jpg
+cjpeg -progressive "$work/photo.ppm" >jpeg_progressive.jpg
+cjpeg -restart 1 "$work/photo.ppm" >jpeg_restart.jpg
+# Lossless variants of one source.
+jpegtran -progressive jpeg_420.jpg >jpegtran_progressive.jpg
+jpegtran -restart 2 jpeg_420.jpg >jpegtran_restart.jpg
+jpegtran -grayscale jpeg_420.jpg >jpegtran_gray.jpg
+# A second writer; CMYK must be recognised and refused.
+convert "$work/photo.ppm" -quality 90 -sampling-factor 4:2:0 -interlace JPEG magick_progressive.jpg
+convert "$work/photo.ppm" -colorspace CMYK jpeg_cmyk.jpg
+# Cut in half, from a picture whose data outweighs its tables, so that the cut falls in the data.
+convert -seed 11 -size 128x96 plasma:green-orange "$work/large.ppm"
+cjpeg "$work/large.ppm" >"$work/large.jpg"
+head -c $(($(stat -c %s "$work/large.jpg") / 2)) "$work/large.jpg" >jpeg_cut.jpg
+: >jpeg_empty.jpg
+
+# The Go sources' JPEG pictures: 4:1:0, 4:1:1 and 4:4:0 sampling, progressive, a cut progressive
+# file and CMYK.
+for name in video-001.q50.410.jpeg video-001.q50.411.jpeg video-001.q50.440.jpeg \
+    video-001.progressive.jpeg video-001.progressive.truncated.jpeg video-001.cmyk.jpeg; do
+    cp "$go/$name" .
+done

@@ -1,0 +1,228 @@
+#include "imaging/jpeg_decoder.h"
+
+#include <csetjmp>
+#include <cstdlib>
+
+// libjpeg's headers need the standard C declarations (size_t, FILE) before them.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include "core/base/byte_stream.h"
+#include "imaging/image_decoder.h"
+#include "imaging/image_header.h"
+#include "imaging/image_sink.h"
+#include "imaging/pixel_budget.h"
+#include "imaging/pixel_format.h"
+
+namespace tollaven {
+
+namespace {
+
+constexpr int32_t kSourceBufferSize = 131072;
+// libjpeg hands out at most this many rows a call (its merged upsampler's two, or one).
+constexpr int32_t kMaxRowsPerCall = 4;
+// Every scan of a progressive file passes over the whole image; a small file of many empty
+// scans would otherwise keep a large image decoding for minutes.
+constexpr int32_t kMaxScans = 500;
+// libjpeg's tables and row buffers beside the image-sized arrays that the budget covers.
+constexpr int64_t kFixedMemory = int64_t{16} << 20;
+// A progressive file keeps every coefficient: two bytes a sample, three full-size components.
+constexpr int64_t kCoefficientBytesPerPixel = 6;
+
+constexpr JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+// Everything the decode holds is plain data, so that libjpeg's error exit can jump out of any
+// depth without skipping a destructor; Release frees it on every path.
+struct CJpegErrorManager {
+    jpeg_error_mgr m_public;
+    jmp_buf m_jump;
+};
+
+struct CJpegSource {
+    jpeg_source_mgr m_public;
+    IByteStream* m_stream;
+    JOCTET* m_buffer;
+    bool m_startOfFile;
+    bool m_endInserted;
+};
+
+struct CJpegDecode {
+    jpeg_decompress_struct m_info;
+    CJpegErrorManager m_error;
+    CJpegSource m_source;
+    jpeg_progress_mgr m_progress;
+    bool m_created;
+    JSAMPLE* m_rows;
+    JSAMPROW m_rowPointers[kMaxRowsPerCall];
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr info) {
+    // The message is not formatted: nobody reads it.
+    auto* error = reinterpret_cast<CJpegErrorManager*>(info->err);
+    longjmp(error->m_jump, 1);
+}
+
+void JpegDropMessage(j_common_ptr) {}
+
+void JpegLimitScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->is_decompressor && info->input_scan_number > kMaxScans)
+        ERREXIT(info, JERR_NOT_COMPILED);
+}
+
+void JpegInitSource(j_decompress_ptr info) {
+    reinterpret_cast<CJpegSource*>(info->src)->m_startOfFile = true;
+}
+
+boolean JpegFillInput(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<CJpegSource*>(info->src);
+    // One read: a short one is not the end, since a network stream hands over what it has.
+    const int32_t length =
+        source->m_endInserted ? 0 : source->m_stream->Read(source->m_buffer, kSourceBufferSize);
+    if (length <= 0) {
+        if (source->m_startOfFile)
+            ERREXIT(info, JERR_INPUT_EMPTY);
+        if (source->m_endInserted)
+            ERREXIT(info, JERR_INPUT_EOF);
+        // Data that ends early still gives an image: libjpeg fills the rest of it.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->m_endInserted = true;
+        source->m_public.next_input_byte = kFakeEndOfImage;
+        source->m_public.bytes_in_buffer = sizeof kFakeEndOfImage;
+        return TRUE;
+    }
+    source->m_public.next_input_byte = source->m_buffer;
+    source->m_public.bytes_in_buffer = static_cast<size_t>(length);
+    source->m_startOfFile = false;
+    return TRUE;
+}
+
+void JpegSkipInput(j_decompress_ptr info, long count) {
+    jpeg_source_mgr* source = info->src;
+    if (count <= 0)
+        return;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        // Never suspends: the end of the data is a fake end marker or an error exit.
+        source->fill_input_buffer(info);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void JpegTermSource(j_decompress_ptr) {}
+
+void Release(CJpegDecode& decode) {
+    if (decode.m_created)
+        jpeg_destroy_decompress(&decode.m_info);
+    std::free(decode.m_source.m_buffer);
+    std::free(decode.m_rows);
+}
+
+// What the decode came to once libjpeg gave up: the rows delivered decide.
+int32_t ResultAfterError(int32_t rows, int32_t height, int32_t acceptPartial) {
+    if (rows >= height && height > 0)
+        return 1;
+    return rows > 0 ? acceptPartial : 0;
+}
+
+// Holds no object with a destructor: libjpeg's error exit jumps back into it.
+int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                  int32_t* recognised) {
+    volatile int32_t rows = 0;
+    volatile int32_t height = 0;
+    jpeg_decompress_struct& info = decode.m_info;
+    info.err = jpeg_std_error(&decode.m_error.m_public);
+    decode.m_error.m_public.error_exit = JpegErrorExit;
+    decode.m_error.m_public.output_message = JpegDropMessage;
+    if (setjmp(decode.m_error.m_jump) != 0)
+        return ResultAfterError(rows, height, acceptPartial);
+
+    jpeg_create_decompress(&info);
+    decode.m_created = true;
+    const int64_t budget = GetPixelBudget();
+    info.mem->max_memory_to_use =
+        static_cast<long>(kFixedMemory + budget * kCoefficientBytesPerPixel);
+    decode.m_progress.progress_monitor = JpegLimitScans;
+    info.progress = &decode.m_progress;
+
+    decode.m_source.m_buffer = static_cast<JOCTET*>(std::malloc(kSourceBufferSize));
+    if (decode.m_source.m_buffer == nullptr)
+        return 0;
+    CJpegSource& source = decode.m_source;
+    source.m_stream = stream;
+    source.m_public.init_source = JpegInitSource;
+    source.m_public.fill_input_buffer = JpegFillInput;
+    source.m_public.skip_input_data = JpegSkipInput;
+    source.m_public.resync_to_restart = jpeg_resync_to_restart;
+    source.m_public.term_source = JpegTermSource;
+    info.src = &source.m_public;
+
+    jpeg_read_header(&info, TRUE);
+    *recognised = 1;
+    // Sizes and budget before libjpeg allocates: a progressive file's arrays are image-sized.
+    const int64_t width = info.image_width;
+    if (width < 1 || width > kMaxImageSide || info.image_height < 1 ||
+        info.image_height > kMaxImageSide || width * info.image_height > budget)
+        return 0;
+    int32_t format = 0;
+    if (info.out_color_space == JCS_RGB)
+        format = kPixelRgb24;
+    else if (info.out_color_space == JCS_GRAYSCALE)
+        format = kPixelIndex8;
+    else
+        return 0;
+
+    jpeg_start_decompress(&info);
+    const int32_t components = info.output_components;
+    if ((format == kPixelRgb24 && components != 3) || (format == kPixelIndex8 && components != 1))
+        return 0;
+    const int32_t rowBytes = static_cast<int32_t>(info.output_width) * components;
+    const int32_t rowsPerCall =
+        info.rec_outbuf_height >= 1 && info.rec_outbuf_height <= kMaxRowsPerCall
+            ? info.rec_outbuf_height
+            : 1;
+    decode.m_rows = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(rowBytes) * rowsPerCall));
+    if (decode.m_rows == nullptr)
+        return 0;
+    for (int32_t i = 0; i < rowsPerCall; ++i)
+        decode.m_rowPointers[i] = decode.m_rows + static_cast<size_t>(rowBytes) * i;
+
+    CImageHeader header;
+    header.m_geometry.m_width = static_cast<int32_t>(info.output_width);
+    header.m_geometry.m_height = static_cast<int32_t>(info.output_height);
+    header.m_type = kImageJpeg;
+    header.m_format = format;
+    if (!sink->BeginImage(header))
+        return 1;
+    height = header.m_geometry.m_height;
+    while (rows < height) {
+        const int32_t got =
+            static_cast<int32_t>(jpeg_read_scanlines(&info, decode.m_rowPointers, rowsPerCall));
+        if (got <= 0)
+            return ResultAfterError(rows, height, acceptPartial);
+        for (int32_t i = 0; i < got; ++i) {
+            if (!sink->ConvertPixels(0, rows, decode.m_rowPointers[i], rowBytes, nullptr, nullptr,
+                                     0))
+                return 1;
+            rows = rows + 1;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return 1;
+}
+
+} // namespace
+
+int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                   int32_t* recognised) {
+    CJpegDecode decode{};
+    const int32_t result = RunDecode(decode, stream, sink, acceptPartial, recognised);
+    Release(decode);
+    return result;
+}
+
+} // namespace tollaven

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include "imaging/buffer_read_stream.h"
+#include "imaging/frame_image.h"
+#include "imaging/image_decoder.h"
+#include "imaging/image_frame.h"
+#include "imaging/image_sink.h"
+#include "imaging/jpeg_decoder.h"
+#include "imaging/pixel_format.h"
+#include "tests/imaging/decoder_test_support.h"
+#include "tests/imaging/imaging_test_support.h"
+
+namespace tollaven::testing {
+namespace {
+
+// What libjpeg itself makes of a file with its default parameters: the exact oracle, since
+// the decoder runs the same library.
+struct CLibjpegImage {
+    bool m_decoded = false;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_components = 0;
+    std::vector<uint8_t> m_samples;
+};
+
+struct CReferenceError {
+    jpeg_error_mgr m_public;
+    jmp_buf m_jump;
+};
+
+void ReferenceErrorExit(j_common_ptr info) {
+    longjmp(reinterpret_cast<CReferenceError*>(info->err)->m_jump, 1);
+}
+
+void ReferenceQuiet(j_common_ptr) {}
+
+void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image) {
+    jpeg_decompress_struct info;
+    CReferenceError error;
+    info.err = jpeg_std_error(&error.m_public);
+    error.m_public.error_exit = ReferenceErrorExit;
+    error.m_public.output_message = ReferenceQuiet;
+    if (setjmp(error.m_jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        image.m_decoded = false;
+        return;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    image.m_width = static_cast<int32_t>(info.output_width);
+    image.m_height = static_cast<int32_t>(info.output_height);
+    image.m_components = info.output_components;
+    const size_t rowBytes = size_t{info.output_width} * info.output_components;
+    image.m_samples.resize(rowBytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.m_samples.data() + rowBytes * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    image.m_decoded = true;
+}
+
+CDecodeOutcome DecodeJpegBytes(const std::string& bytes, IImageSink* sink,
+                               int32_t acceptPartial = 1) {
+    CBufferReadStream stream(bytes.data(), bytes.size());
+    CDecodeOutcome outcome;
+    outcome.m_result = DecodeJpeg(&stream, sink, acceptPartial, &outcome.m_recognised);
+    return outcome;
+}
+
+void ExpectMatchesLibjpeg(CFrameImage& frames, const std::string& bytes) {
+    CLibjpegImage reference;
+    DecodeWithLibjpeg(bytes, reference);
+    ASSERT_TRUE(reference.m_decoded);
+    ASSERT_EQ(frames.GetFrameCount(), 1);
+    const CPixelSurface surface = frames.GetFrame(0)->GetSurface();
+    ASSERT_EQ(surface.m_width, reference.m_width);
+    ASSERT_EQ(surface.m_height, reference.m_height);
+    const int32_t step = reference.m_components;
+    for (int32_t y = 0; y < surface.m_height; ++y) {
+        for (int32_t x = 0; x < surface.m_width; ++x) {
+            const uint8_t* sample = &reference.m_samples[(size_t(y) * surface.m_width + x) * step];
+            const CRgbaColor pixel = CRgbaColor::FromPixel(surface.Row(y)[x]);
+            ASSERT_EQ(pixel.m_alpha, 255) << x << "," << y;
+            ASSERT_EQ(pixel.m_red, sample[0]) << x << "," << y;
+            ASSERT_EQ(pixel.m_green, sample[step == 3 ? 1 : 0]) << x << "," << y;
+            ASSERT_EQ(pixel.m_blue, sample[step == 3 ? 2 : 0]) << x << "," << y;
+        }
+    }
+}
+
+// Counts what the decoder asks of it and takes nothing.
+class CCountingSink : public IImageSink {
+public:
+    bool BeginImage(const CImageHeader&) override {
+        ++m_begins;
+        return false;
+    }
+    bool ConvertPixels(int32_t, int32_t, const uint8_t*, int32_t, const CColorTable*,
+                       const uint8_t*, int32_t) override {
+        ++m_rows;
+        return false;
+    }
+    int32_t m_begins = 0;
+    int32_t m_rows = 0;
+};
+
+// Rewrites the sides of the first frame header (baseline or progressive).
+std::string WithSides(std::string bytes, uint16_t width, uint16_t height) {
+    for (size_t at = 2; at + 9 < bytes.size(); ++at) {
+        const auto marker = static_cast<uint8_t>(bytes[at + 1]);
+        if (static_cast<uint8_t>(bytes[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[at + 5] = static_cast<char>(height >> 8);
+            bytes[at + 6] = static_cast<char>(height);
+            bytes[at + 7] = static_cast<char>(width >> 8);
+            bytes[at + 8] = static_cast<char>(width);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+struct CJpegCase {
+    const char* m_file;
+    int32_t m_format;
+};
+
+// Every sampling, both processes, restarts, three writers; the cut files end early and are
+// completed by libjpeg as it completes them for any caller.
+TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
+    const CJpegCase cases[] = {
+        {"jpeg_444.jpg", kPixelRgb24},
+        {"jpeg_422.jpg", kPixelRgb24},
+        {"jpeg_420.jpg", kPixelRgb24},
+        {"jpeg_gray.jpg", kPixelIndex8},
+        {"jpeg_progressive.jpg", kPixelRgb24},
+        {"jpeg_restart.jpg", kPixelRgb24},
+        {"jpegtran_progressive.jpg", kPixelRgb24},
+        {"jpegtran_restart.jpg", kPixelRgb24},
+        {"jpegtran_gray.jpg", kPixelIndex8},
+        {"magick_progressive.jpg", kPixelRgb24},
+        {"jpeg_cut.jpg", kPixelRgb24},
+        {"video-001.q50.410.jpeg", kPixelRgb24},
+        {"video-001.q50.411.jpeg", kPixelRgb24},
+        {"video-001.q50.440.jpeg", kPixelRgb24},
+        {"video-001.progressive.jpeg", kPixelRgb24},
+        {"video-001.progressive.truncated.jpeg", kPixelRgb24},
+    };
+    for (const CJpegCase& test : cases) {
+        SCOPED_TRACE(test.m_file);
+        const std::string bytes = ReadFixture(test.m_file);
+        ASSERT_FALSE(bytes.empty());
+        for (int32_t acceptPartial : {0, 1, -1}) {
+            CFrameImage frames;
+            const CDecodeOutcome outcome = DecodeJpegBytes(bytes, &frames, acceptPartial);
+            EXPECT_EQ(outcome.m_result, 1);
+            EXPECT_EQ(outcome.m_recognised, 1);
+            ASSERT_EQ(frames.GetFrameCount(), 1);
+            EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_format, test.m_format);
+            EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_type, kImageJpeg);
+            ExpectMatchesLibjpeg(frames, bytes);
+        }
+    }
+}
+
+// Files that are not JPEG are left to the other decoders; JPEG files the decoder cannot show
+// (CMYK) are recognised, so no other decoder tries them.
+TEST(JpegDecoderTest, RecognitionDecidesWhoElseTries) {
+    const struct {
+        std::string m_bytes;
+        int32_t m_recognised;
+    } cases[] = {
+        {ReadFixture("jpeg_empty.jpg"), 0},      {ReadFixture("anim.gif"), 0},
+        {std::string("\xFF\xD8", 2), 0},         {ReadFixture("jpeg_cmyk.jpg"), 1},
+        {ReadFixture("video-001.cmyk.jpeg"), 1},
+    };
+    for (const auto& test : cases) {
+        CCountingSink sink;
+        const CDecodeOutcome outcome = DecodeJpegBytes(test.m_bytes, &sink);
+        EXPECT_EQ(outcome.m_result, 0) << test.m_bytes.size();
+        EXPECT_EQ(outcome.m_recognised, test.m_recognised) << test.m_bytes.size();
+        EXPECT_EQ(sink.m_begins, 0) << test.m_bytes.size();
+    }
+}
+
+// A header of 65500 x 65500 is refused as soon as it is read: libjpeg never allocates for it
+// and the sink is never asked.
+TEST(JpegDecoderTest, HostileHugeHeadersFailBeforeDecompression) {
+    for (const char* file : {"jpeg_420.jpg", "jpeg_progressive.jpg"}) {
+        CCountingSink sink;
+        const CDecodeOutcome outcome =
+            DecodeJpegBytes(WithSides(ReadFixture(file), 65500, 65500), &sink);
+        EXPECT_EQ(outcome.m_result, 0) << file;
+        EXPECT_EQ(outcome.m_recognised, 1) << file;
+        EXPECT_EQ(sink.m_begins, 0) << file;
+    }
+}
+
+// Within the sides but over the pixel budget: refused the same way.
+TEST(JpegDecoderTest, HostileImagePastThePixelBudget) {
+    CPixelBudgetScope budget(45 * 29 - 1);
+    CCountingSink sink;
+    const CDecodeOutcome outcome = DecodeJpegBytes(ReadFixture("jpeg_progressive.jpg"), &sink);
+    EXPECT_EQ(outcome.m_result, 0);
+    EXPECT_EQ(outcome.m_recognised, 1);
+    EXPECT_EQ(sink.m_begins, 0);
+}
+
+TEST(JpegDecoderTest, HostileGarbageAfterTheEndMarkerIsIgnored) {
+    const std::string bytes = ReadFixture("jpeg_420.jpg");
+    std::string garbage(4000, '\xFF');
+    for (size_t i = 0; i < garbage.size(); i += 3)
+        garbage[i] = static_cast<char>(i * 7);
+    CFrameImage frames;
+    const CDecodeOutcome outcome = DecodeJpegBytes(bytes + garbage, &frames, 0);
+    EXPECT_EQ(outcome.m_result, 1);
+    ExpectMatchesLibjpeg(frames, bytes);
+}
+
+// A progressive file of hundreds of scans would keep a large image decoding for minutes, since
+// every scan passes over the whole image: past a bound the decode stops.
+TEST(JpegDecoderTest, HostileEndlessScansEndTheDecode) {
+    const std::string bytes = ReadFixture("jpeg_progressive.jpg");
+    const size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    size_t next = scan + 2;
+    while (next + 1 < bytes.size() && !(bytes[next] == '\xFF' && bytes[next + 1] != 0 &&
+                                        (static_cast<uint8_t>(bytes[next + 1]) < 0xD0 ||
+                                         static_cast<uint8_t>(bytes[next + 1]) > 0xD7)))
+        ++next;
+    const std::string firstScan = bytes.substr(scan, next - scan);
+    for (int32_t copies : {20, 600}) {
+        std::string repeated = bytes.substr(0, next);
+        for (int32_t i = 0; i < copies; ++i)
+            repeated += firstScan;
+        repeated += bytes.substr(next);
+        CFrameImage frames;
+        const CDecodeOutcome outcome = DecodeJpegBytes(repeated, &frames);
+        EXPECT_EQ(outcome.m_recognised, 1) << copies;
+        EXPECT_EQ(outcome.m_result, copies < 100 ? 1 : 0) << copies;
+    }
+}
+
+// Every prefix ends cleanly: before the header is whole it is not a JPEG file; after it, the
+// image is completed by libjpeg or the decode fails.
+TEST(JpegDecoderTest, HostilePrefixesEndCleanly) {
+    for (const char* file : {"jpeg_420.jpg", "jpeg_progressive.jpg"}) {
+        const std::string bytes = ReadFixture(file);
+        ASSERT_FALSE(bytes.empty());
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            for (int32_t acceptPartial : {0, 1}) {
+                CFrameImage frames;
+                const CDecodeOutcome outcome =
+                    DecodeJpegBytes(bytes.substr(0, length), &frames, acceptPartial);
+                ASSERT_TRUE(outcome.m_result == 0 || outcome.m_result == 1) << file << length;
+                if (outcome.m_result == 1) {
+                    EXPECT_EQ(frames.GetFrameCount(), 1) << file << length;
+                }
+                if (outcome.m_recognised == 0) {
+                    EXPECT_EQ(outcome.m_result, 0) << file << length;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tollaven::testing
