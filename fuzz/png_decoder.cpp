@@ -1,0 +1,9 @@
+// PNG files, interlaced ones included.
+#include "imaging/png_decoder.h"
+
+#include "fuzz/image_fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tollaven::fuzzing::CheckImageDecoder(data, size, tollaven::DecodePng);
+    return 0;
+}
