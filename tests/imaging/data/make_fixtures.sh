@@ -142,3 +142,28 @@ awk -v RS= 'NR == 2 || /^License: Go\n/ { print; print "" }' \
 for name in noend trunc; do
     { pngfix "pngsuite/invalid-$name.png" 2>&1 || true; } | grep -q damaged_PNG_stream
 done
+
+# PCX: ImageMagick's 256 colours and 24- and 32-bit planes; netpbm's 1-bit planes (1 to 4),
+# 8 and 24 bits. netpbm's packed 2-bit layout is one this program refuses.
+convert "$work/base.png" -colors 200 PCX:pcx_palette8.pcx
+convert "$work/base.png" -type truecolor PCX:pcx_rgb24.pcx
+convert "$work/alpha.png" -depth 8 PCX:pcx_rgba32.pcx
+reference pcx_palette8.pcx pcx_rgb24.pcx pcx_rgba32.pcx
+ppmtopcx "$work/c2.ppm" >pcx_ppm_mono.pcx 2>/dev/null
+ppmtopcx -planes=4 "$work/c16.ppm" >pcx_ppm_planes4.pcx 2>/dev/null
+convert "$work/base.png" -colors 4 "$work/c4.ppm"
+ppmtopcx -planes=2 "$work/c4.ppm" >pcx_ppm_planes2.pcx 2>/dev/null
+ppmtopcx -8bit "$work/c16.ppm" >pcx_ppm_8bit.pcx 2>/dev/null
+ppmtopcx -24bit "$work/full.ppm" >pcx_ppm_24bit.pcx 2>/dev/null
+ppmtopcx -packed "$work/c4.ppm" >pcx_ppm_packed.pcx 2>/dev/null
+reference pcx_ppm_planes4.pcx pcx_ppm_8bit.pcx pcx_ppm_24bit.pcx
+# Monochrome files are black (bit 0) and white (bit 1) whatever their header palette holds.
+# ppmtopcx leaves that palette black, which pcxtoppm follows, and ImageMagick reads the bits the
+# other way round: the reference is the picture that was written.
+convert "$work/c2.ppm" -depth 8 RGBA:pcx_ppm_mono.pcx.rgba
+# The references hold for netpbm's reader too.
+for file in pcx_palette8.pcx pcx_rgb24.pcx pcx_ppm_*bit.pcx pcx_ppm_planes4.pcx; do
+    pcxtoppm "$file" 2>/dev/null | convert ppm:- -depth 8 RGB:- |
+        cmp -s - <(convert -size "$(identify -format %wx%h "$file")" -depth 8 RGBA:"$file.rgba" RGB:-) ||
+        { echo "$file: pcxtoppm and ImageMagick disagree" >&2; exit 1; }
+done
