@@ -11,7 +11,7 @@ TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs n
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src libpng-tools)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev libgif-dev)
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev libgif-dev libpng-dev)
 
 # Services that Debian starts when these packages are installed, by package. The tests and
 # benches start their own servers on free loopback ports; a system-wide daemon left running
