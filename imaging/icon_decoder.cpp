@@ -5,6 +5,7 @@
 
 #include "core/base/byte_stream.h"
 #include "imaging/bmp_decoder.h"
+#include "imaging/png_decoder.h"
 #include "imaging/stream_bytes.h"
 
 namespace tollaven {
@@ -40,7 +41,14 @@ int32_t DecodeIco(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
         if (offset == 0 || stream->Seek(at, kSeekFromStart) != at)
             continue;
         int32_t entryRecognised = 0;
-        if (decoder.DecodeBmp(stream, sink, acceptPartial, &entryRecognised) != 0)
+        uint8_t signature[8];
+        const bool isPng = ReadExact(stream, signature, 8) && CheckPngSignature(signature);
+        if (stream->Seek(at, kSeekFromStart) != at)
+            continue;
+        const int32_t result =
+            isPng ? DecodePng(stream, sink, acceptPartial, &entryRecognised)
+                  : decoder.DecodeBmp(stream, sink, acceptPartial, &entryRecognised);
+        if (result != 0)
             ++images;
     }
     return images > 0 ? 1 : 0;

@@ -7,14 +7,15 @@ TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-t
 # poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans.
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core
-                        squid tinyproxy dante-server microsocks libgif-dev)
+                        squid tinyproxy dante-server microsocks libgif-dev libpng-dev)
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src
-                           libjpeg-turbo-progs)
+                           libjpeg-turbo-progs libpng-tools)
 # Needed by ./run on top of the build packages (benchmarks build in Release).
 # xdg-utils gives xdg-open, through which the program opens files and addresses with the default
 # program.
-TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev libgif-dev xdg-utils)
+TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev libgif-dev xdg-utils
+                       libpng-dev)
 
 # Services that Debian starts when these packages are installed, by package. The tests and
 # benches start their own servers on free loopback ports; a system-wide daemon left running

@@ -51,7 +51,7 @@ TEST(IconDecoderTest, DecodesFilesOfStandardWriters) {
     } const cases[] = {
         {"multi.ico", 3},       // 16, 32 and 48 pixels at 32 bits, with masks
         {"pointer.cur", 1},     // a cursor with its hot spot
-        {"icon_png256.ico", 1}, // its 256-pixel PNG entry is skipped
+        {"icon_png256.ico", 2}, // its 256-pixel entry is a PNG file
         {"icon_palette.ico", 1},
     };
     for (const auto& test : cases) {

@@ -62,9 +62,9 @@ convert "$work/icon16.png" "$work/icon32.png" "$work/icon48.png" multi.ico
 reference multi.ico
 icotool -c --cursor --hotspot-x=3 --hotspot-y=4 -o pointer.cur "$work/icon32.png"
 convert "$work/icon32.png" -depth 8 RGBA:pointer.cur.rgba
-# A 256-pixel entry is stored as PNG with width byte 0; the 16-pixel entry beside it decodes.
+# A 256-pixel entry is stored as PNG with width byte 0.
 convert "$work/icon16.png" -size 256x256 xc:orange icon_png256.ico
-convert "$work/icon16.png" -depth 8 RGBA:icon_png256.ico.rgba
+reference icon_png256.ico
 # icotool picks the fewest bits the colours need: a palette image with its mask.
 convert "$work/icon16.png" -colors 3 PNG8:"$work/icon16_8.png"
 icotool -c -o icon_palette.ico "$work/icon16_8.png"
@@ -118,4 +118,81 @@ head -c $(($(stat -c %s "$work/large.jpg") / 2)) "$work/large.jpg" >jpeg_cut.jpg
 for name in video-001.q50.410.jpeg video-001.q50.411.jpeg video-001.q50.440.jpeg \
     video-001.progressive.jpeg video-001.progressive.truncated.jpeg video-001.cmyk.jpeg; do
     cp "$go/$name" .
+done
+
+# PNG: every colour type at each bit depth it allows, the shorthand writers and an interlaced
+# file, from a 13 x 7 picture with an alpha ramp (an odd width leaves bits over in packed rows).
+# Their reference pixels come from libpng in the test itself, so none are written here.
+convert -size 13x7 gradient:'rgba(255,0,0,1)-rgba(0,0,255,0.25)' "$work/alpha.png"
+png() { # <output> <convert arguments>...: without the date and time chunks
+    local output=$1
+    shift
+    convert "$@" -define png:exclude-chunks=date,time "$output"
+}
+for depth in 1 2 4 8 16; do
+    png "png_gray$depth.png" "$work/base.png" -colorspace Gray -depth "$depth" \
+        -define png:color-type=0 -define png:bit-depth="$depth"
+done
+for depth in 1 2 4 8; do
+    png "png_palette$depth.png" "$work/base.png" -colors $((depth == 8 ? 200 : 1 << depth)) \
+        +dither -type Palette -depth "$depth" -define png:color-type=3 \
+        -define png:bit-depth="$depth"
+done
+for depth in 8 16; do
+    png "png_rgb$depth.png" "$work/base.png" -depth "$depth" -define png:color-type=2 \
+        -define png:bit-depth="$depth"
+    png "png_gray_alpha$depth.png" "$work/alpha.png" -colorspace Gray -depth "$depth" \
+        -define png:color-type=4 -define png:bit-depth="$depth"
+    png "png_rgba$depth.png" "$work/alpha.png" -depth "$depth" -define png:color-type=6 \
+        -define png:bit-depth="$depth"
+done
+for kind in PNG8 PNG24 PNG32 PNG48 PNG64; do
+    png "$kind:png_${kind,,}.png" "$work/alpha.png"
+done
+png png_adam7_rgba8.png "$work/alpha.png" -depth 8 -interlace PNG -define png:color-type=6
+png png_adam7_palette2.png "$work/base.png" -colors 4 +dither -type Palette -depth 2 \
+    -interlace PNG -define png:bit-depth=2 -define png:color-type=3
+png png_adam7_gray16.png "$work/base.png" -colorspace Gray -depth 16 -interlace PNG \
+    -define png:color-type=0 -define png:bit-depth=16
+
+# Debian packages no full PNG conformance suite: the Go sources carry part of the public one
+# (every colour type and bit depth, transparency, background chunks, odd sizes, one interlaced
+# file) and five broken files. They come with their licence.
+go_png=/usr/share/go-1.19/src/image/png/testdata
+mkdir -p pngsuite
+cp "$go_png"/pngsuite/*.png "$go_png"/invalid-*.png pngsuite/
+cp "$go_png"/pngsuite/README* pngsuite/
+# The broken files come from the Go sources themselves.
+awk -v RS= 'NR == 2 || /^License: Go\n/ { print; print "" }' \
+    /usr/share/doc/golang-1.19-src/copyright >pngsuite/invalid.LICENSE
+# pngfix confirms why they are broken where it can tell: the zlib one only by its Adler-32
+# (which this program does not check), the cut ones by their ending.
+{ pngfix pngsuite/invalid-zlib.png 2>&1 || true; } | grep -q incorrect_data_check
+for name in noend trunc; do
+    { pngfix "pngsuite/invalid-$name.png" 2>&1 || true; } | grep -q damaged_PNG_stream
+done
+
+# PCX: ImageMagick's 256 colours and 24- and 32-bit planes; netpbm's 1-bit planes (1 to 4),
+# 8 and 24 bits. netpbm's packed 2-bit layout is one this program refuses.
+convert "$work/base.png" -colors 200 PCX:pcx_palette8.pcx
+convert "$work/base.png" -type truecolor PCX:pcx_rgb24.pcx
+convert "$work/alpha.png" -depth 8 PCX:pcx_rgba32.pcx
+reference pcx_palette8.pcx pcx_rgb24.pcx pcx_rgba32.pcx
+ppmtopcx "$work/c2.ppm" >pcx_ppm_mono.pcx 2>/dev/null
+ppmtopcx -planes=4 "$work/c16.ppm" >pcx_ppm_planes4.pcx 2>/dev/null
+convert "$work/base.png" -colors 4 "$work/c4.ppm"
+ppmtopcx -planes=2 "$work/c4.ppm" >pcx_ppm_planes2.pcx 2>/dev/null
+ppmtopcx -8bit "$work/c16.ppm" >pcx_ppm_8bit.pcx 2>/dev/null
+ppmtopcx -24bit "$work/full.ppm" >pcx_ppm_24bit.pcx 2>/dev/null
+ppmtopcx -packed "$work/c4.ppm" >pcx_ppm_packed.pcx 2>/dev/null
+reference pcx_ppm_planes4.pcx pcx_ppm_8bit.pcx pcx_ppm_24bit.pcx
+# Monochrome files are black (bit 0) and white (bit 1) whatever their header palette holds.
+# ppmtopcx leaves that palette black, which pcxtoppm follows, and ImageMagick reads the bits the
+# other way round: the reference is the picture that was written.
+convert "$work/c2.ppm" -depth 8 RGBA:pcx_ppm_mono.pcx.rgba
+# The references hold for netpbm's reader too.
+for file in pcx_palette8.pcx pcx_rgb24.pcx pcx_ppm_*bit.pcx pcx_ppm_planes4.pcx; do
+    pcxtoppm "$file" 2>/dev/null | convert ppm:- -depth 8 RGB:- |
+        cmp -s - <(convert -size "$(identify -format %wx%h "$file")" -depth 8 RGBA:"$file.rgba" RGB:-) ||
+        { echo "$file: pcxtoppm and ImageMagick disagree" >&2; exit 1; }
 done
