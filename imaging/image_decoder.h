@@ -34,4 +34,19 @@ public:
                            EImageType* type) = 0;
 };
 
+// Tries the hinted format first, then GIF, BMP, PNG, PCX, JPEG and icons, rewinding the stream
+// to where it stood between tries, so that a file with the wrong extension still decodes. A
+// format that recognises the data but fails ends the search: the file is that format and broken,
+// and another reader would only make a worse picture of it. The result is the decoding format's
+// own: with a negative `acceptPartial` a partial picture returns that value, so callers test for
+// nonzero. A hint no decoder has (TIFF, an unknown number) reads nothing and gives 0 and
+// kImageUnknown; so does a stream whose position cannot be restored after a rejection.
+//
+// It holds no state: one instance serves every thread, each call with its own stream and sink.
+class CImageDecoder : public IImageDecoder {
+public:
+    int32_t Decode(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                   EImageType* type) override;
+};
+
 } // namespace tollaven
