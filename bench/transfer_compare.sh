@@ -135,7 +135,7 @@ for row in "${results[@]}"; do
     read -r wall user sys status <<<"$figures"
     case "$case" in
     big) bytes=1073741824 ;;
-    small) bytes=$((2000 * 16384)) ;;
+    small | private) bytes=$((2000 * 16384)) ;;
     *) bytes=$((20000 * 1024)) ;;
     esac
     rate=$(echo "scale=0; $bytes / $wall / 1000000" | bc)
