@@ -171,6 +171,15 @@ void TrimWhiteSpaceInPlace(std::string& text) {
     text.erase(0, begin);
 }
 
+bool HasControlCharacter(std::string_view text) {
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 std::string_view FindFirstWord(std::string_view text) {
     size_t start = SkipSpaces(text, 0);
     size_t end = start;

@@ -42,6 +42,8 @@ void SplitText(std::string_view text, std::vector<std::string>& pieces, char sep
 std::string_view TrimWhiteSpace(std::string_view text);
 // The same, in place.
 void TrimWhiteSpaceInPlace(std::string& text);
+// Whether the text holds a byte below 0x20 or 0x7F.
+bool HasControlCharacter(std::string_view text);
 
 // The first word: behind leading white space, up to the next white space ("Negotiate" of
 // "  Negotiate abc=="). Empty for a blank text.

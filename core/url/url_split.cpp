@@ -13,15 +13,6 @@ bool IsAuthorityEnd(char c) {
     return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-bool HasControlCharacter(std::string_view text) {
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
-    }
-    return false;
-}
-
 // White space and dots come off the end together, so that "host. " and "host ." both give
 // "host" and a composed address splits back to the same host.
 std::string_view TrimHost(std::string_view host) {

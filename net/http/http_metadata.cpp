@@ -200,6 +200,17 @@ bool IsChunkedBody(const CByteBuffer& head) {
     return EqualsNoCase(TrimWhiteSpace(last), "chunked");
 }
 
+int32_t GetHttpErrorResult(int32_t status) {
+    switch (status / 100) {
+    case 4:
+        return kResultHttp4xx;
+    case 5:
+        return kResultHttp5xx;
+    default:
+        return kResultHttpError;
+    }
+}
+
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                                 SResponseBodyFacts& facts) {
     return Evaluate(status, request, head, facts);

@@ -39,6 +39,8 @@ std::string GetHeaderText(const CByteBuffer& head, std::string_view name);
 // Whether the body is framed in chunks: "chunked" is the last coding of "Transfer-Encoding:"
 // (RFC 9112), any letter case.
 bool IsChunkedBody(const CByteBuffer& head);
+// The result of an answer that failed with `status`: 4xx, 5xx, or any other HTTP error.
+int32_t GetHttpErrorResult(int32_t status);
 
 // GetContentLength: the head has a "Content-Length:" that frames no body.
 constexpr int64_t kInvalidContentLength = -2;

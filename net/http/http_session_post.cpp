@@ -10,6 +10,7 @@
 #include "core/files/file_stream.h"
 #include "core/log/log.h"
 #include "core/settings/settings_store.h"
+#include "net/http/http_metadata.h"
 #include "net/http/http_request_head.h"
 #include "net/http/http_session.h"
 #include "net/http/http_session_services.h"
@@ -90,14 +91,7 @@ int32_t CHttpSession::ReadEarlyAnswer(CRemoteResource& request, CByteBuffer& hea
         return kResultOk;
     }
     KeepConnection(false);
-    switch (status / 100) {
-    case 4:
-        return kResultHttp4xx;
-    case 5:
-        return kResultHttp5xx;
-    default:
-        return kResultHttpError;
-    }
+    return GetHttpErrorResult(status);
 }
 
 int32_t CHttpSession::SendPostFile(CFileStream& file, const std::string& path, int64_t size,

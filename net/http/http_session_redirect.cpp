@@ -5,6 +5,7 @@
 
 #include "core/base/result_code.h"
 #include "core/log/log.h"
+#include "core/text/text_split.h"
 #include "core/url/url_parts.h"
 #include "core/url/url_resolve.h"
 #include "core/url/url_split.h"
@@ -14,15 +15,6 @@
 
 namespace tollaven {
 namespace {
-
-bool HasControlCharacter(std::string_view text) {
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
-    }
-    return false;
-}
 
 // Whether `target` names the same server as the request: the same host, and also the same
 // scheme and port, since the kept connection speaks plain HTTP to that one port only.

@@ -205,14 +205,7 @@ int32_t CHttpSession::MapFinalStatus(int32_t status, ILog* log) {
     }
     if (log != nullptr)
         log->WriteFormat(kLogError, "Server return error: %d.", status);
-    switch (status / 100) {
-    case 4:
-        return kResultHttp4xx;
-    case 5:
-        return kResultHttp5xx;
-    default:
-        return kResultHttpError;
-    }
+    return GetHttpErrorResult(status);
 }
 
 int32_t CHttpSession::Download(CRemoteResource& request, IByteStream& output, int64_t offset,

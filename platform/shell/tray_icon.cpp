@@ -62,8 +62,8 @@ LParam TrayActivationCode(int reason) {
     return 0;
 }
 
-bool PostTrayActivation(const STrayIconSpec& spec, LParam what) {
-    return PostMessage(spec.owner, spec.callbackMessage, spec.iconId, what);
+bool PostTrayActivation(const STrayIconSettings& settings, LParam what) {
+    return PostMessage(settings.owner, settings.callbackMessage, settings.iconId, what);
 }
 
 CQtTrayIcon::CQtTrayIcon() : CQtTrayIcon(CResourceLoader::Program()) {}
@@ -80,23 +80,23 @@ bool CQtTrayIcon::IsAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-bool CQtTrayIcon::Show(const STrayIconSpec& spec) {
+bool CQtTrayIcon::Show(const STrayIconSettings& settings) {
     if (!IsAvailable()) {
         return false;
     }
-    m_spec = spec;
+    m_settings = settings;
     if (m_icon == nullptr) {
         m_icon = std::make_unique<QSystemTrayIcon>();
         QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
                          [this](QSystemTrayIcon::ActivationReason reason) {
                              const LParam what = TrayActivationCode(reason);
                              if (what != 0) {
-                                 PostTrayActivation(m_spec, what);
+                                 PostTrayActivation(m_settings, what);
                              }
                          });
     }
-    m_icon->setIcon(m_resources.LoadIcon(spec.iconResourceId));
-    m_icon->setToolTip(QString::fromStdString(TrayTipText(spec.tip)));
+    m_icon->setIcon(m_resources.LoadIcon(settings.iconResourceId));
+    m_icon->setToolTip(QString::fromStdString(TrayTipText(settings.tip)));
     m_icon->show();
     return true;
 }

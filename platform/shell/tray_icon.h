@@ -22,7 +22,7 @@ inline constexpr LParam kTrayContextMenu = 517;
 inline constexpr LParam kTrayMiddleClick = 520;
 
 // What an icon shows and whom it tells.
-struct STrayIconSpec {
+struct STrayIconSettings {
     WindowHandle owner = kNoWindow;
     uint32_t callbackMessage = 0;
     uint32_t iconId = 0;
@@ -38,7 +38,7 @@ public:
     // tray host): the program then never hides its window into one.
     virtual bool IsAvailable() const = 0;
     // Shows (or changes) the icon; false when there is no notification area.
-    virtual bool Show(const STrayIconSpec& spec) = 0;
+    virtual bool Show(const STrayIconSettings& settings) = 0;
     virtual void Hide() = 0;
 };
 
@@ -52,20 +52,20 @@ public:
     ~CQtTrayIcon() override;
 
     bool IsAvailable() const override;
-    bool Show(const STrayIconSpec& spec) override;
+    bool Show(const STrayIconSettings& settings) override;
     void Hide() override;
 
 private:
     const CResourceLoader& m_resources;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    STrayIconSpec m_spec;
+    STrayIconSettings m_settings;
 };
 
 // The callback's lParam for a QSystemTrayIcon::ActivationReason; 0 for one not passed on.
 LParam TrayActivationCode(int reason);
 // Tells the icon's owner what happened to the icon (a TrayActivationCode); false when the
 // owner is gone.
-bool PostTrayActivation(const STrayIconSpec& spec, LParam what);
+bool PostTrayActivation(const STrayIconSettings& settings, LParam what);
 
 // The tip shown for an empty one; set once by the application.
 void SetDefaultTrayTip(const std::string& tip);

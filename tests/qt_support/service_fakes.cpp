@@ -66,11 +66,11 @@ bool CFakeTrayIcon::Click(LParam what) {
     return m_visible && PostTrayActivation(m_shown.back(), what);
 }
 
-bool CFakeTrayIcon::Show(const STrayIconSpec& spec) {
+bool CFakeTrayIcon::Show(const STrayIconSettings& settings) {
     if (!m_available) {
         return false;
     }
-    m_shown.push_back(spec);
+    m_shown.push_back(settings);
     m_visible = true;
     return true;
 }

@@ -93,14 +93,14 @@ public:
     explicit CFakeTrayIcon(bool available = true);
     ~CFakeTrayIcon() override;
 
-    const std::vector<STrayIconSpec>& Shown() const { return m_shown; }
+    const std::vector<STrayIconSettings>& Shown() const { return m_shown; }
     int HideCount() const { return m_hides; }
     bool IsVisible() const { return m_visible; }
     // What a click on the icon shown does (a TrayActivationCode); false when none is shown.
     bool Click(LParam what);
 
     bool IsAvailable() const override { return m_available; }
-    bool Show(const STrayIconSpec& spec) override;
+    bool Show(const STrayIconSettings& settings) override;
     void Hide() override;
 
 private:
@@ -108,7 +108,7 @@ private:
     bool m_available;
     bool m_visible = false;
     int m_hides = 0;
-    std::vector<STrayIconSpec> m_shown;
+    std::vector<STrayIconSettings> m_shown;
 };
 
 // Reports every open as finished at once, on the calling thread, with the status it was given.
