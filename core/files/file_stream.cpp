@@ -67,9 +67,14 @@ bool CFileStream::OpenForWriting(std::string_view path, int64_t offset, unsigned
         m_file.NoteError(EINVAL);
         return false;
     }
-    SetFileReadOnly(path, false);
+    // The read-only mark is cleared only when it is what refuses the open: most files written
+    // here are new, and looking first would cost each of them a path lookup. A file that opens
+    // despite the mark (as root) has it cleared when it closes.
     constexpr int32_t kWriteFlags = kOpenBinary | kOpenCreate | kOpenAppend | kOpenReadWrite;
-    if (!m_file.OpenWithShare(path, kWriteFlags, kShareDenyWrite, createMode))
+    bool opened = m_file.OpenWithShare(path, kWriteFlags, kShareDenyWrite, createMode);
+    if (!opened && errno == EACCES && SetFileReadOnly(path, false))
+        opened = m_file.OpenWithShare(path, kWriteFlags, kShareDenyWrite, createMode);
+    if (!opened)
         return false;
     // The length is set on the open descriptor rather than by path, so that a file created
     // here gets `createMode` from the start.

@@ -83,24 +83,29 @@ bool ReadByteRange(std::string_view contentRange, std::string_view contentType,
     return coding.empty() || EqualsNoCase(contentType, kTarType);
 }
 
-int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
-                 SResponseBodyFacts& facts) {
-    CRequestLock::CLockScope lock(request);
-    request.SetText(kPropInfoTime, CDateTime::NowLocal().Format(kTimeFormat));
-    for (uint16_t id : kEvaluatedProperties)
-        request.Remove(id);
-    if (status / 100 != 2)
-        return kResultOk;
+// What a 2xx answer's head says of the resource, read before the request's lock is taken: that
+// lock is shared by every task, and parsing under it would keep the other transfers waiting.
+struct SHeadFacts {
+    std::string contentType;
+    std::string coding;
+    std::string contentLocation;
+    bool hasContentLocation = false;
+    std::string entityTag;
+    std::string remoteTime;
+    int32_t linkType = 0;
+    bool rangeReadable = true;
+};
 
-    const std::string contentType = GetHeaderText(head, kHeaderContentType);
-    const std::string coding = GetHeaderText(head, kHeaderContentEncoding);
+SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CByteBuffer& head,
+                         SResponseBodyFacts& facts) {
+    SHeadFacts read;
+    read.contentType = GetHeaderText(head, kHeaderContentType);
+    read.coding = GetHeaderText(head, kHeaderContentEncoding);
     const std::string location = GetHeaderText(head, kHeaderContentLocation);
-    request.SetText(kPropContentType, contentType);
-    request.SetText(kPropContentEncoding, coding);
-    if (!location.empty())
-        request.SetText(kPropContentLocation,
-                        ResolveUrl(request.GetUrl(true, true, false), location, false));
-    request.SetText(kPropEntityTag, StripWeakPrefix(GetHeaderText(head, kHeaderETag)));
+    read.hasContentLocation = !location.empty();
+    if (read.hasContentLocation)
+        read.contentLocation = ResolveUrl(request.GetUrl(true, true, false), location, false);
+    read.entityTag = StripWeakPrefix(GetHeaderText(head, kHeaderETag));
 
     facts = SResponseBodyFacts();
     const int64_t length = GetContentLength(head);
@@ -108,24 +113,49 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
     if (length >= 0)
         facts.bodyLength = length;
     if (status == 206) {
-        if (!ReadByteRange(GetHeaderText(head, kHeaderContentRange), contentType, coding, facts))
-            return kResultProtocolError;
-    } else if (coding.empty() || EqualsNoCase(contentType, kTarType)) {
+        read.rangeReadable = ReadByteRange(GetHeaderText(head, kHeaderContentRange),
+                                           read.contentType, read.coding, facts);
+    } else if (read.coding.empty() || EqualsNoCase(read.contentType, kTarType)) {
         facts.total = facts.bodyLength;
     }
-    // An encoded body's length says nothing of the resource's size.
-    request.SetInt64(kPropRemoteSize, facts.total);
-    request.SetInt(kPropSizeKnown, facts.total != -1 ? 1 : 0);
 
     const std::string path = request.GetRequestPath();
-    int32_t kind = GetFileKind(contentType, path);
-    if (contentType.empty() && !path.empty() && path.back() == '/')
-        kind = kLinkTypeHtml;
-    request.SetInt(kPropLinkType, kind);
+    read.linkType = GetFileKind(read.contentType, path);
+    if (read.contentType.empty() && !path.empty() && path.back() == '/')
+        read.linkType = kLinkTypeHtml;
+    read.remoteTime = ReadLastModified(GetHeaderText(head, kHeaderLastModified));
+    return read;
+}
 
-    const std::string modified = ReadLastModified(GetHeaderText(head, kHeaderLastModified));
-    if (!modified.empty())
-        request.SetText(kPropRemoteTime, modified);
+int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
+                 SResponseBodyFacts& facts) {
+    const std::string infoTime = CDateTime::NowLocal().Format(kTimeFormat);
+    const bool success = status / 100 == 2;
+    SHeadFacts read;
+    if (success)
+        read = ReadHeadFacts(status, request, head, facts);
+    {
+        // Every change in one hold of the lock, so that nobody sees half an answer.
+        CRequestLock::CLockScope lock(request);
+        request.SetText(kPropInfoTime, infoTime);
+        for (uint16_t id : kEvaluatedProperties)
+            request.Remove(id);
+        if (!success)
+            return kResultOk;
+        request.SetText(kPropContentType, read.contentType);
+        request.SetText(kPropContentEncoding, read.coding);
+        if (read.hasContentLocation)
+            request.SetText(kPropContentLocation, read.contentLocation);
+        request.SetText(kPropEntityTag, read.entityTag);
+        if (!read.rangeReadable)
+            return kResultProtocolError;
+        // An encoded body's length says nothing of the resource's size.
+        request.SetInt64(kPropRemoteSize, facts.total);
+        request.SetInt(kPropSizeKnown, facts.total != -1 ? 1 : 0);
+        request.SetInt(kPropLinkType, read.linkType);
+        if (!read.remoteTime.empty())
+            request.SetText(kPropRemoteTime, read.remoteTime);
+    }
 
     std::string headFile;
     request.GetText(kPropHeadFile, headFile);

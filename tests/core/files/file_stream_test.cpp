@@ -336,6 +336,27 @@ TEST(FileStream, PermissionErrorsAsAnUnprivilegedUser) {
         return stream.GetLastError() == kResultReadOnly ? 0 : 2;
     });
     EXPECT_EQ(answer, 0);
+
+    // A read-only file of the user's own refuses the open until its mark is cleared; it then
+    // opens, keeps its bytes and stays writable.
+    const std::string open = folder / "open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string readOnly = open + "/read-only";
+    const int reopened = testing::RunUnprivileged([&] {
+        WriteWholeFile(readOnly, "old");
+        if (::chmod(readOnly.c_str(), 0444) != 0)
+            return 1;
+        CFileStream stream;
+        if (!stream.Open(readOnly, kFileStreamWrite, -1) || stream.Write("+", 1) != 1 ||
+            !stream.Close())
+            return 2;
+        struct stat info {};
+        if (::stat(readOnly.c_str(), &info) != 0 || (info.st_mode & S_IWUSR) == 0)
+            return 3;
+        return ReadWholeFile(readOnly) == "old+" ? 0 : 4;
+    });
+    EXPECT_EQ(reopened, 0);
 }
 
 } // namespace
