@@ -62,6 +62,17 @@ bool DecodeBody(IByteStream& source, const std::string& target, EBodyCoding codi
     return output.Close() && decoded;
 }
 
+// The common case first: the folder of the file is there (the task has just made it), so the
+// file is opened without looking at the folder again. False, with nothing changed on disk, when
+// that does not work out; the caller then makes the folder as it would have, and opens again.
+bool OpenInExistingFolder(const std::string& path, CFileStream& file) {
+    // A path without a folder, or one written with '\\', goes the long way, which judges it.
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.find('\\') != std::string::npos)
+        return false;
+    return file.Open(path, kFileStreamWrite, -1);
+}
+
 bool MoveFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -98,18 +109,19 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
     if (IsStopped())
         return kResultStopped;
     const std::string path = request.GetLocalPath();
-    int32_t result = CreateLocalDir(path, log);
-    if (result != kResultOk)
-        return result;
-    const bool existed = PathExists(path, false);
-
     // Writing at the end keeps what an earlier attempt downloaded: the transfer resumes there.
     // A folder at the path does not open, so it is never touched.
     CFileStream file;
-    if (!file.Open(path, kFileStreamWrite, -1)) {
-        if (log != nullptr)
-            log->WriteMessage(kLogError, 30, path);
-        return file.GetLastError();
+    const bool existed = PathExists(path, false);
+    if (!OpenInExistingFolder(path, file)) {
+        int32_t result = CreateLocalDir(path, log);
+        if (result != kResultOk)
+            return result;
+        if (!file.Open(path, kFileStreamWrite, -1)) {
+            if (log != nullptr)
+                log->WriteMessage(kLogError, 30, path);
+            return file.GetLastError();
+        }
     }
     const int64_t offset = file.GetLength();
     int64_t expected = -1;
@@ -118,7 +130,7 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
     if (progress != nullptr)
         progress->Begin(offset, expected);
 
-    result = Download(request, file, offset, -1, log, progress);
+    int32_t result = Download(request, file, offset, -1, log, progress);
 
     std::string modified;
     request.GetText(kPropRemoteTime, modified);

@@ -243,6 +243,30 @@ TEST_F(ProtocolSessionTest, AFolderAtThePathFailsAndStays) {
     EXPECT_EQ(m_session->downloadOffset, -2);
 }
 
+TEST_F(ProtocolSessionTest, ADownloadMakesAMissingFolderOrSaysWhyItCannot) {
+    struct SCase {
+        std::string name;
+        int32_t result;
+        const char* logged;
+    };
+    WriteFile(Path("plain"), "x");
+    const SCase cases[] = {
+        {"here.bin", 0, nullptr},
+        {"made/deep/new.bin", 0, "S:\tCreating new local dir "},
+        {"plain/blocked.bin", 108, "E:\tCant create local dir "},
+    };
+    for (const SCase& c : cases) {
+        CLogCapture log;
+        m_session->body = "data";
+        EXPECT_EQ(m_session->DownloadToFile(Request(c.name), log, nullptr), c.result) << c.name;
+        const bool logged = log.Contains(c.logged == nullptr ? "local dir" : c.logged);
+        EXPECT_EQ(logged, c.logged != nullptr) << c.name << ": " << log.Text();
+        if (c.result == 0) {
+            EXPECT_EQ(ReadFile(Path(c.name)), "data") << c.name;
+        }
+    }
+}
+
 TEST_F(ProtocolSessionTest, TheModifiedTimeIsStampedOnTheFile) {
     m_session->body = "page";
     m_session->responseTexts[kPropRemoteTime] = "03/04/2021 05:06:07";
