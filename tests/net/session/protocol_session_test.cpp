@@ -166,22 +166,24 @@ protected:
     CRecordingProgress m_progress;
 };
 
+// A local path, the result expected for it and the start of the line it logs ("" for none).
+struct SFolderCase {
+    std::string path;
+    int32_t result;
+    const char* logged;
+};
+
 TEST_F(ProtocolSessionTest, CreateLocalDirMakesOnlyWhatIsMissing) {
-    struct SCase {
-        std::string path;
-        int32_t result;
-        const char* logged;
-    };
     WriteFile(Path("plain"), "x");
     const std::string root = m_folder.string();
-    const SCase cases[] = {
+    const SFolderCase cases[] = {
         {"file.txt", 102, "E:\tInvalid name file.txt.\r\n"},
         {root + "/file.txt", 0, ""},
         {root + "/a/b/file.txt", 0, "S:\tCreating new local dir "},
         {root + "\\c\\file.txt", 0, "S:\tCreating new local dir "},
         {root + "/plain/file.txt", 108, "E:\tCant create local dir "},
     };
-    for (const SCase& c : cases) {
+    for (const SFolderCase& c : cases) {
         CLogCapture log;
         EXPECT_EQ(m_session->CreateLocalDir(c.path, log), c.result) << c.path;
         if (*c.logged == '\0')
@@ -244,25 +246,20 @@ TEST_F(ProtocolSessionTest, AFolderAtThePathFailsAndStays) {
 }
 
 TEST_F(ProtocolSessionTest, ADownloadMakesAMissingFolderOrSaysWhyItCannot) {
-    struct SCase {
-        std::string name;
-        int32_t result;
-        const char* logged;
-    };
     WriteFile(Path("plain"), "x");
-    const SCase cases[] = {
-        {"here.bin", 0, nullptr},
+    const SFolderCase cases[] = {
+        {"here.bin", 0, ""},
         {"made/deep/new.bin", 0, "S:\tCreating new local dir "},
         {"plain/blocked.bin", 108, "E:\tCant create local dir "},
     };
-    for (const SCase& c : cases) {
+    for (const SFolderCase& c : cases) {
         CLogCapture log;
         m_session->body = "data";
-        EXPECT_EQ(m_session->DownloadToFile(Request(c.name), log, nullptr), c.result) << c.name;
-        const bool logged = log.Contains(c.logged == nullptr ? "local dir" : c.logged);
-        EXPECT_EQ(logged, c.logged != nullptr) << c.name << ": " << log.Text();
+        EXPECT_EQ(m_session->DownloadToFile(Request(c.path), log, nullptr), c.result) << c.path;
+        const bool folderLogged = log.Contains(*c.logged == '\0' ? "local dir" : c.logged);
+        EXPECT_EQ(folderLogged, *c.logged != '\0') << c.path << ": " << log.Text();
         if (c.result == 0) {
-            EXPECT_EQ(ReadFile(Path(c.name)), "data") << c.name;
+            EXPECT_EQ(ReadFile(Path(c.path)), "data") << c.path;
         }
     }
 }
