@@ -1,0 +1,148 @@
+#include "net/ftp/listing_scan.h"
+
+#include <limits>
+
+namespace tollaven {
+namespace {
+
+struct CNumberText {
+    bool negative = false;
+    bool overflow = false;
+    uint64_t magnitude = 0;
+};
+
+// A sign and at least one decimal digit from `at`; false with `at` unchanged when there are none.
+bool ReadNumber(std::string_view line, size_t& at, CNumberText& number) {
+    size_t position = at;
+    if (position < line.size() && (line[position] == '+' || line[position] == '-')) {
+        number.negative = line[position] == '-';
+        ++position;
+    }
+    const size_t digits = position;
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    while (position < line.size() && line[position] >= '0' && line[position] <= '9') {
+        const uint64_t digit = static_cast<uint64_t>(line[position] - '0');
+        if (number.magnitude > (kMax - digit) / 10)
+            number.overflow = true;
+        else
+            number.magnitude = number.magnitude * 10 + digit;
+        ++position;
+    }
+    if (position == digits)
+        return false;
+    at = position;
+    return true;
+}
+
+int64_t ToSigned(const CNumberText& number, int64_t low, int64_t high) {
+    if (number.negative) {
+        const uint64_t limit = static_cast<uint64_t>(-(low + 1)) + 1;
+        return number.overflow || number.magnitude >= limit
+                   ? low
+                   : -static_cast<int64_t>(number.magnitude);
+    }
+    return number.overflow || number.magnitude > static_cast<uint64_t>(high)
+               ? high
+               : static_cast<int64_t>(number.magnitude);
+}
+
+uint64_t ToUnsigned(const CNumberText& number) {
+    if (number.overflow)
+        return std::numeric_limits<uint64_t>::max();
+    return number.negative ? 0 - number.magnitude : number.magnitude;
+}
+
+void SkipSpace(std::string_view line, size_t& at) {
+    while (at < line.size() && IsScanSpace(line[at]))
+        ++at;
+}
+
+// One conversion ("%s", "%.100s", "%d", "%I64u", "%I64d") read at `at`; false when the line
+// does not hold it there.
+bool ReadConversion(std::string_view line, std::string_view spec, size_t& at, CScanField& field) {
+    SkipSpace(line, at);
+    field.begin = at;
+    if (spec == "s" || spec == ".100s") {
+        size_t end = at;
+        while (end < line.size() && !IsScanSpace(line[end]))
+            ++end;
+        if (end == at || (spec.size() > 1 && end - at > 100))
+            return false;
+        field.type = EScanFieldType::kText;
+        field.text = line.substr(at, end - at);
+        at = end;
+    } else {
+        CNumberText number;
+        if (!ReadNumber(line, at, number))
+            return false;
+        if (spec == "d") {
+            field.type = EScanFieldType::kInt;
+            field.number = ToSigned(number, std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<int32_t>::max());
+        } else if (spec == "I64d") {
+            field.type = EScanFieldType::kSigned;
+            field.number = ToSigned(number, std::numeric_limits<int64_t>::min(),
+                                    std::numeric_limits<int64_t>::max());
+        } else {
+            field.type = EScanFieldType::kUnsigned;
+            field.unsignedNumber = ToUnsigned(number);
+        }
+    }
+    field.end = at;
+    return true;
+}
+
+// The conversion letters after '%' (and after '*' when present).
+std::string_view TakeSpec(std::string_view format, size_t& at) {
+    const size_t start = at;
+    while (at < format.size() && format[at] != 's' && format[at] != 'd' && format[at] != 'u' &&
+           format[at] != 'n')
+        ++at;
+    if (at < format.size())
+        ++at;
+    return format.substr(start, at - start);
+}
+
+} // namespace
+
+bool ScanListingLine(std::string_view line, std::string_view format, CScanMatch& match) {
+    match.count = 0;
+    match.end = 0;
+    size_t at = 0;
+    size_t step = 0;
+    while (step < format.size()) {
+        const char directive = format[step];
+        if (IsScanSpace(directive)) {
+            SkipSpace(line, at);
+            ++step;
+            continue;
+        }
+        if (directive != '%') {
+            if (at >= line.size() || line[at] != directive)
+                return false;
+            ++at;
+            ++step;
+            continue;
+        }
+        ++step;
+        const bool assign = step >= format.size() || format[step] != '*';
+        if (!assign)
+            ++step;
+        const std::string_view spec = TakeSpec(format, step);
+        if (spec == "n") {
+            match.end = at;
+            continue;
+        }
+        CScanField skipped;
+        if (assign && match.count == kMaxScanFields)
+            return false;
+        CScanField& field = assign ? match.fields[match.count] : skipped;
+        if (!ReadConversion(line, spec, at, field))
+            return false;
+        if (assign)
+            ++match.count;
+    }
+    return true;
+}
+
+} // namespace tollaven
