@@ -12,6 +12,10 @@ namespace {
 
 constexpr size_t kMaxDosDateTimeLength = 20;
 
+constexpr CScanFormat kSizeFirstFormat("%I64u %.100s %d, %d %d:%d%n");
+constexpr CScanFormat kReportFormat("%.100s %*s %I64d %d/%d/%d %d:%d%n");
+static_assert(kSizeFirstFormat.IsValid() && kReportFormat.IsValid());
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -250,7 +254,7 @@ bool ParseDosDateTime(std::string_view text, CDateTime& time) {
 
 bool ParseLayout7ListingLine(IFtpListingReceiver& receiver, std::string_view line) {
     CScanMatch match;
-    if (!ScanListingLine(line, "%I64u %.100s %d, %d %d:%d%n", match))
+    if (!ScanListingLine(line, kSizeFirstFormat, match))
         return false;
     const auto& f = match.fields;
     if (!IsClockTime(f[2].number, f[3].number, f[4].number, f[5].number))
@@ -271,7 +275,7 @@ bool ParseLayout7ListingLine(IFtpListingReceiver& receiver, std::string_view lin
 
 bool ParseReportListingLine(IFtpListingReceiver& receiver, std::string_view line) {
     CScanMatch match;
-    if (!ScanListingLine(line, "%.100s %*s %I64d %d/%d/%d %d:%d%n", match))
+    if (!ScanListingLine(line, kReportFormat, match))
         return false;
     const auto& f = match.fields;
     int year = ToInt(f[4]);

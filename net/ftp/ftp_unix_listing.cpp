@@ -27,53 +27,62 @@ enum class EUnixGroup {
 
 struct CUnixLayout {
     EUnixGroup group;
-    std::string_view format;
+    CScanFormat format;
 };
 
 // Tried in this order; the first whose fields all match and whose group's rule holds reads the
 // line. Link counts, groups and extra columns are skipped; the first text is the permission text,
 // the second the owner.
 constexpr CUnixLayout kUnixLayouts[] = {
-    {EUnixGroup::kNumericDate, "%s %*d %s %*s %I64u %d/%d/%d %d:%d%n"},
-    {EUnixGroup::kNumericDate, "%s %*d %s %*s %*s %I64u %d/%d/%d %d:%d%n"},
-    {EUnixGroup::kNumericDate, "%s %*d %s %*s %*s %*s %I64u %d/%d/%d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*d %s %*s %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*d %s %*s %I64u %d %s %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*s %s %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*s %s %I64u %d %s %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %s %I64u %d %s %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %s %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*s %s %*d %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*d %s %*s %*s %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*d %s %*s %*s %*s %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*d %s %*s %*s %I64u %d %s %d:%d%n"},
-    {EUnixGroup::kMonthDayTime, "%s %*d %s %*s %*s %*s %I64u %d %s %d:%d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %*d %s %*s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %*s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %*d %s %*s %I64u %d %s %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %*s %I64u %d %s %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %I64u %d %s %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %*d %s %*s %*s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %*d %s %*s %*s %*s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %*s %*s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %*s %*s %*s %I64u %s %d %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %*d %s %*s %*s %I64u %d %s %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %*d %s %*s %*s %*s %I64u %d %s %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %*s %*s %I64u %d %s %d%n"},
-    {EUnixGroup::kMonthDayYear, "%s %s %*s %*s %*s %I64u %d %s %d%n"},
-    {EUnixGroup::kJoinedSize, "%s %*d %s %s %d %d:%d%n"},
-    {EUnixGroup::kJoinedSize, "%s %*d %*s %s %s %d %d:%d%n"},
-    {EUnixGroup::kMonthTime, "%s %*d %s %*s %I64u %s %d:%d%n"},
-    {EUnixGroup::kMonthTime, "%s %*d %s %*s %*s %I64u %s %d:%d%n"},
-    {EUnixGroup::kMonthTime, "%s %*d %s %*s %*s %*s %I64u %s %d:%d%n"},
-    {EUnixGroup::kMonthYear, "%s %*d %s %*s %I64u %s %d%n"},
-    {EUnixGroup::kMonthYear, "%s %*d %s %*s %*s %I64u %s %d%n"},
-    {EUnixGroup::kMonthYear, "%s %*d %s %*s %*s %*s %I64u %s %d%n"},
-    {EUnixGroup::kEpochSeconds, "%s %s %*s %I64d %d%n"},
-    {EUnixGroup::kLastDayTime, "%s %*d %s %*s %*s %*s %I64u %s %d %d:%d%n"},
-    {EUnixGroup::kLastDayYear, "%s %*d %s %*s %*s %*s %I64u %s %d %d%n"},
+    {EUnixGroup::kNumericDate, CScanFormat("%s %*d %s %*s %I64u %d/%d/%d %d:%d%n")},
+    {EUnixGroup::kNumericDate, CScanFormat("%s %*d %s %*s %*s %I64u %d/%d/%d %d:%d%n")},
+    {EUnixGroup::kNumericDate, CScanFormat("%s %*d %s %*s %*s %*s %I64u %d/%d/%d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*d %s %*s %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*d %s %*s %I64u %d %s %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*s %s %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*s %s %I64u %d %s %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %s %I64u %d %s %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %s %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*s %s %*d %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*d %s %*s %*s %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*d %s %*s %*s %*s %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*d %s %*s %*s %I64u %d %s %d:%d%n")},
+    {EUnixGroup::kMonthDayTime, CScanFormat("%s %*d %s %*s %*s %*s %I64u %d %s %d:%d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %*d %s %*s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %*s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %*d %s %*s %I64u %d %s %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %*s %I64u %d %s %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %I64u %d %s %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %*d %s %*s %*s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %*d %s %*s %*s %*s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %*s %*s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %*s %*s %*s %I64u %s %d %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %*d %s %*s %*s %I64u %d %s %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %*d %s %*s %*s %*s %I64u %d %s %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %*s %*s %I64u %d %s %d%n")},
+    {EUnixGroup::kMonthDayYear, CScanFormat("%s %s %*s %*s %*s %I64u %d %s %d%n")},
+    {EUnixGroup::kJoinedSize, CScanFormat("%s %*d %s %s %d %d:%d%n")},
+    {EUnixGroup::kJoinedSize, CScanFormat("%s %*d %*s %s %s %d %d:%d%n")},
+    {EUnixGroup::kMonthTime, CScanFormat("%s %*d %s %*s %I64u %s %d:%d%n")},
+    {EUnixGroup::kMonthTime, CScanFormat("%s %*d %s %*s %*s %I64u %s %d:%d%n")},
+    {EUnixGroup::kMonthTime, CScanFormat("%s %*d %s %*s %*s %*s %I64u %s %d:%d%n")},
+    {EUnixGroup::kMonthYear, CScanFormat("%s %*d %s %*s %I64u %s %d%n")},
+    {EUnixGroup::kMonthYear, CScanFormat("%s %*d %s %*s %*s %I64u %s %d%n")},
+    {EUnixGroup::kMonthYear, CScanFormat("%s %*d %s %*s %*s %*s %I64u %s %d%n")},
+    {EUnixGroup::kEpochSeconds, CScanFormat("%s %s %*s %I64d %d%n")},
+    {EUnixGroup::kLastDayTime, CScanFormat("%s %*d %s %*s %*s %*s %I64u %s %d %d:%d%n")},
+    {EUnixGroup::kLastDayYear, CScanFormat("%s %*d %s %*s %*s %*s %I64u %s %d %d%n")},
 };
+
+constexpr bool AllLayoutsCompile() {
+    for (const CUnixLayout& layout : kUnixLayouts) {
+        if (!layout.format.IsValid())
+            return false;
+    }
+    return true;
+}
+static_assert(AllLayoutsCompile());
 
 // The joined owner and size of kJoinedSize: eight characters of owner, nine digits of size.
 constexpr size_t kJoinedOwnerLength = 8;
@@ -314,8 +323,11 @@ bool ParseUnixListingLine(IFtpListingReceiver& receiver, std::string_view line,
                           const CDateTime& now) {
     if (line.starts_with("total"))
         return false;
+    const uint32_t literals = GetLineLiterals(line);
+    CScanMatch match;
     for (const CUnixLayout& layout : kUnixLayouts) {
-        CScanMatch match;
+        if ((layout.format.GetLiterals() & ~literals) != 0)
+            continue;
         if (!ScanListingLine(line, layout.format, match))
             continue;
         if (layout.group == EUnixGroup::kEpochSeconds) {

@@ -57,16 +57,17 @@ void SkipSpace(std::string_view line, size_t& at) {
         ++at;
 }
 
-// One conversion ("%s", "%.100s", "%d", "%I64u", "%I64d") read at `at`; false when the line
-// does not hold it there.
-bool ReadConversion(std::string_view line, std::string_view spec, size_t& at, CScanField& field) {
+using EStep = CScanFormat::EStep;
+
+// One conversion read at `at`; false when the line does not hold it there.
+bool ReadConversion(std::string_view line, EStep kind, size_t& at, CScanField& field) {
     SkipSpace(line, at);
     field.begin = at;
-    if (spec == "s" || spec == ".100s") {
+    if (kind == EStep::kWord || kind == EStep::kShortWord) {
         size_t end = at;
         while (end < line.size() && !IsScanSpace(line[end]))
             ++end;
-        if (end == at || (spec.size() > 1 && end - at > 100))
+        if (end == at || (kind == EStep::kShortWord && end - at > 100))
             return false;
         field.type = EScanFieldType::kText;
         field.text = line.substr(at, end - at);
@@ -75,11 +76,11 @@ bool ReadConversion(std::string_view line, std::string_view spec, size_t& at, CS
         CNumberText number;
         if (!ReadNumber(line, at, number))
             return false;
-        if (spec == "d") {
+        if (kind == EStep::kInt) {
             field.type = EScanFieldType::kInt;
             field.number = ToSigned(number, std::numeric_limits<int32_t>::min(),
                                     std::numeric_limits<int32_t>::max());
-        } else if (spec == "I64d") {
+        } else if (kind == EStep::kSigned) {
             field.type = EScanFieldType::kSigned;
             field.number = ToSigned(number, std::numeric_limits<int64_t>::min(),
                                     std::numeric_limits<int64_t>::max());
@@ -92,55 +93,45 @@ bool ReadConversion(std::string_view line, std::string_view spec, size_t& at, CS
     return true;
 }
 
-// The conversion letters after '%' (and after '*' when present).
-std::string_view TakeSpec(std::string_view format, size_t& at) {
-    const size_t start = at;
-    while (at < format.size() && format[at] != 's' && format[at] != 'd' && format[at] != 'u' &&
-           format[at] != 'n')
-        ++at;
-    if (at < format.size())
-        ++at;
-    return format.substr(start, at - start);
-}
-
 } // namespace
 
-bool ScanListingLine(std::string_view line, std::string_view format, CScanMatch& match) {
+uint32_t GetLineLiterals(std::string_view line) {
+    uint32_t literals = 0;
+    for (char c : {':', '/', ','}) {
+        if (line.find(c) != std::string_view::npos)
+            literals |= CScanFormat::LiteralBit(c);
+    }
+    return literals;
+}
+
+bool ScanListingLine(std::string_view line, const CScanFormat& format, CScanMatch& match) {
     match.count = 0;
     match.end = 0;
     size_t at = 0;
-    size_t step = 0;
-    while (step < format.size()) {
-        const char directive = format[step];
-        if (IsScanSpace(directive)) {
+    for (const CScanFormat::CStep& step : format) {
+        switch (step.kind) {
+        case EStep::kSpace:
             SkipSpace(line, at);
-            ++step;
-            continue;
-        }
-        if (directive != '%') {
-            if (at >= line.size() || line[at] != directive)
+            break;
+        case EStep::kLiteral:
+            if (at >= line.size() || line[at] != step.literal)
                 return false;
             ++at;
-            ++step;
-            continue;
-        }
-        ++step;
-        const bool assign = step >= format.size() || format[step] != '*';
-        if (!assign)
-            ++step;
-        const std::string_view spec = TakeSpec(format, step);
-        if (spec == "n") {
+            break;
+        case EStep::kPosition:
             match.end = at;
-            continue;
+            break;
+        case EStep::kNever:
+            return false;
+        default: {
+            CScanField skipped;
+            CScanField& field = step.assign ? match.fields[match.count] : skipped;
+            if (!ReadConversion(line, step.kind, at, field))
+                return false;
+            if (step.assign)
+                ++match.count;
         }
-        CScanField skipped;
-        if (assign && match.count == kMaxScanFields)
-            return false;
-        CScanField& field = assign ? match.fields[match.count] : skipped;
-        if (!ReadConversion(line, spec, at, field))
-            return false;
-        if (assign)
-            ++match.count;
+        }
     }
     return true;
 }

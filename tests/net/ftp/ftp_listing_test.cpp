@@ -138,11 +138,6 @@ TEST(ParseListingLine, UnixLines) {
          "2|big.iso|-rw-r--r--|3000000000|1|2026-03-15 10:30:00|", 2},
         {0, "crw-r--r-- 1 0 0 12 Mar 15 10:30 tty", "0|tty|crw-r--r--|12|1|2026-03-15 10:30:00|",
          2},
-        // Seconds since 1970 after an octal mode; 04... is a folder.
-        {0, "100644 owner group 1234 1071234567 a.txt",
-         "2|a.txt|100644|1234|1|2003-12-12 13:09:00|", 2},
-        {0, "040755 owner group 0 1071234567 pub", "1|pub|040755|0|1|2003-12-12 13:09:00|", 2},
-        {0, "040755 owner group 0 -1 pub", "", 0},
         // Lines that give nothing.
         {0, "total 12", "", 0},
         {2, "-rw-r--r-- 1 owner group 12 Mar 15 25:30 a.txt", "", 2},
@@ -179,11 +174,15 @@ TEST(ParseListingLine, SizeFirstAndReportLines) {
     });
 }
 
-TEST(ParseListingLine, EpochSecondsAreLocalTime) {
+// Seconds since 1970 after an octal mode (04... is a folder), read as local time.
+TEST(ParseListingLine, EpochSecondsLines) {
     testing::CTimeZoneScope zone("CET-1");
     ExpectLines({
         {0, "100644 owner group 1234 1071234567 a.txt",
          "2|a.txt|100644|1234|1|2003-12-12 14:09:00|", 2},
+        {0, "040755 owner group 0 1071234567 pub", "1|pub|040755|0|1|2003-12-12 14:09:00|", 2},
+        {0, "040755 owner group 0 -1 pub", "", 0},
+        {2, "040755 owner group 0 1071234567", "", 2},
     });
 }
 
