@@ -6,6 +6,7 @@
 #include "net/ftp/ftp_listing.h"
 #include "tests/net/support/recording_listing_receiver.h"
 #include "tests/net/support/test_streams.h"
+#include "tests/support/stop_after.h"
 #include "tests/support/time_zone_scope.h"
 
 namespace tollaven {
@@ -263,15 +264,7 @@ TEST(ParseFtpListing, LineEndsAndOverlongLines) {
     EXPECT_TRUE(empty.receiver.GetEntries().empty());
 }
 
-// Answers "stop" from its n-th question on.
-class CStopAfter : public IStopSignal {
-public:
-    explicit CStopAfter(int questions) : m_left(questions) {}
-    bool IsStopRequested() override { return m_left-- <= 0; }
-
-private:
-    int m_left;
-};
+using testing::CStopAfter;
 
 TEST(ParseFtpListing, StopsBeforeTheNextLine) {
     const std::string listing = "-rw-r--r-- 1 0 0 1 Mar 15 10:30 a\n"
