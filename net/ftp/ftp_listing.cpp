@@ -6,6 +6,7 @@
 
 #include "net/ftp/ftp_listing_entry.h"
 #include "net/ftp/listing_scan.h"
+#include "platform/kernel/ascii.h"
 
 namespace tollaven {
 namespace {
@@ -38,17 +39,6 @@ std::string_view NextWord(std::string_view line, size_t& at) {
     while (at < line.size() && !IsBlank(line[at]))
         ++at;
     return line.substr(start, at - start);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool ReadDecimal(std::string_view digits, uint64_t& value) {
@@ -142,7 +132,7 @@ int32_t DetectListingHeader(std::string_view line) {
         if (!IsBlank(c))
             joined += c;
     }
-    while (!joined.empty() && IsScanSpace(joined.back()))
+    while (!joined.empty() && IsAsciiSpace(joined.back()))
         joined.pop_back();
     const std::string_view text = joined;
     if (text.starts_with("NameVV.MM") || text.starts_with("VolumeUnit"))
@@ -230,7 +220,7 @@ bool ParseDosDateTime(std::string_view text, CDateTime& time) {
     if (!field(month, kDigits) || !literal('-') || !field(day, kDigits) || !literal('-') ||
         !field(year, kDigits))
         return false;
-    while (at < text.size() && IsScanSpace(text[at]))
+    while (at < text.size() && IsAsciiSpace(text[at]))
         ++at;
     if (!field(hour, kDigits) || !literal(':') || !field(minute, kDigits) || !field(half, "APM"))
         return false;

@@ -8,6 +8,7 @@
 #include "net/ftp/ftp_listing.h"
 #include "net/ftp/ftp_listing_entry.h"
 #include "net/ftp/listing_scan.h"
+#include "platform/kernel/ascii.h"
 
 namespace tollaven {
 namespace {
@@ -194,26 +195,13 @@ bool ReadGroupFields(EUnixGroup group, std::string_view line, const CScanMatch& 
     return false;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 enum class EAfterMatch { kTaken, kNextLayout, kNoEntry };
 
 // What follows the match: white space before the name, or "am "/"pm " after a time (the hour
 // read on the 12-hour clock), which the name then follows.
 EAfterMatch ReadAfterMatch(EUnixGroup group, std::string_view line, CUnixEntry& entry) {
     const std::string_view rest = line.substr(entry.nameStart);
-    if (!rest.empty() && IsScanSpace(rest.front()))
+    if (!rest.empty() && IsAsciiSpace(rest.front()))
         return EAfterMatch::kTaken;
     if (entry.hasTime) {
         const bool pm = StartsWithNoCase(rest, "pm ");
@@ -249,7 +237,7 @@ int CurrentYear(const CDateTime& now) {
 
 // The entry's time; false when its numbers cannot be a date and time at all.
 bool ReadEntryTime(const CUnixEntry& entry, const CDateTime& now, CDateTime& time) {
-    if (StartsWithNoCase(entry.monthText, "???") && entry.monthText.size() == 3) {
+    if (entry.monthText == "???") {
         time = CDateTime::FromParts(CurrentYear(now), 0, 1, 0, 0, 0); // month unknown: invalid
         return true;
     }
@@ -300,7 +288,7 @@ std::string_view ReadName(std::string_view line, size_t start, std::string_view 
 bool ReadEpochSecondsLine(IFtpListingReceiver& receiver, std::string_view line,
                           const CScanMatch& match) {
     const auto& f = match.fields;
-    if (f[3].number == -1 || match.end >= line.size() || !IsScanSpace(line[match.end]))
+    if (f[3].number == -1 || match.end >= line.size() || !IsAsciiSpace(line[match.end]))
         return false;
     const CDateTime local = CDateTime::FromUnixSeconds(f[3].number).UtcToLocal();
     CDateParts parts;

@@ -53,7 +53,7 @@ uint64_t ToUnsigned(const CNumberText& number) {
 }
 
 void SkipSpace(std::string_view line, size_t& at) {
-    while (at < line.size() && IsScanSpace(line[at]))
+    while (at < line.size() && IsAsciiSpace(line[at]))
         ++at;
 }
 
@@ -65,7 +65,7 @@ bool ReadConversion(std::string_view line, EStep kind, size_t& at, CScanField& f
     field.begin = at;
     if (kind == EStep::kWord || kind == EStep::kShortWord) {
         size_t end = at;
-        while (end < line.size() && !IsScanSpace(line[end]))
+        while (end < line.size() && !IsAsciiSpace(line[end]))
             ++end;
         if (end == at || (kind == EStep::kShortWord && end - at > 100))
             return false;

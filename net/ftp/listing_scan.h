@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/kernel/ascii.h"
+
 namespace tollaven {
 
 enum class EScanFieldType { kText, kInt, kUnsigned, kSigned };
@@ -28,11 +30,6 @@ struct CScanMatch {
     size_t count = 0; // assigned fields
     size_t end = 0;   // where the last "%n" stood
 };
-
-// The white space of the C locale: blank, tab, line feed, vertical tab, form feed, return.
-constexpr bool IsScanSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // A format compiled once into its steps. Directives: white space matches any run of white space,
 // none included; "%s" a run of other characters after white space, and "%.100s" one of at most
@@ -67,7 +64,7 @@ public:
         for (size_t at = 0; at < format.size();) {
             CStep step;
             const char c = format[at];
-            if (IsScanSpace(c)) {
+            if (IsAsciiSpace(c)) {
                 step.kind = EStep::kSpace;
                 ++at;
             } else if (c != '%') {
