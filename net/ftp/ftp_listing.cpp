@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "net/ftp/ftp_listing_entry.h"
@@ -109,7 +110,7 @@ void ParseFtpListing(IFtpListingReceiver& receiver, std::string_view text, IStop
         if (end == std::string_view::npos)
             end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (next > end && !line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         start = next;
         if (line.size() > kMaxFtpListingLineLength)

@@ -18,11 +18,12 @@ namespace tollaven {
 // make the parser try its many layouts over megabytes.
 constexpr size_t kMaxFtpListingLineLength = 8192;
 
-// Reads every line of `text` (lines end at a line feed, a return before it dropped) into the
-// receiver. While the receiver's layout is not known, the first line, leading blanks removed,
-// becomes its first-line text and may settle the layout as a header (DetectListingHeader); every
-// other line goes to ParseListingLine. `stop` (may be null) is asked first and before each line.
-// `now` is local time, the moment that dates written without a year are read against.
+// Reads every line of `text` into the receiver: lines end at a line feed, and a return before it
+// (or at the end of the text) is dropped. While the receiver's layout is not known, the first
+// line, leading blanks removed, becomes its first-line text and may settle the layout as a header
+// (DetectListingHeader); every other line goes to ParseListingLine. `stop` (may be null) is asked
+// first and before each line. `now` is local time, the moment that dates written without a year
+// are read against.
 void ParseFtpListing(IFtpListingReceiver& receiver, std::string_view text, IStopSignal* stop,
                      const CDateTime& now = CDateTime::NowLocal());
 

@@ -255,7 +255,7 @@ TEST(ParseFtpListing, LineEndsAndOverlongLines) {
                    longName +
                    "\n"
                    "\n"
-                   "-rw-r--r-- 1 0 0 5 Mar 15 10:30 e");
+                   "-rw-r--r-- 1 0 0 5 Mar 15 10:30 e\r");
     std::vector<std::string> names;
     for (const auto& entry : run.receiver.GetEntries())
         names.push_back(entry.name);
