@@ -39,7 +39,7 @@ const std::string& VsftpdListing() {
             std::snprintf(line, sizeof line,
                           "%s    1 %-8u %-8u %12llu %s %02u %5s %s_%06zu.dat%s\r\n", mode,
                           unsigned(random() % 2000), unsigned(random() % 2000), size, month, day,
-                          when.c_str(), kind == 0 ? "folder" : "release-archive", i,
+                          when.c_str(), kind == 0 ? "folder" : "file", i,
                           kind == 1 ? " -> ../target/file.dat" : "");
             out += line;
         }
