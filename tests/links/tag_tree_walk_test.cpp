@@ -6,6 +6,7 @@
 
 #include "core/tags/tag_parser.h"
 #include "links/tag_tree_walk.h"
+#include "tests/support/stop_after.h"
 
 namespace tollaven {
 namespace {
@@ -23,15 +24,7 @@ public:
     std::vector<std::string> visits;
 };
 
-// Answers true from its n-th question on.
-class CStopAfter : public IStopSignal {
-public:
-    explicit CStopAfter(int questions) : m_left(questions) {}
-    bool IsStopRequested() override { return m_left-- <= 0; }
-
-private:
-    int m_left;
-};
+using testing::CStopAfter;
 
 TEST(TagTreeWalk, VisitsInDocumentOrderWithEachElementsContext) {
     CTagNode root;

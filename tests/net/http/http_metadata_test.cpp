@@ -17,6 +17,7 @@
 #include "net/http/http_reply_head.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
+#include "tests/support/time_zone_scope.h"
 
 namespace tollaven {
 namespace {
@@ -50,27 +51,7 @@ int32_t IntProperty(const CRemoteResource& request, uint16_t id) {
     return value;
 }
 
-// Sets TZ for a test and puts the old value back.
-class CTimeZoneScope {
-public:
-    explicit CTimeZoneScope(const char* zone) {
-        const char* old = std::getenv("TZ");
-        if (old != nullptr)
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~CTimeZoneScope() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using testing::CTimeZoneScope;
 
 class CResponseMetadataTest : public ::testing::Test {
 protected:

@@ -1,0 +1,28 @@
+#include "net/ftp/ftp_listing_entry.h"
+
+namespace tollaven {
+
+bool HandOverListedEntry(IFtpListingReceiver& receiver, std::string_view name,
+                         std::string_view attributes, uint64_t size, int32_t flag,
+                         const CDateTime& time, int32_t kind, std::string_view trailing) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\r\0", 3)) != std::string_view::npos)
+        return false;
+    receiver.AddEntry(name, attributes, size, flag, time, kind, trailing);
+    return true;
+}
+
+uint64_t UnwrapListedSize(uint64_t size) {
+    const auto value = static_cast<int64_t>(size);
+    if (value >= -2147483648LL && value <= -1)
+        return static_cast<uint32_t>(value);
+    return size;
+}
+
+std::string_view TrimTrailingSlashes(std::string_view name) {
+    while (!name.empty() && name.back() == '/')
+        name.remove_suffix(1);
+    return name;
+}
+
+} // namespace tollaven
