@@ -37,6 +37,8 @@ bool TargetKeepsAlpha(QPainter& painter) {
 // The part of the view with every fourth byte set, for targets that would keep it.
 QImage OpaqueCopy(const QImage& view, const QRect& part) {
     QImage copy(part.size(), QImage::Format_RGB32);
+    if (copy.isNull())
+        return copy;
     for (int y = 0; y < part.height(); ++y) {
         const auto* from = reinterpret_cast<const uint32_t*>(view.constScanLine(part.y() + y));
         auto* to = reinterpret_cast<uint32_t*>(copy.scanLine(y));
@@ -76,6 +78,8 @@ void DrawBitmapRect(QPainter& painter, const CDibSection& bitmap, const QRectF& 
             return;
         view = OpaqueCopy(view, part);
         from = source.translated(-part.topLeft());
+        if (view.isNull())
+            return;
     }
     if (target.size() == from.size() && IsWholePixels(target) && IsWholePixels(from)) {
         painter.drawImage(target.topLeft().toPoint(), view, from.toRect());
