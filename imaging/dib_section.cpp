@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "core/shell/resource_data.h"
+#include "imaging/buffer_read_stream.h"
 #include "imaging/dib_image_sink.h"
 
 namespace tollaven {
@@ -70,6 +73,32 @@ int32_t CDibSection::DecodeStream(IByteStream* stream, uint32_t background, EIma
     CDibImageSink sink(this, background, blend);
     const int32_t result = decoder->Decode(stream, &sink, 1, &type);
     return sink.HasImage() ? result : 0;
+}
+
+int32_t CDibSection::LoadResourceImage(uint32_t id, EResourceType type, const CResourceSet* module,
+                                       uint32_t background, IImageDecoder* decoder, bool blend) {
+    // Holds no state, so one serves every caller.
+    static CImageDecoder dispatcher;
+    int32_t result = DecodeResource(id, EResourceType::kBitmap, module, background, kImagePng,
+                                    &dispatcher, blend);
+    if (result == 0 && decoder != nullptr)
+        result = DecodeResource(id, type, module, background, kImageUnknown, decoder, blend);
+    if (result == 0)
+        Free();
+    return result;
+}
+
+int32_t CDibSection::DecodeResource(uint32_t id, EResourceType type, const CResourceSet* module,
+                                    uint32_t background, EImageType hint, IImageDecoder* decoder,
+                                    bool blend) {
+    size_t size = 0;
+    if (!LoadResourceData(id, type, module, nullptr, size) || size < 1)
+        return 0;
+    std::vector<unsigned char> bytes(size);
+    if (!LoadResourceData(id, type, module, bytes.data(), size))
+        return 0;
+    CBufferReadStream stream(bytes.data(), size);
+    return DecodeStream(&stream, background, hint, decoder, blend);
 }
 
 } // namespace tollaven

@@ -6,6 +6,7 @@
 
 #include "imaging/image_decoder.h"
 #include "imaging/pixel_surface.h"
+#include "res/resource_set.h"
 
 namespace tollaven {
 
@@ -45,7 +46,22 @@ public:
     int32_t DecodeStream(IByteStream* stream, uint32_t background, EImageType type,
                          IImageDecoder* decoder, bool blend);
 
+    // Loads picture resource `id` of the module (the program's own for null): the bitmap
+    // resource of that id through the image dispatcher (our bitmap resources are PNG files),
+    // and when that fails and a decoder is given, the resource of `type` through that decoder.
+    // Nonzero on success; a failure leaves no bitmap.
+    int32_t LoadResourceImage(uint32_t id, EResourceType type, const CResourceSet* module,
+                              uint32_t background, IImageDecoder* decoder, bool blend);
+    // The program's own bitmap resource `id`.
+    int32_t LoadResource(uint32_t id, uint32_t background) {
+        return LoadResourceImage(id, EResourceType::kBitmap, nullptr, background, nullptr, false);
+    }
+
 private:
+    int32_t DecodeResource(uint32_t id, EResourceType type, const CResourceSet* module,
+                           uint32_t background, EImageType hint, IImageDecoder* decoder,
+                           bool blend);
+
     uint32_t* m_bits = nullptr;
     int32_t m_width = 0;
     int32_t m_height = 0;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "imaging/buffer_read_stream.h"
 #include "imaging/dib_section.h"
+#include "imaging/image_decoder.h"
+#include "tests/imaging/decoder_test_support.h"
 #include "tests/imaging/imaging_test_support.h"
 
 namespace tollaven {
@@ -74,6 +78,69 @@ TEST(DibSection, DecodeStreamFillsWithTheBackgroundAndFailsWithoutAnImage) {
     EXPECT_EQ(other.DecodeStream(&stream, 0, kImageUnknown, &refused, false), 0);
     EXPECT_EQ(refused.m_refused, 1);
     EXPECT_EQ(other.GetBits(), nullptr);
+}
+
+std::vector<uint32_t> PixelsOf(const CDibSection& bitmap) {
+    const CPixelSize size = bitmap.GetSize();
+    if (bitmap.GetBits() == nullptr)
+        return {};
+    return {bitmap.GetBits(), bitmap.GetBits() + size.m_width * size.m_height};
+}
+
+TEST(DibSection, ResourcePicturesLoadThroughTheDispatcherOrTheCallersDecoder) {
+    const std::string png = testing::ReadFixture("png_rgba8.png");
+    const std::string bmp = testing::ReadFixture("bmp3_24.bmp");
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(bmp.empty());
+    const auto bytes = [](const std::string& text) {
+        return reinterpret_cast<const unsigned char*>(text.data());
+    };
+    static const char kJunk[] = "not a picture";
+    const SResource resources[] = {
+        {EResourceType::kBitmap, 7, bytes(png), png.size()},
+        {EResourceType::kIcon, 8, bytes(bmp), bmp.size()},
+        {EResourceType::kBitmap, 9, reinterpret_cast<const unsigned char*>(kJunk), sizeof kJunk},
+    };
+    const CResourceSet set(resources);
+    // What the same bytes decode to when read straight from the file.
+    const auto decoded = [](const std::string& file, uint32_t background, bool blend) {
+        CDibSection bitmap;
+        CBufferReadStream stream(file.data(), file.size());
+        CImageDecoder decoder;
+        EXPECT_NE(bitmap.DecodeStream(&stream, background, kImageUnknown, &decoder, blend), 0);
+        return PixelsOf(bitmap);
+    };
+
+    CImageDecoder callers;
+    struct SCase {
+        uint32_t id;
+        EResourceType type;
+        IImageDecoder* decoder;
+        bool blend;
+        std::vector<uint32_t> pixels; // empty: the load fails
+    };
+    const SCase cases[] = {
+        {7, EResourceType::kBitmap, nullptr, false, decoded(png, 0xFF00FF00, false)},
+        {7, EResourceType::kBitmap, nullptr, true, decoded(png, 0xFF00FF00, true)},
+        // Not a bitmap resource: only a caller's decoder reads the resource of the given type.
+        {8, EResourceType::kIcon, &callers, false, decoded(bmp, 0xFF00FF00, false)},
+        {8, EResourceType::kIcon, nullptr, false, {}},
+        {9, EResourceType::kBitmap, &callers, false, {}},
+        {10, EResourceType::kBitmap, &callers, false, {}},
+    };
+    for (const SCase& test : cases) {
+        CDibSection bitmap;
+        ASSERT_TRUE(bitmap.Create(2, 2));
+        const int32_t result = bitmap.LoadResourceImage(test.id, test.type, &set, 0xFF00FF00,
+                                                        test.decoder, test.blend);
+        EXPECT_EQ(result != 0, !test.pixels.empty()) << test.id;
+        EXPECT_EQ(PixelsOf(bitmap), test.pixels) << test.id; // a failure leaves no bitmap
+    }
+    EXPECT_NE(decoded(png, 0, false), decoded(png, 0xFF00FF00, true)); // the blend shows
+
+    // The plain form looks among the program's own bitmaps, which have no such id.
+    CDibSection bitmap;
+    EXPECT_EQ(bitmap.LoadResource(999999, 0), 0);
 }
 
 } // namespace
