@@ -1,7 +1,6 @@
 #include "net/resource/resource_info_cache.h"
 
 #include <memory>
-#include <vector>
 
 #include "core/files/path_tree.h"
 #include "core/tasks/singleton.h"
@@ -129,18 +128,10 @@ void CResourceInfoCache::ForEach(IResourceInfoVisitor& visitor, const CDateTime&
     CScopedLock lock(m_lock);
     if (m_root == nullptr)
         return;
-    // Paths may be as deep as an address is long: the walk keeps its own stack.
-    std::vector<CPathTreeNode*> pending{m_root};
-    std::vector<CPathTreeNode*> children;
-    while (!pending.empty()) {
-        CPathTreeNode* node = pending.back();
-        pending.pop_back();
-        if (const CRemoteResource* cached = FreshResourceOf(node, now))
+    m_root->ForEachNodeDepthFirst([&](CPathTreeNode& node) {
+        if (const CRemoteResource* cached = FreshResourceOf(&node, now))
             visitor.VisitResourceInfo(*cached);
-        children.clear();
-        node->ForEachChild([&children](CPathTreeNode& child) { children.push_back(&child); });
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    });
 }
 
 CResourceInfoCache* GetSingletonResourceInfo() {
