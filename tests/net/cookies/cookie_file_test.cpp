@@ -10,6 +10,7 @@
 #include "net/cookies/cookie_store.h"
 #include "tests/core/files/file_system_test_support.h"
 #include "tests/core/settings/app_environment_test_support.h"
+#include "tests/support/broadcast_capture.h"
 #include "tests/support/whole_file.h"
 
 namespace tollaven {
@@ -121,29 +122,21 @@ TEST_F(CookieFileTest, AFailedLoadKeepsTheFile) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
-int64_t g_broadcastValue = 0;
-uint32_t g_broadcastCode = 0;
-
-void RecordBroadcast(uint32_t code, int64_t value) {
-    g_broadcastCode = code;
-    g_broadcastValue = value;
-}
-
 // The process's store through the start-up load and the shut-down save of "Cookies.txt" in the
 // data folder.
 TEST(CookieFileStartupTest, LoadAtStartAndSaveAtExit) {
     testing::CAppTestEnvironment environment;
     GetCookieStore()->RemoveAll();
-    SetBroadcastHook(RecordBroadcast);
+    testing::CBroadcastCapture broadcast;
     const std::string path = GetAppIdentity()->GetUserDataFolder(kCookieFileName);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(LoadCookiesFile(), 0); // no file yet
     GetCookieStore()->ParseSetCookie("id=7; expires=Thu, 01-Jan-2099 00:00:00 GMT", W, kAdded);
     GetCookieStore()->ParseSetCookie("session=1", W, kAdded);
-    g_broadcastCode = 0;
+    broadcast.Reset();
     ASSERT_EQ(SaveCookiesFile(), 1);
-    EXPECT_EQ(g_broadcastCode, kBroadcastCookiesSaved);
-    EXPECT_EQ(g_broadcastValue, GetCookieStore()->GetChangeStamp());
+    EXPECT_EQ(broadcast.GetCode(), kBroadcastCookiesSaved);
+    EXPECT_EQ(broadcast.GetValue(), GetCookieStore()->GetChangeStamp());
     GetCookieStore()->RemoveAll();
     ASSERT_EQ(LoadCookiesFile(), 1);
     EXPECT_EQ(Sent(*GetCookieStore(), W, "/"), "id=7");
@@ -151,11 +144,10 @@ TEST(CookieFileStartupTest, LoadAtStartAndSaveAtExit) {
     // A shut-down after a failed load leaves the old file as it was, and says nothing.
     WriteWholeFile(path, "garbage\n");
     EXPECT_EQ(LoadCookiesFile(), 0);
-    g_broadcastCode = 0;
+    broadcast.Reset();
     EXPECT_EQ(SaveCookiesFile(), 0);
-    EXPECT_EQ(g_broadcastCode, 0u);
+    EXPECT_EQ(broadcast.GetCode(), 0u);
     EXPECT_EQ(ReadWholeFile(path), "garbage\n");
-    SetBroadcastHook(nullptr);
     GetCookieStore()->RemoveAll();
 }
 
