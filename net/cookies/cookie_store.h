@@ -14,7 +14,8 @@
 //
 // Every operation holds the store's lock for its whole run, Load and Save included, so a save
 // sees a whole store; the stamp getters read without it. The lock is re-entrant: Load holds it
-// while the file's reader adds each cookie.
+// while the file's reader adds each cookie. The store takes no other lock while it holds its
+// own, so a caller may hold any lock (a request's, the task lock) when it calls.
 
 #include <atomic>
 #include <cstddef>

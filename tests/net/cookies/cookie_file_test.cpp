@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/settings/app_identity.h"
 #include "core/settings/data_broadcast.h"
@@ -120,6 +122,35 @@ TEST_F(CookieFileTest, AFailedLoadKeepsTheFile) {
     EXPECT_EQ(store.Load(folder), 0);
     EXPECT_EQ(store.Save(folder), 0);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// Requests on worker threads while the store is saved: every save is a whole file.
+TEST_F(CookieFileTest, SavesWhileWorkersSetAndAsk) {
+    CCookieStore store;
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([&store, worker] {
+            const std::string host = "w" + std::to_string(worker) + ".example.com";
+            for (int i = 0; i < 200; ++i) {
+                store.ParseSetCookie("n" + std::to_string(i % 7) + "=" + std::to_string(i) +
+                                         "; expires=Thu, 01-Jan-2099 00:00:00 GMT",
+                                     host, kAdded);
+                Sent(store, host.c_str(), "/");
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(store.Save(Path()), 1);
+        CCookieStore loaded;
+        ASSERT_EQ(loaded.Load(Path()), 1);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    ASSERT_EQ(store.Save(Path()), 1);
+    CCookieStore loaded;
+    ASSERT_EQ(loaded.Load(Path()), 1);
+    EXPECT_EQ(Sent(loaded, "w3.example.com", "/"),
+              "n0=196; n1=197; n2=198; n3=199; n4=193; n5=194; n6=195");
 }
 
 // The process's store through the start-up load and the shut-down save of "Cookies.txt" in the
