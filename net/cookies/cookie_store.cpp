@@ -39,10 +39,22 @@ public:
     CPathTreeNode* CreateNode() const override { return new CCookieNode(); }
 
     std::vector<CCookie> m_cookies;
+    // The number of the last lookup that visited the node, so that a node reached on two ways
+    // counts once.
+    uint64_t m_lastLookup = 0;
 };
 
 std::vector<CCookie>& CookiesOf(CPathTreeNode& node) {
     return static_cast<CCookieNode&>(node).m_cookies;
+}
+
+// Whether the node was visited by this lookup already; marks it visited.
+bool WasVisited(CPathTreeNode& node, uint64_t lookup) {
+    auto& cookieNode = static_cast<CCookieNode&>(node);
+    if (cookieNode.m_lastLookup == lookup)
+        return true;
+    cookieNode.m_lastLookup = lookup;
+    return false;
 }
 
 std::string NormaliseDomain(std::string_view domain) {
@@ -290,7 +302,7 @@ int32_t CCookieStore::GetCookiesForUrl(const std::string& host, const std::strin
     // Only the nodes on the way to the host's domains and down the request path can hold a
     // match: the domain of one, two, ... more labels than the last two, each followed by the
     // path. A node reached on two ways (a label and a path part of the same name) counts once.
-    std::vector<CPathTreeNode*> visited;
+    const uint64_t lookup = ++m_lookupCount;
     CLazyNow now;
     bool appended = false;
     const std::vector<std::string_view> labels = ReversedLabels(hostName);
@@ -301,8 +313,7 @@ int32_t CCookieStore::GetCookiesForUrl(const std::string& host, const std::strin
             continue;
         CPathTreeNode* node = domainNode;
         for (size_t part = 0; node != nullptr; node = node->Find(pathParts[part++])) {
-            if (std::find(visited.begin(), visited.end(), node) == visited.end()) {
-                visited.push_back(node);
+            if (!WasVisited(*node, lookup)) {
                 std::vector<CCookie>& cookies = CookiesOf(*node);
                 RemoveExpired(cookies, now);
                 for (const CCookie& cookie : cookies) {

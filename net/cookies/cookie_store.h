@@ -94,6 +94,7 @@ private:
 
     mutable CCriticalSection m_lock;
     CPathTreeNode* m_root = nullptr; // guarded by m_lock; made with the first cookie
+    uint64_t m_lookupCount = 0;      // guarded by m_lock
     CFailedLoadGuard m_loadGuard;    // guarded by m_lock
     std::atomic<uint32_t> m_changeStamp{0};
     std::atomic<uint32_t> m_savedStamp{0};
