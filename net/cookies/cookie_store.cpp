@@ -84,7 +84,8 @@ std::vector<std::string_view> ReversedLabels(std::string_view domain) {
 // Two labels or more, none empty, and only what host names hold: the domain becomes part of a
 // tree key and of a file line.
 bool IsUsableDomain(std::string_view domain) {
-    if (domain.find('.') == std::string_view::npos || domain.find("..") != std::string_view::npos)
+    if (domain.size() > CCookieStore::kMaxAttributeValue ||
+        domain.find('.') == std::string_view::npos || domain.find("..") != std::string_view::npos)
         return false;
     for (char c : domain) {
         if (!IsAsciiAlnum(c) && c != '-' && c != '_' && c != '.' &&
@@ -136,9 +137,9 @@ private:
     std::optional<CDateTime> m_now;
 };
 
-// Drops the expired cookies of a node.
-void RemoveExpired(std::vector<CCookie>& cookies, CLazyNow& now) {
-    std::erase_if(cookies, [&now](const CCookie& cookie) {
+// Drops the expired cookies of a node; the number dropped.
+size_t RemoveExpired(std::vector<CCookie>& cookies, CLazyNow& now) {
+    return std::erase_if(cookies, [&now](const CCookie& cookie) {
         return cookie.expiry.IsValid() && cookie.expiry <= now.Get();
     });
 }
@@ -174,6 +175,8 @@ CSetCookie SplitSetCookie(std::string_view value) {
             attributeValue = TrimWhiteSpace(rest.substr(0, valueEnd));
             rest.remove_prefix(valueEnd == std::string_view::npos ? rest.size() : valueEnd + 1);
         }
+        if (attributeValue.size() > CCookieStore::kMaxAttributeValue)
+            continue;
         if (EqualsNoCase(name, "secure"))
             parts.secure = true;
         else if (EqualsNoCase(name, "expires"))
@@ -246,6 +249,8 @@ int32_t CCookieStore::AddCookie(const std::string& domain, const std::string& pa
         return 0;
     if (!TrimWhiteSpace(expires).empty() && !ParseCookieExpiry(expires, entry.expiry))
         return 0;
+    if (path.size() > kMaxAttributeValue)
+        return 0;
     entry.path = path.starts_with('/') ? path : "/";
     entry.name = CookieName(text);
     entry.text = text;
@@ -258,12 +263,36 @@ int32_t CCookieStore::AddCookie(const std::string& domain, const std::string& pa
     auto same = std::find_if(cookies.begin(), cookies.end(), [&entry](const CCookie& other) {
         return other.name == entry.name && other.path == entry.path && other.domain == entry.domain;
     });
-    if (same != cookies.end())
+    if (same != cookies.end()) {
         *same = std::move(entry);
-    else
+    } else {
+        if (!HasRoomFor(entry.domain))
+            return 0;
         cookies.push_back(std::move(entry));
+        ++m_cookieCount;
+    }
     Touch();
     return 1;
+}
+
+bool CCookieStore::HasRoomFor(const std::string& domain) {
+    CLazyNow now;
+    if (m_cookieCount >= kMaxCookies) {
+        m_root->ForEachNodeDepthFirst(
+            [&](CPathTreeNode& node) { m_cookieCount -= RemoveExpired(CookiesOf(node), now); });
+        if (m_cookieCount >= kMaxCookies)
+            return false;
+    }
+    // The site is the domain's last two labels: "com/example/" of the key.
+    const std::string key = MakeCookieKey(domain, "");
+    const size_t siteEnd = key.find('/', key.find('/') + 1);
+    CPathTreeNode* site = m_root->Find(std::string_view(key).substr(0, siteEnd));
+    size_t siteCookies = 0;
+    site->ForEachNodeDepthFirst([&](CPathTreeNode& node) {
+        m_cookieCount -= RemoveExpired(CookiesOf(node), now);
+        siteCookies += CookiesOf(node).size();
+    });
+    return siteCookies < kMaxCookiesPerSite;
 }
 
 int32_t CCookieStore::ParseSetCookie(const std::string& value, const std::string& host,
@@ -315,7 +344,7 @@ int32_t CCookieStore::GetCookiesForUrl(const std::string& host, const std::strin
         for (size_t part = 0; node != nullptr; node = node->Find(pathParts[part++])) {
             if (!WasVisited(*node, lookup)) {
                 std::vector<CCookie>& cookies = CookiesOf(*node);
-                RemoveExpired(cookies, now);
+                m_cookieCount -= RemoveExpired(cookies, now);
                 for (const CCookie& cookie : cookies) {
                     if ((cookie.secure != 0 && !secure) ||
                         !DomainMatches(cookie.domain, hostName) ||
@@ -349,6 +378,7 @@ int32_t CCookieStore::RemoveCookie(const std::string& domain, const std::string&
     });
     if (removed == 0)
         return 0;
+    m_cookieCount -= removed;
     Touch();
     return 1;
 }
@@ -358,6 +388,7 @@ void CCookieStore::RemoveAll() {
     if (m_root != nullptr)
         m_root->Release();
     m_root = nullptr;
+    m_cookieCount = 0;
     Touch();
 }
 
@@ -368,7 +399,7 @@ void CCookieStore::Enumerate(CCookieStore& target) {
     CLazyNow now;
     m_root->ForEachNodeDepthFirst([&](CPathTreeNode& node) {
         std::vector<CCookie>& cookies = CookiesOf(node);
-        RemoveExpired(cookies, now);
+        m_cookieCount -= RemoveExpired(cookies, now);
         for (const CCookie& cookie : cookies)
             target.AddCookie(cookie.domain, cookie.path, cookie.secure, cookie.text,
                              FormatCookieExpiry(cookie.expiry), cookie.added);

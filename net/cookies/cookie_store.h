@@ -41,6 +41,13 @@ class CCookieStore {
 public:
     // The longest cookie text (name=value) taken.
     static constexpr size_t kMaxCookieText = 4096;
+    // A longer Path or Domain attribute is ignored, a longer path or domain refused.
+    static constexpr size_t kMaxAttributeValue = 1024;
+    // No server may fill the memory with cookies: a site (the last two labels of a domain)
+    // keeps at most kMaxCookiesPerSite and the store at most kMaxCookies. A new cookie beyond
+    // either is refused once the expired ones are gone; one that replaces another always goes.
+    static constexpr size_t kMaxCookiesPerSite = 200;
+    static constexpr size_t kMaxCookies = 20000;
     // A larger file is no cookie file of ours; it is not read into memory.
     static constexpr int64_t kMaxFileSize = 32 * 1024 * 1024;
 
@@ -52,8 +59,8 @@ public:
     // Keeps the cookie `cookie` (name=value) of a domain and path, replacing the one of the
     // same domain, path and name. `expires` is empty for a cookie of this run only. 1 kept; 0
     // when the text is empty or longer than kMaxCookieText, the domain has fewer than two
-    // labels or characters no host name has, any text holds a control character, or the
-    // expiry is no date.
+    // labels or characters no host name has, any text holds a control character, the expiry
+    // is no date, or there is no room (kMaxCookies).
     virtual int32_t AddCookie(const std::string& domain, const std::string& path, int32_t secure,
                               const std::string& cookie, const std::string& expires,
                               const CDateTime& added);
@@ -90,11 +97,13 @@ public:
 private:
     // Callers hold m_lock.
     void Touch();
-    int32_t SaveLocked(const std::string& path);
+    // Whether a new cookie of the domain fits under the limits; expired cookies go first.
+    bool HasRoomFor(const std::string& domain);
 
     mutable CCriticalSection m_lock;
     CPathTreeNode* m_root = nullptr; // guarded by m_lock; made with the first cookie
     uint64_t m_lookupCount = 0;      // guarded by m_lock
+    size_t m_cookieCount = 0;        // guarded by m_lock
     CFailedLoadGuard m_loadGuard;    // guarded by m_lock
     std::atomic<uint32_t> m_changeStamp{0};
     std::atomic<uint32_t> m_savedStamp{0};

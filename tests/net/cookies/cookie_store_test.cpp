@@ -132,6 +132,11 @@ TEST(CookieStore, SetCookieValuesAgainstRequests) {
          {{W, "a=1; Domain=example.com; path=/www"}, {W, "b=2; path=/www"}},
          2,
          {{W, "/www/x", false, "a=1; b=2"}, {P, "/www", false, "a=1"}}},
+        {"a Path or Domain longer than 1024 characters is ignored",
+         {{W, "a=1; path=/" + std::string(1024, 'x')},
+          {W, "b=2; Domain=" + std::string(1014, 'x') + ".example.com"}},
+         2,
+         {{W, "/", false, "a=1; b=2"}, {S, "/", false, ""}}},
         {"the shorter domain goes first, then the shorter path",
          {{W, "deep=1; path=/a/b"}, {W, "host=2"}, {W, "parent=3; Domain=example.com"}},
          3,
@@ -168,6 +173,32 @@ TEST(CookieStore, AddCookieLimitsAndKeys) {
     EXPECT_EQ(MakeCookieKey("example.com", "/"), "com/example/");
     EXPECT_EQ(MakeCookieKey("localhost", "/"), "");
     EXPECT_EQ(MakeCookieKey(" . ", "/"), "");
+}
+
+// No server can fill the memory: a site keeps a bounded number of cookies, and so does the
+// store; expired cookies make room, and a cookie that replaces another always goes in.
+TEST(CookieStore, LimitsPerSiteAndInAll) {
+    CCookieStore store;
+    for (size_t i = 0; i + 1 < CCookieStore::kMaxCookiesPerSite; ++i)
+        ASSERT_EQ(store.ParseSetCookie("c" + std::to_string(i) + "=1", W, kAdded), 1);
+    ASSERT_EQ(store.ParseSetCookie("gone=1; expires=Thu, 01-Jan-1970 00:00:00 GMT", W, kAdded), 1);
+    EXPECT_EQ(store.ParseSetCookie("new=1", W, kAdded), 1); // in place of the expired one
+    EXPECT_EQ(store.ParseSetCookie("more=1", W, kAdded), 0);
+    EXPECT_EQ(store.ParseSetCookie("more=1", S, kAdded), 0); // the same site
+    EXPECT_EQ(store.ParseSetCookie("c0=2", W, kAdded), 1);
+    EXPECT_EQ(store.ParseSetCookie("more=1", "www.other.example", kAdded), 1);
+    EXPECT_EQ(store.RemoveCookie(W, "/"), 1);
+    EXPECT_EQ(store.ParseSetCookie("more=1", W, kAdded), 1);
+
+    store.RemoveAll();
+    const size_t sites = CCookieStore::kMaxCookies / CCookieStore::kMaxCookiesPerSite;
+    for (size_t site = 0; site < sites; ++site) {
+        const std::string host = "s" + std::to_string(site) + ".example";
+        for (size_t i = 0; i < CCookieStore::kMaxCookiesPerSite; ++i)
+            ASSERT_EQ(store.ParseSetCookie("c" + std::to_string(i) + "=1", host, kAdded), 1);
+    }
+    EXPECT_EQ(store.ParseSetCookie("c=1", "one.more.example", kAdded), 0);
+    EXPECT_EQ(store.ParseSetCookie("c0=2", "s0.example", kAdded), 1);
 }
 
 TEST(CookieStore, RemoveAndStamps) {
