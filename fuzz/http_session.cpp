@@ -186,7 +186,7 @@ CAnsweringPeer& Peer() {
         // A wait that the peer's script did not foresee costs a second, not two minutes.
         GetSettingsStore()->SetInt(kSettingConnectionTimeout, 1);
         static CCheckingCookieStore cookies;
-        SetCookieStore(&cookies);
+        SetSessionCookieStore(&cookies);
         return new CAnsweringPeer();
     }();
     return *peer;

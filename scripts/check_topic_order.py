@@ -13,7 +13,8 @@ import sys
 TOPIC_ORDER = {
     "core": ["base", "codec", "text", "tasks", "log", "files", "url", "tags", "items", "shell",
              "settings"],
-    "net": ["socket", "encoding", "resource", "session", "auth", "http", "proxy", "ftp", "transfer"],
+    "net": ["socket", "encoding", "resource", "session", "auth", "cookies", "http", "proxy", "ftp",
+            "transfer"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(core|net)/([A-Za-z0-9_]+)/', re.MULTILINE)
 

@@ -89,4 +89,17 @@ void CPathTreeNode::ForEachChild(const std::function<void(CPathTreeNode&)>& visi
         visit(*child);
 }
 
+void CPathTreeNode::ForEachNodeDepthFirst(const std::function<void(CPathTreeNode&)>& visit) {
+    std::vector<CPathTreeNode*> pending{this};
+    while (!pending.empty()) {
+        CPathTreeNode* node = pending.back();
+        pending.pop_back();
+        visit(*node);
+        if (node->m_children) {
+            for (auto it = node->m_children->rbegin(); it != node->m_children->rend(); ++it)
+                pending.push_back(it->second);
+        }
+    }
+}
+
 } // namespace tollaven

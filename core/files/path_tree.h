@@ -39,6 +39,9 @@ public:
     // The children in name order, for walks over the whole tree.
     size_t GetChildCount() const { return m_children ? m_children->size() : 0; }
     void ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const;
+    // This node and every node below it, a node before its children and siblings in name order.
+    // Trees may be as deep as a hostile path is long: the walk keeps its own stack.
+    void ForEachNodeDepthFirst(const std::function<void(CPathTreeNode&)>& visit);
 
 protected:
     CPathTreeNode() = default;

@@ -70,9 +70,7 @@ int64_t Counted(int64_t size) {
 
 // Stamps only ever grow, by one when the clock has not moved past the last one.
 void Touch(std::atomic<uint32_t>& stamp) {
-    const uint32_t old = stamp.load(std::memory_order_relaxed);
-    const uint32_t now = GetTickCount32();
-    stamp.store(static_cast<int32_t>(now - old) > 0 ? now : old + 1, std::memory_order_relaxed);
+    stamp.store(NextChangeStamp(stamp.load(std::memory_order_relaxed)), std::memory_order_relaxed);
 }
 
 bool IsLater(uint32_t stamp, uint32_t than) {

@@ -2,6 +2,7 @@
 
 #include "core/tasks/singleton.h"
 #include "platform/kernel/format.h"
+#include "platform/kernel/posix_io.h"
 #include "platform/kernel/user_folders.h"
 
 namespace tollaven {
@@ -197,6 +198,13 @@ bool CAppIdentity::BuildUnder(int kind, std::string& out, std::string_view sub, 
 
 CAppIdentity* GetAppIdentity() {
     return g_appIdentity.Get();
+}
+
+std::string PrepareUserDataFile(std::string_view name) {
+    const std::string path = GetAppIdentity()->GetUserDataFolder(name);
+    if (path.empty() || !CreatePrivateFolderPath(GetFolderOfPath(path)))
+        return "";
+    return path;
 }
 
 } // namespace tollaven

@@ -76,4 +76,8 @@ private:
 // The process-wide identity, made on first use.
 CAppIdentity* GetAppIdentity();
 
+// The path of the data file `name` in the process identity's user data folder, with the folder
+// made (0700) when it is missing, ready for a save; empty when there is no such folder.
+std::string PrepareUserDataFile(std::string_view name);
+
 } // namespace tollaven

@@ -3,8 +3,6 @@
 #include "core/settings/app_identity.h"
 #include "core/settings/data_broadcast.h"
 #include "net/auth/password_store.h"
-#include "platform/kernel/posix_io.h"
-#include "platform/kernel/user_folders.h"
 
 namespace tollaven {
 
@@ -26,10 +24,8 @@ int32_t LoadPasswordsFile() {
 }
 
 int32_t SavePasswordsFile() {
-    const std::string path = GetAppIdentity()->GetUserDataFolder(kPasswordFileName);
-    if (path.empty() || !CreatePrivateFolderPath(GetFolderOfPath(path)))
-        return 0;
-    return SavePasswordsAndNotify(path);
+    const std::string path = PrepareUserDataFile(kPasswordFileName);
+    return path.empty() ? 0 : SavePasswordsAndNotify(path);
 }
 
 } // namespace tollaven

@@ -1,12 +1,5 @@
 #include "net/auth/password_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include "core/codec/blowfish.h"
 #include "core/tasks/singleton.h"
 #include "core/text/date_text.h"
@@ -15,6 +8,7 @@
 #include "platform/kernel/ascii.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/posix_io.h"
 
 namespace tollaven {
 namespace {
@@ -48,32 +42,6 @@ bool IsRefusedKey(std::string_view key) {
     return key.empty() || key.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string::npos;
 }
 
-// 1 read, 0 no file there, -1 a file that cannot be read or is too large.
-int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return errno == ENOENT ? 0 : -1;
-    struct stat info {};
-    int result = -1;
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-        info.st_size <= CPasswordStore::kMaxFileSize) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(handle, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        result = done == bytes.size() ? 1 : -1;
-    }
-    ::close(handle);
-    return result;
-}
-
 } // namespace
 
 std::string NormalisePasswordKey(std::string_view key) {
@@ -92,9 +60,7 @@ std::vector<uint8_t> EncipherPasswordText(std::string_view plain, std::string_vi
 }
 
 void CPasswordStore::Touch() {
-    const uint32_t old = m_changeStamp.load();
-    const uint32_t now = GetTickCount32();
-    m_changeStamp.store(static_cast<int32_t>(now - old) > 0 ? now : old + 1);
+    m_changeStamp.store(NextChangeStamp(m_changeStamp.load()));
 }
 
 int32_t CPasswordStore::SetPasswordLocked(const std::string& key, const std::string& password) {
@@ -157,21 +123,16 @@ int32_t CPasswordStore::ReadFile(const std::string& path, std::string_view passP
                                  bool* undecipherable) {
     CScopedLock lock(m_lock);
     std::vector<uint8_t> bytes;
-    const int read = ReadWholeFile(path, bytes);
+    const int read = ReadBoundedFile(path, kMaxFileSize, bytes);
     if (read == 0) {
         // No file yet: nothing is lost by writing one.
         ReadEnciphered({}, passPhrase, undecipherable);
-        m_failedPath.clear();
+        m_loadGuard.NoteLoad(path, false, m_changeStamp.load());
         return 0;
     }
     const int32_t result = ReadEnciphered(read > 0 ? std::move(bytes) : std::vector<uint8_t>(),
                                           passPhrase, undecipherable);
-    if (result == 0) {
-        m_failedPath = path;
-        m_failedLoadStamp = m_changeStamp.load();
-    } else {
-        m_failedPath.clear();
-    }
+    m_loadGuard.NoteLoad(path, result == 0, m_changeStamp.load());
     return result;
 }
 
@@ -221,14 +182,8 @@ void CPasswordStore::ReadLines(std::string_view text) {
 
 int32_t CPasswordStore::WriteFile(const std::string& path, std::string_view passPhrase) {
     CScopedLock lock(m_lock);
-    if (!m_failedPath.empty() && m_failedPath == path) {
-        // The file that could not be read may still be worth something to its owner.
-        if (m_changeStamp.load() == m_failedLoadStamp)
-            return 0;
-        if (::rename(path.c_str(), (path + ".bad").c_str()) != 0 && errno != ENOENT)
-            return 0;
-        m_failedPath.clear();
-    }
+    if (!m_loadGuard.PrepareSave(path, m_changeStamp.load()))
+        return 0;
     std::string plain(kFirstLine);
     plain += "TIME = \"" + FormatDateTimeFixed(CDateTime::NowLocal(), "") + "\" \r\n";
     for (const auto& [key, password] : m_passwords)

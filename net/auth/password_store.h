@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/failed_load_guard.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/date_time.h"
 
@@ -87,10 +88,7 @@ private:
     mutable CCriticalSection m_lock;
     std::map<std::string, std::string> m_passwords; // guarded by m_lock
     CDateTime m_fileTime;                           // guarded by m_lock
-    // The path of an existing file that could not be read, and the change stamp right after
-    // that read; empty when the last read succeeded or found no file.
-    std::string m_failedPath;       // guarded by m_lock
-    uint32_t m_failedLoadStamp = 0; // guarded by m_lock
+    CFailedLoadGuard m_loadGuard;                   // guarded by m_lock
     std::atomic<uint32_t> m_changeStamp{0};
     std::atomic<uint32_t> m_savedStamp{0};
 };

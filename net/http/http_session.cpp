@@ -300,11 +300,7 @@ void CHttpSession::EvaluateKeepAlive(const CByteBuffer& head, ILog*) {
 }
 
 void CHttpSession::PrepareCookieHeader(CRemoteResource& request) {
-    ICookieStore* store = GetCookieStore();
-    if (store == nullptr) {
-        request.SetText(kPropCookie, "");
-        return;
-    }
+    ICookieStore* store = GetSessionCookieStore();
     std::string host = request.GetHost();
     if (host.find('.') == std::string::npos)
         host += ".local";
@@ -318,9 +314,7 @@ void CHttpSession::PrepareCookieHeader(CRemoteResource& request) {
 // Every cookie of the answer is kept: a server that sets a session and a preference cookie in
 // one answer needs both back.
 void CHttpSession::StoreSetCookie(CRemoteResource& request, const CByteBuffer& head) {
-    ICookieStore* store = GetCookieStore();
-    if (store == nullptr)
-        return;
+    ICookieStore* store = GetSessionCookieStore();
     std::vector<std::string> values;
     GetHeaderValues(head, kHeaderSetCookie, values);
     if (values.empty())

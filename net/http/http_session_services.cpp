@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "net/auth/password_store.h"
+#include "net/cookies/cookie_store.h"
 #include "net/http/http_authentication.h"
 
 namespace tollaven {
@@ -12,7 +13,21 @@ std::atomic<ICookieStore*> g_cookieStore{nullptr};
 std::atomic<IPasswordStore*> g_passwordStore{nullptr};
 std::atomic<IHttpAuthentication*> g_httpAuthentication{nullptr};
 
-// The process's store seen through the session's interface.
+// The process's stores seen through the session's interfaces.
+class CProcessCookieStore : public ICookieStore {
+public:
+    std::string GetCookiesForUrl(const std::string& host, const std::string& path,
+                                 bool secure) override {
+        std::string text;
+        GetCookieStore()->GetCookiesForUrl(host, path, secure, text);
+        return text;
+    }
+    void ParseSetCookie(const std::string& value, const std::string& host,
+                        const CDateTime& now) override {
+        GetCookieStore()->ParseSetCookie(value, host, now);
+    }
+};
+
 class CProcessPasswordStore : public IPasswordStore {
 public:
     std::string Lookup(const std::string& key) override {
@@ -25,8 +40,13 @@ public:
     }
 };
 
-// Both hold no state of their own, so they are never destroyed: sessions may still call them
-// while the process exits.
+// None holds state of its own, so they are never destroyed: sessions may still call them while
+// the process exits.
+ICookieStore& GetProcessCookieStore() {
+    static auto* store = new CProcessCookieStore();
+    return *store;
+}
+
 IPasswordStore& GetProcessPasswordStore() {
     static auto* store = new CProcessPasswordStore();
     return *store;
@@ -39,11 +59,12 @@ IHttpAuthentication& GetBuiltInAuthentication() {
 
 } // namespace
 
-ICookieStore* GetCookieStore() {
-    return g_cookieStore.load();
+ICookieStore* GetSessionCookieStore() {
+    ICookieStore* store = g_cookieStore.load();
+    return store != nullptr ? store : &GetProcessCookieStore();
 }
 
-void SetCookieStore(ICookieStore* store) {
+void SetSessionCookieStore(ICookieStore* store) {
     g_cookieStore.store(store);
 }
 

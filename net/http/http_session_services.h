@@ -1,9 +1,9 @@
 #pragma once
 // What the HTTP session asks of the cookie store, the stored-password store and the HTTP
-// authentication, which live in components of their own. The application installs the cookie
-// store at start-up; while it is missing no cookie is sent or kept. The password store and the
-// authentication have defaults: the process's password store (net/auth/password_store.h) and the
-// built-in Basic, NTLM and Negotiate logins (http_authentication.h). Tests install their own.
+// authentication, which live in components of their own. Each has a default: the process's
+// cookie store (net/cookies/cookie_store.h), the process's password store
+// (net/auth/password_store.h) and the built-in Basic, NTLM and Negotiate logins
+// (http_authentication.h). Tests install their own.
 //
 // An installed service must outlive every session; the sessions call it from their worker
 // threads, so it does its own locking.
@@ -75,10 +75,9 @@ public:
                      const std::string& password, bool prompt) = 0;
 };
 
-// The installed services. Installing null removes one: the cookie store is then null, the
-// password store and the authentication their defaults.
-ICookieStore* GetCookieStore();
-void SetCookieStore(ICookieStore* store);
+// The installed services. Installing null puts the default back.
+ICookieStore* GetSessionCookieStore();
+void SetSessionCookieStore(ICookieStore* store);
 IPasswordStore* GetSessionPasswordStore();
 void SetSessionPasswordStore(IPasswordStore* store);
 IHttpAuthentication* GetHttpAuthentication();

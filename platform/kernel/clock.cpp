@@ -26,6 +26,11 @@ uint32_t GetTickCount32() {
     return static_cast<uint32_t>(static_cast<uint64_t>(since.count()));
 }
 
+uint32_t NextChangeStamp(uint32_t previous) {
+    const uint32_t now = GetTickCount32();
+    return static_cast<int32_t>(now - previous) > 0 ? now : previous + 1;
+}
+
 int64_t GetMillisecondsSinceStart() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ProcessStart())
         .count();

@@ -9,6 +9,9 @@
 namespace tollaven {
 
 uint32_t GetTickCount32();
+// The change stamp that follows `previous`: the tick now, or `previous` + 1 when the clock has
+// not moved past it, so stamps only ever grow (by difference, across the wrap).
+uint32_t NextChangeStamp(uint32_t previous);
 int64_t GetMillisecondsSinceStart();
 
 // Microseconds since the process started, for rate measurements finer than a millisecond.

@@ -1,5 +1,7 @@
 #include "platform/kernel/posix_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,31 @@ bool WriteAllToHandle(int handle, std::string_view content) {
         content.remove_prefix(static_cast<size_t>(written));
     }
     return true;
+}
+
+int ReadBoundedFile(const std::string& path, int64_t maxSize, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return errno == ENOENT ? 0 : -1;
+    struct stat info {};
+    int result = -1;
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        info.st_size <= maxSize) {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(handle, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        result = done == bytes.size() ? 1 : -1;
+    }
+    ::close(handle);
+    return result;
 }
 
 std::string GetFolderOfPath(const std::string& path) {

@@ -15,6 +15,7 @@
 #include "platform/kernel/ascii.h"
 #include "tests/core/files/file_system_test_support.h"
 #include "tests/core/settings/app_environment_test_support.h"
+#include "tests/support/broadcast_capture.h"
 #include "tests/support/hex_bytes.h"
 
 namespace tollaven {
@@ -214,28 +215,20 @@ TEST_F(PasswordStoreTest, ASaveIntoAFolderThatCannotBeWrittenLeavesTheOldFileWho
     EXPECT_EQ(ReadWholeFile(Path()), before);
 }
 
-int64_t g_broadcastValue = 0;
-uint32_t g_broadcastCode = 0;
-
-void RecordBroadcast(uint32_t code, int64_t value) {
-    g_broadcastCode = code;
-    g_broadcastValue = value;
-}
-
 // The process's store through the start-up load and the shut-down save of "Passwords.bf" in
 // the data folder.
 TEST(PasswordFileTest, LoadAtStartAndSaveAtExit) {
     testing::CAppTestEnvironment environment;
     GetPasswordStore()->RemoveAll();
-    SetBroadcastHook(RecordBroadcast);
+    testing::CBroadcastCapture broadcast;
     const std::string path = GetAppIdentity()->GetUserDataFolder(kPasswordFileName);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(LoadPasswordsFile(), 0); // no file yet
     GetPasswordStore()->SetPassword("http://bob@example.org", "pw");
-    g_broadcastCode = 0;
+    broadcast.Reset();
     ASSERT_EQ(SavePasswordsFile(), 1);
-    EXPECT_EQ(g_broadcastCode, kBroadcastPasswordsSaved);
-    EXPECT_EQ(g_broadcastValue, GetPasswordStore()->GetChangeStamp());
+    EXPECT_EQ(broadcast.GetCode(), kBroadcastPasswordsSaved);
+    EXPECT_EQ(broadcast.GetValue(), GetPasswordStore()->GetChangeStamp());
     GetPasswordStore()->RemoveAll();
     ASSERT_EQ(LoadPasswordsFile(), 1);
     std::string password;
@@ -245,11 +238,10 @@ TEST(PasswordFileTest, LoadAtStartAndSaveAtExit) {
     // A shut-down after a failed load leaves the old file as it was, and says nothing.
     WriteWholeFile(path, std::string(24, 'z'));
     EXPECT_EQ(LoadPasswordsFile(), 0);
-    g_broadcastCode = 0;
+    broadcast.Reset();
     EXPECT_EQ(SavePasswordsFile(), 0);
-    EXPECT_EQ(g_broadcastCode, 0u);
+    EXPECT_EQ(broadcast.GetCode(), 0u);
     EXPECT_EQ(ReadWholeFile(path), std::string(24, 'z'));
-    SetBroadcastHook(nullptr);
     GetPasswordStore()->RemoveAll();
 }
 

@@ -494,21 +494,21 @@ public:
 // Every cookie of an answer reaches the store; a dotless host is looked up as "host.local".
 TEST_F(CHttpSessionTest, CookiesGoThroughTheStore) {
     CRecordingCookieStore store;
-    SetCookieStore(&store);
+    SetSessionCookieStore(&store);
     CScriptedServer server({Greet("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\n"
                                   "Set-Cookie: b=2\r\nContent-Length: 0\r\n\r\n"),
                             Hold()});
     CSessionPtr session = MakeSession();
     const int32_t result =
         Get(*session, "http://localhost:" + std::to_string(server.GetPort()) + "/p/q");
-    SetCookieStore(nullptr);
+    SetSessionCookieStore(nullptr);
     ASSERT_EQ(result, kResultOk) << m_log.Text();
     EXPECT_EQ(store.stored, (std::vector<std::string>{"localhost a=1; Path=/", "localhost b=2"}));
     EXPECT_EQ(store.lookups, std::vector<std::string>{"localhost.local/p/q"});
     ASSERT_TRUE(server.WaitForReceived(1, 5000));
     EXPECT_TRUE(m_log.Contains("Cookie: kept=1"));
 
-    // Without a store nothing is sent.
+    // Back on the process's store, which holds nothing for this server, nothing is sent.
     CScriptedServer plain({Greet("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"), Hold()});
     CSessionPtr other = MakeSession();
     m_log.Get()->Clear();
