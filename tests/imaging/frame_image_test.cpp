@@ -123,6 +123,29 @@ TEST_F(FrameImageTest, AFrameOutlivesItsImageWhileReferenced) {
     frame->Release();
 }
 
+// A decoder writing a frame's rows in place holds the image's lock until it ends, so readers
+// never see rows being written; a refused frame leaves the lock free.
+TEST(FrameImage, RowsInPlaceAreWrittenUnderTheImagesLock) {
+    CPixelBudgetScope budget(100);
+    CFrameImage image;
+    const auto isFree = [&image] {
+        bool taken = false;
+        std::thread([&] {
+            taken = image.GetLock().TryLock();
+            if (taken)
+                image.GetLock().Unlock();
+        }).join();
+        return taken;
+    };
+    EXPECT_TRUE(image.BeginImageInPlace(MakeHeader(11, 10)).IsEmpty());
+    EXPECT_TRUE(isFree());
+    ASSERT_FALSE(image.BeginImageInPlace(MakeHeader(10, 10)).IsEmpty());
+    EXPECT_FALSE(isFree());
+    image.EndImageInPlace(10);
+    EXPECT_TRUE(isFree());
+    EXPECT_EQ(image.GetFrameCount(), 1);
+}
+
 TEST(ImageFrame, CreateSizesThePixelTableExactly) {
     CImageFrame* frame = CImageFrame::Create(300, 3);
     ASSERT_NE(frame, nullptr);

@@ -7,6 +7,7 @@
 #include "imaging/color_table.h"
 #include "imaging/dib_image_sink.h"
 #include "imaging/dib_section.h"
+#include "imaging/frame_image.h"
 #include "imaging/pixel_format.h"
 #include "imaging/rgba_color.h"
 #include "tests/imaging/imaging_test_support.h"
@@ -340,6 +341,72 @@ TEST(ImageSink, ABufferSinkOfTheSameSizeRefillsInPlace) {
     EXPECT_EQ(table.GetPosition(), 4);
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(table.GetData()[i], 7u);
+}
+
+// A decoder that writes the rows itself gets the target unfilled; the rows it never finished
+// are filled at the end as BeginImage fills them (0 in a frame), and the rows it wrote stand,
+// blending sink or not.
+TEST(ImageSink, RowsWrittenInPlaceStandAndTheRestIsFilledAtTheEnd) {
+    CDibSection bitmap;
+    CColorTable table(0, nullptr);
+    CDibImageSink dibSink(&bitmap, kFill);
+    CBufferImageSink blendingSink(&table, kFill, true);
+    CFrameImage frames;
+    const struct {
+        const char* m_name;
+        CImageSink* m_sink;
+        uint32_t m_fill;
+    } cases[] = {{"bitmap", &dibSink, kFill},
+                 {"blending table", &blendingSink, kFill},
+                 {"frame", &frames, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.m_sink->OffersRowsInPlace()) << c.m_name;
+        const CPixelSurface rows = c.m_sink->BeginImageInPlace(MakeHeader(3, 4, kPixelRgb24));
+        ASSERT_EQ(rows.m_width, 3) << c.m_name;
+        ASSERT_EQ(rows.m_height, 4) << c.m_name;
+        EXPECT_EQ(c.m_sink->GetHeader().m_format, kPixelRgb24) << c.m_name;
+        EXPECT_EQ(c.m_sink->GetHeader().m_bitsPerPixel, 24) << c.m_name;
+        // Row 2 as a decode leaves a row it was inside when it stopped.
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                rows.Row(y)[x] = kBlack | static_cast<uint32_t>(y * 3 + x);
+        c.m_sink->EndImageInPlace(2);
+        const CPixelSurface surface = c.m_sink->GetSurface();
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(surface.Row(y)[x],
+                          y < 2 ? kBlack | static_cast<uint32_t>(y * 3 + x) : c.m_fill)
+                    << c.m_name << " at " << x << "," << y;
+    }
+}
+
+// The header checks, the pixel budget and the rule of the larger image hold as for BeginImage:
+// a refused image gets no rows and leaves the image held as it was.
+TEST(ImageSink, RowsInPlaceAreRefusedAsBeginImageRefuses) {
+    CPixelBudgetScope budget(400);
+    const struct {
+        const char* m_name;
+        CImageHeader m_header;
+    } cases[] = {
+        {"too wide", MakeHeader(20001, 1)},
+        {"past the budget", MakeHeader(21, 20)},
+        {"smaller in bits", MakeHeader(4, 4, kPixelIndex8)},
+    };
+    for (const auto& c : cases) {
+        CDibSection bitmap;
+        CColorTable table(0, nullptr);
+        CDibImageSink dibSink(&bitmap, kFill);
+        CBufferImageSink bufferSink(&table, kFill);
+        for (CImageSink* sink :
+             {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
+            ASSERT_TRUE(sink->BeginImage(MakeHeader(4, 4, kPixelRgb24)));
+            EXPECT_TRUE(sink->BeginImageInPlace(c.m_header).IsEmpty()) << c.m_name;
+            const CPixelSurface held = sink->GetSurface();
+            EXPECT_EQ(held.m_width, 4) << c.m_name;
+            EXPECT_EQ(held.m_bits[15], kFill) << c.m_name;
+            EXPECT_EQ(sink->GetHeader().m_format, kPixelRgb24) << c.m_name;
+        }
+    }
 }
 
 } // namespace
