@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the imaging tests: headers, a decoder that plays a script into a sink, an allocator
-// that can run dry, and a scope that lowers the pixel budget.
+// that can run dry, a scope that lowers the pixel budget and a sink that converts every row.
 
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +101,22 @@ public:
 
 private:
     int64_t m_saved;
+};
+
+// Takes rows through ConvertPixels only, as a sink that does not hand its target over would,
+// and passes them on to a sink that would.
+class CConvertingSink : public IImageSink {
+public:
+    explicit CConvertingSink(CImageSink& target) : m_target(target) {}
+    bool BeginImage(const CImageHeader& header) override { return m_target.BeginImage(header); }
+    bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
+                       const CColorTable* palette, const uint8_t* mask,
+                       int32_t maskBytes) override {
+        return m_target.ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
+    }
+
+private:
+    CImageSink& m_target;
 };
 
 } // namespace tollaven::testing

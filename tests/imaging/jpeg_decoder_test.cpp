@@ -110,21 +110,6 @@ void ExpectMatchesLibjpeg(CFrameImage& frames, const std::string& bytes) {
     ExpectSurfaceMatches(frames.GetFrame(0)->GetSurface(), reference);
 }
 
-// Takes rows through ConvertPixels only, as a sink that does not hand its target over.
-class CConvertingSink : public IImageSink {
-public:
-    explicit CConvertingSink(CImageSink& target) : m_target(target) {}
-    bool BeginImage(const CImageHeader& header) override { return m_target.BeginImage(header); }
-    bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
-                       const CColorTable* palette, const uint8_t* mask,
-                       int32_t maskBytes) override {
-        return m_target.ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
-    }
-
-private:
-    CImageSink& m_target;
-};
-
 // Counts what the decoder asks of it and takes nothing.
 class CCountingSink : public IImageSink {
 public:
