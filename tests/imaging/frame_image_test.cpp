@@ -18,6 +18,7 @@ namespace {
 
 using testing::CPixelBudgetScope;
 using testing::CScriptedDecoder;
+using testing::IsFreeForOtherThreads;
 using testing::MakeHeader;
 
 // A file for Load to open; the scripted decoder never reads it.
@@ -128,21 +129,12 @@ TEST_F(FrameImageTest, AFrameOutlivesItsImageWhileReferenced) {
 TEST(FrameImage, RowsInPlaceAreWrittenUnderTheImagesLock) {
     CPixelBudgetScope budget(100);
     CFrameImage image;
-    const auto isFree = [&image] {
-        bool taken = false;
-        std::thread([&] {
-            taken = image.GetLock().TryLock();
-            if (taken)
-                image.GetLock().Unlock();
-        }).join();
-        return taken;
-    };
     EXPECT_TRUE(image.BeginImageInPlace(MakeHeader(11, 10)).IsEmpty());
-    EXPECT_TRUE(isFree());
+    EXPECT_TRUE(IsFreeForOtherThreads(image.GetLock()));
     ASSERT_FALSE(image.BeginImageInPlace(MakeHeader(10, 10)).IsEmpty());
-    EXPECT_FALSE(isFree());
+    EXPECT_FALSE(IsFreeForOtherThreads(image.GetLock()));
     image.EndImageInPlace(10);
-    EXPECT_TRUE(isFree());
+    EXPECT_TRUE(IsFreeForOtherThreads(image.GetLock()));
     EXPECT_EQ(image.GetFrameCount(), 1);
 }
 

@@ -26,6 +26,17 @@ constexpr uint32_t Grey(uint32_t level) {
     return kOpaqueBlack | level * 0x010101u;
 }
 
+// Begins an image the usual way or, for a decoder that writes the rows itself, in place with
+// none of them written; either way the sink ends up as BeginImage leaves it. Whether accepted.
+bool BeginImageEitherWay(CImageSink& sink, const CImageHeader& header, bool inPlace) {
+    if (!inPlace)
+        return sink.BeginImage(header);
+    if (sink.BeginImageInPlace(header).IsEmpty())
+        return false;
+    sink.EndImageInPlace(0);
+    return true;
+}
+
 // One row in, one row of pixels out: every row names its format, bytes and what the target
 // row holds afterwards (kFill where nothing was drawn).
 struct CConvertCase {
@@ -284,18 +295,24 @@ TEST(ImageSink, ASecondImageIsTakenOnlyWhenLargerInBits) {
         {"smaller still", 1, 1, kPixelBgra64Big, false},
     };
     for (const CCase& c : cases) {
-        CDibSection bitmap;
-        CColorTable table(0, nullptr);
-        CDibImageSink dibSink(&bitmap, kFill);
-        CBufferImageSink bufferSink(&table, kFill);
-        for (CImageSink* sink :
-             {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
-            ASSERT_TRUE(sink->BeginImage(MakeHeader(4, 4)));
-            EXPECT_EQ(sink->BeginImage(MakeHeader(c.m_width, c.m_height, c.m_format)), c.m_accepted)
-                << c.m_name;
-            const CPixelSurface surface = sink->GetSurface();
-            EXPECT_EQ(surface.m_width, c.m_accepted ? c.m_width : 4) << c.m_name;
-            EXPECT_EQ(surface.m_bits[0], kFill) << c.m_name;
+        for (bool inPlace : {false, true}) {
+            CDibSection bitmap;
+            CColorTable table(0, nullptr);
+            CDibImageSink dibSink(&bitmap, kFill);
+            CBufferImageSink bufferSink(&table, kFill);
+            for (CImageSink* sink :
+                 {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
+                ASSERT_TRUE(sink->BeginImage(MakeHeader(4, 4)));
+                EXPECT_EQ(BeginImageEitherWay(*sink, MakeHeader(c.m_width, c.m_height, c.m_format),
+                                              inPlace),
+                          c.m_accepted)
+                    << c.m_name << (inPlace ? " in place" : "");
+                const CPixelSurface surface = sink->GetSurface();
+                EXPECT_EQ(surface.m_width, c.m_accepted ? c.m_width : 4) << c.m_name;
+                EXPECT_EQ(surface.m_bits[0], kFill) << c.m_name;
+                EXPECT_EQ(sink->GetHeader().m_format, c.m_accepted ? c.m_format : kPixelIndex8)
+                    << c.m_name;
+            }
         }
     }
 }
@@ -324,9 +341,11 @@ TEST(ImageSink, NoSingleImagePassesThePixelBudget) {
     CBufferImageSink bufferSink(&table);
     for (CImageSink* sink :
          {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
-        EXPECT_FALSE(sink->BeginImage(MakeHeader(11, 10)));
-        EXPECT_TRUE(sink->GetSurface().IsEmpty());
-        EXPECT_TRUE(sink->BeginImage(MakeHeader(10, 10)));
+        for (bool inPlace : {false, true}) {
+            EXPECT_FALSE(BeginImageEitherWay(*sink, MakeHeader(11, 10), inPlace));
+            EXPECT_TRUE(sink->GetSurface().IsEmpty());
+        }
+        EXPECT_TRUE(BeginImageEitherWay(*sink, MakeHeader(10, 10), true));
     }
 }
 
@@ -377,35 +396,6 @@ TEST(ImageSink, RowsWrittenInPlaceStandAndTheRestIsFilledAtTheEnd) {
                 EXPECT_EQ(surface.Row(y)[x],
                           y < 2 ? kBlack | static_cast<uint32_t>(y * 3 + x) : c.m_fill)
                     << c.m_name << " at " << x << "," << y;
-    }
-}
-
-// The header checks, the pixel budget and the rule of the larger image hold as for BeginImage:
-// a refused image gets no rows and leaves the image held as it was.
-TEST(ImageSink, RowsInPlaceAreRefusedAsBeginImageRefuses) {
-    CPixelBudgetScope budget(400);
-    const struct {
-        const char* m_name;
-        CImageHeader m_header;
-    } cases[] = {
-        {"too wide", MakeHeader(20001, 1)},
-        {"past the budget", MakeHeader(21, 20)},
-        {"smaller in bits", MakeHeader(4, 4, kPixelIndex8)},
-    };
-    for (const auto& c : cases) {
-        CDibSection bitmap;
-        CColorTable table(0, nullptr);
-        CDibImageSink dibSink(&bitmap, kFill);
-        CBufferImageSink bufferSink(&table, kFill);
-        for (CImageSink* sink :
-             {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
-            ASSERT_TRUE(sink->BeginImage(MakeHeader(4, 4, kPixelRgb24)));
-            EXPECT_TRUE(sink->BeginImageInPlace(c.m_header).IsEmpty()) << c.m_name;
-            const CPixelSurface held = sink->GetSurface();
-            EXPECT_EQ(held.m_width, 4) << c.m_name;
-            EXPECT_EQ(held.m_bits[15], kFill) << c.m_name;
-            EXPECT_EQ(sink->GetHeader().m_format, kPixelRgb24) << c.m_name;
-        }
     }
 }
 

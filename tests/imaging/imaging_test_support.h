@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the imaging tests: headers, a decoder that plays a script into a sink, an allocator
-// that can run dry, a scope that lowers the pixel budget and a sink that converts every row.
+// that can run dry, a scope that lowers the pixel budget, a sink that converts every row and a look
+// at a lock.
 
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "imaging/color_table.h"
@@ -13,6 +15,7 @@
 #include "imaging/image_sink.h"
 #include "imaging/pixel_budget.h"
 #include "imaging/pixel_format.h"
+#include "platform/kernel/critical_section.h"
 
 namespace tollaven::testing {
 
@@ -102,6 +105,17 @@ public:
 private:
     int64_t m_saved;
 };
+
+// Whether another thread could take the lock now.
+inline bool IsFreeForOtherThreads(CCriticalSection& lock) {
+    bool taken = false;
+    std::thread([&] {
+        taken = lock.TryLock();
+        if (taken)
+            lock.Unlock();
+    }).join();
+    return taken;
+}
 
 // Takes rows through ConvertPixels only, as a sink that does not hand its target over would,
 // and passes them on to a sink that would.

@@ -3,7 +3,6 @@
 #include <csetjmp>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 // clang-format off
@@ -231,13 +230,7 @@ TEST(JpegDecoderTest, EverySinkGetsLibjpegsPixels) {
             ExpectSurfaceMatches(sink.m_holder->GetSurface(), reference);
         }
         // The frame's rows were written under its lock, given back at the end.
-        bool lockFree = false;
-        std::thread([&] {
-            lockFree = frames.GetLock().TryLock();
-            if (lockFree)
-                frames.GetLock().Unlock();
-        }).join();
-        EXPECT_TRUE(lockFree);
+        EXPECT_TRUE(IsFreeForOtherThreads(frames.GetLock()));
     }
 }
 
