@@ -134,8 +134,9 @@ int32_t ResultAfterError(int32_t rows, int32_t height, int32_t acceptPartial) {
     return rows > 0 ? acceptPartial : 0;
 }
 
-// libjpeg writes the target's own pixels, blue, green, red and an opaque alpha byte, straight
-// into the sink's rows: no row buffer, no conversion, no fill first.
+// libjpeg writes the target's own pixels straight into the sink's rows: blue, green, red and an
+// opaque alpha byte are a pixel word's bytes on this little-endian machine. No row buffer, no
+// conversion, no fill first.
 bool CanWriteInPlace(IImageSink* sink) {
 #ifdef JCS_ALPHA_EXTENSIONS
     return sink->OffersRowsInPlace();
