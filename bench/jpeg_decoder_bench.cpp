@@ -1,8 +1,9 @@
 // JPEG decoding: 4000 x 3000 at quality 85 with 4:2:0 sampling, baseline and progressive, a
 // 1024 x 768 grey picture and a 256 x 256 one (where the per-file cost shows), each beside
 // libjpeg-turbo used directly (memory source, blue-green-red-alpha output, as many rows a call
-// as it offers). Both sides end with 32-bit pixels. The files are made once, in memory, by
-// libjpeg's own encoder.
+// as it offers). Both sides end with 32-bit pixels. The decoder writes into a table sink's rows
+// in place; the same decode into a sink that takes rows only through ConvertPixels shows what
+// that path costs. The files are made once, in memory, by libjpeg's own encoder.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,10 +20,12 @@
 #include "imaging/buffer_read_stream.h"
 #include "imaging/color_table.h"
 #include "imaging/jpeg_decoder.h"
+#include "tests/imaging/imaging_test_support.h"
 
 namespace {
 
 using namespace tollaven;
+using testing::CConvertingSink;
 
 struct CJpegCase {
     int32_t m_width;
@@ -101,6 +104,19 @@ void BM_JpegDecoder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JpegDecoder)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecoderConvertingRows(benchmark::State& state) {
+    const std::string& bytes = GetFile(state.range(0));
+    CColorTable target(0, nullptr);
+    for (auto _ : state) {
+        CBufferReadStream stream(bytes.data(), bytes.size());
+        CBufferImageSink sink(&target);
+        CConvertingSink converting(sink);
+        int32_t recognised = 0;
+        benchmark::DoNotOptimize(DecodeJpeg(&stream, &converting, 0, &recognised));
+    }
+}
+BENCHMARK(BM_JpegDecoderConvertingRows)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_JpegLibjpegDirect(benchmark::State& state) {
     const std::string& bytes = GetFile(state.range(0));

@@ -5,14 +5,18 @@
 namespace tollaven {
 
 bool CBufferImageSink::Allocate(int32_t width, int32_t height, int32_t format) {
+    if (!AllocateUnfilled(width, height, format))
+        return false;
+    m_target->Fill(m_fillPixel);
+    return true;
+}
+
+bool CBufferImageSink::AllocateUnfilled(int32_t width, int32_t height, int32_t format) {
     if (m_target == nullptr || !IsLargerThanHeld(width, height, format))
         return false;
     const bool sized = m_target->GetWidth() == width && m_target->GetHeight() == height &&
                        !m_target->GetSurface().IsEmpty();
-    if (!sized && !m_target->SizeForBitmap(width, height))
-        return false;
-    m_target->Fill(m_fillPixel);
-    return true;
+    return sized || m_target->SizeForBitmap(width, height);
 }
 
 CPixelSurface CBufferImageSink::GetSurface() {

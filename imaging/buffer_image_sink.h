@@ -21,6 +21,10 @@ public:
     bool Allocate(int32_t width, int32_t height, int32_t format) override;
     CPixelSurface GetSurface() override;
 
+protected:
+    bool AllocateUnfilled(int32_t width, int32_t height, int32_t format) override;
+    uint32_t GetFillPixel() const override { return m_fillPixel; }
+
 private:
     CColorTable* m_target;
     uint32_t m_fillPixel;

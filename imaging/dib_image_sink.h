@@ -21,7 +21,14 @@ public:
     bool Allocate(int32_t width, int32_t height, int32_t format) override;
     CPixelSurface GetSurface() override;
 
+protected:
+    bool AllocateUnfilled(int32_t width, int32_t height, int32_t format) override;
+    uint32_t GetFillPixel() const override { return m_fillPixel; }
+
 private:
+    // Sizes the target; `created` tells a new (zeroed) bitmap from one kept.
+    bool Resize(int32_t width, int32_t height, int32_t format, bool& created);
+
     CDibSection* m_target;
     uint32_t m_fillPixel;
 };

@@ -44,6 +44,20 @@ bool CFrameImage::ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32
     return CImageSink::ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
 }
 
+CPixelSurface CFrameImage::BeginImageInPlace(const CImageHeader& header) {
+    m_lock.Lock();
+    if (!AddFrame(header)) {
+        m_lock.Unlock();
+        return {};
+    }
+    return m_frames.back()->GetSurface();
+}
+
+void CFrameImage::EndImageInPlace(int32_t rowsWritten) {
+    FillRowsFrom(rowsWritten);
+    m_lock.Unlock();
+}
+
 CPixelSurface CFrameImage::GetSurface() {
     CScopedLock lock(m_lock);
     return m_frames.empty() ? CPixelSurface{} : m_frames.back()->GetSurface();

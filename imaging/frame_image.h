@@ -34,6 +34,10 @@ public:
     // Writes into the newest frame under the image's lock.
     bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
                        const CColorTable* palette, const uint8_t* mask, int32_t maskBytes) override;
+    // AddFrame, with the image's lock held until EndImageInPlace: the decoder writes the newest
+    // frame's rows without taking it row by row. A new frame is zeroed already.
+    CPixelSurface BeginImageInPlace(const CImageHeader& header) override;
+    void EndImageInPlace(int32_t rowsWritten) override;
     // A frame image allocates per frame, never as a whole.
     bool Allocate(int32_t, int32_t, int32_t) override { return false; }
     // The newest frame's pixels.

@@ -18,6 +18,33 @@ bool CImageSink::BeginImage(const CImageHeader& header) {
     return true;
 }
 
+CPixelSurface CImageSink::BeginImageInPlace(const CImageHeader& header) {
+    const int32_t width = header.m_geometry.m_width;
+    const int32_t height = header.m_geometry.m_height;
+    if (!IsAcceptableHeader(header) || !AllocateUnfilled(width, height, header.m_format))
+        return {};
+    const CPixelSurface surface = GetSurface();
+    if (surface.IsEmpty() || surface.m_width != width || surface.m_height != height) {
+        // A target of other sides cannot take the decoder's rows; it is left as Allocate
+        // leaves it.
+        FillRowsFrom(0);
+        return {};
+    }
+    m_header = WithFormatBits(header);
+    return surface;
+}
+
+void CImageSink::EndImageInPlace(int32_t rowsWritten) {
+    FillRowsFrom(rowsWritten);
+}
+
+void CImageSink::FillRowsFrom(int32_t from) {
+    const CPixelSurface surface = GetSurface();
+    if (surface.IsEmpty() || from >= surface.m_height)
+        return;
+    std::fill(surface.Row(std::max(from, 0)), surface.Row(surface.m_height), GetFillPixel());
+}
+
 CImageHeader CImageSink::WithFormatBits(const CImageHeader& header) {
     CImageHeader kept = header;
     kept.m_bitsPerPixel = GetBitsPerPixel(header.m_format);

@@ -1,7 +1,8 @@
 #pragma once
 // Where decoders put what they decode. A decoder describes each image in a header, hands it to
 // the sink, then hands over rows in the file's own sample layout; the sink owns the 32-bit
-// target and converts every row into it.
+// target and converts every row into it. A decoder that can produce the target's own pixels
+// (libjpeg) may instead write them straight into the target, where the sink allows it.
 
 #include <cstdint>
 
@@ -22,6 +23,19 @@ public:
     virtual bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
                                const CColorTable* palette, const uint8_t* mask,
                                int32_t maskBytes) = 0;
+
+    // Whether BeginImageInPlace may be used: the sink hands its target's rows to a decoder that
+    // writes every pixel itself, opaque, in the target's own layout (0xFFRRGGBB words), which
+    // saves the copy through ConvertPixels and the fill of the target. Such pixels come out the
+    // same whether stored or blended.
+    virtual bool OffersRowsInPlace() const { return false; }
+    // Begins the image as BeginImage does, but leaves the target unfilled and returns it, sized
+    // exactly to the header: the decoder writes its rows top to bottom. Empty when the image is
+    // refused. Once it is not, EndImageInPlace must follow, whatever becomes of the decode.
+    virtual CPixelSurface BeginImageInPlace(const CImageHeader&) { return {}; }
+    // Fills the rows from `rowsWritten` down as BeginImage would have filled them, so that a
+    // decode that stops early leaves what the ConvertPixels path leaves.
+    virtual void EndImageInPlace(int32_t /*rowsWritten*/) {}
 };
 
 // The conversion and the checks that every sink shares. A sink keeps the header of the image it
@@ -38,6 +52,11 @@ public:
     // apply as CPixelRun describes. False when there is no target.
     bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
                        const CColorTable* palette, const uint8_t* mask, int32_t maskBytes) override;
+    bool OffersRowsInPlace() const override { return true; }
+    // The checks and the header of BeginImage, with AllocateUnfilled.
+    CPixelSurface BeginImageInPlace(const CImageHeader& header) override;
+    // Fills with GetFillPixel.
+    void EndImageInPlace(int32_t rowsWritten) override;
 
     // Makes the target ready for a width x height image of the format.
     virtual bool Allocate(int32_t width, int32_t height, int32_t format) = 0;
@@ -52,6 +71,16 @@ public:
     void SetBlend(bool blend) { m_blend = blend; }
 
 protected:
+    // Allocate without the fill, for an image whose every pixel the decoder writes; the target
+    // is then exactly width x height. The default fills anyway.
+    virtual bool AllocateUnfilled(int32_t width, int32_t height, int32_t format) {
+        return Allocate(width, height, format);
+    }
+    // What Allocate fills the target with.
+    virtual uint32_t GetFillPixel() const { return 0; }
+    // Sets the rows from `from` down to the fill pixel.
+    void FillRowsFrom(int32_t from);
+
     // The first step of every single-picture Allocate: a later image replaces the one held
     // only when it is larger in bits, and no image passes the pixel budget.
     bool IsLargerThanHeld(int32_t width, int32_t height, int32_t format) const;

@@ -1,5 +1,6 @@
 #include "imaging/jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -55,6 +56,10 @@ struct CJpegDecode {
     CJpegSource m_source;
     jpeg_progress_mgr m_progress;
     bool m_created;
+    // The rows libjpeg has handed over whole. Read after a jump out of libjpeg.
+    volatile int32_t m_rowsDone;
+    // Set once the sink's target is being written in place: the sink then hears how far.
+    bool m_inPlace;
     JSAMPLE* m_rows;
     JSAMPROW m_rowPointers[kMaxRowsPerCall];
 };
@@ -129,17 +134,91 @@ int32_t ResultAfterError(int32_t rows, int32_t height, int32_t acceptPartial) {
     return rows > 0 ? acceptPartial : 0;
 }
 
+// libjpeg writes the target's own pixels straight into the sink's rows: blue, green, red and an
+// opaque alpha byte are a pixel word's bytes on this little-endian machine. No row buffer, no
+// conversion, no fill first.
+bool CanWriteInPlace(IImageSink* sink) {
+#ifdef JCS_ALPHA_EXTENSIONS
+    return sink->OffersRowsInPlace();
+#else
+    (void)sink;
+    return false;
+#endif
+}
+
+// Rows libjpeg hands out together (its merged upsampler's, or one), at most kMaxRowsPerCall.
+int32_t GetRowsPerCall(const jpeg_decompress_struct& info) {
+    return info.rec_outbuf_height >= 1 && info.rec_outbuf_height <= kMaxRowsPerCall
+               ? info.rec_outbuf_height
+               : 1;
+}
+
+// libjpeg's rows straight into the target, as many a call as it hands out together. Like
+// RunDecode, holds no object with a destructor.
+int32_t ReadRowsInPlace(CJpegDecode& decode, const CPixelSurface& target, int32_t acceptPartial) {
+    jpeg_decompress_struct& info = decode.m_info;
+    const int32_t rowsPerCall = GetRowsPerCall(info);
+    while (decode.m_rowsDone < target.m_height) {
+        const int32_t first = decode.m_rowsDone;
+        const int32_t count = std::min(rowsPerCall, target.m_height - first);
+        for (int32_t i = 0; i < count; ++i)
+            decode.m_rowPointers[i] = reinterpret_cast<JSAMPROW>(target.Row(first + i));
+        const int32_t got = static_cast<int32_t>(
+            jpeg_read_scanlines(&info, decode.m_rowPointers, static_cast<JDIMENSION>(count)));
+        if (got <= 0)
+            return ResultAfterError(first, target.m_height, acceptPartial);
+        decode.m_rowsDone = first + got;
+    }
+    return 1;
+}
+
+int32_t GetRowBytes(const jpeg_decompress_struct& info) {
+    return static_cast<int32_t>(info.output_width) * info.output_components;
+}
+
+// The buffer of the rows that go through ConvertPixels; false without memory.
+bool AllocateRowBuffer(CJpegDecode& decode) {
+    const size_t rowBytes = static_cast<size_t>(GetRowBytes(decode.m_info));
+    const int32_t rowsPerCall = GetRowsPerCall(decode.m_info);
+    decode.m_rows = static_cast<JSAMPLE*>(std::malloc(rowBytes * rowsPerCall));
+    if (decode.m_rows == nullptr)
+        return false;
+    for (int32_t i = 0; i < rowsPerCall; ++i)
+        decode.m_rowPointers[i] = decode.m_rows + rowBytes * i;
+    return true;
+}
+
+// Rows in libjpeg's own layout through the row buffer, each handed to ConvertPixels.
+int32_t ReadRowsConverted(CJpegDecode& decode, IImageSink* sink, int32_t height,
+                          int32_t acceptPartial) {
+    jpeg_decompress_struct& info = decode.m_info;
+    const int32_t rowBytes = GetRowBytes(info);
+    const int32_t rowsPerCall = GetRowsPerCall(info);
+    while (decode.m_rowsDone < height) {
+        const int32_t got =
+            static_cast<int32_t>(jpeg_read_scanlines(&info, decode.m_rowPointers, rowsPerCall));
+        if (got <= 0)
+            return ResultAfterError(decode.m_rowsDone, height, acceptPartial);
+        for (int32_t i = 0; i < got; ++i) {
+            if (!sink->ConvertPixels(0, decode.m_rowsDone, decode.m_rowPointers[i], rowBytes,
+                                     nullptr, nullptr, 0))
+                return 1;
+            decode.m_rowsDone = decode.m_rowsDone + 1;
+        }
+    }
+    return 1;
+}
+
 // Holds no object with a destructor: libjpeg's error exit jumps back into it.
 int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                   int32_t* recognised) {
-    volatile int32_t rows = 0;
     volatile int32_t height = 0;
     jpeg_decompress_struct& info = decode.m_info;
     info.err = jpeg_std_error(&decode.m_error.m_public);
     decode.m_error.m_public.error_exit = JpegErrorExit;
     decode.m_error.m_public.output_message = JpegDropMessage;
     if (setjmp(decode.m_error.m_jump) != 0)
-        return ResultAfterError(rows, height, acceptPartial);
+        return ResultAfterError(decode.m_rowsDone, height, acceptPartial);
 
     jpeg_create_decompress(&info);
     decode.m_created = true;
@@ -168,51 +247,57 @@ int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, in
     if (width < 1 || width > kMaxImageSide || info.image_height < 1 ||
         info.image_height > kMaxImageSide || width * info.image_height > budget)
         return 0;
+    // The sink hears of the format the file holds, whichever way the rows then travel.
     int32_t format = 0;
-    if (info.out_color_space == JCS_RGB)
+    int32_t components = 0;
+    if (info.out_color_space == JCS_RGB) {
         format = kPixelRgb24;
-    else if (info.out_color_space == JCS_GRAYSCALE)
+        components = 3;
+    } else if (info.out_color_space == JCS_GRAYSCALE) {
         format = kPixelIndex8;
-    else
+        components = 1;
+    } else {
         return 0;
+    }
+    const bool inPlace = CanWriteInPlace(sink);
+#ifdef JCS_ALPHA_EXTENSIONS
+    if (inPlace) {
+        info.out_color_space = JCS_EXT_BGRA;
+        components = 4;
+    }
+#endif
 
     jpeg_start_decompress(&info);
-    const int32_t components = info.output_components;
-    if ((format == kPixelRgb24 && components != 3) || (format == kPixelIndex8 && components != 1))
+    if (info.output_components != components)
         return 0;
-    const int32_t rowBytes = static_cast<int32_t>(info.output_width) * components;
-    const int32_t rowsPerCall =
-        info.rec_outbuf_height >= 1 && info.rec_outbuf_height <= kMaxRowsPerCall
-            ? info.rec_outbuf_height
-            : 1;
-    decode.m_rows = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(rowBytes) * rowsPerCall));
-    if (decode.m_rows == nullptr)
-        return 0;
-    for (int32_t i = 0; i < rowsPerCall; ++i)
-        decode.m_rowPointers[i] = decode.m_rows + static_cast<size_t>(rowBytes) * i;
-
     CImageHeader header;
     header.m_geometry.m_width = static_cast<int32_t>(info.output_width);
     header.m_geometry.m_height = static_cast<int32_t>(info.output_height);
     header.m_type = kImageJpeg;
     header.m_format = format;
-    if (!sink->BeginImage(header))
-        return 1;
-    height = header.m_geometry.m_height;
-    while (rows < height) {
-        const int32_t got =
-            static_cast<int32_t>(jpeg_read_scanlines(&info, decode.m_rowPointers, rowsPerCall));
-        if (got <= 0)
-            return ResultAfterError(rows, height, acceptPartial);
-        for (int32_t i = 0; i < got; ++i) {
-            if (!sink->ConvertPixels(0, rows, decode.m_rowPointers[i], rowBytes, nullptr, nullptr,
-                                     0))
-                return 1;
-            rows = rows + 1;
-        }
+    int32_t result = 1;
+    if (inPlace) {
+        const CPixelSurface target = sink->BeginImageInPlace(header);
+        if (target.IsEmpty())
+            return 1;
+        decode.m_inPlace = true;
+        // libjpeg writes whole rows of the header's width: a target of other sides is refused.
+        if (target.m_width != header.m_geometry.m_width ||
+            target.m_height != header.m_geometry.m_height)
+            return 1;
+        height = target.m_height;
+        result = ReadRowsInPlace(decode, target, acceptPartial);
+    } else {
+        if (!AllocateRowBuffer(decode))
+            return 0;
+        if (!sink->BeginImage(header))
+            return 1;
+        height = header.m_geometry.m_height;
+        result = ReadRowsConverted(decode, sink, height, acceptPartial);
     }
-    jpeg_finish_decompress(&info);
-    return 1;
+    if (decode.m_rowsDone >= height)
+        jpeg_finish_decompress(&info);
+    return result;
 }
 
 } // namespace
@@ -221,6 +306,8 @@ int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    int32_t* recognised) {
     CJpegDecode decode{};
     const int32_t result = RunDecode(decode, stream, sink, acceptPartial, recognised);
+    if (decode.m_inPlace)
+        sink->EndImageInPlace(decode.m_rowsDone);
     Release(decode);
     return result;
 }

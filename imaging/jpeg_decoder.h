@@ -8,10 +8,12 @@ namespace tollaven {
 class IByteStream;
 class IImageSink;
 
-// Colour rows go to the sink as red, green, blue bytes, grey rows as one byte a pixel without a
-// palette. A corrupt or cut stream ends the decode, never the program: data that ends early is
-// completed by libjpeg (grey blocks) and still counts as decoded. Nonzero on success;
-// `recognised` is set to 1 once the header has been read.
+// The sink hears of colour images as red, green, blue bytes (format 9) and grey ones as one byte
+// a pixel without a palette (format 0). A sink that offers its rows in place gets them written
+// by libjpeg itself, already as its opaque 32-bit pixels; any other sink gets rows of that
+// format through ConvertPixels. A corrupt or cut stream ends the
+// decode, never the program: data that ends early is completed by libjpeg (grey blocks) and still
+// counts as decoded. Nonzero on success; `recognised` is set to 1 once the header has been read.
 int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    int32_t* recognised);
 

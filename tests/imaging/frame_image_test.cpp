@@ -18,6 +18,7 @@ namespace {
 
 using testing::CPixelBudgetScope;
 using testing::CScriptedDecoder;
+using testing::IsFreeForOtherThreads;
 using testing::MakeHeader;
 
 // A file for Load to open; the scripted decoder never reads it.
@@ -121,6 +122,20 @@ TEST_F(FrameImageTest, AFrameOutlivesItsImageWhileReferenced) {
     ASSERT_EQ(image.Load(m_path, kImageUnknown, &decoder), 1);
     EXPECT_EQ(frame->GetSurface().m_bits[1], 0xFF090909u);
     frame->Release();
+}
+
+// A decoder writing a frame's rows in place holds the image's lock until it ends, so readers
+// never see rows being written; a refused frame leaves the lock free.
+TEST(FrameImage, RowsInPlaceAreWrittenUnderTheImagesLock) {
+    CPixelBudgetScope budget(100);
+    CFrameImage image;
+    EXPECT_TRUE(image.BeginImageInPlace(MakeHeader(11, 10)).IsEmpty());
+    EXPECT_TRUE(IsFreeForOtherThreads(image.GetLock()));
+    ASSERT_FALSE(image.BeginImageInPlace(MakeHeader(10, 10)).IsEmpty());
+    EXPECT_FALSE(IsFreeForOtherThreads(image.GetLock()));
+    image.EndImageInPlace(10);
+    EXPECT_TRUE(IsFreeForOtherThreads(image.GetLock()));
+    EXPECT_EQ(image.GetFrameCount(), 1);
 }
 
 TEST(ImageFrame, CreateSizesThePixelTableExactly) {

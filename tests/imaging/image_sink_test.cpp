@@ -7,6 +7,7 @@
 #include "imaging/color_table.h"
 #include "imaging/dib_image_sink.h"
 #include "imaging/dib_section.h"
+#include "imaging/frame_image.h"
 #include "imaging/pixel_format.h"
 #include "imaging/rgba_color.h"
 #include "tests/imaging/imaging_test_support.h"
@@ -23,6 +24,17 @@ constexpr uint32_t kBlack = kOpaqueBlack;
 
 constexpr uint32_t Grey(uint32_t level) {
     return kOpaqueBlack | level * 0x010101u;
+}
+
+// Begins an image the usual way or, for a decoder that writes the rows itself, in place with
+// none of them written; either way the sink ends up as BeginImage leaves it. Whether accepted.
+bool BeginImageEitherWay(CImageSink& sink, const CImageHeader& header, bool inPlace) {
+    if (!inPlace)
+        return sink.BeginImage(header);
+    if (sink.BeginImageInPlace(header).IsEmpty())
+        return false;
+    sink.EndImageInPlace(0);
+    return true;
 }
 
 // One row in, one row of pixels out: every row names its format, bytes and what the target
@@ -283,18 +295,24 @@ TEST(ImageSink, ASecondImageIsTakenOnlyWhenLargerInBits) {
         {"smaller still", 1, 1, kPixelBgra64Big, false},
     };
     for (const CCase& c : cases) {
-        CDibSection bitmap;
-        CColorTable table(0, nullptr);
-        CDibImageSink dibSink(&bitmap, kFill);
-        CBufferImageSink bufferSink(&table, kFill);
-        for (CImageSink* sink :
-             {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
-            ASSERT_TRUE(sink->BeginImage(MakeHeader(4, 4)));
-            EXPECT_EQ(sink->BeginImage(MakeHeader(c.m_width, c.m_height, c.m_format)), c.m_accepted)
-                << c.m_name;
-            const CPixelSurface surface = sink->GetSurface();
-            EXPECT_EQ(surface.m_width, c.m_accepted ? c.m_width : 4) << c.m_name;
-            EXPECT_EQ(surface.m_bits[0], kFill) << c.m_name;
+        for (bool inPlace : {false, true}) {
+            CDibSection bitmap;
+            CColorTable table(0, nullptr);
+            CDibImageSink dibSink(&bitmap, kFill);
+            CBufferImageSink bufferSink(&table, kFill);
+            for (CImageSink* sink :
+                 {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
+                ASSERT_TRUE(sink->BeginImage(MakeHeader(4, 4)));
+                EXPECT_EQ(BeginImageEitherWay(*sink, MakeHeader(c.m_width, c.m_height, c.m_format),
+                                              inPlace),
+                          c.m_accepted)
+                    << c.m_name << (inPlace ? " in place" : "");
+                const CPixelSurface surface = sink->GetSurface();
+                EXPECT_EQ(surface.m_width, c.m_accepted ? c.m_width : 4) << c.m_name;
+                EXPECT_EQ(surface.m_bits[0], kFill) << c.m_name;
+                EXPECT_EQ(sink->GetHeader().m_format, c.m_accepted ? c.m_format : kPixelIndex8)
+                    << c.m_name;
+            }
         }
     }
 }
@@ -323,9 +341,11 @@ TEST(ImageSink, NoSingleImagePassesThePixelBudget) {
     CBufferImageSink bufferSink(&table);
     for (CImageSink* sink :
          {static_cast<CImageSink*>(&dibSink), static_cast<CImageSink*>(&bufferSink)}) {
-        EXPECT_FALSE(sink->BeginImage(MakeHeader(11, 10)));
-        EXPECT_TRUE(sink->GetSurface().IsEmpty());
-        EXPECT_TRUE(sink->BeginImage(MakeHeader(10, 10)));
+        for (bool inPlace : {false, true}) {
+            EXPECT_FALSE(BeginImageEitherWay(*sink, MakeHeader(11, 10), inPlace));
+            EXPECT_TRUE(sink->GetSurface().IsEmpty());
+        }
+        EXPECT_TRUE(BeginImageEitherWay(*sink, MakeHeader(10, 10), true));
     }
 }
 
@@ -340,6 +360,43 @@ TEST(ImageSink, ABufferSinkOfTheSameSizeRefillsInPlace) {
     EXPECT_EQ(table.GetPosition(), 4);
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(table.GetData()[i], 7u);
+}
+
+// A decoder that writes the rows itself gets the target unfilled; the rows it never finished
+// are filled at the end as BeginImage fills them (0 in a frame), and the rows it wrote stand,
+// blending sink or not.
+TEST(ImageSink, RowsWrittenInPlaceStandAndTheRestIsFilledAtTheEnd) {
+    CDibSection bitmap;
+    CColorTable table(0, nullptr);
+    CDibImageSink dibSink(&bitmap, kFill);
+    CBufferImageSink blendingSink(&table, kFill, true);
+    CFrameImage frames;
+    const struct {
+        const char* m_name;
+        CImageSink* m_sink;
+        uint32_t m_fill;
+    } cases[] = {{"bitmap", &dibSink, kFill},
+                 {"blending table", &blendingSink, kFill},
+                 {"frame", &frames, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.m_sink->OffersRowsInPlace()) << c.m_name;
+        const CPixelSurface rows = c.m_sink->BeginImageInPlace(MakeHeader(3, 4, kPixelRgb24));
+        ASSERT_EQ(rows.m_width, 3) << c.m_name;
+        ASSERT_EQ(rows.m_height, 4) << c.m_name;
+        EXPECT_EQ(c.m_sink->GetHeader().m_format, kPixelRgb24) << c.m_name;
+        EXPECT_EQ(c.m_sink->GetHeader().m_bitsPerPixel, 24) << c.m_name;
+        // Row 2 as a decode leaves a row it was inside when it stopped.
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                rows.Row(y)[x] = kBlack | static_cast<uint32_t>(y * 3 + x);
+        c.m_sink->EndImageInPlace(2);
+        const CPixelSurface surface = c.m_sink->GetSurface();
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(surface.Row(y)[x],
+                          y < 2 ? kBlack | static_cast<uint32_t>(y * 3 + x) : c.m_fill)
+                    << c.m_name << " at " << x << "," << y;
+    }
 }
 
 } // namespace

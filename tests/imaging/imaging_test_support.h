@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the imaging tests: headers, a decoder that plays a script into a sink, an allocator
-// that can run dry, and a scope that lowers the pixel budget.
+// that can run dry, a scope that lowers the pixel budget, a sink that converts every row and a look
+// at a lock.
 
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "imaging/color_table.h"
@@ -13,6 +15,7 @@
 #include "imaging/image_sink.h"
 #include "imaging/pixel_budget.h"
 #include "imaging/pixel_format.h"
+#include "platform/kernel/critical_section.h"
 
 namespace tollaven::testing {
 
@@ -101,6 +104,33 @@ public:
 
 private:
     int64_t m_saved;
+};
+
+// Whether another thread could take the lock now.
+inline bool IsFreeForOtherThreads(CCriticalSection& lock) {
+    bool taken = false;
+    std::thread([&] {
+        taken = lock.TryLock();
+        if (taken)
+            lock.Unlock();
+    }).join();
+    return taken;
+}
+
+// Takes rows through ConvertPixels only, as a sink that does not hand its target over would,
+// and passes them on to a sink that would.
+class CConvertingSink : public IImageSink {
+public:
+    explicit CConvertingSink(CImageSink& target) : m_target(target) {}
+    bool BeginImage(const CImageHeader& header) override { return m_target.BeginImage(header); }
+    bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
+                       const CColorTable* palette, const uint8_t* mask,
+                       int32_t maskBytes) override {
+        return m_target.ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
+    }
+
+private:
+    CImageSink& m_target;
 };
 
 } // namespace tollaven::testing

@@ -10,7 +10,11 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "imaging/buffer_image_sink.h"
 #include "imaging/buffer_read_stream.h"
+#include "imaging/color_table.h"
+#include "imaging/dib_image_sink.h"
+#include "imaging/dib_section.h"
 #include "imaging/frame_image.h"
 #include "imaging/image_decoder.h"
 #include "imaging/image_frame.h"
@@ -81,12 +85,8 @@ CDecodeOutcome DecodeJpegBytes(const std::string& bytes, IImageSink* sink,
     return outcome;
 }
 
-void ExpectMatchesLibjpeg(CFrameImage& frames, const std::string& bytes) {
-    CLibjpegImage reference;
-    DecodeWithLibjpeg(bytes, reference);
+void ExpectSurfaceMatches(const CPixelSurface& surface, const CLibjpegImage& reference) {
     ASSERT_TRUE(reference.m_decoded);
-    ASSERT_EQ(frames.GetFrameCount(), 1);
-    const CPixelSurface surface = frames.GetFrame(0)->GetSurface();
     ASSERT_EQ(surface.m_width, reference.m_width);
     ASSERT_EQ(surface.m_height, reference.m_height);
     const int32_t step = reference.m_components;
@@ -100,6 +100,13 @@ void ExpectMatchesLibjpeg(CFrameImage& frames, const std::string& bytes) {
             ASSERT_EQ(pixel.m_blue, sample[step == 3 ? 2 : 0]) << x << "," << y;
         }
     }
+}
+
+void ExpectMatchesLibjpeg(CFrameImage& frames, const std::string& bytes) {
+    CLibjpegImage reference;
+    DecodeWithLibjpeg(bytes, reference);
+    ASSERT_EQ(frames.GetFrameCount(), 1);
+    ExpectSurfaceMatches(frames.GetFrame(0)->GetSurface(), reference);
 }
 
 // Counts what the decoder asks of it and takes nothing.
@@ -174,6 +181,56 @@ TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
             EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_type, kImageJpeg);
             ExpectMatchesLibjpeg(frames, bytes);
         }
+    }
+}
+
+// libjpeg writes straight into the sinks that hand their rows over, and through ConvertPixels
+// into one that does not; a bitmap or table already of the picture's size, holding another
+// picture, is written over entirely. The sink hears of the file's format either way.
+TEST(JpegDecoderTest, EverySinkGetsLibjpegsPixels) {
+    constexpr uint32_t kOld = 0x12345678;
+    for (const CJpegCase& file :
+         {CJpegCase{"jpeg_420.jpg", kPixelRgb24}, CJpegCase{"jpeg_gray.jpg", kPixelIndex8}}) {
+        SCOPED_TRACE(file.m_file);
+        const std::string bytes = ReadFixture(file.m_file);
+        CLibjpegImage reference;
+        DecodeWithLibjpeg(bytes, reference);
+        ASSERT_TRUE(reference.m_decoded);
+
+        CColorTable reusedTable(0, nullptr);
+        ASSERT_TRUE(reusedTable.SizeForBitmap(reference.m_width, reference.m_height));
+        reusedTable.Fill(kOld);
+        CBufferImageSink reusedTableSink(&reusedTable, kOld);
+        CColorTable blendTable(0, nullptr);
+        CBufferImageSink blendingSink(&blendTable, kOld, true);
+        CDibSection bitmap;
+        ASSERT_EQ(bitmap.EnsureSize(reference.m_width, reference.m_height, false),
+                  kEnsureSizeCreated);
+        bitmap.Fill(kOld);
+        CDibImageSink bitmapSink(&bitmap);
+        CColorTable convertedTable(0, nullptr);
+        CBufferImageSink convertedTableSink(&convertedTable, kOld);
+        CConvertingSink convertingSink(convertedTableSink);
+        CFrameImage frames;
+        const struct {
+            const char* m_name;
+            IImageSink* m_decodeInto;
+            CImageSink* m_holder;
+        } sinks[] = {
+            {"reused table", &reusedTableSink, &reusedTableSink},
+            {"blending table", &blendingSink, &blendingSink},
+            {"reused bitmap", &bitmapSink, &bitmapSink},
+            {"rows converted", &convertingSink, &convertedTableSink},
+            {"frame", &frames, &frames},
+        };
+        for (const auto& sink : sinks) {
+            SCOPED_TRACE(sink.m_name);
+            EXPECT_EQ(DecodeJpegBytes(bytes, sink.m_decodeInto, 0).m_result, 1);
+            EXPECT_EQ(sink.m_holder->GetHeader().m_format, file.m_format);
+            ExpectSurfaceMatches(sink.m_holder->GetSurface(), reference);
+        }
+        // The frame's rows were written under its lock, given back at the end.
+        EXPECT_TRUE(IsFreeForOtherThreads(frames.GetLock()));
     }
 }
 
