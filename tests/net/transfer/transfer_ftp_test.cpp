@@ -516,5 +516,65 @@ TEST_F(TransferFtpTest, ControlAndDataGoThroughTunnellingProxies) {
         << LastLog();
 }
 
+// Replies no server of the matrix sends: each ends the transfer with a result of its own, never
+// with a hang or a wait for more.
+TEST_F(TransferFtpTest, ScriptedRepliesEndWithTheirResults) {
+    using testing::CloseConnection;
+    using testing::CScriptedServer;
+    using testing::Greet;
+    using testing::Hold;
+    std::string endless;
+    while (endless.size() <= 70000)
+        endless += "220-Welcome, and more welcome.\r\n";
+    const std::string login = "220 ready\r\n";
+    const struct {
+        const char* name;
+        std::vector<testing::SPeerStep> script;
+        int32_t result;
+        const char* logged;
+    } cases[] = {
+        {"endless greeting", {Greet(endless), Hold()}, kResultProtocolError, "reply too long"},
+        {"greeting of class 1",
+         {Greet("120 Ready in 5 minutes.\r\n"), Hold()},
+         kResultFtpError,
+         nullptr},
+        {"closed at once",
+         {CloseConnection()},
+         kResultControlConnectionClosed,
+         "Connection closed by server."},
+        {"no code",
+         {Greet("hello\r\n530 no\r\n"), Hold()},
+         kResultFtp5xx,
+         "3 digit number expected at the beginning of the server reply."},
+        {"USER refused",
+         {Greet(login), testing::Expect(16), Greet("421 Too many users.\r\n"), Hold()},
+         kResultFtp4xx,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedServer server(c.script);
+        const std::string url = "ftp://127.0.0.1:" + std::to_string(server.GetPort()) + "/a.bin";
+        EXPECT_EQ(Download(url, m_folder / c.name), c.result) << LastLog();
+        if (c.logged != nullptr) {
+            EXPECT_NE(LastLog().find(c.logged), std::string::npos) << LastLog();
+        }
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
+// A line break in a path would end the command there and send the rest as a command of its own.
+TEST_F(TransferFtpTest, APathWithALineBreakIsNeverSent) {
+    if (!StartPeer())
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    m_peer.WriteFile("file.bin", "keep me");
+    CRemoteResource request = MakeRequest(m_peer.Url("/x"), m_folder / "x");
+    ASSERT_TRUE(request.SetUrl(m_peer.Url("/x\r\nDELE /file.bin", "alice:secret")));
+    EXPECT_EQ(Run(request), kResultInvalidParameter) << LastLog();
+    EXPECT_NE(LastLog().find("Incorrect parameter \"FTP command\"."), std::string::npos);
+    EXPECT_EQ(m_peer.Commands().find("DELE"), std::string::npos) << m_peer.Commands();
+    EXPECT_EQ(ReadFile(m_peer.Root() + "/file.bin"), "keep me");
+}
+
 } // namespace
 } // namespace tollaven
