@@ -71,27 +71,18 @@ public:
     bool NotifyRequestsChanged() override { return true; }
 };
 
-class TransferFtpTest : public ::testing::Test {
+class TransferFtpTest : public testing::CEngineTest {
 protected:
-    void SetUp() override {
-        m_folder = testing::PrepareEngineTest("tollaven_ftp");
-        ASSERT_FALSE(m_folder.empty());
-        SetSetting(kSettingMaxConnects, 10);
-        SetSetting(kSettingMaxConnectsPerSite, 4);
+    TransferFtpTest() : CEngineTest("tollaven_ftp") {}
+    void Configure() override {
         SetSetting(kSettingConnectionRetries, 0);
         SetSetting(kSettingTransferRetries, 0);
-        SetSetting(kSettingConnectionDelay, 0);
         SetSetting(kSettingConnectionTimeout, 30);
-        m_manager->Start();
     }
     void TearDown() override {
-        m_manager->Stop();
-        m_manager->Release();
-        GetSessionPool()->CloseSessions(0);
+        CEngineTest::TearDown();
         GetPasswordStore()->RemoveAll();
-        fs::remove_all(m_folder);
     }
-    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
 
     // Starts the peer; false (the caller reports the missing peer) when pyftpdlib is missing.
     bool StartPeer(const std::string& mode = "plain", const std::vector<std::string>& args = {}) {
@@ -100,52 +91,14 @@ protected:
         EXPECT_TRUE(m_peer.Start(mode, args)) << m_peer.Output();
         return true;
     }
-    CTaskPtr Queue(const CRemoteResource& request) {
-        CTaskPtr task(new CTransferTask());
-        EXPECT_TRUE(task->SetRequest(request));
-        m_manager->AddTask(task.get());
-        task->Queue();
-        m_manager->Wake();
-        return task;
-    }
-    CRemoteResource MakeRequest(const std::string& url, const fs::path& local,
-                                int32_t kind = kTaskKindDownload, int32_t flags = 0) {
-        CRemoteResource request;
-        EXPECT_TRUE(request.SetUrl(url));
-        request.SetLocalPath(local.string());
-        request.SetTaskKind(kind, flags);
-        return request;
-    }
-    int32_t Finish(CTransferTask* task) {
-        EXPECT_TRUE(task->WaitForThread(kTransferWaitMs, nullptr));
-        return task->GetResult();
-    }
-    int32_t Run(const CRemoteResource& request) {
-        m_last = Queue(request);
-        return Finish(m_last.get());
-    }
-    int32_t Download(const std::string& url, const fs::path& local, int32_t flags = 0) {
-        return Run(MakeRequest(url, local, kTaskKindDownload, flags));
-    }
     CRemoteResource LastRequest() {
         CRemoteResource request;
         m_last->GetRequest(request);
         return request;
     }
-    std::string LogOf(CTransferTask* task) {
-        CLog* log = task->GetTaskLog();
-        std::string text = log != nullptr ? log->GetText() : "";
-        if (log != nullptr)
-            log->Release();
-        return text;
-    }
-    std::string LastLog() { return LogOf(m_last.get()); }
     std::string Served(const std::string& name) { return Sha256Of(m_peer.Root() + "/" + name); }
 
-    fs::path m_folder;
     CPyftpdPeer m_peer;
-    CTransferManager* m_manager = new CTransferManager();
-    CTaskPtr m_last;
 };
 
 // Every data connection type moves the same bytes: a binary file, a text file in ASCII mode, a
