@@ -320,32 +320,38 @@ TEST_F(TransferFtpTest, ServerFaultsEndWithTheirResults) {
     if (!CPyftpdPeer::IsInstalled())
         TOLLAVEN_MISSING_PEER("pyftpdlib");
     struct SCase {
-        const char* mode;
+        std::vector<std::string> mode;
         int dataConnectionType;
         const char* path;
         int32_t result;
         const char* logged; // a text the task's log must hold, or null
     };
     const SCase cases[] = {
-        {"short-size", 1, "/file.bin", kResultDataConnectionClosed,
+        // The file holds 5 bytes.
+        {{"reply", "SIZE", "213 10"},
+         1,
+         "/file.bin",
+         kResultDataConnectionClosed,
          "bytes expected 10, received 5."},
-        {"abort-after-data", 1, "/file.bin", kResultFtp4xx, nullptr},
-        {"foreign-pasv", 1, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
-        {"foreign-pasv", 2, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
-        {"never-connect", 0, "/file.bin", kSocketErrorTimedOut, nullptr},
+        {{"abort-after-data"}, 1, "/file.bin", kResultFtp4xx, nullptr},
+        // The whole file came: only the kept connection is lost.
+        {{"no-final-reply"}, 1, "/file.bin", kResultOk, "Timeout on: \"FTP reply read\"."},
+        {{"foreign-pasv"}, 1, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
+        {{"foreign-pasv"}, 2, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
+        {{"never-connect"}, 0, "/file.bin", kSocketErrorTimedOut, nullptr},
         // The 550 that came with the refused data connection is the outcome, not the refusal.
-        {"refuse-data", 1, "/file.bin", kResultFtp5xx, "550 Not now."},
-        {"plain", 1, "/missing.bin", kResultRemoteNotFound, nullptr},
+        {{"refuse-data"}, 1, "/file.bin", kResultFtp5xx, "550 Not now."},
+        {{"plain"}, 1, "/missing.bin", kResultRemoteNotFound, nullptr},
     };
     SetSetting(kSettingConnectionTimeout, 3);
     for (const SCase& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.dataConnectionType));
+        const std::string name = c.mode[0] + std::to_string(c.dataConnectionType);
+        SCOPED_TRACE(name);
         CPyftpdPeer peer;
-        ASSERT_TRUE(peer.Start(c.mode)) << peer.Output();
+        ASSERT_TRUE(peer.Start(c.mode[0], {c.mode.begin() + 1, c.mode.end()})) << peer.Output();
         peer.WriteFile("file.bin", "01234");
         SetSetting(kSettingFtpDataConnectionType, c.dataConnectionType);
-        const fs::path local =
-            m_folder / (std::string(c.mode) + std::to_string(c.dataConnectionType));
+        const fs::path local = m_folder / name;
         EXPECT_EQ(Download(peer.Url(c.path), local), c.result) << LastLog();
         if (c.logged != nullptr) {
             EXPECT_NE(LastLog().find(c.logged), std::string::npos) << LastLog();
@@ -353,6 +359,50 @@ TEST_F(TransferFtpTest, ServerFaultsEndWithTheirResults) {
         if (c.result == kResultOk || c.result == kResultDataConnectionClosed ||
             c.result == kResultFtp4xx) {
             EXPECT_EQ(ReadFile(local), "01234");
+        }
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
+// Facts from SIZE and MDTM replies that real servers rarely send: MDTM is UTC with or without
+// a fraction; anything else leaves the time out and says why.
+TEST_F(TransferFtpTest, FactsFromOddReplies) {
+    if (!CPyftpdPeer::IsInstalled())
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    const std::string modified =
+        CDateTime::FromParts(2004, 1, 15, 10, 30, 0).UtcToLocal().Format(kTimeFormat);
+    const struct {
+        const char* command;
+        const char* reply;
+        int64_t size;
+        const char* time; // null: no time
+        const char* lastAnswer;
+    } cases[] = {
+        {"MDTM", "213 20040115103000.123", 5, "", ""},
+        {"MDTM", "213 200401151030", 5, nullptr, "Cannot parse: 200401151030"},
+        {"MDTM", "550 Not here.", 5, nullptr, "550 Not here."},
+        {"SIZE", "213 ", -1, "", ""},
+        {"SIZE", "213 12 bytes", -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        CPyftpdPeer peer;
+        ASSERT_TRUE(peer.Start("reply", {c.command, c.reply})) << peer.Output();
+        peer.WriteFile("file.bin", "01234");
+        const std::string path = peer.Root() + "/file.bin";
+        const timeval stamps[2] = {{1074162600, 0}, {1074162600, 0}};
+        ASSERT_EQ(::utimes(path.c_str(), stamps), 0);
+        ASSERT_EQ(Run(MakeRequest(peer.Url("/file.bin"), m_folder / "facts", kTaskKindFileInfo)),
+                  kResultOk)
+            << LastLog();
+        const CRemoteResource facts = LastRequest();
+        EXPECT_EQ(facts.GetInt64Or(kPropRemoteSize, -2), c.size);
+        EXPECT_EQ(facts.GetIntValue(kPropSizeKnown), 1);
+        if (c.time == nullptr) {
+            EXPECT_FALSE(facts.Has(kPropRemoteTime));
+            EXPECT_EQ(facts.GetTextValue(kPropLastAnswer), c.lastAnswer);
+        } else {
+            EXPECT_EQ(facts.GetTextValue(kPropRemoteTime), modified);
         }
         GetSessionPool()->CloseSessions(0);
     }
