@@ -7,7 +7,8 @@ TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-t
 # poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans.
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core
-                        squid tinyproxy dante-server microsocks libgif-dev libpng-dev)
+                        squid tinyproxy dante-server microsocks python3-pyftpdlib libgif-dev
+                        libpng-dev)
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src
                            libjpeg-turbo-progs libpng-tools)

@@ -40,17 +40,9 @@ using testing::CCountingHttpServer;
 using testing::CNginxPeer;
 using testing::CTaskPtr;
 using testing::kTransferWaitMs;
+using testing::RandomBytes;
 using testing::ReadFile;
-
-std::string RandomBytes(size_t count, uint64_t seed) {
-    std::mt19937_64 generator(seed);
-    std::string bytes(count, '\0');
-    for (size_t i = 0; i + 8 <= count; i += 8) {
-        const uint64_t word = generator();
-        std::memcpy(&bytes[i], &word, 8);
-    }
-    return bytes;
-}
+using testing::Sha256Of;
 
 void WriteFile(const fs::path& path, const std::string& data) {
     fs::create_directories(path.parent_path());
@@ -61,77 +53,21 @@ bool WaitUntilTransfer(const std::function<bool()>& condition) {
     return testing::WaitUntil(condition, kTransferWaitMs);
 }
 
-// The digest that the standard tool computes.
-std::string Sha256Of(const fs::path& path) {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const size_t read = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, read);
-}
-
-class TransferEndToEndTest : public ::testing::Test {
+class TransferEndToEndTest : public testing::CEngineTest {
 protected:
-    void SetUp() override {
-        m_folder = testing::PrepareEngineTest("tollaven_e2e");
-        ASSERT_FALSE(m_folder.empty());
-        SetSetting(kSettingMaxConnects, 10);
-        SetSetting(kSettingMaxConnectsPerSite, 4);
+    TransferEndToEndTest() : CEngineTest("tollaven_e2e") {}
+    void Configure() override {
         SetSetting(kSettingConnectionRetries, 1);
         SetSetting(kSettingTransferRetries, 3);
-        SetSetting(kSettingConnectionDelay, 0);
-        m_manager->Start();
     }
-    void TearDown() override {
-        m_manager->Stop();
-        m_manager->Release();
-        GetSessionPool()->CloseSessions(0);
-        fs::remove_all(m_folder);
-    }
-    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
 
     bool StartNginx(const std::string& server = "") {
         if (!CNginxPeer::IsInstalled())
             return false;
         return m_nginx.Start(server);
     }
-    // A download task for `url` into `local`, queued and started.
-    CTaskPtr Queue(const std::string& url, const fs::path& local, int32_t flags = 0) {
-        CRemoteResource request;
-        EXPECT_TRUE(request.SetUrl(url));
-        request.SetLocalPath(local.string());
-        request.SetTaskKind(kTaskKindDownload, flags);
-        CTaskPtr task(new CTransferTask());
-        EXPECT_TRUE(task->SetRequest(request));
-        m_manager->AddTask(task.get());
-        task->Queue();
-        m_manager->Wake();
-        return task;
-    }
-    // Runs the task (again) to its end; its result.
-    int32_t Finish(CTransferTask* task) {
-        EXPECT_TRUE(task->WaitForThread(kTransferWaitMs, nullptr));
-        return task->GetResult();
-    }
-    int32_t Download(const std::string& url, const fs::path& local, int32_t flags = 0) {
-        m_last = Queue(url, local, flags);
-        return Finish(m_last.get());
-    }
-    std::string LogOf(CTransferTask* task) {
-        CLog* log = task->GetTaskLog();
-        std::string text = log != nullptr ? log->GetText() : "";
-        if (log != nullptr)
-            log->Release();
-        return text;
-    }
 
-    fs::path m_folder;
     CNginxPeer m_nginx;
-    CTransferManager* m_manager = new CTransferManager();
-    CTaskPtr m_last;
 };
 
 TEST_F(TransferEndToEndTest, AHundredMegabyteFileArrivesWhole) {
@@ -164,12 +100,7 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
     ASSERT_EQ(expected.size(), 64u);
     using testing::CProxyPeer;
     using testing::EProxyPeer;
-    struct SCase {
-        EProxyPeer peer;
-        const char* scheme;
-        const char* login;
-    };
-    const SCase cases[] = {
+    const testing::SProxyCase cases[] = {
         {EProxyPeer::kSquid, "http", ""},
         {EProxyPeer::kSquid, "https", ""},
         {EProxyPeer::kTinyproxy, "http", ""},
@@ -181,7 +112,7 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
         {EProxyPeer::kMicrosocks, "socks5", "alice"},
     };
     SetSetting(kSettingProxyHttpEnabled, 1);
-    for (const SCase& c : cases) {
+    for (const testing::SProxyCase& c : cases) {
         CProxyPeer proxy(c.peer);
         SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme);
         if (!proxy.IsInstalled())
