@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/resource/resource_info_cache.h"
+
+namespace tollaven {
+namespace {
+
+const CDateTime kNow = CDateTime::FromParts(2026, 6, 10, 12, 0, 0);
+
+// A finished transfer's facts: its type, its size and when they were learned.
+CRemoteResource Facts(const std::string& url, int32_t type, int64_t size,
+                      const std::string& learned = "06/09/2026 12:00:00") {
+    CRemoteResource resource;
+    EXPECT_TRUE(resource.SetUrl(url)) << url;
+    resource.SetInt(kPropLinkType, type);
+    resource.SetInt64(kPropRemoteSize, size);
+    resource.SetText(kPropInfoTime, learned);
+    return resource;
+}
+
+// The size a lookup of `url` copies into a fresh request; -1 when it answers nothing.
+int64_t LookedUpSize(CResourceInfoCache& cache, const std::string& url, bool post = false) {
+    CRemoteResource request;
+    EXPECT_TRUE(request.SetUrl(url)) << url;
+    if (post)
+        request.SetText(kPropPostData, "data:a=1");
+    if (cache.Lookup(request, kNow) != 1)
+        return -1;
+    return request.GetInt64Or(kPropRemoteSize, -2);
+}
+
+TEST(ResourceInfoCache, AnswersWhatWasStoredWhileFresh) {
+    CResourceInfoCache cache;
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/a"), -1); // nothing stored yet
+    cache.Store(Facts("http://bob:old@h.example/a", 1, 10));
+    cache.Store(Facts("http://h.example/fresh-edge", 1, 11, "06/05/2026 12:00:01"));
+    cache.Store(Facts("http://h.example/stale", 1, 12, "06/05/2026 12:00:00"));
+    cache.Store(Facts("http://h.example/unreadable", 1, 13, "yesterday"));
+    cache.Store(Facts("http://h.example/untimed", 1, 14, ""));
+    cache.Store(Facts("http://h.example/future", 1, 15, "06/11/2026 12:00:00"));
+    cache.Store(Facts("http://h.example/untyped", 0, 16));
+    cache.Store(Facts("http://h.example/badtype", 20, 17));
+    cache.Store(Facts("http://h.example/docs", 1, 18));
+    cache.Store(Facts("http://h.example/docs/", 2, 19));
+    cache.Store(Facts("http://h.example", 2, 20));
+    cache.Store(Facts("http://h.example/", 2, 21));
+    cache.Store(Facts("http://h.example/x//y", 1, 22));
+    cache.Store(Facts("http://h.example/back\\slash", 1, 23));
+    cache.Store(Facts("http://h.example/%25", 1, 24));
+    CRemoteResource posted = Facts("http://h.example/form", 1, 25);
+    posted.SetText(kPropPostData, "data:a=1");
+    cache.Store(posted);
+
+    struct Case {
+        const char* url;
+        int64_t size;
+    } cases[] = {
+        // Same entry whatever the password, none for another user.
+        {"http://bob:new@h.example/a", 10},
+        {"http://bob@h.example/a", 10},
+        {"http://alice@h.example/a", -1},
+        {"http://h.example/a", -1},
+        // Five days old or more, no readable time, a time to come: stale.
+        {"http://h.example/fresh-edge", 11},
+        {"http://h.example/stale", -1},
+        {"http://h.example/unreadable", -1},
+        {"http://h.example/untimed", -1},
+        {"http://h.example/future", -1},
+        {"http://h.example/untyped", -1},
+        {"http://h.example/badtype", -1},
+        // A trailing, doubled or backslashed separator names another resource.
+        {"http://h.example/docs", 18},
+        {"http://h.example/docs/", 19},
+        {"http://h.example", 20},
+        {"http://h.example/", 21},
+        {"http://h.example/x//y", 22},
+        {"http://h.example/x/y", -1},
+        {"http://h.example/back\\slash", 23},
+        {"http://h.example/back/slash", -1},
+        {"http://h.example/%25", 24},
+        {"http://h.example/%", -1},
+        {"http://h.example/form", -1},
+        {"http://other.example/a", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LookedUpSize(cache, c.url), c.size) << c.url;
+    // A request with a POST body is never answered from the cache.
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/docs", true), -1);
+}
+
+TEST(ResourceInfoCache, InvalidateClearAndVisit) {
+    CResourceInfoCache cache;
+    cache.Store(Facts("http://h.example/a", 1, 1));
+    cache.Store(Facts("http://h.example/a/b", 1, 2));
+    cache.Store(Facts("http://h.example/a/c", 1, 3));
+    cache.Store(Facts("http://h.example/old", 1, 4, "01/01/2026 00:00:00"));
+    cache.Store(Facts("ftp://f.example/pub/", 3, 5));
+
+    cache.Invalidate(Facts("http://h.example/a/c", 1, 0));
+    cache.Invalidate(Facts("http://h.example/never-stored", 1, 0));
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/a/c"), -1);
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/a"), 1);
+
+    struct CCollector : IResourceInfoVisitor {
+        void VisitResourceInfo(const CRemoteResource& resource) override {
+            urls.push_back(resource.GetUrl(true, true, false));
+        }
+        std::vector<std::string> urls;
+    } visited;
+    cache.ForEach(visited, kNow);
+    // Fresh entries only, a node before its children.
+    EXPECT_EQ(visited.urls, (std::vector<std::string>{"ftp://f.example/pub/", "http://h.example/a",
+                                                      "http://h.example/a/b"}));
+
+    // Storing again makes an invalidated entry answer.
+    cache.Store(Facts("http://h.example/a/c", 1, 6));
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/a/c"), 6);
+
+    cache.Clear();
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/a"), -1);
+    cache.Store(Facts("http://h.example/a", 1, 7));
+    EXPECT_EQ(LookedUpSize(cache, "http://h.example/a"), 7);
+}
+
+// The cached copy keeps the address without its password.
+TEST(ResourceInfoCache, KeepsNoPassword) {
+    CResourceInfoCache cache;
+    cache.Store(Facts("http://bob:secret@h.example/a", 1, 1));
+    struct CCollector : IResourceInfoVisitor {
+        void VisitResourceInfo(const CRemoteResource& resource) override {
+            passwords.push_back(resource.GetPassword());
+        }
+        std::vector<std::string> passwords;
+    } visited;
+    cache.ForEach(visited, kNow);
+    EXPECT_EQ(visited.passwords, std::vector<std::string>{""});
+}
+
+TEST(ResourceInfoCache, OneCachePerProcess) {
+    EXPECT_NE(GetSingletonResourceInfo(), nullptr);
+    EXPECT_EQ(GetSingletonResourceInfo(), GetSingletonResourceInfo());
+}
+
+} // namespace
+} // namespace tollaven
