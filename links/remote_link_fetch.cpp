@@ -14,6 +14,7 @@
 #include "links/site_item.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
+#include "net/resource/resource_info_cache.h"
 #include "net/session/request_broker.h"
 #include "net/transfer/transfer_manager.h"
 #include "net/transfer/transfer_task.h"
@@ -53,6 +54,10 @@ void CRemoteLinkItem::StartFetch() {
     CRemoteResource request;
     if (!request.SetUrl(GetUrl())) {
         SetBroken(kResultInvalidParameter, true);
+        return;
+    }
+    if (kind == kDownloadKindLocalCheck) {
+        CheckLocalCopy(request);
         return;
     }
     CTransferTask* queued = nullptr;
@@ -176,11 +181,41 @@ bool CRemoteLinkItem::TakeNumberedName() {
     return false;
 }
 
+// A job that only checks what is already on disk compares the local file with what the last
+// transfer of the address learned; nothing is fetched.
+void CRemoteLinkItem::CheckLocalCopy(CRemoteResource& request) {
+    const bool known = GetSingletonResourceInfo()->Lookup(request) == 1;
+    {
+        CScopedLock lock(GetDataItemLock());
+        {
+            CNotifyPause pause(*this);
+            if (known)
+                UpdateFromResource(request);
+            const std::string local = GetLocalPath();
+            const int64_t size =
+                local.starts_with('/') && FileExists(local) ? GetPathSize(local) : -1;
+            int32_t status = kLinkStatusOffline;
+            if (known && size < 0)
+                status = kLinkStatusInfoOnly;
+            else if (known)
+                status =
+                    size == CBaseDataItem::GetSize(0) ? kLinkStatusDownloaded : kLinkStatusInfoOnly;
+            SetStatus(status);
+        }
+        NotifyObservers(kDataItemChangedData);
+    }
+    NotifyParentObservers(kLinkItemChildChanged);
+}
+
 bool CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t cache) {
+    // The cache is asked without the item lock; what it knows goes into the node below.
+    const bool known = cache == 1 && GetSingletonResourceInfo()->Lookup(request) == 1;
     CScopedLock lock(GetDataItemLock());
     if (GetStatus() != kLinkStatusWaiting)
         return false;
     CNotifyPause pause(*this);
+    if (known)
+        UpdateFromResource(request);
     request.SetLocalPath(GetLocalPath());
     if (request.GetPath().empty())
         request.SetUrl(GetUrl() + "/");

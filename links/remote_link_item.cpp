@@ -6,6 +6,7 @@
 #include "links/link_project.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
+#include "net/resource/resource_info_cache.h"
 #include "net/session/request_broker.h"
 #include "net/transfer/transfer_manager.h"
 #include "net/transfer/transfer_task.h"
@@ -89,8 +90,11 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     task->GetStatus(status);
     const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
     CRemoteResource request;
-    if (ended)
+    if (ended) {
         task->GetRequest(request);
+        // What the transfer learned answers later requests of the address.
+        GetSingletonResourceInfo()->Store(request);
+    }
     bool complete = false;
     {
         CScopedLock lock(GetDataItemLock());

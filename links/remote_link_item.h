@@ -71,6 +71,7 @@ private:
     // Asks (or takes the remembered answer); 4 is only answered with a usable new path.
     int32_t AskReplace();
     bool TakeNumberedName();
+    void CheckLocalCopy(CRemoteResource& request);
     // Fills the request and the task under the item lock; false when nothing is to be queued.
     bool PrepareRequest(CRemoteResource& request, int32_t cache);
     void ApplyEnd(const CTaskStatus& status, const CRemoteResource* request);

@@ -69,8 +69,6 @@ public:
 
     static constexpr int32_t kBatchSize = 20;
     static constexpr uint32_t kBatchWaitMs = 100;
-    // At most this many addresses come from one URL mask.
-    static constexpr int32_t kMaxMaskAddresses = 100000;
 
     // A new project with a reference count of 1 and no thread.
     static CWalkProject* Create();
