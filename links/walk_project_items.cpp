@@ -344,8 +344,13 @@ void CWalkProject::Close() {
 void CWalkProject::RemoveItem(CLinkItem* node) {
     if (node == nullptr)
         return;
-    node->StopTree(false);
     std::vector<CLinkItem*> tree = CollectTree(node);
+    // Duplicates elsewhere in the project follow their stopped primary: left Waiting, they
+    // would stay so unqueued once the primary is gone and one of them takes its place.
+    for (CLinkItem* item : tree) {
+        if (item->Stop(false) == 1)
+            item->SyncDuplicates();
+    }
     {
         CScopedLock lock(m_queueLock);
         CScopedLock itemLock(GetDataItemLock());
@@ -377,11 +382,13 @@ void CWalkProject::ForgetRoot(CLinkItem* node) {
 }
 
 int32_t CWalkProject::Restart(int32_t step, int32_t mode) {
-    if (IsRunning())
-        return 0;
     int32_t count = 0;
     {
+        // Under the queue lock no thread starts or ends (Wake and the thread's end take it), so
+        // the site items change while no walk reads them.
         CScopedLock lock(m_queueLock);
+        if (IsRunning())
+            return 0;
         for (CLinkItem* root : std::vector<CLinkItem*>(m_roots)) {
             CSiteItem* site = root->GetSiteItem();
             if (mode == kRestartDeeper) {
