@@ -1,5 +1,7 @@
 #include "links/remote_link_item.h"
 
+#include <utility>
+
 #include "core/base/result_code.h"
 #include "core/text/date_text.h"
 #include "core/url/link_type.h"
@@ -49,6 +51,18 @@ CRemoteLinkItem::~CRemoteLinkItem() {
     if (m_task != nullptr) {
         m_task->Complete();
         m_task->Release();
+    }
+}
+
+void CRemoteLinkItem::ReleaseTask() {
+    CTransferTask* task = nullptr;
+    {
+        CScopedLock lock(GetDataItemLock());
+        std::swap(task, m_task);
+    }
+    if (task != nullptr) {
+        task->Complete();
+        task->Release();
     }
 }
 

@@ -54,6 +54,10 @@ public:
     // its task stopped, or completed with `force` or when it has finished.
     int32_t Stop(bool force) override;
 
+    // Completes and lets go of the task, with no lock held (the project does this before it
+    // drops nodes, whose last release may come under the item lock).
+    void ReleaseTask();
+
     // Time (603), size (602), bytes present locally (702) and link type (604; outside 1..19
     // FILE) from what a server said.
     void UpdateFromResource(const CRemoteResource& resource);

@@ -322,6 +322,8 @@ void CWalkProject::Clear() {
     for (CBaseDataItem* item : items) {
         if (auto* link = dynamic_cast<CLinkItem*>(item)) {
             link->Stop(true);
+            if (auto* remote = dynamic_cast<CRemoteLinkItem*>(link))
+                remote->ReleaseTask();
             link->RemoveStats(m_stats);
         }
     }
@@ -350,6 +352,8 @@ void CWalkProject::RemoveItem(CLinkItem* node) {
     for (CLinkItem* item : tree) {
         if (item->Stop(false) == 1)
             item->SyncDuplicates();
+        if (auto* remote = dynamic_cast<CRemoteLinkItem*>(item))
+            remote->ReleaseTask();
     }
     {
         CScopedLock lock(m_queueLock);
