@@ -310,8 +310,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
 }
 
 void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
-    CLinkIndex* index = GetLinkIndex();
-    if (index != nullptr && page->GetType() == kLinkTypeLocalFolder)
+    if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);
     CDataItemArray kept;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
@@ -324,11 +323,13 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
         CLinkItem* existing = nullptr;
         if (node->GetShellItemId() != nullptr) {
             existing = page->FindChildByAddress(node, false, true);
-        } else if (index != nullptr) {
+        } else {
             CScopedLock lock(GetDataItemLock());
+            CLinkIndex* index = GetLinkIndex();
             const std::string key = node->GetIndexKey();
-            CLinkIndex* entry =
-                key.empty() ? nullptr : index->FindIndexNode(key, node->GetUrl().empty());
+            CLinkIndex* entry = key.empty() || index == nullptr
+                                    ? nullptr
+                                    : index->FindIndexNode(key, node->GetUrl().empty());
             for (CLinkItem* item = entry != nullptr ? entry->GetPrimary() : nullptr;
                  item != nullptr && existing == nullptr; item = item->GetNextDuplicate()) {
                 if (item->GetParent(false) == page) {

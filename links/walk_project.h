@@ -183,7 +183,7 @@ private:
 
     // Guarded by the queue lock.
     CCriticalSection m_queueLock;
-    CLinkIndex* m_index = nullptr;
+    std::atomic<CLinkIndex*> m_index{nullptr}; // written under the queue lock
     CWalkQueue m_queue;
     uint32_t m_lastStartId = 0;
     std::vector<CLinkItem*> m_roots;  // tops of the trees, referenced

@@ -80,9 +80,10 @@ int32_t CWalkProject::Release() {
     return count;
 }
 
+// Read without the queue lock: nodes ask under the item lock, which comes after it. The index
+// is only ever released under the item lock, so a caller holding that lock keeps it alive.
 CLinkIndex* CWalkProject::GetLinkIndex() {
-    CScopedLock lock(m_queueLock);
-    return m_index;
+    return m_index.load();
 }
 
 CLinkStats* CWalkProject::GetLinkStats() {
@@ -252,9 +253,9 @@ void CWalkProject::Enqueue(CLinkItem* node) {
     CScopedLock lock(m_queueLock);
     if (node->GetStatus() == kLinkStatusWaiting)
         m_queue.Append(node->GetId());
-    if (m_index == nullptr)
-        m_index = CLinkIndex::Create();
-    node->RegisterInIndex(m_index);
+    if (m_index.load() == nullptr)
+        m_index.store(CLinkIndex::Create());
+    node->RegisterInIndex(m_index.load());
 }
 
 void CWalkProject::Requeue(CLinkItem* item) {
@@ -316,8 +317,7 @@ void CWalkProject::Clear() {
         m_items->RemoveAll();
         roots.swap(m_roots);
         starts.swap(m_starts);
-        index = m_index;
-        m_index = nullptr;
+        index = m_index.exchange(nullptr);
     }
     for (CBaseDataItem* item : items) {
         if (auto* link = dynamic_cast<CLinkItem*>(item)) {
@@ -331,8 +331,10 @@ void CWalkProject::Clear() {
         item->Release();
     ReleaseAll(starts);
     ReleaseAll(roots);
-    if (index != nullptr)
+    if (index != nullptr) {
+        CScopedLock lock(GetDataItemLock());
         index->Release();
+    }
     m_stats->Reset();
     // A large walk leaves much freed memory in the allocator's arenas.
     malloc_trim(0);
