@@ -26,7 +26,7 @@ walker="$build/bench/walk_driver"
 for count in 1000 10000; do
     mkdir -p "$work/www/w$count"
     head -c $((count * 1024)) /dev/urandom >"$work/w$count.all"
-    split -a 5 -d -b 1024 "$work/w$count.all" "$work/www/w$count/t"
+    split -a 5 -d -b 1024 --additional-suffix=.bin "$work/w$count.all" "$work/www/w$count/t"
     rm "$work/w$count.all"
 done
 chmod -R a+rX "$work/www"
@@ -45,10 +45,11 @@ for count in 1000 10000; do
         echo "$base/w$count/$(basename "$file")" >>"$work/w$count.list"
     done
     last=$(printf '%05d' $((count - 1)))
+    # Both keep a log of every transfer, as the program does.
     compare_run "$count|transfer driver -8" "check $count" \
-        "$driver" --connections 8 --no-log --out "$work/out" --list "$work/w$count.list"
+        "$driver" --connections 8 --out "$work/out" --list "$work/w$count.list"
     compare_run "$count|walk driver -8" "check $count" \
-        "$walker" --connections 8 --out "$work/out" --mask "$base/w$count/t<00000-$last>"
+        "$walker" --connections 8 --out "$work/out" --mask "$base/w$count/t<00000-$last>.bin"
 done
 
 printf '\n%-6s %-22s %9s %9s %9s %12s %s\n' files driver "wall s" "user s" "sys s" "us/file" check
@@ -60,5 +61,5 @@ for row in "${results[@]}"; do
 done
 echo
 rm -rf "$work/out" && mkdir -p "$work/out"
-echo "memory (walk of 10000 files): $("$walker" --connections 8 --out "$work/out" --mask "$base/w10000/t<00000-09999>")"
+echo "memory (walk of 10000 files): $("$walker" --connections 8 --out "$work/out" --mask "$base/w10000/t<00000-09999>.bin")"
 echo "clear: $("$walker" --clear "$clear_nodes")"

@@ -10,29 +10,13 @@
 #include "links/link_stats.h"
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
+#include "links/walk_batch.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/transfer_task.h"
 #include "platform/kernel/clock.h"
 
 namespace tollaven {
-
-// Wakes the walker when a task of its batch changes state; only sets an event, as a task
-// listener must.
-class CWalkProject::CBatchListener : public ITaskListener {
-public:
-    explicit CBatchListener(CEvent& event) : m_event(event) {}
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    bool OnTaskChanged(ITaskItem*, int32_t code) override {
-        if ((code & kTaskChangedState) != 0)
-            m_event.Set();
-        return true;
-    }
-
-private:
-    CEvent& m_event;
-};
 
 int32_t CWalkProject::Run() {
     IWalkReportSink* report = nullptr;
@@ -51,10 +35,10 @@ int32_t CWalkProject::Run() {
     m_walkStartTick.store(GetTickCount32());
     m_walkEndTick.store(0xFFFFFFFF);
     m_statsAtStart.store(m_stats->CountEnded(false));
-    std::vector<CLinkItem*> batch;
+    CWalkBatch batch;
     while (!IsStopRequested()) {
         FillBatch(batch);
-        if (batch.empty()) {
+        if (batch.IsEmpty()) {
             if (EndWalkIfIdle()) {
                 CallOwner(kWalkDone, true);
                 return kWalkDone;
@@ -65,8 +49,7 @@ int32_t CWalkProject::Run() {
         }
         ProcessBatch(batch);
     }
-    for (CLinkItem* node : batch)
-        node->Release();
+    batch.RemoveAll();
     StopItems();
     return Finish(kWalkStopped);
 }
@@ -152,9 +135,9 @@ CLinkItem* CWalkProject::PopWaiting() {
     return nullptr;
 }
 
-bool CWalkProject::FillBatch(std::vector<CLinkItem*>& batch) {
+bool CWalkProject::FillBatch(CWalkBatch& batch) {
     std::vector<uint32_t> later;
-    while (batch.size() < static_cast<size_t>(kBatchSize)) {
+    while (batch.GetCount() < static_cast<size_t>(kBatchSize)) {
         CLinkItem* node = PopWaiting();
         if (node == nullptr)
             break;
@@ -172,7 +155,7 @@ bool CWalkProject::FillBatch(std::vector<CLinkItem*>& batch) {
             node->Release();
             continue;
         }
-        batch.push_back(node);
+        batch.Add(node);
         if (primary->GetStatus() == kLinkStatusDownloaded)
             ParseContent(primary);
         primary->SyncDuplicates();
@@ -182,48 +165,33 @@ bool CWalkProject::FillBatch(std::vector<CLinkItem*>& batch) {
         CScopedLock lock(m_queueLock);
         m_queue.Append(later.data(), static_cast<uint32_t>(later.size()));
     }
-    return !batch.empty();
+    return !batch.IsEmpty();
 }
 
-void CWalkProject::ProcessBatch(std::vector<CLinkItem*>& batch) {
-    Retire(batch);
-    while (!batch.empty() && !IsStopRequested()) {
-        WaitForBatch(batch);
+void CWalkProject::ProcessBatch(CWalkBatch& batch) {
+    Retire(batch, true);
+    while (!batch.IsEmpty() && !IsStopRequested()) {
+        // Until a task of the batch changes state, a stop is asked or 100 ms passed.
+        const bool changed = batch.Wait(GetStopEvent(), kBatchWaitMs);
         if (IsStopRequested())
             return;
-        Retire(batch);
+        Retire(batch, !changed);
     }
 }
 
-// Until any task of the batch changes state, a stop is asked or 100 ms passed: a finished slot
-// is refilled at once rather than after the slowest transfer of the batch.
-void CWalkProject::WaitForBatch(const std::vector<CLinkItem*>& batch) {
-    CBatchListener listener(m_batchEvent);
-    std::vector<CTransferTask*> tasks;
-    bool ended = false;
-    for (CLinkItem* node : batch) {
-        CTransferTask* task = node->GetTask(true);
-        if (task == nullptr)
-            continue;
-        task->AddListener(&listener);
-        tasks.push_back(task);
-        const int32_t state = task->GetState();
-        if (state != kTaskQueued && state != kTaskRunning)
-            ended = true;
-    }
-    if (!ended && !tasks.empty())
-        WaitForEither(GetStopEvent(), m_batchEvent, kBatchWaitMs);
-    for (CTransferTask* task : tasks) {
-        task->RemoveListener(&listener);
-        task->Release();
-    }
-}
-
-void CWalkProject::Retire(std::vector<CLinkItem*>& batch) {
-    for (size_t i = 0; i < batch.size();) {
-        CLinkItem* node = batch[i];
+// Looks at the nodes whose task changed state (with `all`, at every node), lets go of those
+// that ended and refills the batch.
+void CWalkProject::Retire(CWalkBatch& batch, bool all) {
+    const std::vector<ITaskItem*> changed = batch.TakeChanged();
+    for (size_t i = 0; i < batch.GetCount();) {
+        const CWalkBatch::SEntry entry = batch[i];
+        CLinkItem* node = entry.node;
         if (node->IsPrimary() && node->GetStatus() == kLinkStatusProcessing) {
-            CheckFetched(node);
+            const bool moved = all || entry.task == nullptr ||
+                               std::binary_search(changed.begin(), changed.end(),
+                                                  static_cast<ITaskItem*>(entry.task));
+            if (moved)
+                CheckFetched(node);
             if (node->GetStatus() == kLinkStatusProcessing) {
                 ++i;
                 continue;
@@ -232,8 +200,7 @@ void CWalkProject::Retire(std::vector<CLinkItem*>& batch) {
         }
         if (IsStopRequested())
             return;
-        batch.erase(batch.begin() + static_cast<std::ptrdiff_t>(i));
-        node->Release();
+        batch.Remove(i);
         CScopedLock lock(m_ownerLock);
         m_ownerPending = true;
     }

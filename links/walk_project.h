@@ -33,6 +33,7 @@ class CLinkItem;
 class CLinkStats;
 class CSiteItem;
 class CRemoteLinkItem;
+class CWalkBatch;
 
 // The set of the project's nodes: every start item with its whole tree.
 using CWalkItemSet = CDataItemSet;
@@ -142,16 +143,13 @@ protected:
     int32_t Run() override;
 
 private:
-    class CBatchListener;
-
     CWalkProject();
     ~CWalkProject() override;
 
     CLinkItem* PopWaiting();
-    bool FillBatch(std::vector<CLinkItem*>& batch);
-    void ProcessBatch(std::vector<CLinkItem*>& batch);
-    void WaitForBatch(const std::vector<CLinkItem*>& batch);
-    void Retire(std::vector<CLinkItem*>& batch);
+    bool FillBatch(CWalkBatch& batch);
+    void ProcessBatch(CWalkBatch& batch);
+    void Retire(CWalkBatch& batch, bool all);
     void CheckFetched(CLinkItem* node);
     void AddRedirectTarget(CLinkItem* node);
     // The folder nodes above a local or FTP start node; gives the top one.
@@ -199,9 +197,6 @@ private:
     std::atomic<uint32_t> m_reportEndTick{0xFFFFFFFF};
     std::atomic<int32_t> m_statsAtStart{0};
     std::atomic<int32_t> m_finishCode{0};
-
-    // The walker thread's wait for the end of any task of its batch.
-    CEvent m_batchEvent{false, false};
 };
 
 } // namespace tollaven
