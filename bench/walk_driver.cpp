@@ -9,7 +9,6 @@
 // --clear builds a project of that many nodes (a start node and its children, none fetched) and
 // prints how long Clear takes to give them back.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,9 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/settings/setting_ids.h"
-#include "core/settings/settings_schema.h"
-#include "core/settings/settings_store.h"
+#include "bench/driver_support.h"
 #include "core/tasks/singleton.h"
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
@@ -57,13 +54,6 @@ bool ParseOptions(int argc, char** argv, SOptions& options) {
     return options.clearNodes > 0 || (!options.out.empty() && !options.mask.empty());
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -77,13 +67,7 @@ long ResidentBytes() {
 }
 
 void ApplySettings(const SOptions& options) {
-    CSettingsSchema* schema = GetSettingsSchema();
-    schema->RegisterDefaults(kSettingsGroupAll);
-    for (int i = 0; i < schema->GetEntryCount(); ++i)
-        CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
-    GetSettingsStore()->SetInt(kSettingMaxConnects, options.connections);
-    GetSettingsStore()->SetInt(kSettingMaxConnectsPerSite, options.connections);
-    GetSettingsStore()->SetInt(kSettingConnectionDelay, 0);
+    bench::ApplyFreshSettings(options.connections);
 }
 
 void OnWalkEnd(void* context, int32_t code, int32_t) {
@@ -106,12 +90,12 @@ int RunWalk(const SOptions& options) {
 
     const long residentBefore = ResidentBytes();
     const auto start = Clock::now();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = bench::CpuSeconds();
     int result = project->AddSite(site, false) == 1 ? 0 : 1;
     if (result == 0)
         ended.Wait(kInfinite);
     const double wall = SecondsSince(start);
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = bench::CpuSeconds() - cpuBefore;
 
     CLinkItem* top = project->FindItem(project->GetLastStartId(), false);
     const int32_t files = top != nullptr ? top->GetChildCount() : 0;

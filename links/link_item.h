@@ -43,6 +43,9 @@ constexpr uint32_t kLinkItemInfoOnly = 0x800;     // the next fetch only asks ab
 constexpr int kLinkItemChangedParsed = 9; // the node became Downloaded & Parsed
 constexpr int kLinkItemChildChanged = 64; // told to the parent: a child's status or category
 
+// An address as nodes compare it: '\\' read as '/', trailing separators dropped.
+std::string ComparableAddress(std::string_view address);
+
 class CLinkItem : public CBaseDataItem {
 public:
     // Holds a reference to `siteItem` (which may be null). With `classify` the node takes

@@ -21,15 +21,6 @@
 namespace tollaven {
 namespace {
 
-// A start address as FindStartItem compares it: '\' read as '/', trailing separators dropped.
-std::string ComparableStartAddress(std::string_view address) {
-    std::string out;
-    AppendWithForwardSlashes(out, address);
-    while (!out.empty() && out.back() == '/')
-        out.pop_back();
-    return out;
-}
-
 // The node and all its descendants, each with a reference; the node first.
 std::vector<CLinkItem*> CollectTree(CLinkItem* top) {
     class CCollector : public IDataItemVisitor {
@@ -199,7 +190,7 @@ CLinkItem* CWalkProject::AddUrlPath(CLinkItem* start) {
         site != nullptr && site->GetIntOption(kSiteDownloadKind) == kDownloadKindMyComputer;
     std::vector<CLinkItem*> chain;
     if (start->GetProtocol() == kLinkProtocolLocal) {
-        std::string path = ComparableStartAddress(start->GetLocalPath());
+        std::string path = ComparableAddress(start->GetLocalPath());
         for (size_t slash = path.find('/'); !path.empty() && slash != std::string::npos;
              slash = path.find('/', slash + 1)) {
             const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
@@ -217,7 +208,7 @@ CLinkItem* CWalkProject::AddUrlPath(CLinkItem* start) {
     } else {
         if (start->GetType() == kLinkTypeUnknown)
             start->SetType(kLinkTypeFtpList);
-        const std::string url = ComparableStartAddress(start->GetUrl());
+        const std::string url = ComparableAddress(start->GetUrl());
         const size_t pathStart = FindUrlPath(url);
         if (pathStart != std::string::npos) {
             for (size_t slash = url.find('/', pathStart + 1); slash != std::string::npos;
@@ -442,10 +433,10 @@ int32_t CWalkProject::GetItems(CDataItemArray* items, CDataItemIdMap* idMap) {
 }
 
 CLinkItem* CWalkProject::FindStartItem(std::string_view address, bool addRef) {
-    const std::string wanted = ComparableStartAddress(address);
+    const std::string wanted = ComparableAddress(address);
     CScopedLock lock(m_queueLock);
     for (CLinkItem* start : m_starts) {
-        if (ComparableStartAddress(start->GetAddress()) == wanted) {
+        if (ComparableAddress(start->GetAddress()) == wanted) {
             if (addRef)
                 start->AddRef();
             return start;

@@ -26,18 +26,8 @@ using testing::CCountingHttpServer;
 using testing::CNginxPeer;
 using testing::kTransferWaitMs;
 using testing::ReadFile;
+using testing::Sha256Of;
 using testing::WaitUntil;
-
-std::string Sha256Of(const fs::path& path) {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const size_t read = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, read);
-}
 
 void WriteLocal(const fs::path& path, const std::string& data) {
     fs::create_directories(path.parent_path());

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,18 @@ struct STaskRelease {
     }
 };
 using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
+
+// The SHA-256 digest of a file in hex, as the standard tool computes it; "" when it cannot.
+inline std::string Sha256Of(const std::filesystem::path& path) {
+    const std::string command = "sha256sum '" + path.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    char digest[65] = {};
+    const size_t read = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(digest, read);
+}
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -41,6 +41,7 @@ using testing::CNginxPeer;
 using testing::CTaskPtr;
 using testing::kTransferWaitMs;
 using testing::ReadFile;
+using testing::Sha256Of;
 
 std::string RandomBytes(size_t count, uint64_t seed) {
     std::mt19937_64 generator(seed);
@@ -59,18 +60,6 @@ void WriteFile(const fs::path& path, const std::string& data) {
 
 bool WaitUntilTransfer(const std::function<bool()>& condition) {
     return testing::WaitUntil(condition, kTransferWaitMs);
-}
-
-// The digest that the standard tool computes.
-std::string Sha256Of(const fs::path& path) {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const size_t read = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, read);
 }
 
 class TransferEndToEndTest : public ::testing::Test {
