@@ -244,6 +244,28 @@ TEST_F(WalkProjectTest, AddSiteRefusals) {
     CSiteItem* mine = MakeSite("http://example.invalid/", kDownloadKindMyComputer);
     m_project->AddSite(mine, false);
     EXPECT_EQ(mine->GetTextOption(kSiteUri), "My Computer");
+    // Clearing first takes even a known address, and leaves it the only start item.
+    EXPECT_EQ(m_project->AddSite(MakeSite(local.string(), kDownloadKindSite), true), 1);
+    EXPECT_EQ(m_project->GetStartItemCount(), 1);
+}
+
+// Records the lines of a report.
+class CRecordingSink : public IWalkReportSink {
+public:
+    void WriteLine(int32_t number, std::string_view text) override {
+        m_lines.push_back(std::to_string(number) + " " + std::string(text));
+    }
+    void Release() override { m_released = true; }
+    std::vector<std::string> m_lines;
+    bool m_released = false;
+};
+
+TEST_F(WalkProjectTest, ReportModeWritesItsReportInsteadOfWalking) {
+    CRecordingSink sink;
+    m_project->SetReportSinks(&sink, nullptr);
+    EXPECT_EQ(WaitForWalk(0), kWalkReportDone);
+    EXPECT_EQ(sink.m_lines, std::vector<std::string>{"0 No report."});
+    EXPECT_TRUE(sink.m_released);
 }
 
 TEST_F(WalkProjectTest, LocalStartOfAFolderJobHangsUnderItsFolders) {
