@@ -121,5 +121,33 @@ TEST_F(WalkReplaceTest, AnswersDecideTheFileOnDisk) {
     }
 }
 
+// A numbered name that another node of the walk has reserved, though its file is not written
+// yet, is taken: the numbered copy goes to the next number, and neither transfer writes the
+// other's file.
+TEST_F(WalkReplaceTest, NumberedNameSkipsOneAnotherNodeReserved) {
+    CCountingHttpServer server;
+    server.AddFile("/index.html", "<html></html>");
+    server.AddFile("/a.bin", "first");
+    server.AddFile("/a(1).bin", "second");
+    WriteLocal("a.bin", kLocal);
+    CScriptedOwner owner(m_broker, 5);
+    owner.OpenGate();
+    CSiteItem* site = MakeSite(server.Url("/index.html"), kDownloadKindSite);
+    site->SetInt(kSitePreserveHost, 0);
+    site->SetInt(kSitePreservePath, 0);
+    ASSERT_EQ(Walk(site), kWalkDone);
+    CLinkItem* page = StartItem();
+    CDataItemArray children{MakeChild(page, server.Url("/a.bin")),
+                            MakeChild(page, server.Url("/a(1).bin"))};
+    const int before = m_walks.load();
+    m_project->AddChildLinks(page, children);
+    m_project->Wake();
+    EXPECT_EQ(WaitForWalk(before), kWalkDone);
+    EXPECT_EQ(owner.Questions(), 1);
+    EXPECT_EQ(Local("a.bin"), kLocal);
+    EXPECT_EQ(Local("a(1).bin"), "second");
+    EXPECT_EQ(Local("a(2).bin"), "first");
+}
+
 } // namespace
 } // namespace tollaven
