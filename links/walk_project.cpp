@@ -55,7 +55,6 @@ int32_t CWalkProject::Run() {
 }
 
 bool CWalkProject::EndWalkIfIdle() {
-    std::vector<CSiteItem*> sites;
     {
         CScopedLock lock(m_queueLock);
         if (m_queue.GetCount() != 0)
