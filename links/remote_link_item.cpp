@@ -229,8 +229,9 @@ void CRemoteLinkItem::UpdateFromResource(const CRemoteResource& resource) {
         SetSize(size, 0);
     if (resource.GetInt64(kPropLocalSize, size))
         SetSize(size, 1);
+    // 0 says the server told nothing of the type: a listing or page that failed keeps its own.
     int32_t type = 0;
-    if (resource.GetInt(kPropLinkType, type))
+    if (resource.GetInt(kPropLinkType, type) && type != kLinkTypeUnknown)
         SetType(type >= 1 && type < kLinkTypeCount ? type : kLinkTypeFile);
 }
 

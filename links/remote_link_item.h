@@ -58,8 +58,8 @@ public:
     // drops nodes, whose last release may come under the item lock).
     void ReleaseTask();
 
-    // Time (603), size (602), bytes present locally (702) and link type (604; outside 1..19
-    // FILE) from what a server said.
+    // Time (603), size (602), bytes present locally (702) and link type (604; 0, nothing known,
+    // keeps the node's type; any other value outside 1..19 FILE) from what a server said.
     void UpdateFromResource(const CRemoteResource& resource);
 
     // The number of the broker question pending for this node, 0 when none.

@@ -60,7 +60,7 @@ TEST_F(WalkProjectTest, EndOfTheTransferBecomesTheStartNodesStatus) {
          false},
         {nginx.Url("/moved"), kLinkStatusRedirected, 0, kLinkTypeHttpRedirect, true},
         // No FTP sessions yet: the transfer ends Not supported.
-        {"ftp://127.0.0.1:1/pub/x.bin", kLinkStatusNotSupported, 0, kLinkTypeFile, false},
+        {"ftp://127.0.0.1:1/pub/x.bin", kLinkStatusNotSupported, 0, kLinkTypeUnknown, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -247,6 +247,25 @@ TEST_F(WalkProjectTest, AddSiteRefusals) {
     // Clearing first takes even a known address, and leaves it the only start item.
     EXPECT_EQ(m_project->AddSite(MakeSite(local.string(), kDownloadKindSite), true), 1);
     EXPECT_EQ(m_project->GetStartItemCount(), 1);
+}
+
+TEST_F(WalkProjectTest, FtpStartOfAFolderJobHangsUnderItsDirectories) {
+    CSiteItem* site = MakeSite("ftp://127.0.0.1:1/pub/a/b.bin", 1);
+    EXPECT_EQ(Walk(site), kWalkDone);
+    std::vector<std::string> chain;
+    for (CLinkItem* node = StartItem(); node != nullptr;
+         node = node->GetChildCount() == 1 ? static_cast<CLinkItem*>(node->GetChild(0, false))
+                                           : nullptr) {
+        chain.push_back(node->GetUrl() + " " + std::string(GetLinkStatusName(node->GetStatus())) +
+                        " " + std::to_string(node->GetType()));
+    }
+    // No FTP sessions yet: the start node's listing ends Not supported.
+    const std::string list = std::to_string(kLinkTypeFtpList);
+    EXPECT_EQ(chain, (std::vector<std::string>{
+                         "ftp://127.0.0.1:1/pub/ Is External " + list,
+                         "ftp://127.0.0.1:1/pub/a/ Is External " + list,
+                         "ftp://127.0.0.1:1/pub/a/b.bin Not supported " + list,
+                     }));
 }
 
 // Records the lines of a report.
