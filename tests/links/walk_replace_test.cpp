@@ -36,6 +36,24 @@ protected:
         const fs::path path = m_folder / "dl" / name;
         return fs::exists(path) ? ReadFile(path) : "<none>";
     }
+    // Walks the server's page, whose files are kept by name in "dl", then hangs the files of
+    // `paths` under it as its parse would give them and starts the walk of them. The page; `before`
+    // gets the number of walks that ended before the second.
+    CLinkItem* WalkPageWithFiles(CCountingHttpServer& server, const std::vector<std::string>& paths,
+                                 int& before) {
+        CSiteItem* site = MakeSite(server.Url("/index.html"), kDownloadKindSite);
+        site->SetInt(kSitePreserveHost, 0);
+        site->SetInt(kSitePreservePath, 0);
+        EXPECT_EQ(Walk(site), kWalkDone);
+        CLinkItem* page = StartItem();
+        CDataItemArray children;
+        for (const std::string& path : paths)
+            children.push_back(MakeChild(page, server.Url(path)));
+        before = m_walks.load();
+        m_project->AddChildLinks(page, children);
+        m_project->Wake();
+        return page;
+    }
 };
 
 TEST_F(WalkReplaceTest, AnswersDecideTheFileOnDisk) {
@@ -81,17 +99,9 @@ TEST_F(WalkReplaceTest, AnswersDecideTheFileOnDisk) {
                 std::vector<std::string>{dl + "/taken.bin", dl + "/a-new.bin", dl + "/taken.bin",
                                          dl + "/b-new.bin"});
         }
-        // The page is walked first; its two files come as its parse would give them.
-        CSiteItem* site = MakeSite(server.Url("/index.html"), kDownloadKindSite);
-        site->SetInt(kSitePreserveHost, 0);
-        site->SetInt(kSitePreservePath, 0);
-        ASSERT_EQ(Walk(site), kWalkDone);
-        CLinkItem* page = StartItem();
-        CDataItemArray children{MakeChild(page, server.Url("/a.bin")),
-                                MakeChild(page, server.Url("/b.bin"))};
-        const int before = m_walks.load();
-        m_project->AddChildLinks(page, children);
-        m_project->Wake();
+        int before = 0;
+        CLinkItem* page = WalkPageWithFiles(server, {"/a.bin", "/b.bin"}, before);
+        CSiteItem* site = page->GetSiteItem();
         if (owner) {
             // While the question waits, the tree is free for the views.
             ASSERT_TRUE(WaitUntil([&] {
@@ -132,16 +142,8 @@ TEST_F(WalkReplaceTest, NumberedNameSkipsOneAnotherNodeReserved) {
     WriteLocal("a.bin", kLocal);
     CScriptedOwner owner(m_broker, 5);
     owner.OpenGate();
-    CSiteItem* site = MakeSite(server.Url("/index.html"), kDownloadKindSite);
-    site->SetInt(kSitePreserveHost, 0);
-    site->SetInt(kSitePreservePath, 0);
-    ASSERT_EQ(Walk(site), kWalkDone);
-    CLinkItem* page = StartItem();
-    CDataItemArray children{MakeChild(page, server.Url("/a.bin")),
-                            MakeChild(page, server.Url("/a(1).bin"))};
-    const int before = m_walks.load();
-    m_project->AddChildLinks(page, children);
-    m_project->Wake();
+    int before = 0;
+    WalkPageWithFiles(server, {"/a.bin", "/a(1).bin"}, before);
     EXPECT_EQ(WaitForWalk(before), kWalkDone);
     EXPECT_EQ(owner.Questions(), 1);
     EXPECT_EQ(Local("a.bin"), kLocal);
