@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/driver_support.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
@@ -84,21 +85,9 @@ std::string LocalPathOf(const std::string& out, const std::string& url) {
     return out + "/" + url.substr(url.rfind('/') + 1);
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The program's settings as a fresh installation has them, with the connection limits asked.
 void ApplySettings(const SOptions& options) {
-    CSettingsSchema* schema = GetSettingsSchema();
-    schema->RegisterDefaults(kSettingsGroupAll);
-    for (int i = 0; i < schema->GetEntryCount(); ++i)
-        CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
-    GetSettingsStore()->SetInt(kSettingMaxConnects, options.connections);
-    GetSettingsStore()->SetInt(kSettingMaxConnectsPerSite, options.connections);
+    bench::ApplyFreshSettings(options.connections);
     if (!options.proxy.empty()) {
         GetSettingsStore()->SetInt(kSettingProxyHttpEnabled, 1);
         GetSettingsStore()->SetText(kSettingProxyHttp, options.proxy);
@@ -322,8 +311,8 @@ int main(int argc, char** argv) {
     const int result = options.bare ? RunBare(options) : RunEngine(options);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("files %zu wall %.3f s cpu %.3f s%s\n", options.urls.size(), wall, CpuSeconds(),
-                result == 0 ? "" : " FAILED");
+    std::printf("files %zu wall %.3f s cpu %.3f s%s\n", options.urls.size(), wall,
+                bench::CpuSeconds(), result == 0 ? "" : " FAILED");
     if (!options.bare)
         GetAtExitList().DestroyAll();
     return result;

@@ -517,6 +517,15 @@ void CLinkItem::RemoveStats(CLinkStats* stats) {
     stats->Release();
 }
 
+void CLinkItem::AddStatsBytes(int64_t value, int counter) {
+    if (value == 0)
+        return;
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    for (CLinkStats* stats : m_statsList)
+        stats->AddBytes(value, counter);
+}
+
 // --- Status questions ---
 
 bool CLinkItem::IsPrimary() const {

@@ -43,6 +43,9 @@ constexpr uint32_t kLinkItemInfoOnly = 0x800;     // the next fetch only asks ab
 constexpr int kLinkItemChangedParsed = 9; // the node became Downloaded & Parsed
 constexpr int kLinkItemChildChanged = 64; // told to the parent: a child's status or category
 
+// An address as nodes compare it: '\\' read as '/', trailing separators dropped.
+std::string ComparableAddress(std::string_view address);
+
 class CLinkItem : public CBaseDataItem {
 public:
     // Holds a reference to `siteItem` (which may be null). With `classify` the node takes
@@ -168,6 +171,9 @@ public:
     // and counts the node into all of them again; detaching likewise. Each holds a reference.
     void AddStats(CLinkStats* stats);
     void RemoveStats(CLinkStats* stats);
+    // Adds what a finished transfer moved to byte counter `counter` (0 to 2) of every attached
+    // record.
+    void AddStatsBytes(int64_t value, int counter);
 
     // --- Status questions ---
     bool IsPrimary() const;
@@ -239,6 +245,10 @@ public:
     // inside that folder; Broken 102 when no such path exists, 111 when every numbered
     // candidate is taken.
     void AssignLocalPath(CLinkIndex* index);
+    // Makes `path` the node's local file when no other node of the project has reserved it,
+    // giving up the node's own earlier reservation; false (nothing changed) when another node
+    // holds it. Without an index the path is simply taken.
+    bool ReserveLocalPath(std::string_view path);
     CLinkIndex* GetIndexNode() const;
     CLinkIndex* GetPathNode() const;
     CLinkItem* GetNextDuplicate() const;
@@ -246,9 +256,6 @@ public:
 
 protected:
     ~CLinkItem() override;
-
-private:
-    struct CRecord;
 
     // Turns the node's notification off for a scope and back to what it was (not simply on:
     // the caller may have turned it off itself).
@@ -265,6 +272,9 @@ private:
         CLinkItem& m_item;
         bool m_was;
     };
+
+private:
+    struct CRecord;
 
     static bool IsDiskPath(std::string_view path);
     // Callers hold the item lock.

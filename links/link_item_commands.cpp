@@ -14,7 +14,6 @@
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
-namespace {
 
 std::string ComparableAddress(std::string_view address) {
     std::string out;
@@ -23,8 +22,6 @@ std::string ComparableAddress(std::string_view address) {
         out.pop_back();
     return out;
 }
-
-} // namespace
 
 // --- User commands ---
 

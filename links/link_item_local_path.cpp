@@ -16,6 +16,7 @@
 #include "core/url/url_scheme.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
+#include "links/link_project.h"
 #include "links/site_item.h"
 #include "net/resource/remote_resource.h"
 
@@ -164,6 +165,33 @@ void CLinkItem::AssignLocalPath(CLinkIndex* index) {
     m_localPath = std::move(reserved);
     SetViewState(-1);
     TouchStamp();
+}
+
+bool CLinkItem::ReserveLocalPath(std::string_view path) {
+    CScopedLock lock(GetDataItemLock());
+    CLinkIndex* index = m_project != nullptr ? m_project->GetLinkIndex() : nullptr;
+    if (index != nullptr) {
+        const CLinkIndex* holder = index->FindPathNode(path);
+        if (holder != nullptr && holder->GetPrimary() != nullptr && holder != m_pathNode)
+            return false;
+        if (holder == nullptr || holder != m_pathNode) {
+            ReleaseIndexNode(m_pathNode);
+            std::string reserved;
+            m_pathNode = index->ReservePath(path, this, reserved);
+            // A free node of exactly this path is taken as it is; anything else means the
+            // name went to another node meanwhile.
+            if (m_pathNode != nullptr && reserved != path) {
+                ReleaseIndexNode(m_pathNode);
+                return false;
+            }
+            if (m_pathNode == nullptr)
+                return false;
+        }
+    }
+    m_localPath = path;
+    SetViewState(-1);
+    TouchStamp();
+    return true;
 }
 
 } // namespace tollaven

@@ -29,7 +29,8 @@ int32_t CDataItemSet::Release() {
     return count;
 }
 
-void CDataItemSet::AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count) {
+void CDataItemSet::AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count,
+                           bool renumber) {
     CScopedLock lock(GetDataItemLock());
     if (item != nullptr) {
         item->AddChildren(children, count);
@@ -41,7 +42,8 @@ void CDataItemSet::AddItem(CBaseDataItem* item, CBaseDataItem* const* children, 
         if (children[i] != nullptr)
             InsertSubtree(children[i]);
     }
-    Renumber();
+    if (renumber)
+        Renumber();
 }
 
 void CDataItemSet::Add(CBaseDataItem* item) {

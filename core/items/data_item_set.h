@@ -23,8 +23,11 @@ public:
     // With an item: attaches `children` to it (AddChildren), then puts the item into the set.
     // With or without one, puts each of `children` and its subtree into the set, also a child
     // that AddChildren skipped (one that has a parent elsewhere stays there and joins all the
-    // same). An item whose id is already there is not added again. Then renumbers.
-    void AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count);
+    // same). An item whose id is already there is not added again. Then renumbers, unless the
+    // caller adds many groups in a row and renumbers once at the end (Renumber walks the whole
+    // set, so a walk that renumbered after every page would take quadratic time).
+    void AddItem(CBaseDataItem* item, CBaseDataItem* const* children, int32_t count,
+                 bool renumber = true);
     // The item and its subtree.
     void Add(CBaseDataItem* item);
     void AddWithChildren(CBaseDataItem* item, const CDataItemArray& children);

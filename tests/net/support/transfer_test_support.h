@@ -37,6 +37,18 @@ struct STaskRelease {
 };
 using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
 
+// The SHA-256 digest of a file in hex, as the standard tool computes it; "" when it cannot.
+inline std::string Sha256Of(const std::filesystem::path& path) {
+    const std::string command = "sha256sum '" + path.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    char digest[65] = {};
+    const size_t read = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(digest, read);
+}
+
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -51,18 +63,6 @@ inline std::string RandomBytes(size_t count, uint64_t seed) {
         std::memcpy(&bytes[i], &word, 8);
     }
     return bytes;
-}
-
-// The SHA-256 digest that the standard tool computes, in hexadecimal.
-inline std::string Sha256Of(const std::filesystem::path& path) {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const size_t read = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, read);
 }
 
 // A new folder under /tmp named after `prefix`, the pool's own sessions, and every setting at

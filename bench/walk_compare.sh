@@ -1,0 +1,65 @@
+#!/bin/bash
+# The site walker beside the transfer engine alone, in one run, on one nginx on loopback, every
+# file served from and written to a RAM folder (/dev/shm): the walk driver fetches one start
+# node's file children (a URL mask of 1 000 and of 10 000 files of 1 KiB) over 8 connections, and
+# the transfer driver fetches the same files from a list. What the walker adds is the difference;
+# its cost per file at 10 000 against that at 1 000 shows whether it grows with the walk. Then
+# the time Clear takes to give back a project of 1 000 000 nodes.
+# Installs what is missing (as root, or through sudo), builds both drivers in Release into a build
+# folder of its own, and prints one table: the best of $REPEAT runs of each (wall time, and the
+# user and system CPU of that run), and the walk driver's memory per fetched node.
+#
+#   bench/walk_compare.sh [build folder]      (default: build/bench-transfer)
+#
+# CLEAR_NODES sets the size of the project that is cleared (default 1000000).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+repeat="${REPEAT:-3}"
+clear_nodes="${CLEAR_NODES:-1000000}"
+source "$root/bench/compare_support.sh"
+build="${1:-$root/build/bench-transfer}"
+compare_setup "$build" nginx-light
+cmake --build "$build" --target walk_driver >/dev/null
+walker="$build/bench/walk_driver"
+
+for count in 1000 10000; do
+    mkdir -p "$work/www/w$count"
+    head -c $((count * 1024)) /dev/urandom >"$work/w$count.all"
+    split -a 5 -d -b 1024 --additional-suffix=.bin "$work/w$count.all" "$work/www/w$count/t"
+    rm "$work/w$count.all"
+done
+chmod -R a+rX "$work/www"
+compare_start_nginx 4 "keepalive_requests 100000;"
+base="http://127.0.0.1:$nginx_port"
+
+# check <count>: whether the output folder holds exactly what was served.
+check() {
+    [ "$(ls "$work/out" | wc -l)" -eq "$1" ] &&
+        cat "$work"/out/* | cmp -s - <(cat "$work/www/w$1"/*)
+}
+
+for count in 1000 10000; do
+    : >"$work/w$count.list"
+    for file in "$work/www/w$count"/*; do
+        echo "$base/w$count/$(basename "$file")" >>"$work/w$count.list"
+    done
+    last=$(printf '%05d' $((count - 1)))
+    # Both keep a log of every transfer, as the program does.
+    compare_run "$count|transfer driver -8" "check $count" \
+        "$driver" --connections 8 --out "$work/out" --list "$work/w$count.list"
+    compare_run "$count|walk driver -8" "check $count" \
+        "$walker" --connections 8 --out "$work/out" --mask "$base/w$count/t<00000-$last>.bin"
+done
+
+printf '\n%-6s %-22s %9s %9s %9s %12s %s\n' files driver "wall s" "user s" "sys s" "us/file" check
+for row in "${results[@]}"; do
+    IFS='|' read -r count name figures <<<"$row"
+    read -r wall user sys status <<<"$figures"
+    per=$(echo "scale=1; $wall * 1000000 / $count" | bc)
+    printf '%-6s %-22s %9.3f %9.2f %9.2f %12s %s\n' "$count" "$name" "$wall" "$user" "$sys" "$per" "$status"
+done
+echo
+rm -rf "$work/out" && mkdir -p "$work/out"
+echo "memory (walk of 10000 files): $("$walker" --connections 8 --out "$work/out" --mask "$base/w10000/t<00000-09999>.bin")"
+echo "clear: $("$walker" --clear "$clear_nodes")"

@@ -1,0 +1,256 @@
+// How a remote node starts its fetch: the request, the question about a local file that
+// already exists, the task and its queueing.
+#include <string>
+
+#include "core/base/result_code.h"
+#include "core/files/file_copy.h"
+#include "core/files/file_system.h"
+#include "core/files/find_file.h"
+#include "core/files/local_path.h"
+#include "core/log/log_registry.h"
+#include "core/text/date_text.h"
+#include "links/link_index.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/resource/resource_info_cache.h"
+#include "net/session/request_broker.h"
+#include "net/transfer/transfer_manager.h"
+#include "net/transfer/transfer_task.h"
+
+namespace tollaven {
+namespace {
+
+// The replace answers of the request broker's question.
+enum EReplaceAnswer : int32_t {
+    kReplace = 0,
+    kSkip = 1,
+    kReplaceAll = 2,
+    kSkipAll = 3,
+    kRename = 4,
+    kNumerate = 5,
+    kNumerateAll = 6,
+    kResume = 7,
+    kResumeAll = 8,
+};
+
+// The answers that are not asked again for every file of a walk once given.
+bool IsRememberedAnswer(int32_t answer) {
+    return answer == kReplaceAll || answer == kSkipAll || answer == kNumerateAll ||
+           answer == kResumeAll;
+}
+
+} // namespace
+
+void CRemoteLinkItem::StartFetch() {
+    CSiteItem* site = GetSiteItem();
+    const int32_t cache = site != nullptr ? site->GetIntOption(kSiteCache) : 0;
+    int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    if (kind == kDownloadKindMyComputer)
+        kind = kDownloadKindSite;
+    if (GetStatus() != kLinkStatusWaiting)
+        return;
+    CRemoteResource request;
+    if (!request.SetUrl(GetUrl())) {
+        SetBroken(kResultInvalidParameter, true);
+        return;
+    }
+    if (kind == kDownloadKindLocalCheck) {
+        CheckLocalCopy(request);
+        return;
+    }
+    CTransferTask* queued = nullptr;
+    if (SettleExistingFile(kind) && PrepareRequest(request, cache)) {
+        CTransferTask* task = GetTask(true);
+        // A worker still running from an earlier fetch keeps its request: the node stays
+        // Waiting and the walker takes it again later.
+        if (task != nullptr && task->SetRequest(request)) {
+            CScopedLock lock(GetDataItemLock());
+            if (GetStatus() == kLinkStatusWaiting && m_task == task) {
+                SetStatus(kLinkStatusProcessing);
+                queued = task;
+                task = nullptr;
+            }
+        }
+        if (task != nullptr)
+            task->Release();
+    }
+    CTransferManager* manager = GetFetchManager();
+    if (queued != nullptr) {
+        manager->AddTask(queued);
+        queued->Queue();
+        // A stop that came between the status and the queueing found a task not queued yet.
+        if (GetStatus() != kLinkStatusProcessing)
+            queued->Stop();
+        queued->Release();
+    }
+    {
+        CScopedLock lock(GetDataItemLock());
+        NotifyObservers(kDataItemChangedData);
+    }
+    NotifyParentObservers(kLinkItemChildChanged);
+    manager->Wake();
+}
+
+bool CRemoteLinkItem::SettleExistingFile(int32_t downloadKind) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        if ((GetFlags() & kLinkItemFullDownload) == 0 || CBaseDataItem::GetSize(1) <= 0)
+            return true;
+        if (downloadKind == kDownloadKindNone) {
+            ChangeFlags(0, kLinkItemKeepExisting);
+            return true;
+        }
+        if ((GetFlags() & kLinkItemKeepExisting) != 0)
+            return true;
+    }
+    const int32_t answer = AskReplace();
+    CSiteItem* site = GetSiteItem();
+    if (GetStatus() == kLinkStatusStopped)
+        return false;
+    bool fetch = true;
+    switch (answer) {
+    case kResume:
+    case kResumeAll:
+        ChangeFlags(kLinkItemKeepExisting, 0);
+        break;
+    case kReplace:
+    case kReplaceAll:
+        ChangeFlags(0, kLinkItemKeepExisting);
+        break;
+    case kNumerate:
+    case kNumerateAll:
+        fetch = TakeNumberedName();
+        break;
+    case kRename:
+        break;
+    default: // skip, skip all and anything unknown
+        fetch = false;
+        break;
+    }
+    if (IsRememberedAnswer(answer) && site != nullptr)
+        site->SetReplaceAnswer(answer);
+    if (!fetch)
+        SetStatus(kLinkStatusStopped, true);
+    return fetch;
+}
+
+int32_t CRemoteLinkItem::AskReplace() {
+    CSiteItem* site = GetSiteItem();
+    const int32_t remembered = site != nullptr ? site->GetReplaceAnswer() : kReplace;
+    if (remembered != kReplace && remembered != kSkip && remembered != kRename &&
+        remembered != kNumerate)
+        return remembered;
+    for (;;) {
+        CRequestDetail newFile;
+        CRequestDetail existing;
+        {
+            CScopedLock lock(GetDataItemLock());
+            newFile = CRequestDetail(GetDisplayText(), 0, CBaseDataItem::GetSize(0),
+                                     FormatDateTime(GetDate(), "?"), GetType());
+            const std::string local = GetLocalPath();
+            existing = CRequestDetail(local, 0, CBaseDataItem::GetSize(1),
+                                      FormatDateTime(GetPathModifiedTime(local), "?"), GetType());
+        }
+        // Nothing of the tree is locked while the user thinks.
+        const int32_t answer =
+            GetFetchBroker()->PostRequest(&m_requestNumber, newFile, existing, 1);
+        if (answer != kRename || GetStatus() == kLinkStatusStopped)
+            return answer;
+        // A new name must be a free absolute path that no other node has taken.
+        const std::string& path = existing.m_path;
+        if (path.starts_with('/') && !PathExists(path, false) && ReserveLocalPath(path)) {
+            SetSize(-1, 1);
+            return answer;
+        }
+    }
+}
+
+// The first numbered variant of the local file that is neither on disk nor reserved by
+// another node of the project.
+bool CRemoteLinkItem::TakeNumberedName() {
+    const std::string path = GetLocalPath();
+    for (int32_t number = 1; number <= kMaxLocalNameCandidates; ++number) {
+        const std::string candidate = MakeUniqueFileName(path, number, number);
+        if (!candidate.empty() && ReserveLocalPath(candidate)) {
+            SetSize(-1, 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A job that only checks what is already on disk compares the local file with what the last
+// transfer of the address learned; nothing is fetched.
+void CRemoteLinkItem::CheckLocalCopy(CRemoteResource& request) {
+    const bool known = GetSingletonResourceInfo()->Lookup(request) == 1;
+    {
+        CScopedLock lock(GetDataItemLock());
+        {
+            CNotifyPause pause(*this);
+            if (known)
+                UpdateFromResource(request);
+            const std::string local = GetLocalPath();
+            const int64_t size =
+                local.starts_with('/') && FileExists(local) ? GetPathSize(local) : -1;
+            int32_t status = kLinkStatusOffline;
+            if (known && size < 0)
+                status = kLinkStatusInfoOnly;
+            else if (known)
+                status =
+                    size == CBaseDataItem::GetSize(0) ? kLinkStatusDownloaded : kLinkStatusInfoOnly;
+            SetStatus(status);
+        }
+        NotifyObservers(kDataItemChangedData);
+    }
+    NotifyParentObservers(kLinkItemChildChanged);
+}
+
+bool CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t cache) {
+    // The cache is asked without the item lock; what it knows goes into the node below.
+    const bool known = cache == 1 && GetSingletonResourceInfo()->Lookup(request) == 1;
+    CScopedLock lock(GetDataItemLock());
+    if (GetStatus() != kLinkStatusWaiting)
+        return false;
+    CNotifyPause pause(*this);
+    if (known)
+        UpdateFromResource(request);
+    request.SetLocalPath(GetLocalPath());
+    if (request.GetPath().empty())
+        request.SetUrl(GetUrl() + "/");
+    const std::string referrer = GetReferrer();
+    if (!referrer.empty() && !IsLocalPathString(referrer))
+        request.SetText(kPropReferrer, referrer);
+
+    const uint32_t flags = GetFlags();
+    int32_t taskKind = kTaskKindListing;
+    if ((flags & kLinkItemFullDownload) != 0) {
+        taskKind = kTaskKindDownload;
+        const std::string post = GetPostData();
+        if (!post.empty())
+            request.SetBlob(kPropPostData, post.data(), static_cast<int32_t>(post.size()));
+    } else if ((flags & kLinkItemInfoOnly) != 0 || GetCategory() == kLinkCategoryOtherSite ||
+               GetCategory() == kLinkCategoryExternal) {
+        taskKind = kTaskKindFileInfo;
+    }
+    request.SetTaskKind(taskKind, 0);
+    if (cache == 1 || (flags & kLinkItemKeepExisting) != 0)
+        request.SetTaskFlag(kTaskFlagBinaryResume);
+    // A later fetch of a downloaded node continues its file without asking.
+    if (taskKind == kTaskKindDownload)
+        ChangeFlags(kLinkItemKeepExisting, 0);
+
+    // Each fetched node keeps one log of its own for all its fetches.
+    auto logId = static_cast<uint32_t>(GetKind());
+    if (logId == kNoLogId) {
+        logId = GetLogRegistry()->CreateLog();
+        SetKind(static_cast<int32_t>(logId));
+    }
+    request.SetInt(kPropLogId, static_cast<int32_t>(logId));
+    if (m_task == nullptr)
+        m_task = new CTransferTask();
+    return true;
+}
+
+} // namespace tollaven

@@ -1,0 +1,238 @@
+#include "links/remote_link_item.h"
+
+#include <utility>
+
+#include "core/base/result_code.h"
+#include "core/text/date_text.h"
+#include "core/url/link_type.h"
+#include "links/link_project.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/resource/resource_info_cache.h"
+#include "net/session/request_broker.h"
+#include "net/transfer/transfer_manager.h"
+#include "net/transfer/transfer_task.h"
+
+namespace tollaven {
+namespace {
+
+std::atomic<CTransferManager*> g_fetchManager{nullptr};
+std::atomic<CRequestBroker*> g_fetchBroker{nullptr};
+
+} // namespace
+
+void SetFetchServices(const CFetchServices& services) {
+    g_fetchManager.store(services.manager);
+    g_fetchBroker.store(services.broker);
+}
+
+CTransferManager* GetFetchManager() {
+    CTransferManager* manager = g_fetchManager.load();
+    return manager != nullptr ? manager : GetTransferManager();
+}
+
+CRequestBroker* GetFetchBroker() {
+    CRequestBroker* broker = g_fetchBroker.load();
+    return broker != nullptr ? broker : GetRequestBroker();
+}
+
+CRemoteLinkItem* CRemoteLinkItem::Create(CSiteItem* siteItem, bool classify,
+                                         ILinkProject* project) {
+    auto* item = new CRemoteLinkItem(siteItem, classify);
+    item->SetProject(project);
+    return item;
+}
+
+CLinkItem* CRemoteLinkItem::Create() const {
+    return Create(GetSiteItem(), false, GetProject());
+}
+
+CRemoteLinkItem::~CRemoteLinkItem() {
+    if (m_task != nullptr) {
+        m_task->Complete();
+        m_task->Release();
+    }
+}
+
+void CRemoteLinkItem::ReleaseTask() {
+    CTransferTask* task = nullptr;
+    {
+        CScopedLock lock(GetDataItemLock());
+        std::swap(task, m_task);
+    }
+    if (task != nullptr) {
+        task->Complete();
+        task->Release();
+    }
+}
+
+int32_t CRemoteLinkItem::GetTaskState() {
+    CTransferTask* task = GetTask(true);
+    if (task == nullptr)
+        return kTaskNew;
+    const int32_t state = task->GetState();
+    task->Release();
+    return state;
+}
+
+CTransferTask* CRemoteLinkItem::GetTask(bool addRef) {
+    CScopedLock lock(GetDataItemLock());
+    if (m_task != nullptr && addRef)
+        m_task->AddRef();
+    return m_task;
+}
+
+void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
+    status = CTaskStatus();
+    CTransferTask* task = nullptr;
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (GetStatus() != kLinkStatusProcessing)
+            return;
+        if (m_task == nullptr || m_task->GetState() == kTaskCompleted) {
+            // The task vanished or was completed without the walker seeing its end.
+            if (m_task != nullptr)
+                m_task->Release();
+            m_task = nullptr;
+            SetStatus(kLinkStatusStopped, true);
+            return;
+        }
+        task = m_task;
+        task->AddRef();
+    }
+    // The task's locks are taken without the item lock.
+    task->GetStatus(status);
+    const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
+    CRemoteResource request;
+    if (ended) {
+        task->GetRequest(request);
+        // What the transfer learned answers later requests of the address.
+        GetSingletonResourceInfo()->Store(request);
+    }
+    bool complete = false;
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (GetStatus() == kLinkStatusProcessing && m_task == task) {
+            ApplyEnd(status, ended ? &request : nullptr);
+            const int32_t now = GetStatus();
+            if (now == kLinkStatusDownloaded || now == kLinkStatusParsed) {
+                m_task = nullptr; // its reference is released below
+                complete = true;
+            }
+        }
+    }
+    if (complete) {
+        task->Complete();
+        task->Release();
+        GetFetchManager()->Wake();
+    }
+    task->Release();
+}
+
+// Under the item lock.
+void CRemoteLinkItem::ApplyEnd(const CTaskStatus& status, const CRemoteResource* request) {
+    const uint32_t before = GetStamp();
+    const int32_t statusBefore = GetStatus();
+    {
+        CNotifyPause pause(*this);
+        if (request != nullptr) {
+            AddStatsBytes(request->GetInt64Or(kPropBytesSent, 0), 0);
+            AddStatsBytes(request->GetInt64Or(kPropBytesReceived, 0), 1);
+            UpdateFromResource(*request);
+        }
+        if (status.state == kTaskFinished) {
+            if (status.operation == kTaskOperationDownload) {
+                AddStatsBytes(request->GetInt64Or(kPropAttemptDownloaded, 0), 2);
+                SetStatus(kLinkStatusDownloaded);
+            } else if (status.operation == kTaskOperationFileInfo) {
+                SetStatus(kLinkStatusInfoOnly);
+            } else {
+                // The code reads as "too many redirects" in the texts; kept for a finished
+                // task that did neither of the two things a walk asks for.
+                SetBroken(kResultTooManyRedirects);
+            }
+        } else if (status.state == kTaskStopped) {
+            switch (status.result) {
+            case kResultStopped:
+                SetStatus(kLinkStatusStopped);
+                break;
+            case kResultNotSupported:
+                SetStatus(kLinkStatusNotSupported);
+                break;
+            case kResultHttpRedirectOutside:
+                SetType(kLinkTypeHttpRedirect);
+                SetStatus(kLinkStatusRedirected);
+                break;
+            default:
+                SetBroken(status.result);
+                break;
+            }
+        } else {
+            // While the transfer runs the sizes only grow.
+            SetSize(status.localBytes, 1);
+            if (status.remoteBytes > CBaseDataItem::GetSize(0))
+                SetSize(status.remoteBytes, 0);
+        }
+    }
+    if (GetStamp() != before)
+        NotifyObservers(kDataItemChangedData);
+    if (GetStatus() != statusBefore)
+        NotifyParentObservers(kLinkItemChildChanged);
+}
+
+int32_t CRemoteLinkItem::Stop(bool force) {
+    CTransferTask* task = nullptr;
+    uint32_t question = 0;
+    {
+        CScopedLock lock(GetDataItemLock());
+        const int32_t status = GetStatus();
+        if (status != kLinkStatusWaiting && status != kLinkStatusProcessing)
+            return 0;
+        SetStatus(kLinkStatusStopped, true);
+        question = m_requestNumber.load();
+        if (m_task != nullptr) {
+            task = m_task;
+            task->AddRef();
+        }
+    }
+    if (question != 0)
+        GetFetchBroker()->CancelRequest(question);
+    if (task != nullptr) {
+        const int32_t state = task->GetState();
+        if (!force && state != kTaskFinished) {
+            task->Stop();
+        } else {
+            task->Complete();
+            if (!force && state == kTaskFinished) {
+                // A finished transfer that nobody will look at again: the node lets it go.
+                CScopedLock lock(GetDataItemLock());
+                if (m_task == task) {
+                    m_task = nullptr;
+                    task->Release();
+                }
+            }
+        }
+        task->Release();
+    }
+    GetFetchManager()->Wake();
+    return 1;
+}
+
+void CRemoteLinkItem::UpdateFromResource(const CRemoteResource& resource) {
+    CScopedLock lock(GetDataItemLock());
+    std::string time;
+    CDateTime date;
+    if (resource.GetText(kPropRemoteTime, time) && ParseDateText(time, date))
+        SetDate(date);
+    int64_t size = 0;
+    if (resource.GetInt64(kPropRemoteSize, size))
+        SetSize(size, 0);
+    if (resource.GetInt64(kPropLocalSize, size))
+        SetSize(size, 1);
+    // 0 says the server told nothing of the type: a listing or page that failed keeps its own.
+    int32_t type = 0;
+    if (resource.GetInt(kPropLinkType, type) && type != kLinkTypeUnknown)
+        SetType(type >= 1 && type < kLinkTypeCount ? type : kLinkTypeFile);
+}
+
+} // namespace tollaven

@@ -1,0 +1,87 @@
+#pragma once
+// The link tree node whose content comes over the network. It owns the transfer task that
+// fetches it: StartFetch builds the request, settles what happens to a local file that already
+// exists (asking the user through the request broker when needed) and queues the task;
+// UpdateFromTask turns the task's state and result into the node's status, sizes and
+// statistics. Every node the walker makes comes from Create.
+//
+// Locks: the node's fields and its task pointer are guarded by the item lock. The item lock is
+// never held while the request broker waits for an answer, nor across the transfer manager's
+// AddTask and Wake or a task's Queue, Stop and Complete: those take locks of their own, and a
+// question may wait a minute while the views want to read the tree.
+
+#include <atomic>
+#include <cstdint>
+
+#include "links/link_item.h"
+
+namespace tollaven {
+
+class CRemoteResource;
+class CTransferManager;
+class CRequestBroker;
+
+// What a remote node fetches through: the process-wide transfer manager and request broker
+// unless a test gives others.
+struct CFetchServices {
+    CTransferManager* manager = nullptr;
+    CRequestBroker* broker = nullptr;
+};
+// Nulls stand for the process-wide ones.
+void SetFetchServices(const CFetchServices& services);
+CTransferManager* GetFetchManager();
+CRequestBroker* GetFetchBroker();
+
+class CRemoteLinkItem : public CLinkItem {
+public:
+    // A node for `siteItem` (with `classify`, as CLinkItem's constructor) that belongs to
+    // `project`, with a reference count of 1.
+    static CRemoteLinkItem* Create(CSiteItem* siteItem, bool classify, ILinkProject* project);
+
+    const char* GetRuntimeClass() const override { return "CRemoteLinkItem"; }
+    CLinkItem* Create() const override;
+
+    // The task's state, 0 without a task.
+    int32_t GetTaskState() override;
+    // Only for a node in Processing: the task's end becomes the node's status; while it runs
+    // the sizes only grow. `status` gets the task's snapshot.
+    void UpdateFromTask(CTaskStatus& status) override;
+    CTransferTask* GetTask(bool addRef) override;
+    // Only for a Waiting node. When the task still has a worker from an earlier fetch the node
+    // stays Waiting, to be taken again later: two workers never write one file.
+    void StartFetch() override;
+    // A Waiting or Processing node becomes Stopped (1); its pending question is cancelled and
+    // its task stopped, or completed with `force` or when it has finished.
+    int32_t Stop(bool force) override;
+
+    // Completes and lets go of the task, with no lock held (the project does this before it
+    // drops nodes, whose last release may come under the item lock).
+    void ReleaseTask();
+
+    // Time (603), size (602), bytes present locally (702) and link type (604; 0, nothing known,
+    // keeps the node's type; any other value outside 1..19 FILE) from what a server said.
+    void UpdateFromResource(const CRemoteResource& resource);
+
+    // The number of the broker question pending for this node, 0 when none.
+    uint32_t GetPendingRequest() const { return m_requestNumber.load(); }
+
+protected:
+    CRemoteLinkItem(CSiteItem* siteItem, bool classify) : CLinkItem(siteItem, classify) {}
+    ~CRemoteLinkItem() override;
+
+private:
+    // What the replace question decided: go on with the fetch or not.
+    bool SettleExistingFile(int32_t downloadKind);
+    // Asks (or takes the remembered answer); 4 is only answered with a usable new path.
+    int32_t AskReplace();
+    bool TakeNumberedName();
+    void CheckLocalCopy(CRemoteResource& request);
+    // Fills the request and the task under the item lock; false when nothing is to be queued.
+    bool PrepareRequest(CRemoteResource& request, int32_t cache);
+    void ApplyEnd(const CTaskStatus& status, const CRemoteResource* request);
+
+    CTransferTask* m_task = nullptr; // referenced; guarded by the item lock
+    std::atomic<uint32_t> m_requestNumber{0};
+};
+
+} // namespace tollaven

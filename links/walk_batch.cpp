@@ -1,0 +1,76 @@
+#include "links/walk_batch.h"
+
+#include <algorithm>
+
+#include "links/link_item.h"
+#include "net/transfer/transfer_task.h"
+
+namespace tollaven {
+
+CWalkBatch::~CWalkBatch() {
+    RemoveAll();
+}
+
+bool CWalkBatch::CListener::OnTaskChanged(ITaskItem* task, int32_t code) {
+    if ((code & kTaskChangedState) != 0)
+        m_batch.Record(task);
+    return true;
+}
+
+void CWalkBatch::Record(ITaskItem* task) {
+    {
+        std::lock_guard lock(m_changedLock);
+        m_changed.push_back(task);
+    }
+    m_changedEvent.Set();
+}
+
+void CWalkBatch::Add(CLinkItem* node) {
+    SEntry entry;
+    entry.node = node;
+    entry.task = node->GetTask(true);
+    if (entry.task != nullptr) {
+        entry.task->AddListener(&m_listener);
+        // A task that ended before the listener came would otherwise never be looked at.
+        const int32_t state = entry.task->GetState();
+        if (state != kTaskQueued && state != kTaskRunning)
+            Record(entry.task);
+    }
+    m_entries.push_back(entry);
+}
+
+void CWalkBatch::Remove(size_t index) {
+    SEntry entry = m_entries[index];
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    if (entry.task != nullptr) {
+        entry.task->RemoveListener(&m_listener);
+        entry.task->Release();
+    }
+    entry.node->Release();
+}
+
+void CWalkBatch::RemoveAll() {
+    while (!m_entries.empty())
+        Remove(m_entries.size() - 1);
+}
+
+bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
+    {
+        std::lock_guard lock(m_changedLock);
+        if (!m_changed.empty())
+            return true;
+    }
+    return WaitForEither(stop, m_changedEvent, timeoutMs) >= 0;
+}
+
+std::vector<ITaskItem*> CWalkBatch::TakeChanged() {
+    std::vector<ITaskItem*> changed;
+    {
+        std::lock_guard lock(m_changedLock);
+        changed.swap(m_changed);
+    }
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+} // namespace tollaven

@@ -1,0 +1,71 @@
+#pragma once
+// The nodes the walker thread works on at once, each with the transfer task it waits for. The
+// batch listens to those tasks: a task that changes state is recorded and wakes the thread, so
+// that only the nodes whose task moved are looked at again and a finished slot is refilled at
+// once rather than after the slowest transfer of the batch.
+//
+// The listener only records and sets an event, as task listeners must; its own small lock is
+// never held while anything else is taken. Only the walker thread uses the batch.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/tasks/task_item.h"
+#include "platform/kernel/event.h"
+
+namespace tollaven {
+
+class CLinkItem;
+class CTransferTask;
+
+class CWalkBatch {
+public:
+    CWalkBatch() = default;
+    ~CWalkBatch();
+    CWalkBatch(const CWalkBatch&) = delete;
+    CWalkBatch& operator=(const CWalkBatch&) = delete;
+
+    struct SEntry {
+        CLinkItem* node = nullptr;     // referenced
+        CTransferTask* task = nullptr; // referenced and listened to; null without a task
+    };
+
+    size_t GetCount() const { return m_entries.size(); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    SEntry& operator[](size_t index) { return m_entries[index]; }
+
+    // Takes over the node's reference and listens to its task (when it has one).
+    void Add(CLinkItem* node);
+    // Stops listening and releases the entry.
+    void Remove(size_t index);
+    void RemoveAll();
+
+    // Waits until a task of the batch changed state, `stop` is set or `timeoutMs` passed;
+    // false on the time-out.
+    bool Wait(CEvent& stop, uint32_t timeoutMs);
+    // The tasks that changed state since the last call, sorted.
+    std::vector<ITaskItem*> TakeChanged();
+
+private:
+    class CListener : public ITaskListener {
+    public:
+        explicit CListener(CWalkBatch& batch) : m_batch(batch) {}
+        int32_t AddRef() override { return 1; }
+        int32_t Release() override { return 1; }
+        bool OnTaskChanged(ITaskItem* task, int32_t code) override;
+
+    private:
+        CWalkBatch& m_batch;
+    };
+
+    void Record(ITaskItem* task);
+
+    std::vector<SEntry> m_entries;
+    CListener m_listener{*this};
+    CEvent m_changedEvent{false, false};
+    std::mutex m_changedLock;
+    std::vector<ITaskItem*> m_changed; // guarded by m_changedLock; compared, never used
+};
+
+} // namespace tollaven

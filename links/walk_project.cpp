@@ -1,0 +1,355 @@
+// The walker project's thread: batches, their fetches and waits, and what a fetch's end adds.
+#include "links/walk_project.h"
+
+#include <algorithm>
+
+#include "core/files/file_system.h"
+#include "core/url/url_resolve.h"
+#include "links/link_index.h"
+#include "links/link_item.h"
+#include "links/link_stats.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+#include "links/walk_batch.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/transfer/transfer_task.h"
+#include "platform/kernel/clock.h"
+
+namespace tollaven {
+
+int32_t CWalkProject::Run() {
+    IWalkReportSink* report = nullptr;
+    {
+        CScopedLock lock(m_queueLock);
+        report = m_reportSinks[0] != nullptr ? m_reportSinks[0] : m_reportSinks[1];
+    }
+    if (IsStopRequested())
+        return Finish(report != nullptr ? kWalkReportStopped : kWalkStopped);
+    if (report != nullptr) {
+        m_reportStartTick.store(GetTickCount32());
+        m_reportEndTick.store(0xFFFFFFFF);
+        report->WriteLine(0, "No report.");
+        return Finish(kWalkReportDone);
+    }
+    m_walkStartTick.store(GetTickCount32());
+    m_walkEndTick.store(0xFFFFFFFF);
+    m_statsAtStart.store(m_stats->CountEnded(false));
+    CWalkBatch batch;
+    while (!IsStopRequested()) {
+        FillBatch(batch);
+        if (batch.IsEmpty()) {
+            if (EndWalkIfIdle()) {
+                CallOwner(kWalkDone, true);
+                return kWalkDone;
+            }
+            // Only nodes whose earlier transfer still has its worker wait: look again soon.
+            GetStopEvent().Wait(kBatchWaitMs);
+            continue;
+        }
+        ProcessBatch(batch);
+    }
+    batch.RemoveAll();
+    StopItems();
+    return Finish(kWalkStopped);
+}
+
+bool CWalkProject::EndWalkIfIdle() {
+    {
+        CScopedLock lock(m_queueLock);
+        if (m_queue.GetCount() != 0)
+            return false;
+        for (CLinkItem* start : m_starts) {
+            if (CSiteItem* site = start->GetSiteItem())
+                site->SetReplaceAnswer(0);
+        }
+        m_added = true;
+        RenumberIfAdded();
+        m_walkEndTick.store(GetTickCount32());
+        m_finishCode.store(kWalkDone);
+        // Under the queue lock, so that a Wake that queues a node now starts a new thread.
+        OnThreadExit(kWalkDone);
+    }
+    return true;
+}
+
+int32_t CWalkProject::Finish(int32_t code) {
+    {
+        CScopedLock lock(m_queueLock);
+        if (IsStopRequested()) {
+            code = m_reportSinks[0] != nullptr ? kWalkReportStopped : kWalkStopped;
+            if (m_reportSinks[0] != nullptr)
+                m_reportSinks[0]->WriteLine(6, "\r\nStopped...\r\n");
+            if (m_reportSinks[1] != nullptr)
+                m_reportSinks[1]->WriteLine(1, "Report generating stopped.");
+        }
+        if (m_reportSinks[0] != nullptr || m_reportSinks[1] != nullptr) {
+            for (IWalkReportSink*& sink : m_reportSinks) {
+                if (sink != nullptr)
+                    sink->Release();
+                sink = nullptr;
+            }
+            m_reportEndTick.store(GetTickCount32());
+        } else {
+            m_walkEndTick.store(GetTickCount32());
+        }
+        m_finishCode.store(code);
+        OnThreadExit(code);
+    }
+    CallOwner(code, true);
+    return code;
+}
+
+void CWalkProject::CallOwner(int32_t code, bool forced) {
+    CScopedLock lock(m_ownerLock);
+    if (m_owner == nullptr)
+        return;
+    const uint32_t now = GetTickCount32();
+    if (!forced) {
+        const auto wait = static_cast<uint32_t>(std::min(GetStartItemCount(), 1000));
+        if (!m_ownerPending || now - m_ownerLastTick < wait)
+            return;
+    }
+    m_ownerPending = false;
+    m_ownerLastTick = now;
+    m_owner(m_ownerContext, code, 0);
+}
+
+CLinkItem* CWalkProject::PopWaiting() {
+    CScopedLock lock(m_queueLock);
+    uint32_t id = 0;
+    while (m_queue.Take(id)) {
+        CLinkItem* node = FindItem(id, true);
+        if (node == nullptr)
+            continue;
+        if (node->GetStatus() == kLinkStatusMaxRecursion) {
+            const CSiteItem* site = node->GetSiteItem();
+            if (site != nullptr && site->GetIntOption(kSiteFinishOnMaxRec) != 0)
+                node->SetStatus(kLinkStatusWaiting, true);
+        }
+        if (node->GetStatus() == kLinkStatusWaiting)
+            return node;
+        node->Release();
+    }
+    return nullptr;
+}
+
+bool CWalkProject::FillBatch(CWalkBatch& batch) {
+    std::vector<uint32_t> later;
+    while (batch.GetCount() < static_cast<size_t>(kBatchSize)) {
+        CLinkItem* node = PopWaiting();
+        if (node == nullptr)
+            break;
+        node->Process();
+        CLinkItem* primary = nullptr;
+        {
+            CScopedLock lock(GetDataItemLock());
+            primary = node->GetPrimary();
+            primary->AddRef();
+        }
+        if (primary == node && node->GetStatus() == kLinkStatusWaiting) {
+            // Its earlier transfer still has a worker: taken again after this batch.
+            later.push_back(node->GetId());
+            primary->Release();
+            node->Release();
+            continue;
+        }
+        batch.Add(node);
+        if (primary->GetStatus() == kLinkStatusDownloaded)
+            ParseContent(primary);
+        primary->SyncDuplicates();
+        primary->Release();
+    }
+    if (!later.empty()) {
+        CScopedLock lock(m_queueLock);
+        m_queue.Append(later.data(), static_cast<uint32_t>(later.size()));
+    }
+    return !batch.IsEmpty();
+}
+
+void CWalkProject::ProcessBatch(CWalkBatch& batch) {
+    Retire(batch, true);
+    while (!batch.IsEmpty() && !IsStopRequested()) {
+        // Until a task of the batch changes state, a stop is asked or 100 ms passed.
+        const bool changed = batch.Wait(GetStopEvent(), kBatchWaitMs);
+        if (IsStopRequested())
+            return;
+        Retire(batch, !changed);
+    }
+}
+
+// Looks at the nodes whose task changed state (with `all`, at every node), lets go of those
+// that ended and refills the batch.
+void CWalkProject::Retire(CWalkBatch& batch, bool all) {
+    const std::vector<ITaskItem*> changed = batch.TakeChanged();
+    for (size_t i = 0; i < batch.GetCount();) {
+        const CWalkBatch::SEntry entry = batch[i];
+        CLinkItem* node = entry.node;
+        if (node->IsPrimary() && node->GetStatus() == kLinkStatusProcessing) {
+            const bool moved = all || entry.task == nullptr ||
+                               std::binary_search(changed.begin(), changed.end(),
+                                                  static_cast<ITaskItem*>(entry.task));
+            if (moved)
+                CheckFetched(node);
+            if (node->GetStatus() == kLinkStatusProcessing) {
+                ++i;
+                continue;
+            }
+            node->SyncDuplicates();
+        }
+        if (IsStopRequested())
+            return;
+        batch.Remove(i);
+        CScopedLock lock(m_ownerLock);
+        m_ownerPending = true;
+    }
+    FillBatch(batch);
+    RenumberIfAdded();
+    CallOwner(0, false);
+}
+
+void CWalkProject::RenumberIfAdded() {
+    CScopedLock lock(m_queueLock);
+    if (!m_added)
+        return;
+    m_added = false;
+    m_items->Renumber();
+}
+
+void CWalkProject::CheckFetched(CLinkItem* node) {
+    CTaskStatus status;
+    node->UpdateFromTask(status);
+    if (status.state == kTaskQueued || status.state == kTaskRunning)
+        return;
+    const int32_t now = node->GetStatus();
+    if (now == kLinkStatusDownloaded)
+        ParseContent(node);
+    else if (now == kLinkStatusRedirected)
+        AddRedirectTarget(node);
+}
+
+// A redirect to another server becomes the redirected node's only child link, one level deeper.
+void CWalkProject::AddRedirectTarget(CLinkItem* node) {
+    CTransferTask* task = node->GetTask(true);
+    if (task == nullptr)
+        return;
+    CRemoteResource request;
+    task->GetRequest(request);
+    task->Release();
+    std::string location;
+    request.GetText(kPropResourceName, location);
+    const std::string base = node->GetUrl();
+    std::string target = ResolveUrl(base, location, false);
+    if (target.empty())
+        target = location;
+
+    CSiteItem* site = node->GetSiteItem();
+    CRemoteLinkItem* child = CRemoteLinkItem::Create(site, false, this);
+    child->SetUri(location);
+    child->SetName(target);
+    child->SetUrl(target);
+    child->SetReferrer(base);
+    child->SetLevel(node->GetLevel() + 1, node->GetSiteLevel() + 1);
+    const int32_t category = node->GetCategory();
+    child->SetCategory(category == kLinkCategoryOtherSite || category == kLinkCategoryExternal
+                           ? kLinkCategoryExternal
+                           : kLinkCategoryOtherSite);
+    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
+        child->ChangeFlags(kLinkItemFullDownload, 0);
+        child->SetStatus(kLinkStatusWaiting);
+    } else {
+        child->ChangeFlags(kLinkItemInfoOnly, 0);
+        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
+        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
+    }
+    CDataItemArray found{child};
+    AddChildLinks(node, found);
+}
+
+void CWalkProject::ParseContent(CLinkItem* node) {
+    CScopedLock lock(GetDataItemLock());
+    if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
+        return;
+    node->SetStatus(kLinkStatusParsing);
+    node->SetStatus(kLinkStatusParsed, true);
+}
+
+void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
+    if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
+        DropVanishedLocalChildren(page);
+    CDataItemArray kept;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        auto* node = dynamic_cast<CLinkItem*>(*it);
+        if (node == nullptr) {
+            if (*it != nullptr)
+                (*it)->Release();
+            continue;
+        }
+        CLinkItem* existing = nullptr;
+        if (node->GetShellItemId() != nullptr) {
+            existing = page->FindChildByAddress(node, false, true);
+        } else {
+            CScopedLock lock(GetDataItemLock());
+            CLinkIndex* index = GetLinkIndex();
+            const std::string key = node->GetIndexKey();
+            CLinkIndex* entry = key.empty() || index == nullptr
+                                    ? nullptr
+                                    : index->FindIndexNode(key, node->GetUrl().empty());
+            for (CLinkItem* item = entry != nullptr ? entry->GetPrimary() : nullptr;
+                 item != nullptr && existing == nullptr; item = item->GetNextDuplicate()) {
+                if (item->GetParent(false) == page) {
+                    existing = item;
+                    existing->AddRef();
+                }
+            }
+        }
+        if (existing != nullptr) {
+            existing->UpdateFromItem(node);
+            existing->Release();
+            node->Release();
+            continue;
+        }
+        kept.push_back(node);
+    }
+    std::reverse(kept.begin(), kept.end());
+    found.clear();
+    {
+        CScopedLock lock(m_queueLock);
+        // A page taken out of the project meanwhile (Clear, RemoveItem) gets no children.
+        if (!IsItemMissing(page->GetId())) {
+            for (CBaseDataItem* item : kept)
+                Enqueue(static_cast<CLinkItem*>(item));
+            m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
+            m_added = true;
+        }
+    }
+    for (CBaseDataItem* item : kept)
+        item->Release();
+}
+
+// Files that vanished since the folder was last listed leave the tree.
+void CWalkProject::DropVanishedLocalChildren(CLinkItem* page) {
+    CDataItemArray gone;
+    {
+        CScopedLock lock(GetDataItemLock());
+        for (int32_t i = page->GetChildCount() - 1; i >= 0; --i) {
+            auto* child = dynamic_cast<CLinkItem*>(page->GetChild(i, false));
+            if (child == nullptr || child->GetProtocol() != kLinkProtocolLocal)
+                continue;
+            CLinkIndex* entry = child->GetIndexNode();
+            CLinkItem* first = entry != nullptr ? entry->GetPrimary() : nullptr;
+            if (first == nullptr)
+                continue;
+            const std::string path = first->GetLocalPath();
+            if (path.starts_with('/') && !PathExists(path, false))
+                gone.push_back(child);
+        }
+    }
+    if (!gone.empty()) {
+        CScopedLock lock(m_queueLock);
+        m_items->RemoveArray(gone);
+    }
+}
+
+} // namespace tollaven

@@ -1,0 +1,202 @@
+#pragma once
+// The queue of site walks behind the document: the start items of every walk with their link
+// trees, a queue of the ids of nodes waiting to be walked, the duplicate index, the project's
+// statistics and one worker thread. The thread takes waiting nodes in batches of 20, starts
+// their fetches, waits until one of them ends (at most 100 ms), turns the ends into statuses,
+// parses what was fetched and queues the links found, until nothing waits or it is told to stop.
+//
+// Locks, in this order where several are held: the queue lock (the queue, the start lists and
+// the additions of nodes), then the item lock of the data items (every node field), then the
+// statistics locks. Lock A guards the owner callback, which runs under it and may only post.
+// No lock of the project or the tree is held while a question waits for the user, while the
+// thread waits for its batch, or across the transfer manager's AddTask and Wake or a task's
+// Stop and Complete.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/items/data_item_set.h"
+#include "core/tasks/worker_thread.h"
+#include "links/link_project.h"
+#include "links/link_view_filter.h"
+#include "links/walk_queue.h"
+#include "platform/kernel/critical_section.h"
+#include "platform/kernel/event.h"
+
+namespace tollaven {
+
+class CLinkIndex;
+class CLinkItem;
+class CLinkStats;
+class CSiteItem;
+class CRemoteLinkItem;
+class CWalkBatch;
+
+// The set of the project's nodes: every start item with its whole tree.
+using CWalkItemSet = CDataItemSet;
+
+// Codes the owner callback gets when the thread ends.
+enum EWalkFinish : int32_t {
+    kWalkDone = 1,
+    kWalkReportDone = 2,
+    kWalkStopped = 3,
+    kWalkReportStopped = 4,
+};
+
+// Modes of CWalkProject::Restart.
+enum EWalkRestart : int32_t {
+    kRestartStoppedAndExternal = 1, // Stopped and Is External nodes the filter accepts
+    kRestartDeeper = 3,             // Stopped and Max recursion nodes, "Recursion" raised
+    kRestartCount = 5,              // nothing changes; the nodes not Waiting are counted
+};
+
+// Where a report goes: one line at a time, with a number (its level) and a text.
+class IWalkReportSink {
+public:
+    virtual void WriteLine(int32_t number, std::string_view text) = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~IWalkReportSink() = default;
+};
+
+class CWalkProject : public CWorkerThread, public ILinkProject {
+public:
+    // (context, finish code, 0); called on the walker thread under lock A.
+    using OwnerCallback = void (*)(void* context, int32_t code, int32_t reserved);
+
+    static constexpr int32_t kBatchSize = 20;
+    static constexpr uint32_t kBatchWaitMs = 100;
+
+    // A new project with a reference count of 1 and no thread.
+    static CWalkProject* Create();
+    int32_t AddRef();
+    // Stops, empties and deletes the project at 0 (never on its own thread).
+    int32_t Release();
+
+    // ILinkProject.
+    CLinkIndex* GetLinkIndex() override;
+    CLinkStats* GetLinkStats() override;
+    // Puts the node's primary into the queue again when it is Waiting and wakes the thread.
+    void Requeue(CLinkItem* item) override;
+
+    // A walk of the site item's start address: 1 added, 0 refused (the address is already a
+    // start item, or empty, or no start node could be made). With `clear` the project is
+    // stopped and emptied first.
+    int32_t AddSite(CSiteItem* site, bool clear);
+    // Registers a node with the project: statistics, the queue when Waiting, the index.
+    void Enqueue(CLinkItem* node);
+    // Starts the thread when something waits and it is not running.
+    void Wake();
+    // Stops every primary node and wakes the transfer manager.
+    void StopItems();
+    // Empties the project: queue, start items with their trees (stopped with force), index,
+    // statistics; gives memory back to the system.
+    void Clear();
+    // Stop, then Clear.
+    void Close();
+    // Takes ended nodes up again (EWalkRestart); nothing while the thread runs. The number of
+    // nodes made Waiting (mode 5: not Waiting).
+    int32_t Restart(int32_t step, int32_t mode);
+
+    // The start node of a site item, with `extra` nodes beside it; null when none can be made.
+    // The start node comes with a reference for the caller, so does each extra node.
+    CLinkItem* CreateStartItems(CSiteItem* site, CDataItemArray& extra);
+    // Hangs the nodes found under a page (merging those it already has), registers and queues
+    // them; takes over the references of `found`.
+    void AddChildLinks(CLinkItem* page, CDataItemArray& found);
+    // A Downloaded primary's content becomes its links. Until pages are parsed it ends
+    // Downloaded & Parsed without links.
+    void ParseContent(CLinkItem* node);
+
+    // Item access, under the item lock.
+    CLinkItem* FindItem(uint32_t id, bool addRef);
+    bool IsItemMissing(uint32_t id);
+    int32_t GetItems(CDataItemArray* items, CDataItemIdMap* idMap);
+    // The first start item whose address (its URL, else its local path) is `address`; '\' and
+    // '/' read alike and trailing ones dropped on both sides.
+    CLinkItem* FindStartItem(std::string_view address, bool addRef);
+    bool IsNewStartUrl(std::string_view address);
+    // Stops the node's subtree, detaches the statistics from it and takes it out of the
+    // project.
+    void RemoveItem(CLinkItem* node);
+
+    void SetOwnerCallback(OwnerCallback callback, void* context);
+    // Both sinks are taken over (released at the report's end); with a sink set the thread
+    // writes a report instead of walking.
+    void SetReportSinks(IWalkReportSink* first, IWalkReportSink* second);
+
+    uint32_t GetLastStartId();
+    uint32_t GetWaitingCount();
+    int32_t GetStartItemCount();
+    // The code of the thread's last end; 0 before the first.
+    int32_t GetLastFinishCode() const { return m_finishCode.load(); }
+    // The queue's indexes under the queue lock: read, write, capacity.
+    void GetQueueIndexes(uint32_t& read, uint32_t& write, uint32_t& capacity);
+
+protected:
+    // Stops every tree; called on the thread that asks for the stop.
+    void OnStopRequested() override;
+    int32_t Run() override;
+
+private:
+    CWalkProject();
+    ~CWalkProject() override;
+
+    CLinkItem* PopWaiting();
+    bool FillBatch(CWalkBatch& batch);
+    void ProcessBatch(CWalkBatch& batch);
+    void Retire(CWalkBatch& batch, bool all);
+    void CheckFetched(CLinkItem* node);
+    void AddRedirectTarget(CLinkItem* node);
+    // The folder nodes above a local or FTP start node; gives the top one.
+    CLinkItem* AddUrlPath(CLinkItem* start);
+    CLinkItem* MakeFolderNode(CSiteItem* site, const std::string& address, const std::string& name,
+                              int32_t type);
+    // The addresses of a URL mask as children of the start node; false when the start address
+    // is no mask (or masks are off for the job).
+    bool AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra);
+    void DropVanishedLocalChildren(CLinkItem* page);
+    void RenumberIfAdded();
+    // Ends the walk when nothing waits: true when it ended.
+    bool EndWalkIfIdle();
+    int32_t Finish(int32_t code);
+    void CallOwner(int32_t code, bool forced);
+    void ForgetRoot(CLinkItem* node);
+
+    std::atomic<int32_t> m_refCount{1};
+
+    // Report block.
+    CLinkViewFilter m_reportFilter;
+    IWalkReportSink* m_reportSinks[2] = {nullptr, nullptr}; // guarded by the queue lock
+
+    CCriticalSection m_ownerLock; // lock A
+    OwnerCallback m_owner = nullptr;
+    void* m_ownerContext = nullptr;
+    bool m_ownerPending = false;
+    uint32_t m_ownerLastTick = 0;
+
+    // Guarded by the queue lock.
+    CCriticalSection m_queueLock;
+    std::atomic<CLinkIndex*> m_index{nullptr}; // written under the queue lock
+    CWalkQueue m_queue;
+    uint32_t m_lastStartId = 0;
+    std::vector<CLinkItem*> m_roots;  // tops of the trees, referenced
+    std::vector<CLinkItem*> m_starts; // the start nodes themselves, referenced
+    bool m_added = false;             // nodes came in since the last renumbering
+
+    CWalkItemSet* m_items;
+    CLinkStats* m_stats;
+
+    std::atomic<uint32_t> m_walkStartTick{0};
+    std::atomic<uint32_t> m_walkEndTick{0xFFFFFFFF};
+    std::atomic<uint32_t> m_reportStartTick{0};
+    std::atomic<uint32_t> m_reportEndTick{0xFFFFFFFF};
+    std::atomic<int32_t> m_statsAtStart{0};
+    std::atomic<int32_t> m_finishCode{0};
+};
+
+} // namespace tollaven

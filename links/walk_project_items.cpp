@@ -1,0 +1,452 @@
+// The walker project's nodes: adding start items and their folder chains, registering and
+// queueing nodes, stopping, restarting, removing and emptying.
+#include <malloc.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/files/file_system.h"
+#include "core/files/find_file.h"
+#include "core/files/local_path.h"
+#include "core/url/url_parts.h"
+#include "core/url/url_scheme.h"
+#include "links/link_index.h"
+#include "links/link_item.h"
+#include "links/link_stats.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+#include "links/walk_project.h"
+#include "net/transfer/transfer_manager.h"
+
+namespace tollaven {
+namespace {
+
+// The node and all its descendants, each with a reference; the node first.
+std::vector<CLinkItem*> CollectTree(CLinkItem* top) {
+    class CCollector : public IDataItemVisitor {
+    public:
+        void Visit(CBaseDataItem* item) override {
+            if (auto* link = dynamic_cast<CLinkItem*>(item)) {
+                link->AddRef();
+                m_items.push_back(link);
+            }
+        }
+        std::vector<CLinkItem*> m_items;
+    };
+    CCollector collector;
+    top->AddRef();
+    collector.m_items.push_back(top);
+    top->VisitDescendants(collector);
+    return std::move(collector.m_items);
+}
+
+void ReleaseAll(std::vector<CLinkItem*>& items) {
+    for (CLinkItem* item : items)
+        item->Release();
+    items.clear();
+}
+
+} // namespace
+
+CWalkProject* CWalkProject::Create() {
+    return new CWalkProject();
+}
+
+CWalkProject::CWalkProject() : m_items(CDataItemSet::Create()), m_stats(new CLinkStats()) {}
+
+CWalkProject::~CWalkProject() {
+    Close();
+    m_items->Release();
+    m_stats->Release();
+}
+
+int32_t CWalkProject::AddRef() {
+    return m_refCount.fetch_add(1) + 1;
+}
+
+int32_t CWalkProject::Release() {
+    const int32_t count = m_refCount.fetch_sub(1) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+// Read without the queue lock: nodes ask under the item lock, which comes after it. The index
+// is only ever released under the item lock, so a caller holding that lock keeps it alive.
+CLinkIndex* CWalkProject::GetLinkIndex() {
+    return m_index.load();
+}
+
+CLinkStats* CWalkProject::GetLinkStats() {
+    return m_stats;
+}
+
+void CWalkProject::SetOwnerCallback(OwnerCallback callback, void* context) {
+    CScopedLock lock(m_ownerLock);
+    m_owner = callback;
+    m_ownerContext = context;
+}
+
+void CWalkProject::SetReportSinks(IWalkReportSink* first, IWalkReportSink* second) {
+    {
+        CScopedLock lock(m_queueLock);
+        for (IWalkReportSink* sink : m_reportSinks) {
+            if (sink != nullptr)
+                sink->Release();
+        }
+        m_reportSinks[0] = first;
+        m_reportSinks[1] = second;
+    }
+    if ((first != nullptr || second != nullptr) && !IsRunning())
+        Start();
+}
+
+uint32_t CWalkProject::GetLastStartId() {
+    CScopedLock lock(m_queueLock);
+    return m_lastStartId;
+}
+
+uint32_t CWalkProject::GetWaitingCount() {
+    CScopedLock lock(m_queueLock);
+    return m_queue.GetCount();
+}
+
+int32_t CWalkProject::GetStartItemCount() {
+    CScopedLock lock(m_queueLock);
+    return static_cast<int32_t>(m_starts.size());
+}
+
+void CWalkProject::GetQueueIndexes(uint32_t& read, uint32_t& write, uint32_t& capacity) {
+    CScopedLock lock(m_queueLock);
+    read = m_queue.GetRead();
+    write = m_queue.GetWrite();
+    capacity = m_queue.GetCapacity();
+}
+
+// --- Adding ---
+
+int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
+    if (site == nullptr)
+        return 0;
+    if (clear) {
+        Stop();
+        Clear();
+    } else if (!IsNewStartUrl(site->GetTextOption(kSiteUri))) {
+        return 0;
+    }
+    {
+        CScopedLock lock(m_queueLock);
+        const int32_t kind = site->GetIntOption(kSiteDownloadKind);
+        const std::string uri = site->GetTextOption(kSiteUri);
+        if (kind == kDownloadKindMyComputer) {
+            if (!IsLocalPathString(uri) && GetUrlScheme(uri, false) != -1)
+                site->SetURI("My Computer");
+        } else if (uri.empty()) {
+            return 0;
+        }
+        CDataItemArray extra;
+        CLinkItem* start = CreateStartItems(site, extra);
+        if (start == nullptr)
+            return 0;
+        const int32_t protocol = start->GetProtocol();
+        start->AddRef();
+        m_starts.push_back(start);
+        if (kind >= 1 && kind <= kDownloadKindMyComputer &&
+            (protocol == kLinkProtocolLocal || protocol == kLinkProtocolFtp) && extra.empty()) {
+            m_lastStartId = AddUrlPath(start)->GetId();
+        } else {
+            m_items->AddItem(start, extra.data(), static_cast<int32_t>(extra.size()), true);
+            start->AddRef();
+            m_roots.push_back(start);
+            Enqueue(start);
+            m_lastStartId = start->GetId();
+            for (CBaseDataItem* item : extra)
+                Enqueue(static_cast<CLinkItem*>(item));
+        }
+        for (CBaseDataItem* item : extra)
+            item->Release();
+        start->Release();
+    }
+    Wake();
+    return 1;
+}
+
+CLinkItem* CWalkProject::MakeFolderNode(CSiteItem* site, const std::string& address,
+                                        const std::string& name, int32_t type) {
+    CRemoteLinkItem* node = CRemoteLinkItem::Create(site, false, this);
+    node->SetUrl(address);
+    node->SetUri(address);
+    node->SetName(name);
+    node->SetCategory(kLinkCategoryOtherSite);
+    node->SetType(type);
+    node->SetStatus(kLinkStatusExternal);
+    return node;
+}
+
+// Local chains start at "/", FTP chains below the server's root.
+CLinkItem* CWalkProject::AddUrlPath(CLinkItem* start) {
+    CSiteItem* site = start->GetSiteItem();
+    const bool myComputer =
+        site != nullptr && site->GetIntOption(kSiteDownloadKind) == kDownloadKindMyComputer;
+    std::vector<CLinkItem*> chain;
+    if (start->GetProtocol() == kLinkProtocolLocal) {
+        std::string path = ComparableAddress(start->GetLocalPath());
+        for (size_t slash = path.find('/'); !path.empty() && slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+            const bool exists = FolderExists(folder);
+            const size_t nameStart = folder.rfind('/');
+            const std::string name = folder == "/" ? folder : folder.substr(nameStart + 1);
+            CLinkItem* node = MakeFolderNode(site, folder, name,
+                                             exists ? kLinkTypeLocalFolder : kLinkTypeUnknown);
+            if (exists)
+                node->SetDate(GetPathModifiedTime(folder));
+            if (myComputer)
+                node->SetStatus(kLinkStatusWaiting);
+            chain.push_back(node);
+        }
+    } else {
+        if (start->GetType() == kLinkTypeUnknown)
+            start->SetType(kLinkTypeFtpList);
+        const std::string url = ComparableAddress(start->GetUrl());
+        const size_t pathStart = FindUrlPath(url);
+        if (pathStart != std::string::npos) {
+            for (size_t slash = url.find('/', pathStart + 1); slash != std::string::npos;
+                 slash = url.find('/', slash + 1)) {
+                const std::string folder = url.substr(0, slash + 1);
+                const size_t nameStart = url.rfind('/', slash - 1);
+                chain.push_back(MakeFolderNode(site, folder,
+                                               url.substr(nameStart + 1, slash - nameStart - 1),
+                                               kLinkTypeFtpList));
+            }
+        }
+    }
+    chain.push_back(start);
+    start->AddRef();
+    CLinkItem* top = chain.front();
+    m_items->AddItem(top, nullptr, 0, false);
+    top->AddRef();
+    m_roots.push_back(top);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i > 0)
+            m_items->AddItem(chain[i - 1], reinterpret_cast<CBaseDataItem**>(&chain[i]), 1, false);
+        Enqueue(chain[i]);
+    }
+    m_items->Renumber();
+    ReleaseAll(chain);
+    return top;
+}
+
+void CWalkProject::Enqueue(CLinkItem* node) {
+    if (node == nullptr)
+        return;
+    node->AddStats(m_stats);
+    CScopedLock lock(m_queueLock);
+    if (node->GetStatus() == kLinkStatusWaiting)
+        m_queue.Append(node->GetId());
+    if (m_index.load() == nullptr)
+        m_index.store(CLinkIndex::Create());
+    node->RegisterInIndex(m_index.load());
+}
+
+void CWalkProject::Requeue(CLinkItem* item) {
+    if (item == nullptr)
+        return;
+    CLinkItem* primary = nullptr;
+    {
+        CScopedLock lock(GetDataItemLock());
+        primary = item->GetPrimary();
+        primary->AddRef();
+    }
+    {
+        CScopedLock lock(m_queueLock);
+        if (primary->GetStatus() == kLinkStatusWaiting && !IsItemMissing(primary->GetId()))
+            m_queue.Append(primary->GetId());
+    }
+    primary->Release();
+    Wake();
+}
+
+void CWalkProject::Wake() {
+    CScopedLock lock(m_queueLock);
+    if (m_reportSinks[0] != nullptr || m_reportSinks[1] != nullptr)
+        return;
+    if (m_queue.GetCount() == 0 || IsRunning())
+        return;
+    Start();
+}
+
+// --- Stopping and emptying ---
+
+void CWalkProject::OnStopRequested() {
+    StopItems();
+}
+
+void CWalkProject::StopItems() {
+    CDataItemArray items;
+    m_items->GetItems(&items, nullptr);
+    // Each stop reaches its transfer task, which is never done under a lock of the tree.
+    for (CBaseDataItem* item : items) {
+        auto* link = dynamic_cast<CLinkItem*>(item);
+        if (link != nullptr && link->IsPrimary() && link->Stop(false) == 1)
+            link->SyncDuplicates();
+        item->Release();
+    }
+    GetFetchManager()->Wake();
+}
+
+void CWalkProject::Clear() {
+    CDataItemArray items;
+    CLinkIndex* index = nullptr;
+    std::vector<CLinkItem*> roots;
+    std::vector<CLinkItem*> starts;
+    {
+        CScopedLock lock(m_queueLock);
+        m_queue.Clear();
+        m_lastStartId = 0;
+        m_items->GetItems(&items, nullptr);
+        m_items->RemoveAll();
+        roots.swap(m_roots);
+        starts.swap(m_starts);
+        index = m_index.exchange(nullptr);
+    }
+    for (CBaseDataItem* item : items) {
+        if (auto* link = dynamic_cast<CLinkItem*>(item)) {
+            link->Stop(true);
+            if (auto* remote = dynamic_cast<CRemoteLinkItem*>(link))
+                remote->ReleaseTask();
+            link->RemoveStats(m_stats);
+        }
+    }
+    for (CBaseDataItem* item : items)
+        item->Release();
+    ReleaseAll(starts);
+    ReleaseAll(roots);
+    if (index != nullptr) {
+        CScopedLock lock(GetDataItemLock());
+        index->Release();
+    }
+    m_stats->Reset();
+    // A large walk leaves much freed memory in the allocator's arenas.
+    malloc_trim(0);
+}
+
+void CWalkProject::Close() {
+    Stop();
+    Clear();
+}
+
+void CWalkProject::RemoveItem(CLinkItem* node) {
+    if (node == nullptr)
+        return;
+    std::vector<CLinkItem*> tree = CollectTree(node);
+    // Duplicates elsewhere in the project follow their stopped primary: left Waiting, they
+    // would stay so unqueued once the primary is gone and one of them takes its place.
+    for (CLinkItem* item : tree) {
+        if (item->Stop(false) == 1)
+            item->SyncDuplicates();
+        if (auto* remote = dynamic_cast<CRemoteLinkItem*>(item))
+            remote->ReleaseTask();
+    }
+    {
+        CScopedLock lock(m_queueLock);
+        CScopedLock itemLock(GetDataItemLock());
+        for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+            (*it)->RemoveStats(m_stats);
+        node->RemoveAllChildren(m_items);
+        m_items->Remove(node);
+        ForgetRoot(node);
+        const std::unordered_set<CLinkItem*> gone(tree.begin(), tree.end());
+        for (auto it = m_starts.begin(); it != m_starts.end();) {
+            if (gone.count(*it) != 0) {
+                (*it)->Release();
+                it = m_starts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    ReleaseAll(tree);
+}
+
+// Callers hold the queue lock.
+void CWalkProject::ForgetRoot(CLinkItem* node) {
+    auto found = std::find(m_roots.begin(), m_roots.end(), node);
+    if (found != m_roots.end()) {
+        m_roots.erase(found);
+        node->Release();
+    }
+}
+
+int32_t CWalkProject::Restart(int32_t step, int32_t mode) {
+    int32_t count = 0;
+    {
+        // Under the queue lock no thread starts or ends (Wake and the thread's end take it), so
+        // the site items change while no walk reads them.
+        CScopedLock lock(m_queueLock);
+        if (IsRunning())
+            return 0;
+        for (CLinkItem* root : std::vector<CLinkItem*>(m_roots)) {
+            CSiteItem* site = root->GetSiteItem();
+            if (mode == kRestartDeeper) {
+                if (site == nullptr)
+                    continue;
+                const int32_t recursion = site->GetIntOption(kSiteRecursion);
+                const int32_t raised = std::min(recursion + std::max(step, 0), 1000);
+                if (recursion >= 1000 || raised == recursion)
+                    continue;
+                site->SetInt(kSiteRecursion, raised);
+            }
+            std::vector<CLinkItem*> tree = CollectTree(root);
+            for (CLinkItem* node : tree) {
+                if (mode == kRestartStoppedAndExternal || mode == kRestartDeeper) {
+                    const bool take = mode == kRestartDeeper ? node->AcceptOnRestartStopped()
+                                                             : node->AcceptOnRestartExternal();
+                    if (take) {
+                        node->SetStatus(kLinkStatusWaiting, true);
+                        ++count;
+                    }
+                } else if (mode == kRestartCount && node->GetStatus() != kLinkStatusWaiting) {
+                    ++count;
+                }
+                Enqueue(node);
+            }
+            ReleaseAll(tree);
+        }
+    }
+    Wake();
+    return count;
+}
+
+// --- Item access ---
+
+CLinkItem* CWalkProject::FindItem(uint32_t id, bool addRef) {
+    return dynamic_cast<CLinkItem*>(m_items->Find(id, addRef));
+}
+
+bool CWalkProject::IsItemMissing(uint32_t id) {
+    return m_items->Find(id, false) == nullptr;
+}
+
+int32_t CWalkProject::GetItems(CDataItemArray* items, CDataItemIdMap* idMap) {
+    return m_items->GetItems(items, idMap);
+}
+
+CLinkItem* CWalkProject::FindStartItem(std::string_view address, bool addRef) {
+    const std::string wanted = ComparableAddress(address);
+    CScopedLock lock(m_queueLock);
+    for (CLinkItem* start : m_starts) {
+        if (ComparableAddress(start->GetAddress()) == wanted) {
+            if (addRef)
+                start->AddRef();
+            return start;
+        }
+    }
+    return nullptr;
+}
+
+bool CWalkProject::IsNewStartUrl(std::string_view address) {
+    return FindStartItem(address, false) == nullptr;
+}
+
+} // namespace tollaven
