@@ -146,10 +146,12 @@ private:
         else
             m_buffer.ReplaceText(line, index, &endLine, &endIndex, text);
         m_model.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), inserted);
-        if (!append && OffsetOf(endLine, endIndex) != from + static_cast<int64_t>(inserted.size()))
+        // The end may lie inside a line end (behind an inserted CR whose LF was there).
+        const int64_t end = OffsetOf(endLine, 0) + endIndex;
+        if (!append && end != from + static_cast<int64_t>(inserted.size()))
             return "the end of an insertion at " + std::to_string(from) + " is " +
-                   std::to_string(OffsetOf(endLine, endIndex)) + ", not behind its " +
-                   std::to_string(inserted.size()) + " bytes";
+                   std::to_string(end) + ", not behind its " + std::to_string(inserted.size()) +
+                   " bytes";
         m_states.resize(static_cast<size_t>(m_buffer.GetActionPosition()) + 1);
         m_states.back() = m_model;
         return Check(append ? "append" : "replace");

@@ -20,20 +20,52 @@ int32_t LineBreakLength(std::string_view text, size_t i) {
     return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
 }
 
-// How much longer the text gets when its line breaks after the first become CR LF.
-int64_t GetBreakGrowth(std::string_view text) {
-    int64_t growth = 0;
+// The text as an insertion puts it in: its first line break as written, later ones CR LF,
+// as typed line breaks are.
+std::string WithTypedBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
     bool first = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int32_t breakLength = LineBreakLength(text, i);
+        if (breakLength == 0) {
+            out += text[i];
+            continue;
+        }
+        if (first)
+            out.append(text.substr(i, static_cast<size_t>(breakLength)));
+        else
+            out += "\r\n";
+        first = false;
+        i += static_cast<size_t>(breakLength - 1);
+    }
+    return out;
+}
+
+bool EndsWithLoneCr(const CEditLine& line) {
+    return !line.m_text.empty() && line.m_text.back() == '\r';
+}
+
+// Splits text into lines at its line breaks (CR LF, CR or LF). Text that ends the buffer
+// keeps what follows its last break as the last line, even when that is empty.
+std::vector<std::unique_ptr<CEditLine>> SplitLines(std::string_view text, bool endsText) {
+    std::vector<std::unique_ptr<CEditLine>> lines;
+    size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const int32_t breakLength = LineBreakLength(text, i);
         if (breakLength == 0)
             continue;
-        if (!first && breakLength == 1)
-            ++growth;
-        first = false;
-        i += static_cast<size_t>(breakLength - 1);
+        i += static_cast<size_t>(breakLength);
+        lines.push_back(std::make_unique<CEditLine>());
+        lines.back()->m_text.assign(text.substr(start, i - start));
+        start = i;
+        --i;
     }
-    return growth;
+    if (endsText || start < text.size()) {
+        lines.push_back(std::make_unique<CEditLine>());
+        lines.back()->m_text.assign(text.substr(start));
+    }
+    return lines;
 }
 
 // Exactly one character, and no line break: what typing gives.
@@ -205,122 +237,94 @@ void CEditTextBuffer::NormalizeRangeEnd(int32_t line, int32_t& endLine, int32_t&
     }
 }
 
-int64_t CEditTextBuffer::GetRangeLength(int32_t line1, int32_t index1, int32_t line2,
-                                        int32_t index2) const {
-    int64_t length = -static_cast<int64_t>(index1) + index2;
-    for (int32_t line = line1; line < line2; ++line)
-        length += GetLine(line).GetLength();
-    return length;
+void CEditTextBuffer::GetBytePosition(int32_t offset, int32_t& line, int32_t& index) const {
+    const int32_t last = GetLineCount() - 1;
+    for (line = 0; line < last && offset >= GetLine(line).GetLength(); ++line)
+        offset -= GetLine(line).GetLength();
+    index = std::min(offset, GetLine(line).GetLength());
 }
 
-int32_t CEditTextBuffer::DeleteRange(int32_t line1, int32_t index1, int32_t line2, int32_t index2,
-                                     std::string* removed) {
-    if (m_lines.empty() || line1 > line2 || (line1 == line2 && index1 >= index2))
-        return kEditDone;
-    CEditLine& first = GetLine(line1);
-    if (line1 == line2) {
-        index2 = std::min(index2, first.GetLength());
-        const bool wholeLine = index1 == 0 && index2 == first.GetLength();
-        if (removed != nullptr)
-            removed->assign(first.m_text, static_cast<size_t>(index1),
-                            static_cast<size_t>(index2 - index1));
-        bool structure = false;
-        if (m_rules != nullptr && !wholeLine) {
-            for (int32_t i = index1; i <= index2 && !structure; ++i)
-                structure = IsStructureCharAt(first, i);
-        }
-        DeleteChars(first, index1, index2);
-        bool lineRemoved = false;
-        if (first.m_text.empty() && line1 < GetLineCount() - 1) {
-            m_lines.erase(m_lines.begin() + line1);
-            lineRemoved = true;
-        }
-        return lineRemoved || wholeLine || structure ? kEditRecolor : kEditDone;
+bool CEditTextBuffer::NeedsRecolor(int32_t line, int32_t position, int32_t endLine,
+                                   int32_t endIndex, std::string_view text) const {
+    // Lines joined or split, or a whole line's text gone.
+    if (endLine != line || text.find_first_of("\r\n") != std::string_view::npos)
+        return true;
+    const CEditLine& edited = GetLine(line);
+    if (position == 0 && endIndex == edited.GetLength() && endIndex > 0)
+        return true;
+    if (m_rules == nullptr)
+        return false;
+    // A structure character removed (the one at the end included), inserted, or standing
+    // beside the insertion or at its place may open or close a comment, literal or tag.
+    for (int32_t i = position; i <= endIndex && position < endIndex; ++i) {
+        if (IsStructureCharAt(edited, i))
+            return true;
     }
-    const CEditLine& last = GetLine(line2);
-    if (removed != nullptr) {
-        removed->assign(first.m_text, static_cast<size_t>(index1));
-        for (int32_t line = line1 + 1; line < line2; ++line)
-            *removed += GetLine(line).m_text;
-        removed->append(last.m_text, 0, static_cast<size_t>(index2));
-    }
-    const std::string tail = last.m_text.substr(static_cast<size_t>(index2));
-    DeleteChars(first, index1, first.GetLength());
-    for (int32_t line = line1 + 1; line <= line2; ++line)
-        m_totalLength -= GetLine(line).GetLength();
-    m_lines.erase(m_lines.begin() + line1 + 1, m_lines.begin() + line2 + 1);
-    first.m_text += tail;
-    m_totalLength += static_cast<int32_t>(tail.size());
-    MeasureLine(first);
-    return kEditRecolor;
-}
-
-int32_t CEditTextBuffer::InsertText(int32_t& line, int32_t& index, std::string_view text,
-                                    bool keepBreaks) {
     if (text.empty())
-        return kEditDone;
-    CEditLine& current = GetLine(line);
-    index = std::clamp(index, 0, current.GetContentLength());
-    bool recolor = false;
-    if (m_rules != nullptr) {
-        for (char c : text) {
-            if (m_rules->IsStructureChar(c)) {
-                recolor = true;
-                break;
-            }
-        }
-        // The neighbours and the character at the index may join the new text into a
-        // comment or a tag.
-        for (int32_t i = index - 1; i <= index + 1 && !recolor; ++i)
-            recolor = IsStructureCharAt(current, i);
+        return false;
+    for (char c : text) {
+        if (m_rules->IsStructureChar(c))
+            return true;
     }
-    size_t breakAt = text.find_first_of("\r\n");
-    if (breakAt == std::string_view::npos) {
-        InsertChars(current, index, text);
-        index += static_cast<int32_t>(text.size());
-        return recolor ? kEditRecolor : kEditDone;
+    return IsStructureCharAt(edited, position - 1) || IsStructureCharAt(edited, endIndex) ||
+           IsStructureCharAt(edited, endIndex + 1);
+}
+
+void CEditTextBuffer::ReplaceLines(int32_t first, int32_t last, std::string_view text) {
+    std::vector<std::unique_ptr<CEditLine>> made = SplitLines(text, last == GetLineCount() - 1);
+    for (int32_t line = first; line <= last; ++line)
+        m_totalLength -= GetLine(line).GetLength();
+    for (auto& line : made) {
+        MeasureLine(*line);
+        m_totalLength += line->GetLength();
     }
-    // The first segment, with its break as written, ends the current line; each further
-    // segment becomes a line of its own; the last segment and the current line's tail make
-    // the last new line.
-    const std::string tail = current.m_text.substr(static_cast<size_t>(index));
-    DeleteChars(current, index, current.GetLength());
-    std::vector<std::unique_ptr<CEditLine>> made;
-    size_t segmentStart = 0;
-    bool first = true;
-    while (breakAt != std::string_view::npos) {
-        const size_t breakLength = static_cast<size_t>(LineBreakLength(text, breakAt));
-        const std::string_view segment =
-            text.substr(segmentStart, breakAt + breakLength - segmentStart);
-        if (first) {
-            current.m_text += segment;
-            m_totalLength += static_cast<int32_t>(segment.size());
-            MeasureLine(current);
-            first = false;
-        } else {
-            auto next = std::make_unique<CEditLine>();
-            next->m_text = keepBreaks
-                               ? std::string(segment)
-                               : std::string(segment.substr(0, breakAt - segmentStart)) + "\r\n";
-            made.push_back(std::move(next));
-        }
-        segmentStart = breakAt + breakLength;
-        breakAt = text.find_first_of("\r\n", segmentStart);
-    }
-    auto lastLine = std::make_unique<CEditLine>();
-    lastLine->m_text.assign(text.substr(segmentStart));
-    index = static_cast<int32_t>(lastLine->m_text.size());
-    lastLine->m_text += tail;
-    made.push_back(std::move(lastLine));
-    for (auto& made_line : made) {
-        MeasureLine(*made_line);
-        m_totalLength += made_line->GetLength();
-    }
-    const int32_t madeCount = static_cast<int32_t>(made.size());
-    m_lines.insert(m_lines.begin() + line + 1, std::make_move_iterator(made.begin()),
+    m_lines.erase(m_lines.begin() + first, m_lines.begin() + last + 1);
+    m_lines.insert(m_lines.begin() + first, std::make_move_iterator(made.begin()),
                    std::make_move_iterator(made.end()));
-    line += madeCount;
-    return kEditRecolor;
+}
+
+void CEditTextBuffer::ReplaceBytes(int32_t from, int32_t to, std::string_view bytes,
+                                   std::string* removed) {
+    int32_t line1 = 0;
+    int32_t index1 = 0;
+    int32_t line2 = 0;
+    int32_t index2 = 0;
+    GetBytePosition(from, line1, index1);
+    GetBytePosition(to, line2, index2);
+    if (removed != nullptr) {
+        removed->clear();
+        for (int32_t line = line1; line <= line2; ++line) {
+            const std::string& text = GetLine(line).m_text;
+            const size_t start = line == line1 ? static_cast<size_t>(index1) : 0;
+            const size_t end = line == line2 ? static_cast<size_t>(index2) : text.size();
+            removed->append(text, start, end - start);
+        }
+    }
+    CEditLine& first = GetLine(line1);
+    if (line1 == line2 && index2 <= first.GetContentLength() &&
+        bytes.find_first_of("\r\n") == std::string_view::npos) {
+        // Within one line's text: the line keeps its colour spans, moved and cut.
+        DeleteChars(first, index1, index2);
+        InsertChars(first, index1, bytes);
+        if (first.m_text == "\n" && line1 > 0 && EndsWithLoneCr(GetLine(line1 - 1)))
+            ReplaceLines(line1 - 1, line1, GetLine(line1 - 1).m_text + "\n");
+        return;
+    }
+    std::string joined = first.m_text.substr(0, static_cast<size_t>(index1));
+    joined += bytes;
+    joined += std::string_view(GetLine(line2).m_text).substr(static_cast<size_t>(index2));
+    // A CR that ends one line and a LF that starts the next are one CR LF line end, so that
+    // the lines depend on the text alone.
+    if (line1 > 0 && EndsWithLoneCr(GetLine(line1 - 1)) && !joined.empty() && joined[0] == '\n') {
+        --line1;
+        joined.insert(0, GetLine(line1).m_text);
+    }
+    if (line2 + 1 < GetLineCount() && !joined.empty() && joined.back() == '\r' &&
+        GetLine(line2 + 1).m_text.starts_with('\n')) {
+        ++line2;
+        joined += GetLine(line2).m_text;
+    }
+    ReplaceLines(line1, line2, joined);
 }
 
 int32_t CEditTextBuffer::ReplaceText(int32_t line, int32_t position, int32_t* endLine,
@@ -354,65 +358,56 @@ int32_t CEditTextBuffer::DoReplace(int32_t line, int32_t position, int32_t* endL
             toIndex = std::max(toIndex, position);
     }
 
-    const int64_t inserted =
-        static_cast<int64_t>(text.size()) + (keepBreaks ? 0 : GetBreakGrowth(text));
-    if (m_totalLength - GetRangeLength(line, position, toLine, toIndex) + inserted > m_maxLength)
+    const std::string inserted = keepBreaks ? std::string(text) : WithTypedBreaks(text);
+    const int32_t from = PositionToOffset(line, position);
+    const int32_t to = PositionToOffset(toLine, toIndex);
+    if (static_cast<int64_t>(m_totalLength) - (to - from) + static_cast<int64_t>(inserted.size()) >
+        m_maxLength)
         return kEditRefused;
+    const int32_t newEnd = from + static_cast<int32_t>(inserted.size());
+    const bool recolor = NeedsRecolor(line, position, toLine, toIndex, text);
 
     const bool typed = IsSingleTypedChar(text);
     const int32_t typedClass = typed ? GetCharClass(text) : -1;
-    CEditAction* action = nullptr;
-    bool appendToAction = false;
+    std::string* removed = nullptr;
     if (!m_undoEnabled) {
         ClearUndo();
     } else {
         CEditAction* newest = m_actions.empty() ? nullptr : m_actions.back().get();
         // Characters of one class typed in one place undo as one step.
         if (typed && newest != nullptr &&
-            m_actionPosition == static_cast<int32_t>(m_actions.size()) && toLine == line &&
-            toIndex == position && newest->m_newEndLine == line &&
-            newest->m_newEndPosition == position && typedClass == m_lastTypedClass) {
-            action = newest;
-            appendToAction = true;
-            action->m_newText += text;
+            m_actionPosition == static_cast<int32_t>(m_actions.size()) && from == to &&
+            newest->m_newEnd == from && typedClass == m_lastTypedClass) {
+            newest->m_newText += inserted;
+            newest->m_newEnd = newEnd;
         } else {
             m_actions.resize(static_cast<size_t>(m_actionPosition));
             if (m_savedActionPosition > m_actionPosition)
                 m_savedActionPosition = -1;
-            auto made = std::make_unique<CEditAction>();
-            made->m_newText.assign(text);
-            made->m_line = line;
-            made->m_position = position;
-            made->m_oldEndLine = toLine;
-            made->m_oldEndPosition = toIndex;
-            made->m_keepBreaks = keepBreaks;
-            action = made.get();
-            m_actions.push_back(std::move(made));
+            auto action = std::make_unique<CEditAction>();
+            action->m_newText = inserted;
+            action->m_start = from;
+            action->m_oldEnd = to;
+            action->m_newEnd = newEnd;
+            removed = &action->m_oldText;
+            m_actions.push_back(std::move(action));
             m_actionPosition = static_cast<int32_t>(m_actions.size());
         }
     }
     m_lastTypedClass = typedClass;
 
-    std::string removed;
-    const int32_t deleted = DeleteRange(line, position, toLine, toIndex,
-                                        action != nullptr && !appendToAction ? &removed : nullptr);
-    if (action != nullptr && !appendToAction)
-        action->m_oldText = std::move(removed);
-    int32_t newLine = line;
-    int32_t newIndex = position;
-    const int32_t insertedResult = InsertText(newLine, newIndex, text, keepBreaks);
+    ReplaceBytes(from, to, inserted, removed);
     RecomputeExtremes();
-    if (action != nullptr) {
-        action->m_newEndLine = newLine;
-        action->m_newEndPosition = newIndex;
-    }
+    int32_t newLine = 0;
+    int32_t newIndex = 0;
+    GetBytePosition(newEnd, newLine, newIndex);
     if (endLine != nullptr)
         *endLine = newLine;
     if (endPosition != nullptr)
         *endPosition = newIndex;
     RaiseChangeStamp();
     AssertInvariants();
-    return deleted == kEditRecolor || insertedResult == kEditRecolor ? kEditRecolor : kEditDone;
+    return recolor ? kEditRecolor : kEditDone;
 }
 
 int32_t CEditTextBuffer::SetText(std::string_view text) {
@@ -451,21 +446,24 @@ void CEditTextBuffer::CollapseSelection(SEditSelection& selection, int32_t line,
     selection = {line, line, column, column};
 }
 
+void CEditTextBuffer::Reapply(int32_t start, int32_t end, const std::string& text,
+                              SEditSelection& selection) {
+    ReplaceBytes(start, end, text, nullptr);
+    RecomputeExtremes();
+    int32_t line = 0;
+    int32_t index = 0;
+    GetBytePosition(start + static_cast<int32_t>(text.size()), line, index);
+    CollapseSelection(selection, line, index);
+    m_lastTypedClass = -1;
+    RaiseChangeStamp();
+}
+
 bool CEditTextBuffer::Undo(SEditSelection& selection) {
     if (!CanUndo())
         return false;
     const CEditAction& action = *m_actions[static_cast<size_t>(m_actionPosition - 1)];
-    DeleteRange(action.m_line, action.m_position, action.m_newEndLine, action.m_newEndPosition,
-                nullptr);
-    // The removed text comes back exactly as it was, its line ends included.
-    int32_t line = action.m_line;
-    int32_t index = action.m_position;
-    InsertText(line, index, action.m_oldText, true);
-    RecomputeExtremes();
-    CollapseSelection(selection, line, index);
+    Reapply(action.m_start, action.m_newEnd, action.m_oldText, selection);
     --m_actionPosition;
-    m_lastTypedClass = -1;
-    RaiseChangeStamp();
     AssertInvariants();
     return true;
 }
@@ -474,16 +472,8 @@ bool CEditTextBuffer::Redo(SEditSelection& selection) {
     if (!CanRedo())
         return false;
     const CEditAction& action = *m_actions[static_cast<size_t>(m_actionPosition)];
-    DeleteRange(action.m_line, action.m_position, action.m_oldEndLine, action.m_oldEndPosition,
-                nullptr);
-    int32_t line = action.m_line;
-    int32_t index = action.m_position;
-    InsertText(line, index, action.m_newText, action.m_keepBreaks);
-    RecomputeExtremes();
-    CollapseSelection(selection, line, index);
+    Reapply(action.m_start, action.m_oldEnd, action.m_newText, selection);
     ++m_actionPosition;
-    m_lastTypedClass = -1;
-    RaiseChangeStamp();
     AssertInvariants();
     return true;
 }
@@ -502,6 +492,8 @@ std::string CEditTextBuffer::CheckInvariants() const {
                    (isLast ? " is last and has a line end" : " has no line end");
         if (line.GetContent().find_first_of("\r\n") != std::string_view::npos)
             return "line " + std::to_string(i) + " holds a line break inside";
+        if (!isLast && EndsWithLoneCr(line) && m_lines[i + 1]->m_text.starts_with('\n'))
+            return "line " + std::to_string(i) + " ends in half of a CR LF";
         total += line.GetLength();
         longest = std::max(longest, line.GetLength());
         widest = std::max(widest, line.m_displayWidth);

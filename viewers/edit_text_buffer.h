@@ -47,19 +47,17 @@ public:
     bool HasLineEnd() const { return GetContentLength() < GetLength(); }
 };
 
-// One recorded edit.
+// One recorded edit. Its places are absolute offsets, not (line, index): a text that undo
+// brings back is the same text, but not always split into the same lines (a CR at the end of
+// one line and a LF starting the next come back as one CR LF line end).
 struct CEditAction {
+    // The bytes the edit inserted (typed line breaks already made CR LF) and removed.
     std::string m_newText;
     std::string m_oldText;
-    int32_t m_line = 0;
-    int32_t m_position = 0;
-    int32_t m_oldEndLine = 0;
-    int32_t m_oldEndPosition = 0;
-    int32_t m_newEndLine = 0;
-    int32_t m_newEndPosition = 0;
-    // Whether the new text went in with its line ends as written (loaded text) rather than
-    // with typed and pasted line breaks made CR LF.
-    bool m_keepBreaks = false;
+    int32_t m_start = 0;
+    // The end of the replaced range before the edit, and of the new text after it.
+    int32_t m_oldEnd = 0;
+    int32_t m_newEnd = 0;
 };
 
 // What an edit answers: the lines after the edited ones may need new colours, or not, or the
@@ -176,11 +174,19 @@ private:
 
     int32_t DoReplace(int32_t line, int32_t position, int32_t* endLine, int32_t* endPosition,
                       std::string_view text, bool keepBreaks);
-    int32_t DeleteRange(int32_t line1, int32_t index1, int32_t line2, int32_t index2,
-                        std::string* removed);
-    int32_t InsertText(int32_t& line, int32_t& index, std::string_view text, bool keepBreaks);
+    // Undo and redo: the bytes from `start` to `end` become `text`.
+    void Reapply(int32_t start, int32_t end, const std::string& text, SEditSelection& selection);
+    // Whether the edit of (line, position)..(endLine, endIndex) by `text` may change the
+    // colours of later lines.
+    bool NeedsRecolor(int32_t line, int32_t position, int32_t endLine, int32_t endIndex,
+                      std::string_view text) const;
+    // Replaces the bytes from..to (absolute offsets) and splits what changed into lines again.
+    void ReplaceBytes(int32_t from, int32_t to, std::string_view bytes, std::string* removed);
+    void ReplaceLines(int32_t first, int32_t last, std::string_view text);
+    // The line holding the byte at `offset` (the end of the text: the last line) and the index
+    // of that byte in its stored text.
+    void GetBytePosition(int32_t offset, int32_t& line, int32_t& index) const;
     void NormalizeRangeEnd(int32_t line, int32_t& endLine, int32_t& endIndex) const;
-    int64_t GetRangeLength(int32_t line1, int32_t index1, int32_t line2, int32_t index2) const;
     bool IsStructureCharAt(const CEditLine& line, int32_t index) const;
 
     void DeleteChars(CEditLine& line, int32_t from, int32_t to);
