@@ -113,6 +113,7 @@ void CEditTextBuffer::SetTabWidth(int32_t width) {
     for (auto& line : m_lines)
         MeasureLine(*line);
     RecomputeExtremes();
+    AssertInvariants();
 }
 
 void CEditTextBuffer::EnableUndo(bool enable) {
