@@ -43,6 +43,26 @@ std::string_view CharAt(std::string_view content, int32_t index) {
                           static_cast<size_t>(GetCharLength(content, index)));
 }
 
+// The start and the end of the run of characters of one class around the character at `at`.
+int32_t GetClassRunStart(std::string_view content, int32_t at) {
+    const int32_t wordClass = GetCharClass(CharAt(content, at));
+    while (at > 0) {
+        const int32_t previous = GetPreviousCharStart(content, at);
+        if (GetCharClass(CharAt(content, previous)) != wordClass)
+            break;
+        at = previous;
+    }
+    return at;
+}
+
+int32_t GetClassRunEnd(std::string_view content, int32_t at) {
+    const int32_t length = static_cast<int32_t>(content.size());
+    const int32_t wordClass = GetCharClass(CharAt(content, at));
+    while (at < length && GetCharClass(CharAt(content, at)) == wordClass)
+        at += GetCharLength(content, at);
+    return at;
+}
+
 } // namespace
 
 int32_t CEditTextBuffer::CharToColumn(int32_t line, int32_t index) const {
@@ -199,17 +219,8 @@ bool CEditTextBuffer::GetWordAt(int32_t line, int32_t& index, int32_t& end,
     const int32_t length = static_cast<int32_t>(content.size());
     if (index < 0 || index >= length)
         return false;
-    int32_t start = SnapToCharStart(content, index);
-    const int32_t wordClass = GetCharClass(CharAt(content, start));
-    while (start > 0) {
-        const int32_t previous = GetPreviousCharStart(content, start);
-        if (GetCharClass(CharAt(content, previous)) != wordClass)
-            break;
-        start = previous;
-    }
-    int32_t stop = start;
-    while (stop < length && GetCharClass(CharAt(content, stop)) == wordClass)
-        stop += GetCharLength(content, stop);
+    const int32_t start = GetClassRunStart(content, SnapToCharStart(content, index));
+    const int32_t stop = GetClassRunEnd(content, start);
     index = start;
     end = stop;
     if (word != nullptr)
@@ -229,10 +240,7 @@ bool CEditTextBuffer::MoveByWord(int32_t line, int32_t index, int32_t& newLine, 
     bool moved = false;
     if (forward && index < length) {
         const char first = content[static_cast<size_t>(index)];
-        const int32_t wordClass = GetCharClass(CharAt(content, index));
-        int32_t at = index;
-        while (at < length && GetCharClass(CharAt(content, at)) == wordClass)
-            at += GetCharLength(content, at);
+        int32_t at = GetClassRunEnd(content, index);
         while (at < length && IsBlank(content[static_cast<size_t>(at)]))
             ++at;
         // From the last character the move ends at the text's end, unless that character was
@@ -244,14 +252,7 @@ bool CEditTextBuffer::MoveByWord(int32_t line, int32_t index, int32_t& newLine, 
         int32_t at = GetPreviousCharStart(content, index);
         while (at > 0 && IsBlank(content[static_cast<size_t>(at)]))
             at = GetPreviousCharStart(content, at);
-        const int32_t wordClass = GetCharClass(CharAt(content, at));
-        while (at > 0) {
-            const int32_t previous = GetPreviousCharStart(content, at);
-            if (GetCharClass(CharAt(content, previous)) != wordClass)
-                break;
-            at = previous;
-        }
-        newIndex = at;
+        newIndex = GetClassRunStart(content, at);
         moved = true;
     }
     if (moved)

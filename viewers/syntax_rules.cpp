@@ -164,6 +164,15 @@ private:
         return matched;
     }
 
+    // Moves past the characters up to a space character, ">", one of `stops` or the end, and
+    // gives them.
+    std::string_view TakeUntil(STextPosition start, std::string_view stops) {
+        while (!m_cursor.IsEmpty() && !IsSyntaxSpace(m_cursor.Peek()) && m_cursor.Peek() != '>' &&
+               stops.find(m_cursor.Peek()) == std::string_view::npos)
+            m_cursor.Next();
+        return TextFrom(m_buffer, start, m_cursor);
+    }
+
     void StepMarkup() {
         if (m_cursor.Peek() != '<') {
             m_cursor.Next();
@@ -175,9 +184,7 @@ private:
             m_cursor.Next();
         Color(kPunctuationColor, start);
         start = At(m_cursor);
-        while (!m_cursor.IsEmpty() && !IsSyntaxSpace(m_cursor.Peek()) && m_cursor.Peek() != '>')
-            m_cursor.Next();
-        const std::string_view name = TextFrom(m_buffer, start, m_cursor);
+        const std::string_view name = TakeUntil(start, {});
         if (!name.empty())
             Color(m_rules.GetTagColor(name), start);
         while (true) {
@@ -196,10 +203,7 @@ private:
                 continue;
             }
             start = At(m_cursor);
-            while (!m_cursor.IsEmpty() && !IsSyntaxSpace(m_cursor.Peek()) &&
-                   m_cursor.Peek() != '>' && m_cursor.Peek() != '=')
-                m_cursor.Next();
-            const std::string_view attribute = TextFrom(m_buffer, start, m_cursor);
+            const std::string_view attribute = TakeUntil(start, "=");
             if (!attribute.empty())
                 Color(m_rules.GetAttributeNameColor(attribute), start);
             SkipSpaces(m_cursor);
@@ -214,9 +218,7 @@ private:
                 continue;
             }
             start = At(m_cursor);
-            while (!m_cursor.IsEmpty() && !IsSyntaxSpace(m_cursor.Peek()) && m_cursor.Peek() != '>')
-                m_cursor.Next();
-            const std::string_view value = TextFrom(m_buffer, start, m_cursor);
+            const std::string_view value = TakeUntil(start, {});
             if (!value.empty())
                 Color(m_rules.GetAttributeValueColor(value), start);
         }
