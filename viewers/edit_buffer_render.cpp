@@ -58,31 +58,23 @@ SLineSelection CEditTextBuffer::GetLineSelection(int32_t line) {
                             text.m_displayWidth + (text.HasLineEnd() ? 1 : 0));
 }
 
-void CEditTextBuffer::AddRenderCell(std::string_view display, int32_t color, bool selected,
-                                    int32_t column) {
+void CEditTextBuffer::AddRenderCell(int32_t color, bool selected, int32_t column) {
     const uint32_t text = m_scheme->GetColor(color, selected, false, m_renderMarkers);
     const uint32_t back = m_scheme->GetColor(color, selected, true, m_renderMarkers);
     if (!m_renderRuns.empty()) {
         SRenderRun& last = m_renderRuns.back();
         if (last.m_textColor == text && last.m_backColor == back) {
             ++last.m_cells;
-            m_renderChars += display;
             return;
         }
     }
     m_renderRuns.push_back({column, 1, text, back, static_cast<int32_t>(m_renderChars.size())});
-    m_renderChars += display;
 }
 
 void CEditTextBuffer::PutCell(std::string_view character, int32_t color, bool selected,
                               int32_t column) {
-    if (character.size() == 1 && static_cast<uint8_t>(character[0]) < 0x80) {
-        AddRenderCell(character, color, selected, column);
-        return;
-    }
-    std::string display;
-    AppendDisplayChar(display, character);
-    AddRenderCell(display, color, selected, column);
+    AddRenderCell(color, selected, column);
+    AppendDisplayChar(m_renderChars, character);
 }
 
 void CEditTextBuffer::PutCells(std::string_view cells, int32_t color, bool selected,

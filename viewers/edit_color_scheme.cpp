@@ -127,26 +127,35 @@ void CEditColorScheme::EndPaint() {
 
 uint32_t CEditColorScheme::GetColor(int32_t index, bool selected, bool background,
                                     uint32_t markers) const {
-    SResolved fresh;
-    if (!m_painting)
-        Resolve(fresh);
-    const SResolved& colors = m_painting ? m_paintColors : fresh;
+    // Outside a paint each answer reads its own entry only.
+    const auto pick = [this](uint32_t SResolved::*cached, const CEditColorEntry& entry) {
+        return m_painting ? m_paintColors.*cached : entry.Get();
+    };
+    const auto text = [this](int32_t i) {
+        if (i < 0 || i >= kEditColorCount)
+            return 0u;
+        return m_painting ? m_paintColors.text[i] : m_textColors[i].Get();
+    };
+    const auto selection = [&] {
+        return m_hasFocus ? pick(&SResolved::focusSelectionBackground, m_focusSelectionBackground)
+                          : pick(&SResolved::selectionBackground, m_selectionBackground);
+    };
     if (index != kLineNumberColor) {
-        if (background) {
-            if (!selected)
-                return colors.textBackground;
-            return m_hasFocus ? colors.focusSelectionBackground : colors.selectionBackground;
-        }
-        const uint32_t text = index >= 0 && index < kEditColorCount ? colors.text[index] : 0;
-        return selected ? text ^ 0xFFFFFF : text;
+        if (background)
+            return selected ? selection() : pick(&SResolved::textBackground, m_textBackground);
+        return selected ? text(index) ^ 0xFFFFFF : text(index);
     }
     const bool focusedSelection = selected && m_hasFocus;
-    if (!background)
-        return focusedSelection ? colors.selectedNumberText : colors.text[kLineNumberColor];
+    if (!background) {
+        return focusedSelection ? pick(&SResolved::selectedNumberText, m_selectedNumberText)
+                                : text(kLineNumberColor);
+    }
     if (focusedSelection)
-        return colors.focusSelectionBackground;
+        return selection();
     const int32_t marker = LowestMarker(markers);
-    return marker >= 0 ? colors.tints[marker] : colors.marginBackground;
+    if (marker >= 0)
+        return m_painting ? m_paintColors.tints[marker] : m_markerTints[marker].Get();
+    return pick(&SResolved::marginBackground, m_marginBackground);
 }
 
 void CEditColorScheme::DrawMarker(IEditDrawing& drawing, const SEditRect& rect,

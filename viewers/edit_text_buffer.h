@@ -197,7 +197,8 @@ private:
     void CollapseSelection(SEditSelection& selection, int32_t line, int32_t index) const;
     void AssertInvariants() const;
 
-    void AddRenderCell(std::string_view display, int32_t color, bool selected, int32_t column);
+    // Grows the current run by one cell, or starts a new one where the colours change.
+    void AddRenderCell(int32_t color, bool selected, int32_t column);
     void DrawMargin(int32_t top, int32_t bottom, int32_t line);
 
     std::vector<std::unique_ptr<CEditLine>> m_lines;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/tasks/singleton.h"
 #include "platform/kernel/ascii.h"
@@ -120,18 +119,6 @@ constexpr std::string_view kMarkupWords[] = {
 // No tag name is longer than this; a longer word is no tag name and needs no folding.
 constexpr size_t kLongestMarkupWord = 10;
 
-// The sets hold views of the constant lists above, so a lookup with a string_view allocates
-// nothing.
-using CWordSet = std::unordered_set<std::string_view>;
-
-struct CKeywordSets {
-    CWordSet cpp{std::begin(kCppKeywords), std::end(kCppKeywords)};
-    CWordSet markup{std::begin(kMarkupWords), std::end(kMarkupWords)};
-};
-
-// The sets live beside the public object so that its header needs no container.
-CKeywordSets* g_sets = nullptr;
-
 class CKeywordTablesDestroyer : public CSingletonDestroyer {
 public:
     void Destroy() override {
@@ -144,6 +131,10 @@ public:
 
 std::atomic<CSyntaxKeywordTables*> CSyntaxKeywordTables::s_instance{nullptr};
 
+CSyntaxKeywordTables::CSyntaxKeywordTables()
+    : m_cppWords(std::begin(kCppKeywords), std::end(kCppKeywords)),
+      m_markupWords(std::begin(kMarkupWords), std::end(kMarkupWords)) {}
+
 CSyntaxKeywordTables* CSyntaxKeywordTables::Instance(bool create) {
     if (create) {
         CSyntaxKeywordTables* tables = s_instance.load(std::memory_order_acquire);
@@ -152,7 +143,6 @@ CSyntaxKeywordTables* CSyntaxKeywordTables::Instance(bool create) {
         CScopedLock lock(g_SingletonLock.Get());
         tables = s_instance.load(std::memory_order_relaxed);
         if (tables == nullptr) {
-            g_sets = new CKeywordSets();
             tables = new CSyntaxKeywordTables();
             s_instance.store(tables, std::memory_order_release);
             RegisterAtExitObject(new CKeywordTablesDestroyer());
@@ -161,17 +151,15 @@ CSyntaxKeywordTables* CSyntaxKeywordTables::Instance(bool create) {
     }
     CScopedLock lock(g_SingletonLock.Get());
     delete s_instance.exchange(nullptr, std::memory_order_acq_rel);
-    delete g_sets;
-    g_sets = nullptr;
     return nullptr;
 }
 
 bool CSyntaxKeywordTables::HasCppKeyword(std::string_view word) const {
-    return g_sets->cpp.contains(word);
+    return m_cppWords.contains(word);
 }
 
 bool CSyntaxKeywordTables::HasMarkupWord(std::string_view word) const {
-    return g_sets->markup.contains(word);
+    return m_markupWords.contains(word);
 }
 
 bool CSyntaxKeywordTables::IsSyntaxKeyword(std::string_view word, int32_t language) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 
 namespace tollaven {
 
@@ -24,9 +25,13 @@ public:
     bool HasMarkupWord(std::string_view word) const;
 
 private:
-    CSyntaxKeywordTables() = default;
+    CSyntaxKeywordTables();
 
     static std::atomic<CSyntaxKeywordTables*> s_instance;
+
+    // Views of the constant word lists, so a lookup with a string_view allocates nothing.
+    std::unordered_set<std::string_view> m_cppWords;
+    std::unordered_set<std::string_view> m_markupWords;
 };
 
 } // namespace tollaven
