@@ -30,6 +30,9 @@ TEST(EditTextChars, ValidUtf8IsOneCharacterAndStrayBytesStandAlone) {
     for (const SCharCase& c : cases) {
         const std::string_view text = c.text;
         EXPECT_EQ(CountChars(text), c.characters) << text;
+        CEditTextBuffer buffer;
+        buffer.SetText(text);
+        EXPECT_EQ(buffer.GetLine(0).m_displayWidth, c.characters) << "cells of " << text;
         std::string display;
         for (int32_t at = 0; at < static_cast<int32_t>(text.size());) {
             const int32_t length = GetCharLength(text, at);
