@@ -180,6 +180,22 @@ void CEditTextBuffer::RecomputeExtremes() {
     m_widestLine = widest;
 }
 
+void CEditTextBuffer::NoteLineLeaving(const CEditLine& line) {
+    if (line.GetLength() == m_longestLine || line.m_displayWidth == m_widestLine)
+        m_extremesStale = true;
+}
+
+void CEditTextBuffer::NoteLineArriving(const CEditLine& line) {
+    m_longestLine = std::max(m_longestLine, line.GetLength());
+    m_widestLine = std::max(m_widestLine, line.m_displayWidth);
+}
+
+void CEditTextBuffer::UpdateExtremes() {
+    if (m_extremesStale)
+        RecomputeExtremes();
+    m_extremesStale = false;
+}
+
 void CEditTextBuffer::DeleteChars(CEditLine& line, int32_t from, int32_t to) {
     from = std::max(from, 0);
     if (to > line.GetContentLength())
@@ -273,10 +289,13 @@ bool CEditTextBuffer::NeedsRecolor(int32_t line, int32_t position, int32_t endLi
 
 void CEditTextBuffer::ReplaceLines(int32_t first, int32_t last, std::string_view text) {
     std::vector<std::unique_ptr<CEditLine>> made = SplitLines(text, last == GetLineCount() - 1);
-    for (int32_t line = first; line <= last; ++line)
+    for (int32_t line = first; line <= last; ++line) {
+        NoteLineLeaving(GetLine(line));
         m_totalLength -= GetLine(line).GetLength();
+    }
     for (auto& line : made) {
         MeasureLine(*line);
+        NoteLineArriving(*line);
         m_totalLength += line->GetLength();
     }
     m_lines.erase(m_lines.begin() + first, m_lines.begin() + last + 1);
@@ -292,6 +311,14 @@ void CEditTextBuffer::ReplaceBytes(int32_t from, int32_t to, std::string_view by
     int32_t index2 = 0;
     GetBytePosition(from, line1, index1);
     GetBytePosition(to, line2, index2);
+    int32_t endLine = 0;
+    int32_t endIndex = 0;
+    ReplaceRange(line1, index1, line2, index2, bytes, removed, endLine, endIndex);
+}
+
+void CEditTextBuffer::ReplaceRange(int32_t line1, int32_t index1, int32_t line2, int32_t index2,
+                                   std::string_view bytes, std::string* removed, int32_t& endLine,
+                                   int32_t& endIndex) {
     if (removed != nullptr) {
         removed->clear();
         for (int32_t line = line1; line <= line2; ++line) {
@@ -305,10 +332,22 @@ void CEditTextBuffer::ReplaceBytes(int32_t from, int32_t to, std::string_view by
     if (line1 == line2 && index2 <= first.GetContentLength() &&
         bytes.find_first_of("\r\n") == std::string_view::npos) {
         // Within one line's text: the line keeps its colour spans, moved and cut.
+        const int32_t oldLength = first.GetLength();
+        const int32_t oldWidth = first.m_displayWidth;
         DeleteChars(first, index1, index2);
         InsertChars(first, index1, bytes);
-        if (first.m_text == "\n" && line1 > 0 && EndsWithLoneCr(GetLine(line1 - 1)))
+        // A line that grew cannot have lowered a maximum.
+        if ((oldLength == m_longestLine && first.GetLength() < oldLength) ||
+            (oldWidth == m_widestLine && first.m_displayWidth < oldWidth))
+            m_extremesStale = true;
+        NoteLineArriving(first);
+        endLine = line1;
+        endIndex = index1 + static_cast<int32_t>(bytes.size());
+        if (first.m_text == "\n" && line1 > 0 && EndsWithLoneCr(GetLine(line1 - 1))) {
+            endLine = line1 - 1;
+            endIndex = GetLine(endLine).GetLength();
             ReplaceLines(line1 - 1, line1, GetLine(line1 - 1).m_text + "\n");
+        }
         return;
     }
     std::string joined = first.m_text.substr(0, static_cast<size_t>(index1));
@@ -316,9 +355,11 @@ void CEditTextBuffer::ReplaceBytes(int32_t from, int32_t to, std::string_view by
     joined += std::string_view(GetLine(line2).m_text).substr(static_cast<size_t>(index2));
     // A CR that ends one line and a LF that starts the next are one CR LF line end, so that
     // the lines depend on the text alone.
+    int32_t end = index1 + static_cast<int32_t>(bytes.size());
     if (line1 > 0 && EndsWithLoneCr(GetLine(line1 - 1)) && !joined.empty() && joined[0] == '\n') {
         --line1;
         joined.insert(0, GetLine(line1).m_text);
+        end += GetLine(line1).GetLength();
     }
     if (line2 + 1 < GetLineCount() && !joined.empty() && joined.back() == '\r' &&
         GetLine(line2 + 1).m_text.starts_with('\n')) {
@@ -326,6 +367,14 @@ void CEditTextBuffer::ReplaceBytes(int32_t from, int32_t to, std::string_view by
         joined += GetLine(line2).m_text;
     }
     ReplaceLines(line1, line2, joined);
+    // The end, found from the first new line as GetBytePosition would find it.
+    const int32_t last = GetLineCount() - 1;
+    endLine = line1;
+    while (endLine < last && end >= GetLine(endLine).GetLength()) {
+        end -= GetLine(endLine).GetLength();
+        ++endLine;
+    }
+    endIndex = end;
 }
 
 int32_t CEditTextBuffer::ReplaceText(int32_t line, int32_t position, int32_t* endLine,
@@ -360,11 +409,14 @@ int32_t CEditTextBuffer::DoReplace(int32_t line, int32_t position, int32_t* endL
     }
 
     const std::string inserted = keepBreaks ? std::string(text) : WithTypedBreaks(text);
-    const int32_t from = PositionToOffset(line, position);
-    const int32_t to = PositionToOffset(toLine, toIndex);
-    if (static_cast<int64_t>(m_totalLength) - (to - from) + static_cast<int64_t>(inserted.size()) >
-        m_maxLength)
+    int64_t rangeLength = toIndex - position;
+    for (int32_t i = line; i < toLine; ++i)
+        rangeLength += GetLine(i).GetLength();
+    if (m_totalLength - rangeLength + static_cast<int64_t>(inserted.size()) > m_maxLength)
         return kEditRefused;
+    // Only undo needs the offsets, and they cost a walk over the lines above.
+    const int32_t from = m_undoEnabled ? PositionToOffset(line, position) : 0;
+    const int32_t to = from + static_cast<int32_t>(rangeLength);
     const int32_t newEnd = from + static_cast<int32_t>(inserted.size());
     const bool recolor = NeedsRecolor(line, position, toLine, toIndex, text);
 
@@ -397,11 +449,10 @@ int32_t CEditTextBuffer::DoReplace(int32_t line, int32_t position, int32_t* endL
     }
     m_lastTypedClass = typedClass;
 
-    ReplaceBytes(from, to, inserted, removed);
-    RecomputeExtremes();
     int32_t newLine = 0;
     int32_t newIndex = 0;
-    GetBytePosition(newEnd, newLine, newIndex);
+    ReplaceRange(line, position, toLine, toIndex, inserted, removed, newLine, newIndex);
+    UpdateExtremes();
     if (endLine != nullptr)
         *endLine = newLine;
     if (endPosition != nullptr)
@@ -450,7 +501,7 @@ void CEditTextBuffer::CollapseSelection(SEditSelection& selection, int32_t line,
 void CEditTextBuffer::Reapply(int32_t start, int32_t end, const std::string& text,
                               SEditSelection& selection) {
     ReplaceBytes(start, end, text, nullptr);
-    RecomputeExtremes();
+    UpdateExtremes();
     int32_t line = 0;
     int32_t index = 0;
     GetBytePosition(start + static_cast<int32_t>(text.size()), line, index);

@@ -182,6 +182,12 @@ private:
                       std::string_view text) const;
     // Replaces the bytes from..to (absolute offsets) and splits what changed into lines again.
     void ReplaceBytes(int32_t from, int32_t to, std::string_view bytes, std::string* removed);
+    // The same between two byte positions as GetBytePosition gives them.
+    // The same between two byte positions as GetBytePosition gives them; the end arguments
+    // receive the position behind the new bytes.
+    void ReplaceRange(int32_t line1, int32_t index1, int32_t line2, int32_t index2,
+                      std::string_view bytes, std::string* removed, int32_t& endLine,
+                      int32_t& endIndex);
     void ReplaceLines(int32_t first, int32_t last, std::string_view text);
     // The line holding the byte at `offset` (the end of the text: the last line) and the index
     // of that byte in its stored text.
@@ -193,6 +199,11 @@ private:
     void InsertChars(CEditLine& line, int32_t position, std::string_view chars);
     void MeasureLine(CEditLine& line) const;
     void RecomputeExtremes();
+    // The longest and widest line are kept up to date as lines come and go; only a line that
+    // held a maximum going or shrinking sends the next update through all lines.
+    void NoteLineLeaving(const CEditLine& line);
+    void NoteLineArriving(const CEditLine& line);
+    void UpdateExtremes();
     void RaiseChangeStamp();
     void CollapseSelection(SEditSelection& selection, int32_t line, int32_t index) const;
     void AssertInvariants() const;
@@ -206,6 +217,7 @@ private:
     int32_t m_longestLine = 0;
     int32_t m_widestLine = 0;
     int32_t m_totalLength = 0;
+    bool m_extremesStale = false;
     int32_t m_maxLength;
     int32_t m_actionPosition = 0;
     int32_t m_savedActionPosition = 0;

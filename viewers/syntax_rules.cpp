@@ -460,9 +460,30 @@ bool CSyntaxRules::ColorRange(CEditTextBuffer& buffer, IEditLineSink& sink, int3
         const int32_t length = static_cast<int32_t>(content.size());
         const std::vector<SColorSpan>& spans = text.m_spans;
         const bool colored = m_language != 0;
-        size_t span = 0;
+        // The characters left of the window are only counted (a long line scrolled far to
+        // the right has millions of them); the first span is then found by its position.
+        int32_t at = 0;
         int32_t column = 0;
-        for (int32_t at = 0; at < length && column <= lastColumn;) {
+        while (at < length && column < firstColumn) {
+            const uint8_t byte = static_cast<uint8_t>(content[static_cast<size_t>(at)]);
+            if (byte == '\t') {
+                const int32_t next = column - column % tabWidth + tabWidth;
+                if (next > firstColumn)
+                    break;
+                column = next;
+                ++at;
+            } else {
+                ++column;
+                at += byte < 0x80 ? 1 : GetCharLength(content, at);
+            }
+        }
+        size_t span =
+            static_cast<size_t>(std::partition_point(spans.begin(), spans.end(),
+                                                     [at](const SColorSpan& s) {
+                                                         return s.m_start + s.m_length <= at;
+                                                     }) -
+                                spans.begin());
+        while (at < length && column <= lastColumn) {
             const uint8_t byte = static_cast<uint8_t>(content[static_cast<size_t>(at)]);
             const int32_t size = byte < 0x80 ? 1 : GetCharLength(content, at);
             int32_t color = 0;
