@@ -173,6 +173,37 @@ TEST(EditTextBuffer, DeletionsJoinLines) {
     }
 }
 
+TEST(EditTextBuffer, ACrAndALfThatMeetBecomeOneLineEnd) {
+    struct SMeetCase {
+        const char* name;
+        const char* initial;
+        int32_t line;
+        int32_t index;
+        int32_t endLine;
+        int32_t endIndex;
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const SMeetCase cases[] = {
+        {"a line emptied to its LF", "a\rb\nc", 1, 0, 1, 1, "", {"a\r\n", "c"}},
+        {"a CR typed before a LF", "a\nb", 0, 1, 0, 1, "\r", {"a\r\n", "b"}},
+        {"a LF pasted behind a CR", "a\rb", 1, 0, 1, 1, "\n", {"a\r\n", ""}},
+    };
+    for (const SMeetCase& c : cases) {
+        CEditTextBuffer buffer;
+        buffer.SetText(c.initial);
+        buffer.EnableUndo(true);
+        Replace(buffer, c.line, c.index, c.endLine, c.endIndex, c.text);
+        EXPECT_EQ(Lines(buffer), c.lines) << c.name;
+        EXPECT_EQ(buffer.CheckInvariants(), "") << c.name;
+        SEditSelection selection;
+        EXPECT_TRUE(buffer.Undo(selection)) << c.name;
+        EXPECT_EQ(buffer.GetAllText(), c.initial) << c.name;
+        EXPECT_TRUE(buffer.Redo(selection)) << c.name;
+        EXPECT_EQ(Lines(buffer), c.lines) << c.name;
+    }
+}
+
 TEST(EditTextBuffer, TabWidthIsClampedAndColumnsSnapToTabStarts) {
     CEditTextBuffer buffer;
     const std::pair<int32_t, int32_t> widths[] = {{0, 4}, {500, 100}, {-3, 4}, {8, 8}, {100, 100}};
