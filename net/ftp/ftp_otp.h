@@ -23,4 +23,31 @@ void EncodeSixWords(std::span<const uint8_t, 8> value, std::string& out);
 // read as zero.
 uint32_t ExtractBits(std::span<const uint8_t> bytes, int start, int length);
 
+// The kind of login a password challenge asks for; the names show in the log.
+enum ELoginType : int32_t {
+    kLoginAnonymous = 0,
+    kLoginNormal = 1,
+    kLoginDouble = 2,
+    kLoginOtpAuto = 3,
+    kLoginOtpMd4 = 4,
+    kLoginOtpMd5 = 5,
+};
+// "anonymous", "normal", "double", "skey auto", "skey md4", "skey md5"; a value below 0 names
+// the first, one above 5 the last.
+const char* GetLoginTypeName(int32_t type);
+
+// The largest sequence count answered: each step is one digest, and a server must not make a
+// login spin for minutes. Real challenges count down from a few hundred.
+constexpr int kMaxOtpSequence = 100000;
+
+// The PASS text for the reply to USER. With `loginType` kLoginOtpAuto the challenge words
+// " otp-md4 ", " otp-md5 " and " s/key " are looked for in any letter case, so a challenge in
+// capitals never gets the pass phrase in clear; S/KEY is answered with MD4, the digest RFC 1760
+// defines it over. Without a challenge word the password goes as it is (1). A challenge whose
+// sequence count (decimal, "0x" hexadecimal or leading-0 octal, 0..kMaxOtpSequence) and seed
+// cannot be read gives 0, with the type reached in `loginType`; else 1 with the six-word
+// answer.
+int AnswerOtpChallenge(std::string_view password, std::string& answer, std::string_view challenge,
+                       int32_t& loginType);
+
 } // namespace tollaven

@@ -172,4 +172,17 @@ bool ParseMdtmReply(std::string_view text, CDateTime& date) {
     return date.IsValid();
 }
 
+int64_t ParseSizeReply(std::string_view text) {
+    if (!StartsWithCode(text))
+        return -1;
+    text = TrimWhiteSpace(text.substr(3));
+    // Nineteen digits may already pass the largest 64-bit value; eighteen never do.
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), IsAsciiDigit))
+        return -1;
+    int64_t size = 0;
+    for (char digit : text)
+        size = size * 10 + (digit - '0');
+    return size;
+}
+
 } // namespace tollaven

@@ -51,4 +51,9 @@ std::string FormatPortCommand(uint32_t address, int32_t port);
 // invalid, otherwise.
 bool ParseMdtmReply(std::string_view text, CDateTime& date);
 
+// The size of a SIZE reply ("213 1234\r"): the decimal number behind the code, which must be all
+// there is up to the line end (blanks around it aside); -1 when there is none, anything else
+// follows it, or it does not fit in 63 bits.
+int64_t ParseSizeReply(std::string_view text);
+
 } // namespace tollaven

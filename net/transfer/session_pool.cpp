@@ -5,6 +5,7 @@
 #include "core/log/log_registry.h"
 #include "core/tasks/singleton.h"
 #include "core/url/url_scheme.h"
+#include "net/ftp/ftp_session.h"
 #include "net/http/http_session.h"
 #include "net/resource/remote_resource.h"
 #include "net/session/protocol_session.h"
@@ -16,12 +17,15 @@ namespace {
 constinit CLazySingleton<CSessionPool> g_sessionPool;
 
 // http gets an HTTP session; ftp through an http:// proxy too, since the proxy fetches the ftp
-// address. Plain ftp has no session yet: such a task ends with result 100 and says why.
+// address; any other ftp an FTP session, which tunnels through SOCKS and CONNECT proxies and
+// refuses ftp:// ones.
 CProtocolSession* MakeDefaultSession(int32_t scheme, const std::string& proxyKey) {
     if (scheme == kSchemeHttp)
         return new CHttpSession(kSchemeHttp);
     if (scheme == kSchemeFtp && !proxyKey.empty() && GetUrlScheme(proxyKey, true) == kSchemeHttp)
         return new CHttpSession(kSchemeFtp);
+    if (scheme == kSchemeFtp)
+        return new CFtpSession(kSchemeFtp);
     return nullptr;
 }
 
