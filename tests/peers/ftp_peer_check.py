@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Proves an FTP test peer with Python's own client before our session meets it.
 
-    ftp_peer_check.py OUT PORT FILE FOLDER [--user U --password P] [--active] [--proxy URL]
+    ftp_peer_check.py OUT PORT FILE TEXT FOLDER [--user U --password P] [--active] [--proxy URL]
     ftp_peer_check.py OUT --gateway PROXY_PORT FTP_URL [--user U --password P]
 
-The first form logs in (anonymous unless --user), retrieves FILE whole in binary, again from
-byte 1000 (REST 1000), and in text mode, and lists FOLDER, over passive data connections or
+The first form logs in (anonymous unless --user), retrieves FILE whole in binary and again from
+byte 1000 (REST 1000), TEXT in text mode, and lists FOLDER, over passive data connections or
 active ones (--active). With --proxy (socks4://, socks5://[user:password@] or http:// for
 CONNECT) the control and the passive data connections both go through that proxy.
 
@@ -127,7 +127,7 @@ def check_server(args):
     ftp.set_pasv(not args.active)
     save(args, "whole", retrieve(ftp, "RETR " + args.file))
     save(args, "rest", retrieve(ftp, "RETR " + args.file, rest=1000))
-    save(args, "text", retrieve(ftp, "RETR " + args.file, text=True))
+    save(args, "text", retrieve(ftp, "RETR " + args.text, text=True))
     names = []
     ftp.retrlines("LIST " + args.folder, lambda line: names.append(line.split()[-1] + "\n"))
     save(args, "listing", "".join(sorted(names)).encode())
@@ -160,7 +160,8 @@ def main():
         args.url = args.rest[0]
         check_gateway(args)
     else:
-        args.port, args.file, args.folder = int(args.rest[0]), args.rest[1], args.rest[2]
+        args.port = int(args.rest[0])
+        args.file, args.text, args.folder = args.rest[1:4]
         check_server(args)
 
 

@@ -87,9 +87,12 @@ public:
         std::filesystem::create_directories(d + "/empty");
         if (m_kind == EFtpPeer::kPureFtpd && !MakePureFtpdUser())
             return Fail("pure-pw could not make the user: " + Output());
-        if (m_kind == EFtpPeer::kProftpd)
+        if (m_kind == EFtpPeer::kProftpd) {
+            // ProFTPD refuses a password file that others may read.
             WriteText("ftpd.passwd", std::string(kUser) + ":" + kPasswordHash +
                                          ":65534:65534::" + Root() + ":/bin/false\n");
+            ::chmod((d + "/ftpd.passwd").c_str(), 0600);
+        }
         auto launch = [&](uint16_t port) {
             switch (m_kind) {
             case EFtpPeer::kVsftpd:

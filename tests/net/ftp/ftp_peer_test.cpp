@@ -97,19 +97,16 @@ void ServeFixtures(const CFtpServerPeer& server) {
     server.WriteFile("pub/notes.txt", kTextFixture);
 }
 
-// Retrieves pub/data.bin whole and from byte 1000, pub/notes.txt in text mode, and lists pub/.
+// Retrieves pub/data.bin whole and from byte 1000 and pub/notes.txt in text mode, and lists pub/.
 void ExpectFixtures(const CFtpServerPeer& server, const std::string& arguments) {
-    const std::string port = std::to_string(server.Port());
-    CCheckerRun binary;
-    ASSERT_TRUE(binary.Run(port + " /pub/data.bin /pub" + arguments))
-        << binary.Read("error") << server.Output();
-    EXPECT_EQ(binary.Read("whole"), BinaryFixture());
-    EXPECT_EQ(binary.Read("rest"), BinaryFixture().substr(1000));
-    EXPECT_EQ(binary.Read("listing"), "data.bin\nnotes.txt\n");
-    CCheckerRun text;
-    ASSERT_TRUE(text.Run(port + " /pub/notes.txt /pub" + arguments))
-        << text.Read("error") << server.Output();
-    EXPECT_EQ(text.Read("text"), kTextOnTheWire);
+    CCheckerRun run;
+    ASSERT_TRUE(
+        run.Run(std::to_string(server.Port()) + " /pub/data.bin /pub/notes.txt /pub" + arguments))
+        << run.Read("error") << server.Output();
+    EXPECT_EQ(run.Read("whole"), BinaryFixture());
+    EXPECT_EQ(run.Read("rest"), BinaryFixture().substr(1000));
+    EXPECT_EQ(run.Read("text"), kTextOnTheWire);
+    EXPECT_EQ(run.Read("listing"), "data.bin\nnotes.txt\n");
 }
 
 class FtpPeerLoginTest : public ::testing::TestWithParam<SLoginCase> {};
@@ -203,8 +200,9 @@ TEST(FtpPeerGatewayTest, SquidFetchesFtpAddressesForHttpClients) {
                                 LoginArguments(c.named, c.password) + " " + url))
             << gateway.Read("error");
         EXPECT_EQ(gateway.Read("status"), c.status);
-        if (c.status == "200")
+        if (c.status == "200") {
             EXPECT_EQ(gateway.Read("body"), BinaryFixture());
+        }
     }
 }
 

@@ -1,0 +1,315 @@
+// Whole FTP transfers through the transfer manager, its tasks, the session pool and the FTP
+// session, against real servers on loopback: each server with each kind of data connection
+// (PORT, PASV with the command after the connect, PASV with the command first) retrieving a
+// binary file, a text file in text mode, a folder listing, the facts of a file and of a folder,
+// and the rest of a file of which 1000 bytes are already here; kept sessions that the server
+// timed out; and every kind of proxy.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/base/result_code.h"
+#include "core/log/log.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/url/link_type.h"
+#include "net/resource/remote_property_ids.h"
+#include "net/resource/remote_resource.h"
+#include "net/transfer/session_pool.h"
+#include "net/transfer/transfer_manager.h"
+#include "net/transfer/transfer_task.h"
+#include "platform/kernel/clock.h"
+#include "tests/net/support/transfer_test_support.h"
+#include "tests/peers/ftp_peers.h"
+#include "tests/peers/proxy_peers.h"
+#include "tests/support/wait_until.h"
+
+namespace tollaven {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CFtpServerPeer;
+using testing::CProxyPeer;
+using testing::CTaskPtr;
+using testing::EFtpPeer;
+using testing::EProxyPeer;
+using testing::kTransferWaitMs;
+using testing::ReadFile;
+
+constexpr const char* kTextFixture = "first line\nsecond line\n\nlast line\n";
+// Every server sends a text in text mode with CRLF line ends, and the session keeps what came.
+constexpr const char* kTextOnTheWire = "first line\r\nsecond line\r\n\r\nlast line\r\n";
+// The files' modification time: 2004-01-15 10:30:00 UTC.
+constexpr time_t kFileTime = 1074162600;
+
+// More than one receive block, not a multiple of any, with every byte value.
+std::string BinaryFixture() {
+    std::mt19937_64 generator(21);
+    std::string bytes(1024 * 1024 + 7, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+// The digest that the standard tool computes.
+std::string Sha256Of(const fs::path& path) {
+    FILE* pipe = ::popen(("sha256sum '" + path.string() + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    char digest[65] = {};
+    const size_t read = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(digest, read);
+}
+
+// kFileTime as the request holds remote times: local time, "%m/%d/%Y %H:%M:%S".
+std::string LocalFileTimeText() {
+    tm local{};
+    ::localtime_r(&kFileTime, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
+    return text;
+}
+
+// One server of the matrix, with the login its addresses carry.
+struct SServer {
+    EFtpPeer peer;
+    bool named; // the named user's login in the address, else anonymous
+};
+
+class FtpTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = testing::PrepareEngineTest("tollaven_ftp");
+        ASSERT_FALSE(m_folder.empty());
+        SetSetting(kSettingMaxConnects, 10);
+        SetSetting(kSettingMaxConnectsPerSite, 4);
+        SetSetting(kSettingConnectionRetries, 1);
+        SetSetting(kSettingTransferRetries, 1);
+        SetSetting(kSettingConnectionDelay, 0);
+        m_manager->Start();
+    }
+    void TearDown() override {
+        m_manager->Stop();
+        m_manager->Release();
+        GetSessionPool()->CloseSessions(0);
+        fs::remove_all(m_folder);
+    }
+    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
+
+    // Starts the server with the fixtures in pub/: data.bin, notes.txt.
+    bool StartServer(CFtpServerPeer& server, int idleSeconds = 0) {
+        if (!server.Start(idleSeconds))
+            return false;
+        server.WriteFile("pub/data.bin", BinaryFixture());
+        server.WriteFile("pub/notes.txt", kTextFixture);
+        for (const char* name : {"pub/data.bin", "pub/notes.txt"}) {
+            const utimbuf times{kFileTime, kFileTime};
+            ::utime((server.Root() + "/" + name).c_str(), &times);
+        }
+        return true;
+    }
+    static std::string Url(const CFtpServerPeer& server, const SServer& s,
+                           const std::string& path) {
+        return server.Url(path, s.named ? CFtpServerPeer::NamedLogin() : "");
+    }
+
+    // A task of `kind` for `url` into `local`, changed by `prepare`, run to its end.
+    int32_t Run(const std::string& url, const fs::path& local, int32_t kind = kTaskKindDownload,
+                int32_t flags = 0, const std::function<void(CRemoteResource&)>& prepare = {}) {
+        CRemoteResource request;
+        EXPECT_TRUE(request.SetUrl(url));
+        request.SetLocalPath(local.string());
+        request.SetTaskKind(kind, flags);
+        if (prepare)
+            prepare(request);
+        m_last.reset(new CTransferTask());
+        EXPECT_TRUE(m_last->SetRequest(request));
+        m_manager->AddTask(m_last.get());
+        m_last->Queue();
+        m_manager->Wake();
+        EXPECT_TRUE(m_last->WaitForThread(kTransferWaitMs, nullptr));
+        return m_last->GetResult();
+    }
+    std::string LastLog() {
+        CLog* log = m_last->GetTaskLog();
+        std::string text = log != nullptr ? log->GetText() : "";
+        if (log != nullptr)
+            log->Release();
+        return text;
+    }
+    CRemoteResource LastRequest() {
+        CRemoteResource request;
+        m_last->GetRequest(request);
+        return request;
+    }
+
+    fs::path m_folder;
+    CTransferManager* m_manager = new CTransferManager();
+    CTaskPtr m_last;
+};
+
+class FtpMatrixTest : public FtpTransferTest, public ::testing::WithParamInterface<SServer> {};
+
+// Names a server column in test names.
+void PrintTo(const SServer& s, std::ostream* out) {
+    switch (s.peer) {
+    case EFtpPeer::kVsftpd:
+        *out << "Vsftpd";
+        break;
+    case EFtpPeer::kPureFtpd:
+        *out << "PureFtpd";
+        break;
+    case EFtpPeer::kProftpd:
+        *out << "Proftpd";
+        break;
+    }
+    *out << (s.named ? "Named" : "Anonymous");
+}
+
+TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndResumes) {
+    const SServer& s = GetParam();
+    CFtpServerPeer server(s.peer);
+    if (!server.IsInstalled())
+        TOLLAVEN_MISSING_PEER(server.Name());
+    ASSERT_TRUE(StartServer(server)) << server.GetError();
+    const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
+    ASSERT_EQ(binarySha.size(), 64u);
+    const std::string binary = BinaryFixture();
+
+    for (int mode : {0, 1, 2}) {
+        static constexpr const char* kModeNames[] = {"PORT", "PASV", "PASV RFC"};
+        SCOPED_TRACE(kModeNames[mode]);
+        SetSetting(kSettingFtpDataConnectionType, mode);
+        const fs::path here = m_folder / kModeNames[mode];
+
+        // A binary file, byte for byte.
+        EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), here / "data.bin"), kResultOk)
+            << LastLog() << server.Output();
+        EXPECT_EQ(Sha256Of(here / "data.bin"), binarySha);
+
+        // A text file in text mode: the server's CRLF lines.
+        EXPECT_EQ(Run(Url(server, s, "/pub/notes.txt"), here / "notes.txt", kTaskKindDownload, 0,
+                      [](CRemoteResource& r) { r.SetInt(kPropTextMode, 1); }),
+                  kResultOk)
+            << LastLog() << server.Output();
+        EXPECT_EQ(ReadFile(here / "notes.txt"), kTextOnTheWire) << LastLog();
+
+        // The folder's listing, one line per file.
+        EXPECT_EQ(Run(Url(server, s, "/pub/"), here / "listing.txt"), kResultOk)
+            << LastLog() << server.Output();
+        const std::string listing = ReadFile(here / "listing.txt");
+        EXPECT_NE(listing.find(" data.bin\r\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(" notes.txt\r\n"), std::string::npos) << listing;
+
+        // The facts of a file and of a folder.
+        EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), here / "facts.bin", kTaskKindFileInfo),
+                  kResultOk)
+            << LastLog() << server.Output();
+        CRemoteResource file = LastRequest();
+        EXPECT_EQ(file.GetInt64Or(kPropRemoteSize, -2), static_cast<int64_t>(binary.size()));
+        EXPECT_EQ(file.GetIntValue(kPropSizeKnown), 1);
+        std::string time;
+        EXPECT_TRUE(file.GetText(kPropRemoteTime, time));
+        EXPECT_EQ(time, LocalFileTimeText());
+        EXPECT_EQ(Run(Url(server, s, "/pub"), here / "facts", kTaskKindFileInfo), kResultOk)
+            << LastLog() << server.Output();
+        CRemoteResource folder = LastRequest();
+        EXPECT_EQ(folder.GetIntValue(kPropLinkType), kLinkTypeFtpList);
+        EXPECT_EQ(folder.GetInt64Or(kPropRemoteSize, -2), -1);
+        EXPECT_EQ(folder.GetIntValue(kPropSizeKnown), 0);
+
+        // The rest of a file of which the first 1000 bytes are here.
+        const fs::path partial = here / "resumed.bin";
+        std::ofstream(partial, std::ios::binary) << binary.substr(0, 1000);
+        EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), partial, kTaskKindDownload, 1 << 11),
+                  kResultOk)
+            << LastLog() << server.Output();
+        EXPECT_NE(LastLog().find("REST 1000"), std::string::npos) << LastLog();
+        EXPECT_EQ(Sha256Of(partial), binarySha);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpMatrixTest,
+                         ::testing::Values(SServer{EFtpPeer::kVsftpd, false},
+                                           SServer{EFtpPeer::kPureFtpd, true},
+                                           SServer{EFtpPeer::kProftpd, false},
+                                           SServer{EFtpPeer::kProftpd, true}),
+                         ::testing::PrintToStringParamName());
+
+// vsftpd ends a control connection idle for longer than its time-out with "421 Timeout.": the
+// kept session must be found dead and the next transfer log in anew.
+TEST_F(FtpTransferTest, AKeptSessionThatTheServerTimedOutIsReplacedByANewLogin) {
+    CFtpServerPeer server(EFtpPeer::kVsftpd);
+    if (!server.IsInstalled())
+        TOLLAVEN_MISSING_PEER(server.Name());
+    ASSERT_TRUE(StartServer(server, 1)) << server.GetError();
+    const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
+    ASSERT_EQ(Run(server.Url("/pub/data.bin"), m_folder / "first.bin"), kResultOk) << LastLog();
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        return server.Output().find("\"421 Timeout.\"") != std::string::npos;
+    })) << server.Output();
+    EXPECT_EQ(Run(server.Url("/pub/data.bin"), m_folder / "second.bin"), kResultOk)
+        << LastLog() << server.Output();
+    EXPECT_NE(LastLog().find("USER anonymous"), std::string::npos) << LastLog();
+    EXPECT_EQ(Sha256Of(m_folder / "second.bin"), binarySha);
+}
+
+// Control and data connections through SOCKS4, SOCKS5 (with and without a login) and CONNECT
+// tunnels; and squid fetching the ftp:// address itself when it is an http:// proxy, the named
+// user's password going to it only as Basic.
+TEST_F(FtpTransferTest, FilesArriveWholeThroughEveryKindOfProxy) {
+    CFtpServerPeer server(EFtpPeer::kProftpd);
+    if (!server.IsInstalled())
+        TOLLAVEN_MISSING_PEER(server.Name());
+    ASSERT_TRUE(StartServer(server)) << server.GetError();
+    const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
+    struct SCase {
+        EProxyPeer proxy;
+        const char* scheme;
+        const char* login;
+        bool named;
+    };
+    const SCase cases[] = {
+        {EProxyPeer::kDante, "socks4", "", true},
+        {EProxyPeer::kDante, "socks5", "", false},
+        {EProxyPeer::kMicrosocks, "socks5", "alice:secret", true},
+        {EProxyPeer::kTinyproxy, "https", "", true},
+        {EProxyPeer::kSquid, "https", "", false},
+        {EProxyPeer::kSquid, "http", "", false},
+        {EProxyPeer::kSquid, "http", "", true},
+    };
+    SetSetting(kSettingProxyFtpEnabled, 1);
+    SetSetting(kSettingFtpDataConnectionType, 1);
+    for (const SCase& c : cases) {
+        CProxyPeer proxy(c.proxy);
+        SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme + (c.named ? " named" : ""));
+        if (!proxy.IsInstalled())
+            TOLLAVEN_MISSING_PEER(proxy.Name());
+        ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
+        GetSettingsStore()->SetText(kSettingProxyFtp, proxy.Url(c.scheme, c.login));
+        const fs::path local = m_folder / proxy.Name() / c.scheme / (c.named ? "named" : "anon");
+        EXPECT_EQ(Run(server.Url("/pub/data.bin", c.named ? CFtpServerPeer::NamedLogin() : ""),
+                      local / "data.bin"),
+                  kResultOk)
+            << LastLog() << server.Output();
+        EXPECT_EQ(Sha256Of(local / "data.bin"), binarySha);
+        EXPECT_EQ(LastLog().find(CFtpServerPeer::kPassword), std::string::npos) << LastLog();
+        // Kept sessions lead to this proxy only.
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
+} // namespace
+} // namespace tollaven
