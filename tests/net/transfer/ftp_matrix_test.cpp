@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/base/result_code.h"
 #include "core/log/log.h"
@@ -198,6 +199,8 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), here / "data.bin"), kResultOk)
             << LastLog() << server.Output();
         EXPECT_EQ(Sha256Of(here / "data.bin"), binarySha);
+        EXPECT_NE(LastLog().find(mode == 0 ? "PORT 127,0,0,1," : "PASV"), std::string::npos)
+            << LastLog();
 
         // A text file in text mode: the server's CRLF lines.
         EXPECT_EQ(Run(Url(server, s, "/pub/notes.txt"), here / "notes.txt", kTaskKindDownload, 0,
@@ -205,6 +208,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
                   kResultOk)
             << LastLog() << server.Output();
         EXPECT_EQ(ReadFile(here / "notes.txt"), kTextOnTheWire) << LastLog();
+        EXPECT_NE(LastLog().find("TYPE A"), std::string::npos) << LastLog();
 
         // The folder's listing, one line per file.
         EXPECT_EQ(Run(Url(server, s, "/pub/"), here / "listing.txt"), kResultOk)
@@ -266,49 +270,64 @@ TEST_F(FtpTransferTest, AKeptSessionThatTheServerTimedOutIsReplacedByANewLogin) 
     EXPECT_EQ(Sha256Of(m_folder / "second.bin"), binarySha);
 }
 
-// Control and data connections through SOCKS4, SOCKS5 (with and without a login) and CONNECT
-// tunnels; and squid fetching the ftp:// address itself when it is an http:// proxy, the named
-// user's password going to it only as Basic.
-TEST_F(FtpTransferTest, FilesArriveWholeThroughEveryKindOfProxy) {
-    CFtpServerPeer server(EFtpPeer::kProftpd);
-    if (!server.IsInstalled())
-        TOLLAVEN_MISSING_PEER(server.Name());
-    ASSERT_TRUE(StartServer(server)) << server.GetError();
-    const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
-    struct SCase {
-        EProxyPeer proxy;
-        const char* scheme;
-        const char* login;
-        bool named;
-    };
-    const SCase cases[] = {
+struct SProxyCase {
+    EProxyPeer proxy;
+    const char* scheme;
+    const char* login; // in the proxy address
+    bool named;        // the server's named user in the file's address, else anonymous
+};
+
+class FtpProxyTest : public FtpTransferTest {
+protected:
+    // Retrieves pub/data.bin from ProFTPD through each proxy over PASV data connections.
+    void RetrieveThrough(const std::vector<SProxyCase>& cases) {
+        CFtpServerPeer server(EFtpPeer::kProftpd);
+        if (!server.IsInstalled())
+            TOLLAVEN_MISSING_PEER(server.Name());
+        ASSERT_TRUE(StartServer(server)) << server.GetError();
+        const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
+        SetSetting(kSettingProxyFtpEnabled, 1);
+        SetSetting(kSettingFtpDataConnectionType, 1);
+        for (const SProxyCase& c : cases) {
+            CProxyPeer proxy(c.proxy);
+            SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme + (c.named ? " named" : ""));
+            if (!proxy.IsInstalled())
+                TOLLAVEN_MISSING_PEER(proxy.Name());
+            ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
+            GetSettingsStore()->SetText(kSettingProxyFtp, proxy.Url(c.scheme, c.login));
+            const fs::path local =
+                m_folder / proxy.Name() / c.scheme / (c.named ? "named" : "anonymous");
+            EXPECT_EQ(Run(server.Url("/pub/data.bin", c.named ? CFtpServerPeer::NamedLogin() : ""),
+                          local / "data.bin"),
+                      kResultOk)
+                << LastLog() << server.Output();
+            EXPECT_EQ(Sha256Of(local / "data.bin"), binarySha);
+            EXPECT_EQ(LastLog().find(CFtpServerPeer::kPassword), std::string::npos) << LastLog();
+            // Kept sessions lead to this proxy only.
+            GetSessionPool()->CloseSessions(0);
+        }
+    }
+};
+
+// Control and passive data connections both through SOCKS4, SOCKS5 (with and without a login)
+// and CONNECT tunnels.
+TEST_F(FtpProxyTest, FilesArriveWholeThroughTunnellingProxies) {
+    RetrieveThrough({
         {EProxyPeer::kDante, "socks4", "", true},
         {EProxyPeer::kDante, "socks5", "", false},
         {EProxyPeer::kMicrosocks, "socks5", "alice:secret", true},
         {EProxyPeer::kTinyproxy, "https", "", true},
         {EProxyPeer::kSquid, "https", "", false},
+    });
+}
+
+// squid as an http:// proxy fetches the ftp:// address itself; the named user's password goes
+// to it only as Basic.
+TEST_F(FtpProxyTest, SquidFetchesTheFtpAddressItselfAsAnHttpProxy) {
+    RetrieveThrough({
         {EProxyPeer::kSquid, "http", "", false},
         {EProxyPeer::kSquid, "http", "", true},
-    };
-    SetSetting(kSettingProxyFtpEnabled, 1);
-    SetSetting(kSettingFtpDataConnectionType, 1);
-    for (const SCase& c : cases) {
-        CProxyPeer proxy(c.proxy);
-        SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme + (c.named ? " named" : ""));
-        if (!proxy.IsInstalled())
-            TOLLAVEN_MISSING_PEER(proxy.Name());
-        ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
-        GetSettingsStore()->SetText(kSettingProxyFtp, proxy.Url(c.scheme, c.login));
-        const fs::path local = m_folder / proxy.Name() / c.scheme / (c.named ? "named" : "anon");
-        EXPECT_EQ(Run(server.Url("/pub/data.bin", c.named ? CFtpServerPeer::NamedLogin() : ""),
-                      local / "data.bin"),
-                  kResultOk)
-            << LastLog() << server.Output();
-        EXPECT_EQ(Sha256Of(local / "data.bin"), binarySha);
-        EXPECT_EQ(LastLog().find(CFtpServerPeer::kPassword), std::string::npos) << LastLog();
-        // Kept sessions lead to this proxy only.
-        GetSessionPool()->CloseSessions(0);
-    }
+    });
 }
 
 } // namespace
