@@ -10,11 +10,11 @@
 #include "core/base/result_code.h"
 #include "core/log/log.h"
 #include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
 #include "core/url/file_kind.h"
 #include "core/url/link_type.h"
 #include "net/ftp/ftp_reply.h"
 #include "net/ftp/ftp_session.h"
-#include "net/http/http_session_settings.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/session/transfer_progress.h"
@@ -215,7 +215,8 @@ int32_t CFtpSession::OpenDataConnection(CRemoteResource&, const std::string& com
                                         int64_t offset, ILog* log) {
     if (IsStopped())
         return kResultStopped;
-    const int32_t type = http_settings::ReadInt(kSettingFtpDataConnectionType, kDataPassive);
+    // The store keeps no zero values: an absent type is the active one the user chose.
+    const int32_t type = GetSettingsStore()->GetIntValue(kSettingFtpDataConnectionType);
     m_data.Close();
     ApplyTimeouts();
     if (type == kDataActive)

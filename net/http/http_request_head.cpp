@@ -48,11 +48,13 @@ private:
     bool m_refused = false;
 };
 
-// A proxy must not see the user name and password (it would log them; Basic credentials travel
-// in Authorization).
+// A proxy must not see the password (it would log it; Basic credentials travel in
+// Authorization). An ftp:// address keeps its user name: the proxy logs in to the FTP server as
+// that user, with the password of the Basic credentials.
 std::string MakeTarget(const CRemoteResource& request, bool throughProxy) {
+    const bool withUser = request.GetScheme() == kSchemeFtp;
     std::string target =
-        throughProxy ? request.GetRequestUrl(true, false, false) : request.GetRequestPath();
+        throughProxy ? request.GetRequestUrl(true, withUser, false) : request.GetRequestPath();
     if (target.empty())
         return "/";
     std::string out;
@@ -159,7 +161,8 @@ int32_t BuildHttpRequest(const CRemoteResource& request, const CPropertyMap* set
     int versionIndex = settings != nullptr ? settings->GetIntValue(kSettingHttpVersion) : 1;
     const char* version = kHttpVersions[std::clamp(versionIndex, 0, 2)];
     int32_t scheme = request.GetScheme();
-    if (scheme != kSchemeHttp && scheme != kSchemeHttps)
+    // An HTTP proxy fetches ftp:// addresses for its clients; a server itself never would.
+    if (scheme != kSchemeHttp && scheme != kSchemeHttps && !(scheme == kSchemeFtp && throughProxy))
         return kResultNotSupported;
 
     CHeadWriter writer;

@@ -12,7 +12,8 @@ class CRemoteResource;
 
 // Builds the head of a request for `request` into `head` (emptied first):
 //   request line ("CONNECT host:port" for CONNECT; otherwise the request path, or through a
-//   proxy the full address without user name and password, "/" when empty, with blanks, tabs,
+//   proxy the full address without password and, but for ftp, user name, "/" when empty,
+//   with blanks, tabs,
 //   DEL and control bytes but CR, LF and NUL written as "%XX"),
 //   Host, Range (GET, PUT), Content-Length and Content-Type (PUT, POST), Accept, Pragma
 //   (proxy), Referer, Accept-Encoding (GET, POST), User-Agent, Connection and
@@ -21,7 +22,8 @@ class CRemoteResource;
 // request line, Host, the method's lines and Authorization are written. The method may come in
 // any letter case. `rangeEnd` is the last byte wanted (-1 for all from `rangeStart`) for GET and
 // PUT, and the body length for PUT and POST. An empty `authorization` writes no Authorization.
-// Results: kResultOk; kResultNotSupported for a scheme other than http and https;
+// Results: kResultOk; kResultNotSupported for a scheme other than http and https, and other
+// than ftp through a proxy (which gets "GET ftp://[user@]host[:port]/path");
 // kResultInvalidParameter when a CR, LF or NUL would reach the head (in the method, path, host,
 // referrer, user agent, cookie, content type or authorization), since one would split the
 // request. On failure the head is empty.

@@ -186,11 +186,22 @@ TEST(BuildHttpRequest, RefusesWhatWouldSplitTheRequest) {
     EXPECT_EQ(BuildHttpRequest(request, &settings, "GET", false, 0, -1, "", head), kResultOk);
 }
 
-TEST(BuildHttpRequest, OnlyHttpAndHttps) {
+// Besides http and https, only an ftp:// address through an HTTP proxy, which fetches it: the
+// user name stays in the address for the proxy's FTP login, the password never does.
+TEST(BuildHttpRequest, OnlyHttpAndHttpsAndFtpThroughAProxy) {
     std::string head = "x";
-    EXPECT_EQ(BuildHttpRequest(CRequest("ftp://host/a"), nullptr, "GET", true, 0, -1, "", head),
+    EXPECT_EQ(BuildHttpRequest(CRequest("ftp://host/a"), nullptr, "GET", false, 0, -1, "", head),
               kResultNotSupported);
     EXPECT_EQ(head, "");
+    EXPECT_EQ(BuildHttpRequest(CRequest("ftp://alice:secret@host:2121/pub/a"), nullptr, "GET", true,
+                               0, -1, "", head),
+              kResultOk);
+    EXPECT_TRUE(head.starts_with("GET ftp://alice@host:2121/pub/a HTTP/1.1\r\nHost: host:2121\r\n"))
+        << head;
+    EXPECT_EQ(head.find("secret"), std::string::npos);
+    EXPECT_EQ(BuildHttpRequest(CRequest("ftp://host/a"), nullptr, "GET", true, 0, -1, "", head),
+              kResultOk);
+    EXPECT_TRUE(head.starts_with("GET ftp://host/a HTTP/1.1\r\nHost: host\r\n")) << head;
     EXPECT_EQ(BuildHttpRequest(CRemoteResource(), nullptr, "GET", false, 0, -1, "", head),
               kResultNotSupported);
     EXPECT_EQ(BuildHttpRequest(CRequest("https://host/a"), nullptr, "GET", false, 0, -1, "", head),

@@ -657,13 +657,18 @@ TEST_F(CHttpSessionTest, ThroughAnHttpProxy) {
     EXPECT_EQ(Get(*refused, "http://far.example/page"), kResultNotSupported);
     EXPECT_EQ(ftpProxy.GetReceived(), "");
 
-    // An ftp:// address through the HTTP proxy has no request form yet: it ends at once rather
-    // than waiting for an answer to nothing.
+    // The HTTP proxy fetches an ftp:// address: its user name stays in the address, the password
+    // goes as Basic credentials only.
+    CScriptedServer ftpGateway({Greet("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), Hold()});
     CSessionPtr ftp(new CHttpSession(kSchemeFtp));
-    ftp->SetProxyUrl("http://127.0.0.1:" + std::to_string(proxy.GetPort()));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Get(*ftp, "ftp://far.example/file.bin"), kResultNotSupported);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ftp->SetProxyUrl("http://127.0.0.1:" + std::to_string(ftpGateway.GetPort()));
+    ASSERT_EQ(Get(*ftp, "ftp://alice:secret@far.example/file.bin"), kResultOk) << m_log.Text();
+    EXPECT_EQ(Body(), "ok");
+    ASSERT_TRUE(ftpGateway.WaitForReceived(20, 5000));
+    const std::string sent = ftpGateway.GetReceived();
+    EXPECT_TRUE(sent.starts_with("GET ftp://alice@far.example/file.bin HTTP/1.1\r\n")) << sent;
+    EXPECT_NE(sent.find("Authorization: Basic YWxpY2U6c2VjcmV0\r\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("secret"), std::string::npos);
 }
 
 // A proxy address that names its user alone logs in with the password stored for that address.

@@ -6,10 +6,13 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/settings/settings_schema.h"
@@ -32,6 +35,29 @@ using CTaskPtr = std::unique_ptr<CTransferTask, STaskRelease>;
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Bytes that do not compress, the same for the same seed.
+inline std::string RandomBytes(size_t count, uint64_t seed) {
+    std::mt19937_64 generator(seed);
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i + 8 <= count; i += 8) {
+        const uint64_t word = generator();
+        std::memcpy(&bytes[i], &word, 8);
+    }
+    return bytes;
+}
+
+// The SHA-256 digest that the standard tool computes, in hexadecimal.
+inline std::string Sha256Of(const std::filesystem::path& path) {
+    const std::string command = "sha256sum '" + path.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    char digest[65] = {};
+    const size_t read = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    return std::string(digest, read);
 }
 
 // A new folder under /tmp named after `prefix`, the pool's own sessions, and every setting at

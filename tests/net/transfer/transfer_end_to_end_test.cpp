@@ -40,17 +40,9 @@ using testing::CCountingHttpServer;
 using testing::CNginxPeer;
 using testing::CTaskPtr;
 using testing::kTransferWaitMs;
+using testing::RandomBytes;
 using testing::ReadFile;
-
-std::string RandomBytes(size_t count, uint64_t seed) {
-    std::mt19937_64 generator(seed);
-    std::string bytes(count, '\0');
-    for (size_t i = 0; i + 8 <= count; i += 8) {
-        const uint64_t word = generator();
-        std::memcpy(&bytes[i], &word, 8);
-    }
-    return bytes;
-}
+using testing::Sha256Of;
 
 void WriteFile(const fs::path& path, const std::string& data) {
     fs::create_directories(path.parent_path());
@@ -59,18 +51,6 @@ void WriteFile(const fs::path& path, const std::string& data) {
 
 bool WaitUntilTransfer(const std::function<bool()>& condition) {
     return testing::WaitUntil(condition, kTransferWaitMs);
-}
-
-// The digest that the standard tool computes.
-std::string Sha256Of(const fs::path& path) {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const size_t read = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, read);
 }
 
 class TransferEndToEndTest : public ::testing::Test {

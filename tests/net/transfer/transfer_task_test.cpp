@@ -584,7 +584,7 @@ TEST_F(TransferTaskTest, AListingOfAPlainFileOnlyTakesItsInformation) {
 
 TEST_F(TransferTaskTest, SchemesWithoutASessionEndWithResult100AndSayWhy) {
     GetSessionPool()->SetSessionFactory(nullptr);
-    for (const char* scheme : {"https", "ftp"}) {
+    for (const char* scheme : {"https", "ftps"}) {
         SCOPED_TRACE(scheme);
         EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, 0, "/file.bin", scheme)),
                   kResultNotSupported);
