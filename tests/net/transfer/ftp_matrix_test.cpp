@@ -34,6 +34,7 @@
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/ftp_peers.h"
 #include "tests/peers/proxy_peers.h"
+#include "tests/peers/pyftpd_peer.h"
 #include "tests/support/wait_until.h"
 
 namespace tollaven {
@@ -47,6 +48,7 @@ using testing::EFtpPeer;
 using testing::EProxyPeer;
 using testing::kTransferWaitMs;
 using testing::ReadFile;
+using testing::Sha256Of;
 
 constexpr const char* kTextFixture = "first line\nsecond line\n\nlast line\n";
 // Every server sends a text in text mode with CRLF line ends, and the session keeps what came.
@@ -56,22 +58,7 @@ constexpr time_t kFileTime = 1074162600;
 
 // More than one receive block, not a multiple of any, with every byte value.
 std::string BinaryFixture() {
-    std::mt19937_64 generator(21);
-    std::string bytes(1024 * 1024 + 7, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
-// The digest that the standard tool computes.
-std::string Sha256Of(const fs::path& path) {
-    FILE* pipe = ::popen(("sha256sum '" + path.string() + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    char digest[65] = {};
-    const size_t read = std::fread(digest, 1, 64, pipe);
-    ::pclose(pipe);
-    return std::string(digest, read);
+    return testing::RandomBytes(1024 * 1024 + 7, 21);
 }
 
 // kFileTime as the request holds remote times: local time, "%m/%d/%Y %H:%M:%S".
@@ -83,10 +70,48 @@ std::string LocalFileTimeText() {
     return text;
 }
 
+// The servers of the matrix: the real ones, and pyftpdlib.
+enum class EServer { kVsftpd, kPureFtpd, kProftpd, kPyftpdlib };
+
 // One server of the matrix, with the login its addresses carry.
 struct SServer {
-    EFtpPeer peer;
+    EServer server;
     bool named; // the named user's login in the address, else anonymous
+};
+
+// Either kind of peer behind the little that the matrix asks of a server.
+class CMatrixServer {
+public:
+    explicit CMatrixServer(EServer server) {
+        if (server != EServer::kPyftpdlib)
+            m_real = std::make_unique<CFtpServerPeer>(server == EServer::kVsftpd ? EFtpPeer::kVsftpd
+                                                      : server == EServer::kPureFtpd
+                                                          ? EFtpPeer::kPureFtpd
+                                                          : EFtpPeer::kProftpd);
+    }
+    bool IsInstalled() const {
+        return m_real ? m_real->IsInstalled() : testing::CPyftpdPeer::IsInstalled();
+    }
+    std::string Name() const { return m_real ? m_real->Name() : "pyftpdlib"; }
+    bool Start() { return m_real ? m_real->Start() : m_python.Start(); }
+    std::string Root() const { return m_real ? m_real->Root() : m_python.Root(); }
+    void WriteFile(const std::string& relative, const std::string& data) const {
+        if (m_real)
+            m_real->WriteFile(relative, data);
+        else
+            m_python.WriteFile(relative, data);
+    }
+    std::string Url(const std::string& path, bool named) const {
+        if (m_real)
+            return m_real->Url(path, named ? CFtpServerPeer::NamedLogin() : "");
+        return m_python.Url(path, named ? "alice:secret" : "");
+    }
+    // What the server wrote of the exchange.
+    std::string Output() const { return m_real ? m_real->Output() : m_python.Commands(); }
+
+private:
+    std::unique_ptr<CFtpServerPeer> m_real;
+    testing::CPyftpdPeer m_python;
 };
 
 class FtpTransferTest : public ::testing::Test {
@@ -109,21 +134,21 @@ protected:
     }
     static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
 
-    // Starts the server with the fixtures in pub/: data.bin, notes.txt.
-    bool StartServer(CFtpServerPeer& server, int idleSeconds = 0) {
-        if (!server.Start(idleSeconds))
-            return false;
+    // Writes the fixtures into the server's pub/: data.bin, notes.txt.
+    template <class Server>
+    static void ServeFixtures(const Server& server) {
         server.WriteFile("pub/data.bin", BinaryFixture());
         server.WriteFile("pub/notes.txt", kTextFixture);
         for (const char* name : {"pub/data.bin", "pub/notes.txt"}) {
             const utimbuf times{kFileTime, kFileTime};
             ::utime((server.Root() + "/" + name).c_str(), &times);
         }
-        return true;
     }
-    static std::string Url(const CFtpServerPeer& server, const SServer& s,
-                           const std::string& path) {
-        return server.Url(path, s.named ? CFtpServerPeer::NamedLogin() : "");
+    static bool StartServer(CFtpServerPeer& server, int idleSeconds = 0) {
+        if (!server.Start(idleSeconds))
+            return false;
+        ServeFixtures(server);
+        return true;
     }
 
     // A task of `kind` for `url` into `local`, changed by `prepare`, run to its end.
@@ -165,26 +190,19 @@ class FtpMatrixTest : public FtpTransferTest, public ::testing::WithParamInterfa
 
 // Names a server column in test names.
 void PrintTo(const SServer& s, std::ostream* out) {
-    switch (s.peer) {
-    case EFtpPeer::kVsftpd:
-        *out << "Vsftpd";
-        break;
-    case EFtpPeer::kPureFtpd:
-        *out << "PureFtpd";
-        break;
-    case EFtpPeer::kProftpd:
-        *out << "Proftpd";
-        break;
-    }
+    static constexpr const char* kNames[] = {"Vsftpd", "PureFtpd", "Proftpd", "Pyftpdlib"};
+    *out << kNames[static_cast<int>(s.server)];
     *out << (s.named ? "Named" : "Anonymous");
 }
 
 TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndResumes) {
     const SServer& s = GetParam();
-    CFtpServerPeer server(s.peer);
+    CMatrixServer server(s.server);
     if (!server.IsInstalled())
         TOLLAVEN_MISSING_PEER(server.Name());
-    ASSERT_TRUE(StartServer(server)) << server.GetError();
+    ASSERT_TRUE(server.Start()) << server.Name() << " did not start: " << server.Output();
+    ServeFixtures(server);
+    auto url = [&](const std::string& path) { return server.Url(path, s.named); };
     const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
     ASSERT_EQ(binarySha.size(), 64u);
     const std::string binary = BinaryFixture();
@@ -196,14 +214,14 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         const fs::path here = m_folder / kModeNames[mode];
 
         // A binary file, byte for byte.
-        EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), here / "data.bin"), kResultOk)
+        EXPECT_EQ(Run(url("/pub/data.bin"), here / "data.bin"), kResultOk)
             << LastLog() << server.Output();
         EXPECT_EQ(Sha256Of(here / "data.bin"), binarySha);
         EXPECT_NE(LastLog().find(mode == 0 ? "PORT 127,0,0,1," : "PASV"), std::string::npos)
             << LastLog();
 
         // A text file in text mode: the server's CRLF lines.
-        EXPECT_EQ(Run(Url(server, s, "/pub/notes.txt"), here / "notes.txt", kTaskKindDownload, 0,
+        EXPECT_EQ(Run(url("/pub/notes.txt"), here / "notes.txt", kTaskKindDownload, 0,
                       [](CRemoteResource& r) { r.SetInt(kPropTextMode, 1); }),
                   kResultOk)
             << LastLog() << server.Output();
@@ -211,15 +229,14 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         EXPECT_NE(LastLog().find("TYPE A"), std::string::npos) << LastLog();
 
         // The folder's listing, one line per file.
-        EXPECT_EQ(Run(Url(server, s, "/pub/"), here / "listing.txt"), kResultOk)
+        EXPECT_EQ(Run(url("/pub/"), here / "listing.txt"), kResultOk)
             << LastLog() << server.Output();
         const std::string listing = ReadFile(here / "listing.txt");
         EXPECT_NE(listing.find(" data.bin\r\n"), std::string::npos) << listing;
         EXPECT_NE(listing.find(" notes.txt\r\n"), std::string::npos) << listing;
 
         // The facts of a file and of a folder.
-        EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), here / "facts.bin", kTaskKindFileInfo),
-                  kResultOk)
+        EXPECT_EQ(Run(url("/pub/data.bin"), here / "facts.bin", kTaskKindFileInfo), kResultOk)
             << LastLog() << server.Output();
         CRemoteResource file = LastRequest();
         EXPECT_EQ(file.GetInt64Or(kPropRemoteSize, -2), static_cast<int64_t>(binary.size()));
@@ -227,7 +244,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         std::string time;
         EXPECT_TRUE(file.GetText(kPropRemoteTime, time));
         EXPECT_EQ(time, LocalFileTimeText());
-        EXPECT_EQ(Run(Url(server, s, "/pub"), here / "facts", kTaskKindFileInfo), kResultOk)
+        EXPECT_EQ(Run(url("/pub"), here / "facts", kTaskKindFileInfo), kResultOk)
             << LastLog() << server.Output();
         CRemoteResource folder = LastRequest();
         EXPECT_EQ(folder.GetIntValue(kPropLinkType), kLinkTypeFtpList);
@@ -237,8 +254,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         // The rest of a file of which the first 1000 bytes are here.
         const fs::path partial = here / "resumed.bin";
         std::ofstream(partial, std::ios::binary) << binary.substr(0, 1000);
-        EXPECT_EQ(Run(Url(server, s, "/pub/data.bin"), partial, kTaskKindDownload, 1 << 11),
-                  kResultOk)
+        EXPECT_EQ(Run(url("/pub/data.bin"), partial, kTaskKindDownload, 1 << 11), kResultOk)
             << LastLog() << server.Output();
         EXPECT_NE(LastLog().find("REST 1000"), std::string::npos) << LastLog();
         EXPECT_EQ(Sha256Of(partial), binarySha);
@@ -246,10 +262,11 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpMatrixTest,
-                         ::testing::Values(SServer{EFtpPeer::kVsftpd, false},
-                                           SServer{EFtpPeer::kPureFtpd, true},
-                                           SServer{EFtpPeer::kProftpd, false},
-                                           SServer{EFtpPeer::kProftpd, true}),
+                         ::testing::Values(SServer{EServer::kVsftpd, false},
+                                           SServer{EServer::kPureFtpd, true},
+                                           SServer{EServer::kProftpd, false},
+                                           SServer{EServer::kProftpd, true},
+                                           SServer{EServer::kPyftpdlib, true}),
                          ::testing::PrintToStringParamName());
 
 // vsftpd ends a control connection idle for longer than its time-out with "421 Timeout.": the
