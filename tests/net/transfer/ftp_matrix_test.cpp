@@ -6,31 +6,24 @@
 // timed out; and every kind of proxy.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <utime.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/base/result_code.h"
-#include "core/log/log.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/url/link_type.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/session_pool.h"
-#include "net/transfer/transfer_manager.h"
-#include "net/transfer/transfer_task.h"
-#include "platform/kernel/clock.h"
+#include "tests/net/support/engine_test.h"
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/ftp_peers.h"
 #include "tests/peers/proxy_peers.h"
@@ -43,10 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CFtpServerPeer;
 using testing::CProxyPeer;
-using testing::CTaskPtr;
 using testing::EFtpPeer;
 using testing::EProxyPeer;
-using testing::kTransferWaitMs;
 using testing::ReadFile;
 using testing::Sha256Of;
 
@@ -114,25 +105,9 @@ private:
     testing::CPyftpdPeer m_python;
 };
 
-class FtpTransferTest : public ::testing::Test {
+class FtpTransferTest : public testing::CEngineTest {
 protected:
-    void SetUp() override {
-        m_folder = testing::PrepareEngineTest("tollaven_ftp");
-        ASSERT_FALSE(m_folder.empty());
-        SetSetting(kSettingMaxConnects, 10);
-        SetSetting(kSettingMaxConnectsPerSite, 4);
-        SetSetting(kSettingConnectionRetries, 1);
-        SetSetting(kSettingTransferRetries, 1);
-        SetSetting(kSettingConnectionDelay, 0);
-        m_manager->Start();
-    }
-    void TearDown() override {
-        m_manager->Stop();
-        m_manager->Release();
-        GetSessionPool()->CloseSessions(0);
-        fs::remove_all(m_folder);
-    }
-    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
+    FtpTransferTest() : CEngineTest("tollaven_ftp") {}
 
     // Writes the fixtures into the server's pub/: data.bin, notes.txt.
     template <class Server>
@@ -150,40 +125,6 @@ protected:
         ServeFixtures(server);
         return true;
     }
-
-    // A task of `kind` for `url` into `local`, changed by `prepare`, run to its end.
-    int32_t Run(const std::string& url, const fs::path& local, int32_t kind = kTaskKindDownload,
-                int32_t flags = 0, const std::function<void(CRemoteResource&)>& prepare = {}) {
-        CRemoteResource request;
-        EXPECT_TRUE(request.SetUrl(url));
-        request.SetLocalPath(local.string());
-        request.SetTaskKind(kind, flags);
-        if (prepare)
-            prepare(request);
-        m_last.reset(new CTransferTask());
-        EXPECT_TRUE(m_last->SetRequest(request));
-        m_manager->AddTask(m_last.get());
-        m_last->Queue();
-        m_manager->Wake();
-        EXPECT_TRUE(m_last->WaitForThread(kTransferWaitMs, nullptr));
-        return m_last->GetResult();
-    }
-    std::string LastLog() {
-        CLog* log = m_last->GetTaskLog();
-        std::string text = log != nullptr ? log->GetText() : "";
-        if (log != nullptr)
-            log->Release();
-        return text;
-    }
-    CRemoteResource LastRequest() {
-        CRemoteResource request;
-        m_last->GetRequest(request);
-        return request;
-    }
-
-    fs::path m_folder;
-    CTransferManager* m_manager = new CTransferManager();
-    CTaskPtr m_last;
 };
 
 class FtpMatrixTest : public FtpTransferTest, public ::testing::WithParamInterface<SServer> {};
@@ -214,29 +155,30 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         const fs::path here = m_folder / kModeNames[mode];
 
         // A binary file, byte for byte.
-        EXPECT_EQ(Run(url("/pub/data.bin"), here / "data.bin"), kResultOk)
+        EXPECT_EQ(Download(url("/pub/data.bin"), here / "data.bin"), kResultOk)
             << LastLog() << server.Output();
         EXPECT_EQ(Sha256Of(here / "data.bin"), binarySha);
         EXPECT_NE(LastLog().find(mode == 0 ? "PORT 127,0,0,1," : "PASV"), std::string::npos)
             << LastLog();
 
         // A text file in text mode: the server's CRLF lines.
-        EXPECT_EQ(Run(url("/pub/notes.txt"), here / "notes.txt", kTaskKindDownload, 0,
-                      [](CRemoteResource& r) { r.SetInt(kPropTextMode, 1); }),
+        EXPECT_EQ(Download(url("/pub/notes.txt"), here / "notes.txt", 0, kTaskKindDownload,
+                           [](CRemoteResource& r) { r.SetInt(kPropTextMode, 1); }),
                   kResultOk)
             << LastLog() << server.Output();
         EXPECT_EQ(ReadFile(here / "notes.txt"), kTextOnTheWire) << LastLog();
         EXPECT_NE(LastLog().find("TYPE A"), std::string::npos) << LastLog();
 
         // The folder's listing, one line per file.
-        EXPECT_EQ(Run(url("/pub/"), here / "listing.txt"), kResultOk)
+        EXPECT_EQ(Download(url("/pub/"), here / "listing.txt"), kResultOk)
             << LastLog() << server.Output();
         const std::string listing = ReadFile(here / "listing.txt");
         EXPECT_NE(listing.find(" data.bin\r\n"), std::string::npos) << listing;
         EXPECT_NE(listing.find(" notes.txt\r\n"), std::string::npos) << listing;
 
         // The facts of a file and of a folder.
-        EXPECT_EQ(Run(url("/pub/data.bin"), here / "facts.bin", kTaskKindFileInfo), kResultOk)
+        EXPECT_EQ(Download(url("/pub/data.bin"), here / "facts.bin", 0, kTaskKindFileInfo),
+                  kResultOk)
             << LastLog() << server.Output();
         CRemoteResource file = LastRequest();
         EXPECT_EQ(file.GetInt64Or(kPropRemoteSize, -2), static_cast<int64_t>(binary.size()));
@@ -244,7 +186,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         std::string time;
         EXPECT_TRUE(file.GetText(kPropRemoteTime, time));
         EXPECT_EQ(time, LocalFileTimeText());
-        EXPECT_EQ(Run(url("/pub"), here / "facts", kTaskKindFileInfo), kResultOk)
+        EXPECT_EQ(Download(url("/pub"), here / "facts", 0, kTaskKindFileInfo), kResultOk)
             << LastLog() << server.Output();
         CRemoteResource folder = LastRequest();
         EXPECT_EQ(folder.GetIntValue(kPropLinkType), kLinkTypeFtpList);
@@ -254,7 +196,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         // The rest of a file of which the first 1000 bytes are here.
         const fs::path partial = here / "resumed.bin";
         std::ofstream(partial, std::ios::binary) << binary.substr(0, 1000);
-        EXPECT_EQ(Run(url("/pub/data.bin"), partial, kTaskKindDownload, 1 << 11), kResultOk)
+        EXPECT_EQ(Download(url("/pub/data.bin"), partial, 1 << 11), kResultOk)
             << LastLog() << server.Output();
         EXPECT_NE(LastLog().find("REST 1000"), std::string::npos) << LastLog();
         EXPECT_EQ(Sha256Of(partial), binarySha);
@@ -277,11 +219,12 @@ TEST_F(FtpTransferTest, AKeptSessionThatTheServerTimedOutIsReplacedByANewLogin) 
         TOLLAVEN_MISSING_PEER(server.Name());
     ASSERT_TRUE(StartServer(server, 1)) << server.GetError();
     const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
-    ASSERT_EQ(Run(server.Url("/pub/data.bin"), m_folder / "first.bin"), kResultOk) << LastLog();
+    ASSERT_EQ(Download(server.Url("/pub/data.bin"), m_folder / "first.bin"), kResultOk)
+        << LastLog();
     ASSERT_TRUE(testing::WaitUntil([&] {
         return server.Output().find("\"421 Timeout.\"") != std::string::npos;
     })) << server.Output();
-    EXPECT_EQ(Run(server.Url("/pub/data.bin"), m_folder / "second.bin"), kResultOk)
+    EXPECT_EQ(Download(server.Url("/pub/data.bin"), m_folder / "second.bin"), kResultOk)
         << LastLog() << server.Output();
     EXPECT_NE(LastLog().find("USER anonymous"), std::string::npos) << LastLog();
     EXPECT_EQ(Sha256Of(m_folder / "second.bin"), binarySha);
@@ -314,9 +257,10 @@ protected:
             GetSettingsStore()->SetText(kSettingProxyFtp, proxy.Url(c.scheme, c.login));
             const fs::path local =
                 m_folder / proxy.Name() / c.scheme / (c.named ? "named" : "anonymous");
-            EXPECT_EQ(Run(server.Url("/pub/data.bin", c.named ? CFtpServerPeer::NamedLogin() : ""),
-                          local / "data.bin"),
-                      kResultOk)
+            EXPECT_EQ(
+                Download(server.Url("/pub/data.bin", c.named ? CFtpServerPeer::NamedLogin() : ""),
+                         local / "data.bin"),
+                kResultOk)
                 << LastLog() << server.Output();
             EXPECT_EQ(Sha256Of(local / "data.bin"), binarySha);
             EXPECT_EQ(LastLog().find(CFtpServerPeer::kPassword), std::string::npos) << LastLog();

@@ -27,6 +27,7 @@
 #include "net/transfer/transfer_task.h"
 #include "platform/kernel/clock.h"
 #include "tests/net/support/counting_http_server.h"
+#include "tests/net/support/engine_test.h"
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/proxy_peers.h"
@@ -53,65 +54,21 @@ bool WaitUntilTransfer(const std::function<bool()>& condition) {
     return testing::WaitUntil(condition, kTransferWaitMs);
 }
 
-class TransferEndToEndTest : public ::testing::Test {
+class TransferEndToEndTest : public testing::CEngineTest {
 protected:
+    TransferEndToEndTest() : CEngineTest("tollaven_e2e") {}
     void SetUp() override {
-        m_folder = testing::PrepareEngineTest("tollaven_e2e");
-        ASSERT_FALSE(m_folder.empty());
-        SetSetting(kSettingMaxConnects, 10);
-        SetSetting(kSettingMaxConnectsPerSite, 4);
-        SetSetting(kSettingConnectionRetries, 1);
+        CEngineTest::SetUp();
         SetSetting(kSettingTransferRetries, 3);
-        SetSetting(kSettingConnectionDelay, 0);
-        m_manager->Start();
     }
-    void TearDown() override {
-        m_manager->Stop();
-        m_manager->Release();
-        GetSessionPool()->CloseSessions(0);
-        fs::remove_all(m_folder);
-    }
-    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
 
     bool StartNginx(const std::string& server = "") {
         if (!CNginxPeer::IsInstalled())
             return false;
         return m_nginx.Start(server);
     }
-    // A download task for `url` into `local`, queued and started.
-    CTaskPtr Queue(const std::string& url, const fs::path& local, int32_t flags = 0) {
-        CRemoteResource request;
-        EXPECT_TRUE(request.SetUrl(url));
-        request.SetLocalPath(local.string());
-        request.SetTaskKind(kTaskKindDownload, flags);
-        CTaskPtr task(new CTransferTask());
-        EXPECT_TRUE(task->SetRequest(request));
-        m_manager->AddTask(task.get());
-        task->Queue();
-        m_manager->Wake();
-        return task;
-    }
-    // Runs the task (again) to its end; its result.
-    int32_t Finish(CTransferTask* task) {
-        EXPECT_TRUE(task->WaitForThread(kTransferWaitMs, nullptr));
-        return task->GetResult();
-    }
-    int32_t Download(const std::string& url, const fs::path& local, int32_t flags = 0) {
-        m_last = Queue(url, local, flags);
-        return Finish(m_last.get());
-    }
-    std::string LogOf(CTransferTask* task) {
-        CLog* log = task->GetTaskLog();
-        std::string text = log != nullptr ? log->GetText() : "";
-        if (log != nullptr)
-            log->Release();
-        return text;
-    }
 
-    fs::path m_folder;
     CNginxPeer m_nginx;
-    CTransferManager* m_manager = new CTransferManager();
-    CTaskPtr m_last;
 };
 
 TEST_F(TransferEndToEndTest, AHundredMegabyteFileArrivesWhole) {
