@@ -5,6 +5,9 @@
 #   1. one 1 GiB RETR over one connection: the engine's driver, curl, wget, aria2c and lftp;
 #   2. 500 files of 64 KiB over 4 connections: the driver, `lftp mirror --parallel=4` and
 #      `aria2c -j4`.
+# aria2c keeps its last data connections open while it waits for the reply after the data, which
+# vsftpd sends only once the client has closed them: its -j4 runs end with its 60 s time-outs
+# ("Timeout before receiving transfer complete" in its log), which their wall times include.
 # vsftpd needs root: run as root, or the script asks sudo for its installs and fails to start it.
 # Prints one table: the best of $REPEAT runs of each (wall time, and the user and system CPU of
 # that run).
