@@ -97,17 +97,26 @@ private:
                  ITransferProgress* progress);
     int32_t Retrieve(CRemoteResource& request, IByteStream& output, int64_t offset, int64_t length,
                      ILog* log, ITransferProgress* progress);
-    int32_t OpenDataConnection(CRemoteResource& request, const std::string& command, int64_t offset,
-                               ILog* log);
+    // Opens the data connection of "FTP/Data Connection Type" and has the server accept the
+    // transfer command, restarted at `offset` (-1 for no REST at all).
+    int32_t OpenDataConnection(const std::string& command, int64_t offset, ILog* log);
+    // PASV, with the command sent before the connect (`commandFirst`) or after it.
     int32_t OpenPassive(const std::string& command, int64_t offset, bool commandFirst, ILog* log);
+    // PORT to the session's own listener, which takes the server's connection.
     int32_t OpenActive(const std::string& command, int64_t offset, ILog* log);
-    int32_t SendRestart(int64_t offset, ILog* log);
+    // "REST n" when the marker must change; 1020 when the server refuses an offset above 0.
+    int32_t SendRestartIfNeeded(int64_t offset, ILog* log);
+    // The preliminary reply to the transfer command: 0 for class 1.
     int32_t ReadTransferStart(ILog* log);
     int32_t ReceiveBody(IByteStream& output, int64_t expected, ILog* log, bool listing,
                         ITransferProgress* progress);
-    // The reply after the data, judged: `bodyResult` when it is of class 2 (or could not be read
-    // after the whole known length arrived), else 1015 or 1016.
+    // Reads the reply after the data, which keeps the control connection in step. A failed body
+    // keeps its result; else the reply is judged: 0 for class 2, 1015, 1016 or 1017 otherwise.
+    // A reply that does not come after the whole known length (`wholeLength`) arrived costs the
+    // kept connection only.
     int32_t FinishTransfer(int32_t bodyResult, bool wholeLength, ILog* log);
+    // Closes the data connection after a failed connect or accept on `connection`: 1 when
+    // stopped, else that connection's last error.
     int32_t DataFailure(CConnection& connection);
 
     CConnection m_control;
@@ -122,7 +131,7 @@ private:
     uint32_t m_controlPeer = 0;
     // The host named in the request; through a proxy, data connections go there as well.
     std::string m_targetHost;
-    // The bytes of the last ReceiveBody and whether a known length was reached.
+    // The bytes the last ReceiveBody took.
     int64_t m_received = 0;
 };
 

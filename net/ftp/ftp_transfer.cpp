@@ -162,7 +162,7 @@ int32_t CFtpSession::Retrieve(CRemoteResource& request, IByteStream& output, int
     const int64_t size = request.GetInt64Or(kPropRemoteSize, -1);
     if (expected == -1 && !text && size >= 0 && request.GetIntValue(kPropSizeKnown) != 0)
         expected = std::max<int64_t>(size - std::max<int64_t>(offset, 0), 0);
-    result = OpenDataConnection(request, "RETR " + path, offset, log);
+    result = OpenDataConnection("RETR " + path, offset, log);
     if (result != kResultOk)
         return result;
     if (expected == 0) {
@@ -186,7 +186,7 @@ int32_t CFtpSession::List(CRemoteResource& request, IByteStream& output, ILog* l
         return result;
     // No REST: some servers refuse even "REST 0" in ASCII mode, and a listing always starts at
     // its beginning.
-    result = OpenDataConnection(request, "LIST", -1, log);
+    result = OpenDataConnection("LIST", -1, log);
     if (result != kResultOk)
         return result;
     if (log != nullptr)
@@ -211,8 +211,7 @@ int32_t CFtpSession::FinishTransfer(int32_t bodyResult, bool wholeLength, ILog* 
     return MapReplyClass(code, 2);
 }
 
-int32_t CFtpSession::OpenDataConnection(CRemoteResource&, const std::string& command,
-                                        int64_t offset, ILog* log) {
+int32_t CFtpSession::OpenDataConnection(const std::string& command, int64_t offset, ILog* log) {
     if (IsStopped())
         return kResultStopped;
     // The store keeps no zero values: an absent type is the active one the user chose.
@@ -224,7 +223,10 @@ int32_t CFtpSession::OpenDataConnection(CRemoteResource&, const std::string& com
     return OpenPassive(command, offset, type != kDataPassiveAfter, log);
 }
 
-int32_t CFtpSession::SendRestart(int64_t offset, ILog* log) {
+int32_t CFtpSession::SendRestartIfNeeded(int64_t offset, ILog* log) {
+    // Only where the transfer starts matters; "REST 0" goes only when a marker may be left.
+    if (offset < 0 || (offset == 0 && m_restartState == 0))
+        return kResultOk;
     const int32_t result =
         SendCommandExpect(FormatString("REST %" PRId64, offset), log, nullptr, nullptr, 3);
     // A server that cannot restart this transfer: the task starts the file over.
@@ -264,12 +266,9 @@ int32_t CFtpSession::OpenPassive(const std::string& command, int64_t offset, boo
             log->WriteMessage(kLogError, 49, "no address in the PASV reply");
         return kResultProtocolError;
     }
-    // Only where the transfer starts matters; "REST 0" goes only when a marker may be left.
-    if (offset > 0 || (offset == 0 && m_restartState != 0)) {
-        result = SendRestart(offset, log);
-        if (result != kResultOk)
-            return result;
-    }
+    result = SendRestartIfNeeded(offset, log);
+    if (result != kResultOk)
+        return result;
     if (commandFirst) {
         result = SendCommandLine(command, log);
         if (result != kResultOk)
@@ -325,8 +324,8 @@ int32_t CFtpSession::OpenActive(const std::string& command, int64_t offset, ILog
         result = m_listener.GetLastError();
     if (result == kResultOk)
         result = SendCommandExpect(FormatPortCommand(address, port), log, nullptr, nullptr, 2);
-    if (result == kResultOk && (offset > 0 || (offset == 0 && m_restartState != 0)))
-        result = SendRestart(offset, log);
+    if (result == kResultOk)
+        result = SendRestartIfNeeded(offset, log);
     if (result == kResultOk)
         result = SendCommandExpect(command, log, nullptr, nullptr, 1);
     if (result != kResultOk) {

@@ -11,8 +11,9 @@ the tests check the one-time answers). MODE is one of:
     challenge TEXT ANSWER USER is answered "331 TEXT"; alice logs in with ANSWER as password
     greeting-421          the greeting is a 421 and the connection ends
     refuse-pass           every PASS is answered 530 at once
-    short-size            SIZE says 10 for every file (the tests serve one of 5 bytes)
+    reply COMMAND TEXT    COMMAND (such as SIZE or MDTM) is answered with TEXT alone
     abort-after-data      the reply after a completed transfer is 426
+    no-final-reply        a completed transfer gets no reply at all
     foreign-pasv          PASV replies name 10.11.12.13 in place of the server's address
     never-connect         PORT is accepted and no data connection is ever opened
     refuse-data           RETR closes the passive listener and is answered 550
@@ -40,6 +41,9 @@ def make_handler(folder, mode, arguments):
 
         def pre_process_command(self, line, cmd, arg):
             commands.write(line + "\n")
+            if mode == "reply" and cmd == arguments[0]:
+                self.respond(arguments[1])
+                return
             FTPHandler.pre_process_command(self, line, cmd, arg)
 
         def handle(self):
@@ -54,6 +58,8 @@ def make_handler(folder, mode, arguments):
                 resp = "331 " + arguments[0]
             elif mode == "abort-after-data" and resp.startswith("226"):
                 resp = "426 Connection closed; transfer aborted."
+            elif mode == "no-final-reply" and resp.startswith("226"):
+                return
             elif mode == "foreign-pasv" and resp.startswith("227"):
                 resp = re.sub(r"\(\d+,\d+,\d+,\d+,", "(10,11,12,13,", resp)
             FTPHandler.respond(self, resp, logfun)
@@ -63,12 +69,6 @@ def make_handler(folder, mode, arguments):
                 self.respond("530 Authentication failed.")
                 return
             FTPHandler.ftp_PASS(self, line)
-
-        def ftp_SIZE(self, path):
-            if mode == "short-size":
-                self.respond("213 10")
-                return
-            FTPHandler.ftp_SIZE(self, path)
 
         def ftp_PORT(self, line):
             if mode == "never-connect":

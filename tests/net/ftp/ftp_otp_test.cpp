@@ -83,5 +83,46 @@ TEST(FtpOtpTest, ExtractBitsCountsFromTheTopBit) {
     EXPECT_EQ(ExtractBits(bytes, 20, 8), 0u);
 }
 
+// The challenge is found in any letter case, S/KEY is answered with MD4, and a challenge that
+// cannot be read is no reason to send the pass phrase in clear.
+TEST(AnswerOtpChallenge, AnswersWhatTheChallengeAsks) {
+    const struct {
+        const char* challenge;
+        int result;
+        int32_t type;
+        const char* answer;
+    } cases[] = {
+        {"331 Response to otp-md5 99 TeSt ext required", 1, kLoginOtpMd5,
+         "BAIL TUFT BITS GANG CHEF THY"},
+        {"331 Response to OTP-MD5 99 TeSt ext required", 1, kLoginOtpMd5,
+         "BAIL TUFT BITS GANG CHEF THY"},
+        {"331 otp-md4 99 TeSt", 1, kLoginOtpMd4, "NOTE OUT IBIS SINK NAVE MODE"},
+        {"331 S/Key 99 TeSt", 1, kLoginOtpMd4, "NOTE OUT IBIS SINK NAVE MODE"},
+        {"otp-md5 0x63 TeSt", 1, kLoginOtpMd5, "BAIL TUFT BITS GANG CHEF THY"},
+        {"otp-md5 0143 TeSt", 1, kLoginOtpMd5, "BAIL TUFT BITS GANG CHEF THY"},
+        {"331 Password required for alice.", 1, kLoginOtpAuto, "This is a test."},
+        {"331 otp-md5x 99 TeSt", 1, kLoginOtpAuto, "This is a test."},
+        {"331 otp-md5 TeSt 99", 0, kLoginOtpMd5, ""},
+        {"331 otp-md5 99", 0, kLoginOtpMd5, ""},
+        {"331 otp-md5 -1 TeSt", 0, kLoginOtpMd5, ""},
+        {"331 otp-md5 100001 TeSt", 0, kLoginOtpMd5, ""},
+        {"331 otp-md5 99999999999999999999 TeSt", 0, kLoginOtpMd5, ""},
+    };
+    for (const auto& c : cases) {
+        int32_t type = kLoginOtpAuto;
+        std::string answer;
+        EXPECT_EQ(AnswerOtpChallenge("This is a test.", answer, c.challenge, type), c.result)
+            << c.challenge;
+        EXPECT_EQ(type, c.type) << c.challenge;
+        EXPECT_EQ(answer, c.answer) << c.challenge;
+    }
+}
+
+TEST(GetLoginTypeName, NamesAndEnds) {
+    EXPECT_STREQ(GetLoginTypeName(kLoginOtpMd4), "skey md4");
+    EXPECT_STREQ(GetLoginTypeName(-3), "anonymous");
+    EXPECT_STREQ(GetLoginTypeName(9), "skey md5");
+}
+
 } // namespace
 } // namespace tollaven

@@ -173,5 +173,28 @@ TEST(ParseMdtmReply, FourteenDigits) {
     }
 }
 
+TEST(ParseSizeReply, TheNumberAloneOrMinusOne) {
+    const struct {
+        const char* reply;
+        int64_t size;
+    } cases[] = {
+        {"213 12\r", 12},
+        {"213  1234567890123 ", 1234567890123},
+        {"213 0", 0},
+        {"213", -1},
+        {"213 \r", -1},
+        {"213 12abc", -1},
+        {"213 12 bytes", -1},
+        {"213 -5", -1},
+        {"213 0x10", -1},
+        {"213 999999999999999999", 999999999999999999},
+        {"213 9999999999999999999", -1},
+        {"550 No such file", -1},
+        {"12", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseSizeReply(c.reply), c.size) << c.reply;
+}
+
 } // namespace
 } // namespace tollaven

@@ -23,7 +23,6 @@
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/session_pool.h"
-#include "tests/net/support/engine_test.h"
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/ftp_peers.h"
 #include "tests/peers/proxy_peers.h"
@@ -108,6 +107,16 @@ private:
 class FtpTransferTest : public testing::CEngineTest {
 protected:
     FtpTransferTest() : CEngineTest("tollaven_ftp") {}
+    void Configure() override {
+        SetSetting(kSettingConnectionRetries, 1);
+        SetSetting(kSettingTransferRetries, 1);
+    }
+    // The request of the last task as the task left it.
+    CRemoteResource LastRequest() {
+        CRemoteResource request;
+        m_last->GetRequest(request);
+        return request;
+    }
 
     // Writes the fixtures into the server's pub/: data.bin, notes.txt.
     template <class Server>
@@ -162,10 +171,9 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
             << LastLog();
 
         // A text file in text mode: the server's CRLF lines.
-        EXPECT_EQ(Download(url("/pub/notes.txt"), here / "notes.txt", 0, kTaskKindDownload,
-                           [](CRemoteResource& r) { r.SetInt(kPropTextMode, 1); }),
-                  kResultOk)
-            << LastLog() << server.Output();
+        CRemoteResource text = MakeRequest(url("/pub/notes.txt"), here / "notes.txt");
+        text.SetInt(kPropTextMode, 1);
+        EXPECT_EQ(Run(text), kResultOk) << LastLog() << server.Output();
         EXPECT_EQ(ReadFile(here / "notes.txt"), kTextOnTheWire) << LastLog();
         EXPECT_NE(LastLog().find("TYPE A"), std::string::npos) << LastLog();
 
@@ -177,7 +185,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         EXPECT_NE(listing.find(" notes.txt\r\n"), std::string::npos) << listing;
 
         // The facts of a file and of a folder.
-        EXPECT_EQ(Download(url("/pub/data.bin"), here / "facts.bin", 0, kTaskKindFileInfo),
+        EXPECT_EQ(Run(MakeRequest(url("/pub/data.bin"), here / "facts.bin", kTaskKindFileInfo)),
                   kResultOk)
             << LastLog() << server.Output();
         CRemoteResource file = LastRequest();
@@ -186,7 +194,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         std::string time;
         EXPECT_TRUE(file.GetText(kPropRemoteTime, time));
         EXPECT_EQ(time, LocalFileTimeText());
-        EXPECT_EQ(Download(url("/pub"), here / "facts", 0, kTaskKindFileInfo), kResultOk)
+        EXPECT_EQ(Run(MakeRequest(url("/pub"), here / "facts", kTaskKindFileInfo)), kResultOk)
             << LastLog() << server.Output();
         CRemoteResource folder = LastRequest();
         EXPECT_EQ(folder.GetIntValue(kPropLinkType), kLinkTypeFtpList);

@@ -8,6 +8,9 @@
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/tasks/clock_source.h"
+#include "core/url/url_scheme.h"
+#include "net/ftp/ftp_session.h"
+#include "net/http/http_session.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/session/protocol_session.h"
@@ -248,6 +251,37 @@ TEST_F(SessionPoolTest, CloseSessionsDropsDeadAndLongIdleOnesButNeverBusyOnes) {
     EXPECT_EQ(m_pool.GetSessionCount(), 1);
     EXPECT_TRUE(busy->IsInUse());
     m_pool.ReleaseSession(busy);
+}
+
+// Without a factory of its own the pool makes the protocol's session: ftp gets the FTP session
+// whatever tunnel it goes through, and an HTTP session only through an http:// proxy, which
+// fetches the ftp:// address itself.
+TEST(SessionPoolDefaults, FtpSessionsByProxy) {
+    const struct {
+        const char* proxy;
+        bool http;
+    } cases[] = {
+        {"", false},
+        {"http://127.0.0.1:3128", true},
+        {"https://127.0.0.1:3128", false},
+        {"socks4://127.0.0.1:1080", false},
+        {"socks5://127.0.0.1:1080", false},
+        // Refused when it connects.
+        {"ftp://127.0.0.1:2121", false},
+    };
+    CSessionPool pool;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proxy);
+        CRemoteResource request = MakeRequest("ftp://ftp.example.com/a");
+        if (*c.proxy != '\0')
+            request.SetText(kPropRequestProxy, c.proxy);
+        CProtocolSession* session = pool.AcquireSession(request);
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(dynamic_cast<CHttpSession*>(session) != nullptr, c.http);
+        EXPECT_EQ(dynamic_cast<CFtpSession*>(session) != nullptr, !c.http);
+        EXPECT_EQ(session->GetScheme(), kSchemeFtp);
+        pool.ReleaseSession(session);
+    }
 }
 
 } // namespace

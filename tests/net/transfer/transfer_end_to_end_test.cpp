@@ -27,7 +27,6 @@
 #include "net/transfer/transfer_task.h"
 #include "platform/kernel/clock.h"
 #include "tests/net/support/counting_http_server.h"
-#include "tests/net/support/engine_test.h"
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/proxy_peers.h"
@@ -57,8 +56,8 @@ bool WaitUntilTransfer(const std::function<bool()>& condition) {
 class TransferEndToEndTest : public testing::CEngineTest {
 protected:
     TransferEndToEndTest() : CEngineTest("tollaven_e2e") {}
-    void SetUp() override {
-        CEngineTest::SetUp();
+    void Configure() override {
+        SetSetting(kSettingConnectionRetries, 1);
         SetSetting(kSettingTransferRetries, 3);
     }
 

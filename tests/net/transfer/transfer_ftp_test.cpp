@@ -71,27 +71,18 @@ public:
     bool NotifyRequestsChanged() override { return true; }
 };
 
-class TransferFtpTest : public ::testing::Test {
+class TransferFtpTest : public testing::CEngineTest {
 protected:
-    void SetUp() override {
-        m_folder = testing::PrepareEngineTest("tollaven_ftp");
-        ASSERT_FALSE(m_folder.empty());
-        SetSetting(kSettingMaxConnects, 10);
-        SetSetting(kSettingMaxConnectsPerSite, 4);
+    TransferFtpTest() : CEngineTest("tollaven_ftp") {}
+    void Configure() override {
         SetSetting(kSettingConnectionRetries, 0);
         SetSetting(kSettingTransferRetries, 0);
-        SetSetting(kSettingConnectionDelay, 0);
         SetSetting(kSettingConnectionTimeout, 30);
-        m_manager->Start();
     }
     void TearDown() override {
-        m_manager->Stop();
-        m_manager->Release();
-        GetSessionPool()->CloseSessions(0);
+        CEngineTest::TearDown();
         GetPasswordStore()->RemoveAll();
-        fs::remove_all(m_folder);
     }
-    static void SetSetting(uint16_t id, int32_t value) { GetSettingsStore()->SetInt(id, value); }
 
     // Starts the peer; false (the caller reports the missing peer) when pyftpdlib is missing.
     bool StartPeer(const std::string& mode = "plain", const std::vector<std::string>& args = {}) {
@@ -100,52 +91,14 @@ protected:
         EXPECT_TRUE(m_peer.Start(mode, args)) << m_peer.Output();
         return true;
     }
-    CTaskPtr Queue(const CRemoteResource& request) {
-        CTaskPtr task(new CTransferTask());
-        EXPECT_TRUE(task->SetRequest(request));
-        m_manager->AddTask(task.get());
-        task->Queue();
-        m_manager->Wake();
-        return task;
-    }
-    CRemoteResource MakeRequest(const std::string& url, const fs::path& local,
-                                int32_t kind = kTaskKindDownload, int32_t flags = 0) {
-        CRemoteResource request;
-        EXPECT_TRUE(request.SetUrl(url));
-        request.SetLocalPath(local.string());
-        request.SetTaskKind(kind, flags);
-        return request;
-    }
-    int32_t Finish(CTransferTask* task) {
-        EXPECT_TRUE(task->WaitForThread(kTransferWaitMs, nullptr));
-        return task->GetResult();
-    }
-    int32_t Run(const CRemoteResource& request) {
-        m_last = Queue(request);
-        return Finish(m_last.get());
-    }
-    int32_t Download(const std::string& url, const fs::path& local, int32_t flags = 0) {
-        return Run(MakeRequest(url, local, kTaskKindDownload, flags));
-    }
     CRemoteResource LastRequest() {
         CRemoteResource request;
         m_last->GetRequest(request);
         return request;
     }
-    std::string LogOf(CTransferTask* task) {
-        CLog* log = task->GetTaskLog();
-        std::string text = log != nullptr ? log->GetText() : "";
-        if (log != nullptr)
-            log->Release();
-        return text;
-    }
-    std::string LastLog() { return LogOf(m_last.get()); }
     std::string Served(const std::string& name) { return Sha256Of(m_peer.Root() + "/" + name); }
 
-    fs::path m_folder;
     CPyftpdPeer m_peer;
-    CTransferManager* m_manager = new CTransferManager();
-    CTaskPtr m_last;
 };
 
 // Every data connection type moves the same bytes: a binary file, a text file in ASCII mode, a
@@ -367,32 +320,38 @@ TEST_F(TransferFtpTest, ServerFaultsEndWithTheirResults) {
     if (!CPyftpdPeer::IsInstalled())
         TOLLAVEN_MISSING_PEER("pyftpdlib");
     struct SCase {
-        const char* mode;
+        std::vector<std::string> mode;
         int dataConnectionType;
         const char* path;
         int32_t result;
         const char* logged; // a text the task's log must hold, or null
     };
     const SCase cases[] = {
-        {"short-size", 1, "/file.bin", kResultDataConnectionClosed,
+        // The file holds 5 bytes.
+        {{"reply", "SIZE", "213 10"},
+         1,
+         "/file.bin",
+         kResultDataConnectionClosed,
          "bytes expected 10, received 5."},
-        {"abort-after-data", 1, "/file.bin", kResultFtp4xx, nullptr},
-        {"foreign-pasv", 1, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
-        {"foreign-pasv", 2, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
-        {"never-connect", 0, "/file.bin", kSocketErrorTimedOut, nullptr},
+        {{"abort-after-data"}, 1, "/file.bin", kResultFtp4xx, nullptr},
+        // The whole file came: only the kept connection is lost.
+        {{"no-final-reply"}, 1, "/file.bin", kResultOk, "Timeout on: \"FTP reply read\"."},
+        {{"foreign-pasv"}, 1, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
+        {{"foreign-pasv"}, 2, "/file.bin", kResultOk, "PASV address 10.11.12.13 ignored"},
+        {{"never-connect"}, 0, "/file.bin", kSocketErrorTimedOut, nullptr},
         // The 550 that came with the refused data connection is the outcome, not the refusal.
-        {"refuse-data", 1, "/file.bin", kResultFtp5xx, "550 Not now."},
-        {"plain", 1, "/missing.bin", kResultRemoteNotFound, nullptr},
+        {{"refuse-data"}, 1, "/file.bin", kResultFtp5xx, "550 Not now."},
+        {{"plain"}, 1, "/missing.bin", kResultRemoteNotFound, nullptr},
     };
     SetSetting(kSettingConnectionTimeout, 3);
     for (const SCase& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.dataConnectionType));
+        const std::string name = c.mode[0] + std::to_string(c.dataConnectionType);
+        SCOPED_TRACE(name);
         CPyftpdPeer peer;
-        ASSERT_TRUE(peer.Start(c.mode)) << peer.Output();
+        ASSERT_TRUE(peer.Start(c.mode[0], {c.mode.begin() + 1, c.mode.end()})) << peer.Output();
         peer.WriteFile("file.bin", "01234");
         SetSetting(kSettingFtpDataConnectionType, c.dataConnectionType);
-        const fs::path local =
-            m_folder / (std::string(c.mode) + std::to_string(c.dataConnectionType));
+        const fs::path local = m_folder / name;
         EXPECT_EQ(Download(peer.Url(c.path), local), c.result) << LastLog();
         if (c.logged != nullptr) {
             EXPECT_NE(LastLog().find(c.logged), std::string::npos) << LastLog();
@@ -400,6 +359,50 @@ TEST_F(TransferFtpTest, ServerFaultsEndWithTheirResults) {
         if (c.result == kResultOk || c.result == kResultDataConnectionClosed ||
             c.result == kResultFtp4xx) {
             EXPECT_EQ(ReadFile(local), "01234");
+        }
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
+// Facts from SIZE and MDTM replies that real servers rarely send: MDTM is UTC with or without
+// a fraction; anything else leaves the time out and says why.
+TEST_F(TransferFtpTest, FactsFromOddReplies) {
+    if (!CPyftpdPeer::IsInstalled())
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    const std::string modified =
+        CDateTime::FromParts(2004, 1, 15, 10, 30, 0).UtcToLocal().Format(kTimeFormat);
+    const struct {
+        const char* command;
+        const char* reply;
+        int64_t size;
+        const char* time; // null: no time
+        const char* lastAnswer;
+    } cases[] = {
+        {"MDTM", "213 20040115103000.123", 5, "", ""},
+        {"MDTM", "213 200401151030", 5, nullptr, "Cannot parse: 200401151030"},
+        {"MDTM", "550 Not here.", 5, nullptr, "550 Not here."},
+        {"SIZE", "213 ", -1, "", ""},
+        {"SIZE", "213 12 bytes", -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        CPyftpdPeer peer;
+        ASSERT_TRUE(peer.Start("reply", {c.command, c.reply})) << peer.Output();
+        peer.WriteFile("file.bin", "01234");
+        const std::string path = peer.Root() + "/file.bin";
+        const timeval stamps[2] = {{1074162600, 0}, {1074162600, 0}};
+        ASSERT_EQ(::utimes(path.c_str(), stamps), 0);
+        ASSERT_EQ(Run(MakeRequest(peer.Url("/file.bin"), m_folder / "facts", kTaskKindFileInfo)),
+                  kResultOk)
+            << LastLog();
+        const CRemoteResource facts = LastRequest();
+        EXPECT_EQ(facts.GetInt64Or(kPropRemoteSize, -2), c.size);
+        EXPECT_EQ(facts.GetIntValue(kPropSizeKnown), 1);
+        if (c.time == nullptr) {
+            EXPECT_FALSE(facts.Has(kPropRemoteTime));
+            EXPECT_EQ(facts.GetTextValue(kPropLastAnswer), c.lastAnswer);
+        } else {
+            EXPECT_EQ(facts.GetTextValue(kPropRemoteTime), modified);
         }
         GetSessionPool()->CloseSessions(0);
     }
@@ -514,6 +517,66 @@ TEST_F(TransferFtpTest, ControlAndDataGoThroughTunnellingProxies) {
                              "proxy\"."),
               std::string::npos)
         << LastLog();
+}
+
+// Replies no server of the matrix sends: each ends the transfer with a result of its own, never
+// with a hang or a wait for more.
+TEST_F(TransferFtpTest, ScriptedRepliesEndWithTheirResults) {
+    using testing::CloseConnection;
+    using testing::CScriptedServer;
+    using testing::Greet;
+    using testing::Hold;
+    std::string endless;
+    while (endless.size() <= 70000)
+        endless += "220-Welcome, and more welcome.\r\n";
+    const std::string login = "220 ready\r\n";
+    const struct {
+        const char* name;
+        std::vector<testing::SPeerStep> script;
+        int32_t result;
+        const char* logged;
+    } cases[] = {
+        {"endless greeting", {Greet(endless), Hold()}, kResultProtocolError, "reply too long"},
+        {"greeting of class 1",
+         {Greet("120 Ready in 5 minutes.\r\n"), Hold()},
+         kResultFtpError,
+         nullptr},
+        {"closed at once",
+         {CloseConnection()},
+         kResultControlConnectionClosed,
+         "Connection closed by server."},
+        {"no code",
+         {Greet("hello\r\n530 no\r\n"), Hold()},
+         kResultFtp5xx,
+         "3 digit number expected at the beginning of the server reply."},
+        {"USER refused",
+         {Greet(login), testing::Expect(16), Greet("421 Too many users.\r\n"), Hold()},
+         kResultFtp4xx,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedServer server(c.script);
+        const std::string url = "ftp://127.0.0.1:" + std::to_string(server.GetPort()) + "/a.bin";
+        EXPECT_EQ(Download(url, m_folder / c.name), c.result) << LastLog();
+        if (c.logged != nullptr) {
+            EXPECT_NE(LastLog().find(c.logged), std::string::npos) << LastLog();
+        }
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
+// A line break in a path would end the command there and send the rest as a command of its own.
+TEST_F(TransferFtpTest, APathWithALineBreakIsNeverSent) {
+    if (!StartPeer())
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    m_peer.WriteFile("file.bin", "keep me");
+    CRemoteResource request = MakeRequest(m_peer.Url("/x"), m_folder / "x");
+    ASSERT_TRUE(request.SetUrl(m_peer.Url("/x\r\nDELE /file.bin", "alice:secret")));
+    EXPECT_EQ(Run(request), kResultInvalidParameter) << LastLog();
+    EXPECT_NE(LastLog().find("Incorrect parameter \"FTP command\"."), std::string::npos);
+    EXPECT_EQ(m_peer.Commands().find("DELE"), std::string::npos) << m_peer.Commands();
+    EXPECT_EQ(ReadFile(m_peer.Root() + "/file.bin"), "keep me");
 }
 
 } // namespace
