@@ -211,6 +211,41 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
     }
 }
 
+// Resuming a text file: ProFTPD and pyftpdlib refuse "REST 1000" in text mode, so the task may
+// start the file over (with the task's flag for it); vsftpd ("550 No support for resume of ASCII
+// transfer.") and pure-ftpd ("503 ASCII resume is unsafe, please delete the file first") accept
+// the REST and refuse the RETR. Whatever the server does, the file ends whole or as it was.
+TEST_P(FtpMatrixTest, AnUnresumableTextFileEndsWholeOrAsItWas) {
+    const SServer& s = GetParam();
+    CMatrixServer server(s.server);
+    if (!server.IsInstalled())
+        TOLLAVEN_MISSING_PEER(server.Name());
+    ASSERT_TRUE(server.Start()) << server.Name() << " did not start: " << server.Output();
+    std::string text;
+    std::string wire;
+    for (int i = 0; i < 300; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+        wire += "line " + std::to_string(i) + "\r\n";
+    }
+    server.WriteFile("pub/long.txt", text);
+    const bool refusesRest = s.server == EServer::kProftpd || s.server == EServer::kPyftpdlib;
+    for (const bool startOver : {false, true}) {
+        SCOPED_TRACE(startOver ? "may start over" : "resume only");
+        const fs::path partial = m_folder / (startOver ? "over.txt" : "resume.txt");
+        std::ofstream(partial, std::ios::binary) << wire.substr(0, 1000);
+        CRemoteResource request = MakeRequest(server.Url("/pub/long.txt", s.named), partial,
+                                              kTaskKindDownload, (1 << 11) | (startOver << 14));
+        request.SetInt(kPropTextMode, 1);
+        const int32_t result = Run(request);
+        EXPECT_EQ(ReadFile(partial), result == kResultOk ? wire : wire.substr(0, 1000))
+            << LastLog();
+        if (refusesRest)
+            EXPECT_EQ(result, startOver ? kResultOk : kResultResumeNotHonoured) << LastLog();
+        else
+            EXPECT_NE(result, kResultOk) << LastLog();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FtpMatrixTest,
                          ::testing::Values(SServer{EServer::kVsftpd, false},
                                            SServer{EServer::kPureFtpd, true},
