@@ -12,8 +12,8 @@ CONNECT) the control and the passive data connections both go through that proxy
 The second form fetches FTP_URL through an HTTP proxy that speaks FTP to the server, the login's
 password in a Basic "Authorization" header.
 
-Writes what arrived into files in the folder OUT: "whole", "rest", "text" and "listing" (the
-listed names in order, one a line); or "status" and "body" for --gateway. Any failure ends the
+Writes what arrived into files in the folder OUT: "whole", "rest", "text", "listing" (the
+listed names in order, one a line) and "listing_bytes" (the reply to LIST in FOLDER, as it came); or "status" and "body" for --gateway. Any failure ends the
 program with the error on standard error.
 """
 
@@ -131,6 +131,9 @@ def check_server(args):
     names = []
     ftp.retrlines("LIST " + args.folder, lambda line: names.append(line.split()[-1] + "\n"))
     save(args, "listing", "".join(sorted(names)).encode())
+    # The listing's bytes as the server sends them, asked as a client in the folder asks.
+    ftp.cwd(args.folder)
+    save(args, "listing_bytes", retrieve(ftp, "LIST", text=True))
     ftp.quit()
 
 

@@ -12,18 +12,18 @@
 #include <ostream>
 #include <string>
 
+#include "tests/peers/ftp_peer_check.h"
 #include "tests/peers/ftp_peers.h"
 #include "tests/peers/proxy_peers.h"
 
 namespace tollaven {
 namespace {
 
+using testing::CFtpPeerCheck;
 using testing::CFtpServerPeer;
 using testing::CProxyPeer;
 using testing::EFtpPeer;
 using testing::EProxyPeer;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // 3000 bytes that no transfer mode changes, and a text whose LFs become CRLF in text mode.
 std::string BinaryFixture() {
@@ -34,35 +34,6 @@ std::string BinaryFixture() {
 }
 constexpr const char* kTextFixture = "first line\nsecond line\n";
 constexpr const char* kTextOnTheWire = "first line\r\nsecond line\r\n";
-
-// What the checker received, in files of a temporary folder of its own.
-class CCheckerRun {
-public:
-    ~CCheckerRun() {
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-    }
-    // Runs the checker with the arguments; false when it failed (Read("error") says why).
-    bool Run(const std::string& arguments) {
-        char folder[] = "/tmp/tollaven-ftpcheck-XXXXXX";
-        if (::mkdtemp(folder) == nullptr)
-            return false;
-        m_folder = folder;
-        const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-        const std::string command = std::string(kPython) + " " +
-                                    (source != nullptr ? source : ".") +
-                                    "/tests/peers/ftp_peer_check.py " + m_folder + " " + arguments +
-                                    " >" + m_folder + "/error 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
-    // A file the checker wrote: "whole", "rest", "text", "listing", "status", "body", "error".
-    std::string Read(const std::string& name) const {
-        return testing::ReadPeerFile(m_folder + "/" + name);
-    }
-
-private:
-    std::string m_folder;
-};
 
 struct SLoginCase {
     EFtpPeer server;
@@ -99,7 +70,7 @@ void ServeFixtures(const CFtpServerPeer& server) {
 
 // Retrieves pub/data.bin whole and from byte 1000 and pub/notes.txt in text mode, and lists pub/.
 void ExpectFixtures(const CFtpServerPeer& server, const std::string& arguments) {
-    CCheckerRun run;
+    CFtpPeerCheck run;
     ASSERT_TRUE(
         run.Run(std::to_string(server.Port()) + " /pub/data.bin /pub/notes.txt /pub" + arguments))
         << run.Read("error") << server.Output();
@@ -195,7 +166,7 @@ TEST(FtpPeerGatewayTest, SquidFetchesFtpAddressesForHttpClients) {
         ASSERT_TRUE(server.Start()) << server.GetError();
         ServeFixtures(server);
         const std::string url = server.Url("/pub/data.bin", c.named ? CFtpServerPeer::kUser : "");
-        CCheckerRun gateway;
+        CFtpPeerCheck gateway;
         ASSERT_TRUE(gateway.Run("--gateway " + std::to_string(squid.Port()) +
                                 LoginArguments(c.named, c.password) + " " + url))
             << gateway.Read("error");

@@ -24,6 +24,7 @@
 #include "net/resource/remote_resource.h"
 #include "net/transfer/session_pool.h"
 #include "tests/net/support/transfer_test_support.h"
+#include "tests/peers/ftp_peer_check.h"
 #include "tests/peers/ftp_peers.h"
 #include "tests/peers/proxy_peers.h"
 #include "tests/peers/pyftpd_peer.h"
@@ -96,6 +97,15 @@ public:
             return m_real->Url(path, named ? CFtpServerPeer::NamedLogin() : "");
         return m_python.Url(path, named ? "alice:secret" : "");
     }
+    uint16_t Port() const { return m_real ? m_real->Port() : m_python.Port(); }
+    // The login arguments of tests/peers/ftp_peer_check.py.
+    std::string CheckLogin(bool named) const {
+        if (!named)
+            return "";
+        return m_real ? std::string(" --user ") + CFtpServerPeer::kUser + " --password " +
+                            CFtpServerPeer::kPassword
+                      : " --user alice --password secret";
+    }
     // What the server wrote of the exchange.
     std::string Output() const { return m_real ? m_real->Output() : m_python.Commands(); }
 
@@ -156,6 +166,13 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
     const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
     ASSERT_EQ(binarySha.size(), 64u);
     const std::string binary = BinaryFixture();
+    // The listing as the server sends it to Python's client.
+    testing::CFtpPeerCheck reference;
+    ASSERT_TRUE(reference.Run(std::to_string(server.Port()) + " /pub/data.bin /pub/notes.txt /pub" +
+                              server.CheckLogin(s.named)))
+        << reference.Read("error");
+    const std::string listingBytes = reference.Read("listing_bytes");
+    ASSERT_NE(listingBytes.find(" data.bin\r\n"), std::string::npos) << listingBytes;
 
     for (int mode : {0, 1, 2}) {
         static constexpr const char* kModeNames[] = {"PORT", "PASV", "PASV RFC"};
@@ -177,12 +194,10 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
         EXPECT_EQ(ReadFile(here / "notes.txt"), kTextOnTheWire) << LastLog();
         EXPECT_NE(LastLog().find("TYPE A"), std::string::npos) << LastLog();
 
-        // The folder's listing, one line per file.
+        // The folder's listing, byte for byte what the server sends.
         EXPECT_EQ(Download(url("/pub/"), here / "listing.txt"), kResultOk)
             << LastLog() << server.Output();
-        const std::string listing = ReadFile(here / "listing.txt");
-        EXPECT_NE(listing.find(" data.bin\r\n"), std::string::npos) << listing;
-        EXPECT_NE(listing.find(" notes.txt\r\n"), std::string::npos) << listing;
+        EXPECT_EQ(ReadFile(here / "listing.txt"), listingBytes);
 
         // The facts of a file and of a folder.
         EXPECT_EQ(Run(MakeRequest(url("/pub/data.bin"), here / "facts.bin", kTaskKindFileInfo)),
