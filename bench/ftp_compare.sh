@@ -100,14 +100,10 @@ if wants many; then
     run many "aria2c -j4" aria2c -q -j4 --allow-overwrite=true -d "$work/out" -i "$work/many.list"
 fi
 
-printf '\n%-5s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
-for row in "${results[@]}"; do
-    IFS='|' read -r case name figures <<<"$row"
-    read -r wall user sys status <<<"$figures"
-    case "$case" in
-    big) bytes=1073741824 ;;
-    *) bytes=$((500 * 65536)) ;;
+case_bytes() {
+    case "$1" in
+    big) echo 1073741824 ;;
+    *) echo $((500 * 65536)) ;;
     esac
-    rate=$(echo "scale=0; $bytes / $wall / 1000000" | bc)
-    printf '%-5s %-30s %9.3f %9.2f %9.2f %10s %s\n' "$case" "$name" "$wall" "$user" "$sys" "$rate" "$status"
-done
+}
+compare_print

@@ -129,15 +129,11 @@ if wants private; then
         --remote-name-all --output-dir "$work/out" -K "$work/private.curl"
 fi
 
-printf '\n%-6s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
-for row in "${results[@]}"; do
-    IFS='|' read -r case name figures <<<"$row"
-    read -r wall user sys status <<<"$figures"
-    case "$case" in
-    big) bytes=1073741824 ;;
-    small | private) bytes=$((2000 * 16384)) ;;
-    *) bytes=$((20000 * 1024)) ;;
+case_bytes() {
+    case "$1" in
+    big) echo 1073741824 ;;
+    small | private) echo $((2000 * 16384)) ;;
+    *) echo $((20000 * 1024)) ;;
     esac
-    rate=$(echo "scale=0; $bytes / $wall / 1000000" | bc)
-    printf '%-6s %-30s %9.3f %9.2f %9.2f %10s %s\n' "$case" "$name" "$wall" "$user" "$sys" "$rate" "$status"
-done
+}
+compare_print
