@@ -14,11 +14,10 @@
 // passive ports itself and accepts active (PORT) data connections to 127.0.0.1. The tests run
 // as root in CI; elsewhere a server that cannot run is a missing peer (TOLLAVEN_MISSING_PEER).
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,8 +68,6 @@ public:
     // accounts it serves as.
     bool IsInstalled() const { return !FindProgram(m_kind).empty() && ::geteuid() == 0; }
     const char* Name() const { return NameOf(m_kind); }
-    bool HasAnonymous() const { return m_kind != EFtpPeer::kPureFtpd; }
-    bool HasNamedUser() const { return m_kind != EFtpPeer::kVsftpd; }
 
     // Starts the server. `idleSeconds`: the time after which vsftpd closes an idle control
     // connection with "421 Timeout." (0: its default of five minutes; the others keep theirs).
