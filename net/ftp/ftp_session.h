@@ -31,9 +31,10 @@ class CFtpSession : public CProtocolSession {
 public:
     static constexpr int32_t kReplyGrowthStep = 256;
     static constexpr int32_t kReplyReceiveSize = 256;
-    // A large block keeps a fast link at one receive and one write per block, as in the HTTP
-    // session; a known length shrinks it.
-    static constexpr int32_t kBodyBlockSize = 1 << 20;
+    // Data is received in blocks of this size straight into the output; a known length shrinks
+    // the last one. A 1 MiB block (the HTTP session's) moved a 1 GiB file from vsftpd on loopback
+    // no faster, so the smaller block stays.
+    static constexpr int32_t kBodyBlockSize = 1 << 16;
     // Logins tried: the first with the given or stored password, then one per answer of the user.
     static constexpr int kMaxLoginRetries = 10;
 

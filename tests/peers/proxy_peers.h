@@ -28,6 +28,14 @@ namespace tollaven::testing {
 
 enum class EProxyPeer { kSquid, kTinyproxy, kDante, kMicrosocks };
 
+// One row of a table of proxies: the proxy, the scheme of its address (which says how it is
+// spoken to) and the login in the address ("" for none).
+struct SProxyCase {
+    EProxyPeer peer;
+    const char* scheme;
+    const char* login;
+};
+
 class CProxyPeer {
 public:
     explicit CProxyPeer(EProxyPeer kind) : m_kind(kind) {}

@@ -101,24 +101,22 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpPeerLoginTest,
                                            SLoginCase{EFtpPeer::kProftpd, true, true}),
                          ::testing::PrintToStringParamName());
 
-struct SProxyCase {
+struct SPeerProxyCase {
     const char* name;
-    EProxyPeer proxy;
-    std::string scheme;
-    std::string login;
+    testing::SProxyCase proxy;
 };
 
-void PrintTo(const SProxyCase& c, std::ostream* out) {
+void PrintTo(const SPeerProxyCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class FtpPeerProxyTest : public ::testing::TestWithParam<SProxyCase> {};
+class FtpPeerProxyTest : public ::testing::TestWithParam<SPeerProxyCase> {};
 
 // Control and passive data connections both through the proxy, to ProFTPD as the named user.
 TEST_P(FtpPeerProxyTest, CarriesControlAndDataConnections) {
-    const SProxyCase& c = GetParam();
+    const testing::SProxyCase& c = GetParam().proxy;
     CFtpServerPeer server(EFtpPeer::kProftpd);
-    CProxyPeer proxy(c.proxy);
+    CProxyPeer proxy(c.peer);
     if (!server.IsInstalled())
         TOLLAVEN_MISSING_PEER(server.Name());
     if (!proxy.IsInstalled())
@@ -131,12 +129,12 @@ TEST_P(FtpPeerProxyTest, CarriesControlAndDataConnections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Proxies, FtpPeerProxyTest,
-    ::testing::Values(SProxyCase{"DanteSocks4", EProxyPeer::kDante, "socks4", ""},
-                      SProxyCase{"DanteSocks5", EProxyPeer::kDante, "socks5", ""},
-                      SProxyCase{"MicrosocksLogin", EProxyPeer::kMicrosocks, "socks5",
-                                 "alice:secret"},
-                      SProxyCase{"TinyproxyConnect", EProxyPeer::kTinyproxy, "http", ""},
-                      SProxyCase{"SquidConnect", EProxyPeer::kSquid, "http", ""}),
+    ::testing::Values(SPeerProxyCase{"DanteSocks4", {EProxyPeer::kDante, "socks4", ""}},
+                      SPeerProxyCase{"DanteSocks5", {EProxyPeer::kDante, "socks5", ""}},
+                      SPeerProxyCase{"MicrosocksLogin",
+                                     {EProxyPeer::kMicrosocks, "socks5", "alice:secret"}},
+                      SPeerProxyCase{"TinyproxyConnect", {EProxyPeer::kTinyproxy, "http", ""}},
+                      SPeerProxyCase{"SquidConnect", {EProxyPeer::kSquid, "http", ""}}),
     ::testing::PrintToStringParamName());
 
 // squid as an HTTP proxy that fetches ftp:// addresses itself: anonymously from vsftpd, and as

@@ -288,17 +288,15 @@ TEST_F(FtpTransferTest, AKeptSessionThatTheServerTimedOutIsReplacedByANewLogin) 
     EXPECT_EQ(Sha256Of(m_folder / "second.bin"), binarySha);
 }
 
-struct SProxyCase {
-    EProxyPeer proxy;
-    const char* scheme;
-    const char* login; // in the proxy address
-    bool named;        // the server's named user in the file's address, else anonymous
+struct SFtpProxyCase {
+    testing::SProxyCase proxy;
+    bool named; // the server's named user in the file's address, else anonymous
 };
 
 class FtpProxyTest : public FtpTransferTest {
 protected:
     // Retrieves pub/data.bin from ProFTPD through each proxy over PASV data connections.
-    void RetrieveThrough(const std::vector<SProxyCase>& cases) {
+    void RetrieveThrough(const std::vector<SFtpProxyCase>& cases) {
         CFtpServerPeer server(EFtpPeer::kProftpd);
         if (!server.IsInstalled())
             TOLLAVEN_MISSING_PEER(server.Name());
@@ -306,17 +304,18 @@ protected:
         const std::string binarySha = Sha256Of(server.Root() + "/pub/data.bin");
         SetSetting(kSettingProxyFtpEnabled, 1);
         SetSetting(kSettingFtpDataConnectionType, 1);
-        for (const SProxyCase& c : cases) {
-            CProxyPeer proxy(c.proxy);
-            SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme + (c.named ? " named" : ""));
+        for (const SFtpProxyCase& row : cases) {
+            const testing::SProxyCase& c = row.proxy;
+            CProxyPeer proxy(c.peer);
+            SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme + (row.named ? " named" : ""));
             if (!proxy.IsInstalled())
                 TOLLAVEN_MISSING_PEER(proxy.Name());
             ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
             GetSettingsStore()->SetText(kSettingProxyFtp, proxy.Url(c.scheme, c.login));
             const fs::path local =
-                m_folder / proxy.Name() / c.scheme / (c.named ? "named" : "anonymous");
+                m_folder / proxy.Name() / c.scheme / (row.named ? "named" : "anonymous");
             EXPECT_EQ(
-                Download(server.Url("/pub/data.bin", c.named ? CFtpServerPeer::NamedLogin() : ""),
+                Download(server.Url("/pub/data.bin", row.named ? CFtpServerPeer::NamedLogin() : ""),
                          local / "data.bin"),
                 kResultOk)
                 << LastLog() << server.Output();
@@ -332,11 +331,11 @@ protected:
 // and CONNECT tunnels.
 TEST_F(FtpProxyTest, FilesArriveWholeThroughTunnellingProxies) {
     RetrieveThrough({
-        {EProxyPeer::kDante, "socks4", "", true},
-        {EProxyPeer::kDante, "socks5", "", false},
-        {EProxyPeer::kMicrosocks, "socks5", "alice:secret", true},
-        {EProxyPeer::kTinyproxy, "https", "", true},
-        {EProxyPeer::kSquid, "https", "", false},
+        {{EProxyPeer::kDante, "socks4", ""}, true},
+        {{EProxyPeer::kDante, "socks5", ""}, false},
+        {{EProxyPeer::kMicrosocks, "socks5", "alice:secret"}, true},
+        {{EProxyPeer::kTinyproxy, "https", ""}, true},
+        {{EProxyPeer::kSquid, "https", ""}, false},
     });
 }
 
@@ -344,8 +343,8 @@ TEST_F(FtpProxyTest, FilesArriveWholeThroughTunnellingProxies) {
 // to it only as Basic.
 TEST_F(FtpProxyTest, SquidFetchesTheFtpAddressItselfAsAnHttpProxy) {
     RetrieveThrough({
-        {EProxyPeer::kSquid, "http", "", false},
-        {EProxyPeer::kSquid, "http", "", true},
+        {{EProxyPeer::kSquid, "http", ""}, false},
+        {{EProxyPeer::kSquid, "http", ""}, true},
     });
 }
 

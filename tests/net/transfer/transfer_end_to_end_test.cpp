@@ -100,12 +100,7 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
     ASSERT_EQ(expected.size(), 64u);
     using testing::CProxyPeer;
     using testing::EProxyPeer;
-    struct SCase {
-        EProxyPeer peer;
-        const char* scheme;
-        const char* login;
-    };
-    const SCase cases[] = {
+    const testing::SProxyCase cases[] = {
         {EProxyPeer::kSquid, "http", ""},
         {EProxyPeer::kSquid, "https", ""},
         {EProxyPeer::kTinyproxy, "http", ""},
@@ -117,7 +112,7 @@ TEST_F(TransferEndToEndTest, AFileArrivesWholeThroughEveryKindOfProxy) {
         {EProxyPeer::kMicrosocks, "socks5", "alice"},
     };
     SetSetting(kSettingProxyHttpEnabled, 1);
-    for (const SCase& c : cases) {
+    for (const testing::SProxyCase& c : cases) {
         CProxyPeer proxy(c.peer);
         SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme);
         if (!proxy.IsInstalled())

@@ -475,30 +475,30 @@ TEST_F(TransferFtpTest, ControlAndDataGoThroughTunnellingProxies) {
     m_peer.WriteFile("proxied.bin", RandomBytes(1000 * 1000 + 3, 9));
     using testing::CProxyPeer;
     using testing::EProxyPeer;
-    struct SCase {
-        EProxyPeer peer;
-        const char* scheme;
-        const char* login;
-    };
-    const SCase cases[] = {
+    const testing::SProxyCase cases[] = {
         {EProxyPeer::kDante, "socks4", ""},
         {EProxyPeer::kDante, "socks5", ""},
         {EProxyPeer::kMicrosocks, "socks5", "alice:secret"},
+        // The proxy address names its user alone: the password comes from the store.
+        {EProxyPeer::kMicrosocks, "socks5", "alice"},
         {EProxyPeer::kTinyproxy, "https", ""},
     };
     SetSetting(kSettingProxyFtpEnabled, 1);
-    for (const SCase& c : cases) {
+    for (const testing::SProxyCase& c : cases) {
         CProxyPeer proxy(c.peer);
         SCOPED_TRACE(std::string(proxy.Name()) + " " + c.scheme);
         if (!proxy.IsInstalled())
             TOLLAVEN_MISSING_PEER(proxy.Name());
         ASSERT_TRUE(proxy.Start("alice", "secret")) << proxy.GetError();
         const std::string proxyUrl = proxy.Url(c.scheme, c.login);
+        if (std::string_view(c.login) == "alice")
+            GetPasswordStore()->SetPassword(proxyUrl, "secret");
         GetSettingsStore()->SetText(kSettingProxyFtp, proxyUrl);
-        const std::string proxyPort = proxyUrl.substr(proxyUrl.rfind(':') + 1);
+        const std::string proxyPort = std::to_string(proxy.Port());
         for (int type : {1, 2}) {
             SetSetting(kSettingFtpDataConnectionType, type);
-            const fs::path local = m_folder / proxy.Name() / c.scheme / std::to_string(type);
+            const fs::path local =
+                m_folder / proxy.Name() / (c.scheme + std::string(c.login)) / std::to_string(type);
             ASSERT_EQ(Download(m_peer.Url("/proxied.bin"), local), kResultOk) << LastLog();
             EXPECT_EQ(Sha256Of(local), Served("proxied.bin"));
             // The data connection goes to the proxy, as the control connection did.
