@@ -123,3 +123,12 @@ compare_print() {
             "$rate" "$status"
     done
 }
+
+# compare_drivers <case> <label> <driver options...>: the driver, and $other_driver (when set)
+# right after it, so that both see the same load; through the caller's run <case> <name> <command>.
+compare_drivers() {
+    local case="$1" label="$2"
+    shift 2
+    run "$case" "tollaven driver$label" "$driver" "$@"
+    [ -z "${other_driver:-}" ] || run "$case" "other driver$label" "$other_driver" "$@"
+}

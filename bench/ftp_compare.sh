@@ -14,12 +14,14 @@
 #
 #   bench/ftp_compare.sh [build folder]      (default: build/bench-transfer)
 #
-# CASES picks the cases (default "big many").
+# CASES picks the cases (default "big many"); OTHER_DRIVER names a second driver binary (an older
+# build, say) run right after the first in every case, so that both see the same load.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 repeat="${REPEAT:-3}"
 cases="${CASES:-big many}"
+other_driver="${OTHER_DRIVER:-}"
 source "$root/bench/compare_support.sh"
 compare_setup "${1:-$root/build/bench-transfer}" vsftpd curl wget aria2 lftp
 
@@ -82,9 +84,8 @@ run() {
 }
 
 if wants big; then
-    run big "tollaven driver" "$driver" --connections 1 --out "$work/out" "$base/big.bin"
-    run big "tollaven driver, no logs" "$driver" --connections 1 --no-log --out "$work/out" \
-        "$base/big.bin"
+    compare_drivers big "" --connections 1 --out "$work/out" "$base/big.bin"
+    compare_drivers big ", no logs" --connections 1 --no-log --out "$work/out" "$base/big.bin"
     run big "curl" curl -s -o "$work/out/big.bin" "$base/big.bin"
     run big "wget" wget -q -O "$work/out/big.bin" "$base/big.bin"
     run big "aria2c -x1" aria2c -q -x1 --allow-overwrite=true -d "$work/out" -o big.bin \
@@ -92,9 +93,8 @@ if wants big; then
     run big "lftp get" lftp -c "open $base; get /big.bin -o $work/out/big.bin"
 fi
 if wants many; then
-    run many "tollaven driver -4" "$driver" --connections 4 --out "$work/out" \
-        --list "$work/many.list"
-    run many "tollaven driver -4, no logs" "$driver" --connections 4 --no-log --out "$work/out" \
+    compare_drivers many " -4" --connections 4 --out "$work/out" --list "$work/many.list"
+    compare_drivers many " -4, no logs" --connections 4 --no-log --out "$work/out" \
         --list "$work/many.list"
     run many "lftp mirror --parallel=4" lftp -c "open $base; mirror --parallel=4 /many $work/out"
     run many "aria2c -j4" aria2c -q -j4 --allow-overwrite=true -d "$work/out" -i "$work/many.list"
