@@ -108,3 +108,27 @@ compare_run() {
     done
     results+=("$label|$best")
 }
+
+# compare_print: the table of $results, one row a run, its rate from the bytes that the caller's
+# case_bytes <case> prints for the row's case.
+compare_print() {
+    local row case name figures wall user sys status bytes rate
+    printf '\n%-6s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
+    for row in "${results[@]}"; do
+        IFS='|' read -r case name figures <<<"$row"
+        read -r wall user sys status <<<"$figures"
+        bytes="$(case_bytes "$case")"
+        rate=$(echo "scale=0; $bytes / $wall / 1000000" | bc)
+        printf '%-6s %-30s %9.3f %9.2f %9.2f %10s %s\n' "$case" "$name" "$wall" "$user" "$sys" \
+            "$rate" "$status"
+    done
+}
+
+# compare_drivers <case> <label> <driver options...>: the driver, and $other_driver (when set)
+# right after it, so that both see the same load; through the caller's run <case> <name> <command>.
+compare_drivers() {
+    local case="$1" label="$2"
+    shift 2
+    run "$case" "tollaven driver$label" "$driver" "$@"
+    [ -z "${other_driver:-}" ] || run "$case" "other driver$label" "$other_driver" "$@"
+}

@@ -87,20 +87,12 @@ run() {
     compare_run "$case|$name" "check $case" "$@"
 }
 
-# run_drivers <case> <label> <driver options...>: the driver, and the other driver right after it.
-run_drivers() {
-    local case="$1" label="$2"
-    shift 2
-    run "$case" "tollaven driver$label" "$driver" "$@"
-    [ -z "$other_driver" ] || run "$case" "other driver$label" "$other_driver" "$@"
-}
-
 # run_many <case>: every tool on the files of www/<case> over 8 connections.
 run_many() {
     local case="$1"
     local list="$work/$case.list"
-    run_drivers "$case" " -8" --connections 8 --out "$work/out" --list "$list"
-    run_drivers "$case" " -8, no logs" --connections 8 --no-log --out "$work/out" --list "$list"
+    compare_drivers "$case" " -8" --connections 8 --out "$work/out" --list "$list"
+    compare_drivers "$case" " -8, no logs" --connections 8 --no-log --out "$work/out" --list "$list"
     run "$case" "bare loop -8" "$driver" --bare --connections 8 --out "$work/out" --list "$list"
     run "$case" "wget2 --max-threads=8" wget2 -q --max-threads=8 -P "$work/out" -i "$list"
     run "$case" "curl --parallel-max 8" curl -s --parallel --parallel-max 8 --remote-name-all \
@@ -110,8 +102,8 @@ run_many() {
 }
 
 if wants big; then
-    run_drivers big "" --connections 1 --out "$work/out" "$base/big.bin"
-    run_drivers big ", no logs" --connections 1 --no-log --out "$work/out" "$base/big.bin"
+    compare_drivers big "" --connections 1 --out "$work/out" "$base/big.bin"
+    compare_drivers big ", no logs" --connections 1 --no-log --out "$work/out" "$base/big.bin"
     run big "bare loop, 1 MiB buffer" "$driver" --bare --connections 1 --out "$work/out" "$base/big.bin"
     run big "wget2" wget2 -q -O "$work/out/big.bin" "$base/big.bin"
     run big "curl" curl -s -o "$work/out/big.bin" "$base/big.bin"
@@ -129,15 +121,11 @@ if wants private; then
         --remote-name-all --output-dir "$work/out" -K "$work/private.curl"
 fi
 
-printf '\n%-6s %-30s %9s %9s %9s %10s %s\n' case tool "wall s" "user s" "sys s" "MB/s" check
-for row in "${results[@]}"; do
-    IFS='|' read -r case name figures <<<"$row"
-    read -r wall user sys status <<<"$figures"
-    case "$case" in
-    big) bytes=1073741824 ;;
-    small | private) bytes=$((2000 * 16384)) ;;
-    *) bytes=$((20000 * 1024)) ;;
+case_bytes() {
+    case "$1" in
+    big) echo 1073741824 ;;
+    small | private) echo $((2000 * 16384)) ;;
+    *) echo $((20000 * 1024)) ;;
     esac
-    rate=$(echo "scale=0; $bytes / $wall / 1000000" | bc)
-    printf '%-6s %-30s %9.3f %9.2f %9.2f %10s %s\n' "$case" "$name" "$wall" "$user" "$sys" "$rate" "$status"
-done
+}
+compare_print

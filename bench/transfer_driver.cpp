@@ -1,6 +1,6 @@
 // A small driver of the transfer engine for whole-program comparisons (bench/transfer_compare.sh):
 // it downloads the given addresses through the transfer manager, its tasks, the session pool and
-// the HTTP session, as the program does, and prints the wall and CPU time it took.
+// the HTTP or FTP session, as the program does, and prints the wall and CPU time it took.
 //
 //   transfer_driver [--connections N] [--no-log] [--proxy URL] --out FOLDER
 //                   (--list FILE | ADDRESS...)

@@ -4,11 +4,14 @@
 # Needed to build the program at all.
 TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev)
 # Needed by the tests (and their peers) on top of the build packages.
-# poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans.
+# poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans. vsftpd is
+# the one FTP server installed as a package; the libraries after it are those of the two that are
+# unpacked into the build tree (tollaven_unpack_ftp_servers).
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core
-                        squid tinyproxy dante-server microsocks python3-pyftpdlib libgif-dev
-                        libpng-dev)
+                        squid tinyproxy dante-server microsocks libgif-dev libpng-dev
+                        vsftpd python3-pyftpdlib libsodium23 libhiredis0.14 libmemcached11
+                        libmemcachedutil2 libpcre2-posix3)
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src
                            libjpeg-turbo-progs libpng-tools)
@@ -22,7 +25,7 @@ TOLLAVEN_RUN_PACKAGES=(libbenchmark-dev libxml2-dev nettle-dev libstb-dev libgif
 # benches start their own servers on free loopback ports; a system-wide daemon left running
 # would only listen on the usual ports for nobody.
 declare -gA TOLLAVEN_PACKAGE_SERVICES=([nginx-light]=nginx [apache2]=apache2 [squid]=squid
-    [tinyproxy]=tinyproxy [dante-server]=danted)
+    [tinyproxy]=tinyproxy [dante-server]=danted [vsftpd]=vsftpd)
 
 # tollaven_install_missing <package>...: installs the packages that are not installed yet, then
 # stops and disables the services their installation started. The package lists are refreshed
@@ -60,4 +63,49 @@ tollaven_install_missing() {
             "${sudo[@]}" "/etc/init.d/$service" stop >/dev/null 2>&1 || true
         fi
     done
+}
+
+# FTP servers that Debian forbids beside vsftpd ("Conflicts: ftp-server") and that the tests
+# therefore never install: their packages are fetched and unpacked into <folder>/root, once, and
+# kept there while the versions stay the same. Their libraries come as packages
+# (TOLLAVEN_TEST_PACKAGES).
+TOLLAVEN_UNPACKED_FTP_PACKAGES=(pure-ftpd pure-ftpd-common proftpd-core)
+
+# tollaven_unpack_ftp_servers <folder>: fetches and unpacks the packages above into <folder>.
+tollaven_unpack_ftp_servers() {
+    local folder="$1"
+    # What the package lists offer now, compared with what was unpacked.
+    versions() {
+        apt-cache policy "${TOLLAVEN_UNPACKED_FTP_PACKAGES[@]}" 2>/dev/null | grep -E '^[^ ]|Candidate'
+    }
+    if [ -f "$folder/versions" ] && [ "$(cat "$folder/versions")" = "$(versions)" ]; then
+        return 0
+    fi
+    rm -rf "$folder"
+    mkdir -p "$folder/debs"
+    if ! tollaven_fetch_packages "$folder/debs" "${TOLLAVEN_UNPACKED_FTP_PACKAGES[@]}"; then
+        echo "Could not fetch ${TOLLAVEN_UNPACKED_FTP_PACKAGES[*]}; their FTP tests will not run:" >&2
+        cat "$folder/debs/fetch.log" >&2
+        return 0
+    fi
+    local deb
+    for deb in "$folder"/debs/*.deb; do
+        dpkg-deb -x "$deb" "$folder/root"
+    done
+    # The servers run as root and change to other accounts, which must reach the modules.
+    chmod 755 "$folder" "$folder/root"
+    versions >"$folder/versions"
+}
+
+# tollaven_fetch_packages <folder> <package>...: downloads the packages' files into <folder>,
+# refreshing the package lists once when they do not know them (a machine whose lists were
+# cleared). The fetch's messages go to <folder>/fetch.log.
+tollaven_fetch_packages() {
+    local folder="$1"
+    shift
+    (cd "$folder" && apt-get download "$@") >"$folder/fetch.log" 2>&1 && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq >>"$folder/fetch.log" 2>&1 || return 1
+    (cd "$folder" && apt-get download "$@") >>"$folder/fetch.log" 2>&1
 }

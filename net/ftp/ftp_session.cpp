@@ -252,9 +252,11 @@ void CFtpSession::UpdateCommandState(const std::string& command, int32_t code) {
         return;
     }
     // Any other offset stays with the server after an abandoned transfer: the next transfer
-    // from 0 must reset it, or the server would start that file at the old offset.
+    // from 0 must reset it, or the server would start that file at the old offset. A refused
+    // one sets no marker (pyftpdlib then refuses "REST 0" too, in text mode).
     if (normal.starts_with("REST")) {
-        m_restartState = -1;
+        if (code / 100 != 4 && code / 100 != 5)
+            m_restartState = -1;
         return;
     }
     if (code / 100 == 2 && normal == "TYPE A") {

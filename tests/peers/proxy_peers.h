@@ -8,7 +8,9 @@
 // - dante (danted): SOCKS4 and SOCKS5 without a login; connections to `blockedPort` are refused
 //   by a "socks block" rule;
 // - microsocks: SOCKS5 with a user name and password.
-// Every one of them accepts clients from 127.0.0.1 only.
+// Every one of them accepts clients from 127.0.0.1 only. Each tunnel carries FTP control and
+// passive data connections as well, and squid, as an HTTP proxy, also fetches ftp:// addresses
+// itself (tests/net/ftp/ftp_peer_test.cpp shows both with Python's FTP client).
 //
 // A test that finds a proxy missing calls TOLLAVEN_MISSING_PEER (tests/peers/peer_process.h).
 
