@@ -32,9 +32,9 @@ public:
     static constexpr int32_t kReplyGrowthStep = 256;
     static constexpr int32_t kReplyReceiveSize = 256;
     // Data is received in blocks of this size straight into the output; a known length shrinks
-    // the last one. A 1 MiB block (the HTTP session's) moved a 1 GiB file from vsftpd on loopback
-    // no faster, so the smaller block stays.
-    static constexpr int32_t kBodyBlockSize = 1 << 16;
+    // the last one. The HTTP session's 1 MiB: beside 64 KiB blocks in the same runs it moved a
+    // 1 GiB file from vsftpd on loopback faster and with less system time.
+    static constexpr int32_t kBodyBlockSize = 1 << 20;
     // Logins tried: the first with the given or stored password, then one per answer of the user.
     static constexpr int kMaxLoginRetries = 10;
 

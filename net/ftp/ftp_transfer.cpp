@@ -163,6 +163,11 @@ int32_t CFtpSession::Retrieve(CRemoteResource& request, IByteStream& output, int
     if (expected == -1 && !text && size >= 0 && request.GetIntValue(kPropSizeKnown) != 0)
         expected = std::max<int64_t>(size - std::max<int64_t>(offset, 0), 0);
     result = OpenDataConnection("RETR " + path, offset, log);
+    // Some servers take "REST n" and only then refuse the retrieval from there (vsftpd and
+    // pure-ftpd in ASCII mode): that is a resume the server cannot do, and the task may start the
+    // file over; a file that is really missing is refused again then, without REST.
+    if (offset > 0 && (result == kResultFtp4xx || result == kResultFtp5xx))
+        return kResultResumeNotHonoured;
     if (result != kResultOk)
         return result;
     if (expected == 0) {

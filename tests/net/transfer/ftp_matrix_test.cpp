@@ -230,7 +230,7 @@ TEST_P(FtpMatrixTest, EveryDataConnectionKindCarriesFilesTextListingsFactsAndRes
 // start the file over (with the task's flag for it); vsftpd ("550 No support for resume of ASCII
 // transfer.") and pure-ftpd ("503 ASCII resume is unsafe, please delete the file first") accept
 // the REST and refuse the RETR. Whatever the server does, the file ends whole or as it was.
-TEST_P(FtpMatrixTest, AnUnresumableTextFileEndsWholeOrAsItWas) {
+TEST_P(FtpMatrixTest, AnUnresumableTextFileStartsOverOrStaysAsItWas) {
     const SServer& s = GetParam();
     CMatrixServer server(s.server);
     if (!server.IsInstalled())
@@ -243,7 +243,6 @@ TEST_P(FtpMatrixTest, AnUnresumableTextFileEndsWholeOrAsItWas) {
         wire += "line " + std::to_string(i) + "\r\n";
     }
     server.WriteFile("pub/long.txt", text);
-    const bool refusesRest = s.server == EServer::kProftpd || s.server == EServer::kPyftpdlib;
     for (const bool startOver : {false, true}) {
         SCOPED_TRACE(startOver ? "may start over" : "resume only");
         const fs::path partial = m_folder / (startOver ? "over.txt" : "resume.txt");
@@ -254,10 +253,9 @@ TEST_P(FtpMatrixTest, AnUnresumableTextFileEndsWholeOrAsItWas) {
         const int32_t result = Run(request);
         EXPECT_EQ(ReadFile(partial), result == kResultOk ? wire : wire.substr(0, 1000))
             << LastLog();
-        if (refusesRest)
-            EXPECT_EQ(result, startOver ? kResultOk : kResultResumeNotHonoured) << LastLog();
-        else
-            EXPECT_NE(result, kResultOk) << LastLog();
+        // ProFTPD and pyftpdlib refuse the REST, vsftpd and pure-ftpd the RETR after it: either
+        // way the resume cannot be done, and the file starts over where the task allows it.
+        EXPECT_EQ(result, startOver ? kResultOk : kResultResumeNotHonoured) << LastLog();
     }
 }
 
