@@ -208,8 +208,8 @@ TEST(BackgroundLoader, AnUnsettledRequestIsServedAgainWithoutSpinning) {
     CLoaderHolder loader = MakeLoader();
     CFakeRequest pending(1, "pending");
     pending.m_settled = false;
-    loader->AddRequest(&pending, false, true);
     const int64_t started = GetMillisecondsSinceStart();
+    loader->AddRequest(&pending, false, true);
     ASSERT_TRUE(WaitUntil([&] { return pending.m_runs >= 3; }));
     // Each pass that settles nothing waits before the next one.
     EXPECT_GE(GetMillisecondsSinceStart() - started, 2 * CBackgroundLoader::kIdlePassWaitMs);

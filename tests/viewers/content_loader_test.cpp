@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -190,14 +191,36 @@ TEST_F(ContentLoader, WhatCannotBeShownGetsTheFailurePlaceholderAndIsNotDecodedA
     std::filesystem::remove(broken);
 }
 
-TEST_F(ContentLoader, ACutJpegIsMarkedPartialAndStillShown) {
-    CFakeRequest request(7, "cut", kLinkTypeImage, FixturePath("jpeg_cut.jpg"));
-    Load({&request});
-    CImageFrameRef frame = m_store.Lookup(7);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame.get(), m_store.Failure());
-    EXPECT_TRUE(frame->IsPartial());
-    EXPECT_GT(frame->GetThumbnail().GetCount(), 0);
+TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
+    // An animation that breaks after its first frame is what the decoders call partial; a cut
+    // JPEG is completed by libjpeg's own fill and counts as whole.
+    std::string animation;
+    {
+        std::ifstream in(FixturePath("anim.gif"), std::ios::binary);
+        animation.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(animation.size(), 4u);
+    const std::filesystem::path broken = std::filesystem::temp_directory_path() /
+                                         ("tollaven-broken-" + std::to_string(::getpid()) + ".gif");
+    std::ofstream(broken, std::ios::binary) << animation.substr(0, animation.size() - 4);
+
+    struct SCase {
+        std::string path;
+        bool partial;
+    };
+    const SCase cases[] = {{broken.string(), true}, {FixturePath("jpeg_cut.jpg"), false}};
+    uint32_t key = 200;
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.path);
+        CFakeRequest request(++key, "partial", kLinkTypeImage, test.path);
+        Load({&request});
+        CImageFrameRef frame = m_store.Lookup(key);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame.get(), m_store.Failure());
+        EXPECT_EQ(frame->IsPartial(), test.partial);
+        EXPECT_GT(frame->GetThumbnail().GetCount(), 0);
+    }
+    std::filesystem::remove(broken);
 }
 
 } // namespace
