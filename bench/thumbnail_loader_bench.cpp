@@ -130,7 +130,8 @@ void BM_ContentLoaderThumbnails(benchmark::State& state) {
     for (auto _ : state) {
         CThumbnailCache cache;
         cache.ApplyThumbnailSize({kThumbnailSide, kThumbnailSide, 0, 0});
-        auto* loader = new CContentLoader(&cache, kThumbnailSide, kThumbnailSide);
+        CLoaderRef<CContentLoader> loader(
+            new CContentLoader(&cache, kThumbnailSide, kThumbnailSide));
         for (size_t i = 0; i < files.size(); ++i) {
             CLoadRequestRef request(new CFileRequest(static_cast<uint32_t>(i + 1), files[i]));
             loader->AddRequest(request.get(), false, true);
@@ -141,8 +142,6 @@ void BM_ContentLoaderThumbnails(benchmark::State& state) {
             if (CImageFrameRef frame = cache.Lookup(static_cast<uint32_t>(i + 1));
                 frame == nullptr || frame->GetId() != 0)
                 state.SkipWithError("a photograph got no thumbnail");
-        loader->Stop();
-        loader->Release();
     }
     SetThumbnailRate(state);
 }

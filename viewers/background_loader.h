@@ -17,6 +17,7 @@
 // under it.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -84,5 +85,19 @@ private:
     SQueue m_normal;   // guarded by m_lock
     size_t m_next = 0; // guarded by m_lock
 };
+
+// Holds one reference of a loader: letting go stops the loader, then releases it, as an owner
+// must.
+template <typename TLoader>
+struct SLoaderStopRelease {
+    void operator()(TLoader* loader) const {
+        if (loader != nullptr) {
+            loader->Stop();
+            loader->Release();
+        }
+    }
+};
+template <typename TLoader>
+using CLoaderRef = std::unique_ptr<TLoader, SLoaderStopRelease<TLoader>>;
 
 } // namespace tollaven

@@ -49,16 +49,6 @@ public:
     ~CIconSourceScope() { SetFileIconSource(nullptr); }
 };
 
-template <typename TLoader>
-struct SLoaderRelease {
-    void operator()(TLoader* loader) const {
-        loader->Stop();
-        loader->Release();
-    }
-};
-template <typename TLoader>
-using CLoaderHolder = std::unique_ptr<TLoader, SLoaderRelease<TLoader>>;
-
 double ProcessorSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -117,7 +107,7 @@ TEST_F(ItemLoadRequest, IconRequestsMarkTheViewValueWhileTheIconIsFetched) {
 TEST_F(ItemLoadRequest, AnIconRequestSettlesAfterOneLookUp) {
     CFixedIcons icons(5);
     CIconSourceScope scope(&icons);
-    CLoaderHolder<CShellInfoLoader> loader(new CShellInfoLoader);
+    CLoaderRef<CShellInfoLoader> loader(new CShellInfoLoader);
     CLinkItem* item = MakeItem("setup.bin", kLinkTypeFile, kLinkStatusWaiting);
     RequestItemIcon(loader.get(), item);
     EXPECT_TRUE(loader->IsQueued(item->GetId()) || item->GetViewState() == 5);
@@ -133,7 +123,7 @@ TEST_F(ItemLoadRequest, AnIconRequestSettlesAfterOneLookUp) {
 TEST_F(ItemLoadRequest, AnIconRequestThatNeverSettlesCostsAlmostNoProcessorTime) {
     CFixedIcons icons(-1); // a desktop that knows no icon at all
     CIconSourceScope scope(&icons);
-    CLoaderHolder<CShellInfoLoader> loader(new CShellInfoLoader);
+    CLoaderRef<CShellInfoLoader> loader(new CShellInfoLoader);
     CLinkItem* item = MakeItem("setup.bin", kLinkTypeFile, kLinkStatusWaiting);
     RequestItemIcon(loader.get(), item);
     const double before = ProcessorSeconds();
@@ -160,7 +150,7 @@ TEST_F(ItemLoadRequest, AThumbnailIsMadeForTheItemsPrimary) {
 
     CThumbnailCache cache;
     cache.ApplyThumbnailSize({8, 8, 2, 2});
-    CLoaderHolder<CContentLoader> loader(new CContentLoader(&cache, 8, 8));
+    CLoaderRef<CContentLoader> loader(new CContentLoader(&cache, 8, 8));
     RequestThumbnail(loader.get(), duplicate);
     ASSERT_TRUE(WaitUntil([&] { return !loader->IsRunning(); }));
     EXPECT_EQ(cache.Lookup(duplicate->GetId()), nullptr);

@@ -25,13 +25,7 @@ public:
     using CBackgroundLoader::NextRequest;
 };
 
-struct SLoaderRelease {
-    void operator()(CTestLoader* loader) const {
-        loader->Stop();
-        loader->Release();
-    }
-};
-using CLoaderHolder = std::unique_ptr<CTestLoader, SLoaderRelease>;
+using CLoaderHolder = CLoaderRef<CTestLoader>;
 
 CLoaderHolder MakeLoader() {
     return CLoaderHolder(new CTestLoader);

@@ -90,13 +90,6 @@ private:
     CImageDecoder m_decoder;
 };
 
-struct SLoaderRelease {
-    void operator()(CContentLoader* loader) const {
-        loader->Stop();
-        loader->Release();
-    }
-};
-
 class ContentLoader : public ::testing::Test {
 protected:
     // Queues the requests, lets the thread work them all and waits for its end.
@@ -108,7 +101,7 @@ protected:
 
     CMapStore m_store;
     CCountingDecoder m_decoder;
-    std::unique_ptr<CContentLoader, SLoaderRelease> m_loader{
+    CLoaderRef<CContentLoader> m_loader{
         new CContentLoader(&m_store, kMaxSide, kMaxSide, &m_decoder)};
 };
 
