@@ -185,17 +185,17 @@ TEST_F(ContentLoader, WhatCannotBeShownGetsTheFailurePlaceholderAndIsNotDecodedA
 }
 
 TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
-    // An animation that breaks after its first frame is what the decoders call partial; a cut
-    // JPEG is completed by libjpeg's own fill and counts as whole.
-    std::string animation;
+    // A GIF that breaks off after a whole image (here: no trailer) is what the decoders call
+    // partial; a cut JPEG is completed by libjpeg's own fill and counts as whole.
+    std::string picture;
     {
-        std::ifstream in(FixturePath("anim.gif"), std::ios::binary);
-        animation.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(FixturePath("interlaced.gif"), std::ios::binary);
+        picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ASSERT_GT(animation.size(), 4u);
+    ASSERT_GT(picture.size(), 1u);
     const std::filesystem::path broken = std::filesystem::temp_directory_path() /
                                          ("tollaven-broken-" + std::to_string(::getpid()) + ".gif");
-    std::ofstream(broken, std::ios::binary) << animation.substr(0, animation.size() - 4);
+    std::ofstream(broken, std::ios::binary) << picture.substr(0, picture.size() - 1);
 
     struct SCase {
         std::string path;
