@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/shell/icon_cache.h"
+#include "core/shell/item_id_list.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_icons.h"
 #include "tests/links/link_test_support.h"
@@ -32,11 +33,12 @@ using testing::WaitUntil;
 class CFixedIcons : public IFileIcons {
 public:
     explicit CFixedIcons(int index) : m_index(index) {}
-    int GetIconIndex(const std::string&, EFileIconKind) override {
-        ++m_questions;
+    int GetIconIndex(const std::string&, EFileIconKind kind) override {
+        ++(kind == EFileIconKind::kFile ? m_questions : m_folderQuestions);
         return m_index;
     }
     std::atomic<int> m_questions{0};
+    std::atomic<int> m_folderQuestions{0};
 
 private:
     int m_index;
@@ -118,6 +120,15 @@ TEST_F(ItemLoadRequest, AnIconRequestSettlesAfterOneLookUp) {
 
     RequestItemIcon(loader.get(), item);
     EXPECT_FALSE(loader->IsQueued(item->GetId())) << "a known icon is not asked again";
+
+    // An item with a shell item id is asked by it (its folder exists, so it is looked at).
+    CLinkItem* folder = MakeItem("site/", kLinkTypeLocalFolder, kLinkStatusParsed);
+    const CItemIdList shellId = CItemIdList::FromPath(m_folder.Path());
+    folder->SetShellItemId(shellId.GetBytes());
+    RequestItemIcon(loader.get(), folder);
+    ASSERT_TRUE(WaitUntil([&] { return !loader->IsRunning(); }));
+    EXPECT_EQ(folder->GetViewState(), 5);
+    EXPECT_EQ(icons.m_folderQuestions, 1);
 }
 
 TEST_F(ItemLoadRequest, AnIconRequestThatNeverSettlesCostsAlmostNoProcessorTime) {
