@@ -14,7 +14,8 @@
 //
 // Lock order: the loader's lock, then the worker thread's own (start and end of the thread).
 // Requests are told OnBegin, OnCancel and released outside the loader's lock; IsSettled is asked
-// under it.
+// under it and may take the item lock of the data items, so nobody calls into a loader while
+// holding that lock.
 
 #include <cstdint>
 #include <memory>
