@@ -18,6 +18,10 @@ CImageFrame* CImageFrame::Create(int32_t width, int32_t height) {
     return frame;
 }
 
+CImageFrame* CImageFrame::CreateEmpty() {
+    return new (std::nothrow) CImageFrame;
+}
+
 void CImageFrame::Release() {
     if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;

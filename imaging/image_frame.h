@@ -15,6 +15,9 @@ public:
     // A frame with a reference count of 1 whose pixel table holds width x height zeroed
     // pixels and whose header states that size; null for a side below 1 or no memory.
     static CImageFrame* Create(int32_t width, int32_t height);
+    // A frame with a reference count of 1 and no pixels, for a thumbnail alone; null without
+    // memory.
+    static CImageFrame* CreateEmpty();
 
     CImageFrame(const CImageFrame&) = delete;
     CImageFrame& operator=(const CImageFrame&) = delete;
@@ -31,6 +34,9 @@ public:
     // Set when the decoder gave only part of the picture.
     bool IsPartial() const { return m_partial; }
     void SetPartial(bool partial) { m_partial = partial; }
+    // What a stand-in frame stands for (the thumbnail cache's placeholders); 0 for a picture.
+    int32_t GetId() const { return m_id; }
+    void SetId(int32_t id) { m_id = id; }
 
     // The frame's pixels: width x height of the header.
     CColorTable& GetPixels() { return m_pixels; }
@@ -47,6 +53,7 @@ private:
     CImageHeader m_header;
     int32_t m_loadMilliseconds = -1;
     bool m_partial = false;
+    int32_t m_id = 0;
     CColorTable m_thumbnail{0, nullptr};
     CColorTable m_pixels{0, nullptr};
 };

@@ -13,7 +13,8 @@ class IFileIcons {
 public:
     virtual ~IFileIcons() = default;
     // The index of the icon for the path: a file by its name (and its content too when it
-    // exists), or a folder. Equal icons give equal indexes. Safe from any thread.
+    // exists), or a folder. Equal icons give equal indexes, which start at 1: views keep 0 as
+    // the mark of an icon being looked up. Safe from any thread.
     virtual int GetIconIndex(const std::string& path, EFileIconKind kind) = 0;
 };
 

@@ -41,7 +41,11 @@ uint32_t FallbackOf(const QMimeType& mime) {
 
 } // namespace
 
-CFileIcons::CFileIcons(const CResourceLoader& resources) : m_resources(resources) {}
+CFileIcons::CFileIcons(const CResourceLoader& resources) : m_resources(resources) {
+    // Index 0 is never an icon: lists keep 0 in an item's icon index while its icon is being
+    // looked up, and an icon given that index could never be told from that mark.
+    m_icons.push_back({QString(), 0});
+}
 
 int CFileIcons::GetIconIndex(const std::string& path, EFileIconKind kind) {
     SIcon icon;
@@ -84,7 +88,7 @@ QPixmap CFileIcons::GetIconPixmap(int index, int size) const {
     SIcon icon;
     {
         std::lock_guard guard(m_lock);
-        if (index < 0 || index >= static_cast<int>(m_icons.size())) {
+        if (index < kFirstIconIndex || index >= static_cast<int>(m_icons.size())) {
             return {};
         }
         icon = m_icons[index];

@@ -19,6 +19,9 @@ class CResourceLoader;
 
 class CFileIcons : public IFileIcons {
 public:
+    // Indexes start here; 0 is never given.
+    static constexpr int kFirstIconIndex = 1;
+
     explicit CFileIcons(const CResourceLoader& resources);
 
     int GetIconIndex(const std::string& path, EFileIconKind kind) override;
@@ -27,6 +30,7 @@ public:
     QPixmap GetIconPixmap(int index, int size) const;
     // Our own picture of the index, as drawn without a theme.
     uint32_t GetFallbackIconId(int index) const;
+    // One past the highest index given.
     int GetIconCount() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -54,6 +55,7 @@ TEST(FileIcons, OffscreenEveryIndexDrawsOurFallbackAt16And32) {
         }
     }
     EXPECT_TRUE(icons.GetIconPixmap(-1, 16).isNull());
+    EXPECT_TRUE(icons.GetIconPixmap(0, 16).isNull());
     EXPECT_TRUE(icons.GetIconPixmap(icons.GetIconCount(), 16).isNull());
 }
 
@@ -97,10 +99,13 @@ TEST(FileIcons, TwoThreadsAskingAtOnceGetTheSameIndexes) {
     a.join();
     b.join();
     EXPECT_EQ(first, second);
+    // 0 marks an icon being looked up, so no icon has it.
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0), 0);
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(first[i], icons.GetIconIndex(names[i], EFileIconKind::kFile)) << names[i];
     }
-    EXPECT_EQ(icons.GetIconCount(), static_cast<int>(std::size(extensions)));
+    EXPECT_EQ(icons.GetIconCount(),
+              CFileIcons::kFirstIconIndex + static_cast<int>(std::size(extensions)));
 }
 
 } // namespace
