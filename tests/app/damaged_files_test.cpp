@@ -41,22 +41,7 @@ constexpr const char* kTwoHistoryEntries =
     "  <Item URI=\"http://example.com/one\">Item 1</Item>\r\n"
     "  <Item URI=\"http://example.com/tw";
 
-class DamagedFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tvndamagedXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        ASSERT_EQ(::mkdir((m_root + "/run").c_str(), 0700), 0);
-        fs::create_directories(DataFolder());
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    std::string DataFolder() const { return m_root + "/home/data/KARSENT Software/Tollaven"; }
-    std::string DataFile(const std::string& name) const { return DataFolder() + "/" + name; }
-
-    std::string m_root;
-};
+using DamagedFilesTest = testing::CCopiesTest;
 
 TEST_F(DamagedFilesTest, ADamagedFileIsKeptAsideAndItsReadablePartStays) {
     const std::string cutShort =
@@ -89,24 +74,20 @@ TEST_F(DamagedFilesTest, ADamagedFileIsKeptAsideAndItsReadablePartStays) {
         testing::WriteWholeFile(DataFile(c.file), c.content);
         {
             testing::CHostCopy copy;
-            ASSERT_TRUE(copy.Start(m_root));
-            ASSERT_NE(copy.WaitForLine("ready"), "");
+            ASSERT_TRUE(copy.StartReady(m_root));
             EXPECT_EQ(testing::ReadWholeFile(DataFile(std::string(c.file) + ".bad")), c.content);
             copy.Send("show example.com http://a@h/ 0");
             EXPECT_EQ(copy.WaitForLine("cookies"), std::string("cookies ") + c.cookies);
             EXPECT_EQ(copy.WaitForLine("password"), std::string("password ") + c.password);
             if (c.command[0] != '\0')
                 copy.Send(c.command);
-            copy.Send("quit");
-            ASSERT_EQ(copy.WaitForExit(), 0);
+            ASSERT_EQ(copy.Quit(), 0);
         }
         ASSERT_TRUE(fs::exists(DataFile(c.file)));
         // The file written at the exit loads whole: no second copy is moved aside.
         testing::CHostCopy again;
-        ASSERT_TRUE(again.Start(m_root));
-        ASSERT_NE(again.WaitForLine("ready"), "");
-        again.Send("quit");
-        ASSERT_EQ(again.WaitForExit(), 0);
+        ASSERT_TRUE(again.StartReady(m_root));
+        ASSERT_EQ(again.Quit(), 0);
         EXPECT_FALSE(fs::exists(DataFile(std::string(c.file) + "(2).bad")));
         EXPECT_EQ(testing::ReadWholeFile(DataFile(std::string(c.file) + ".bad")), c.content);
     }
@@ -143,13 +124,11 @@ TEST_F(DamagedFilesTest, AFailedFileThatCannotBeMovedAsideIsNeverSavedOver) {
 TEST_F(DamagedFilesTest, SavesIntoAFullDiskLeaveThePreviousFilesWhole) {
     {
         testing::CHostCopy copy;
-        ASSERT_TRUE(copy.Start(m_root));
-        ASSERT_NE(copy.WaitForLine("ready"), "");
+        ASSERT_TRUE(copy.StartReady(m_root));
         copy.Send("cookie example.com id=7; expires=Thu, 01-Jan-2099 00:00:00 GMT");
         copy.Send("password http://a@h/ one");
         copy.Send("history http://example.com/one");
-        copy.Send("quit");
-        ASSERT_EQ(copy.WaitForExit(), 0);
+        ASSERT_EQ(copy.Quit(), 0);
     }
     // Move the files onto a small tmpfs, then fill it.
     const std::string saved = m_root + "/saved";
@@ -171,14 +150,12 @@ TEST_F(DamagedFilesTest, SavesIntoAFullDiskLeaveThePreviousFilesWhole) {
     testing::WriteWholeFile(m_root + "/home/data/filler", std::string(1024 * 1024, 'x'));
     {
         testing::CHostCopy copy;
-        ASSERT_TRUE(copy.Start(m_root));
-        ASSERT_NE(copy.WaitForLine("ready"), "");
+        ASSERT_TRUE(copy.StartReady(m_root));
         copy.Send("cookie example.com more=1; expires=Thu, 01-Jan-2099 00:00:00 GMT");
         copy.Send("password http://b@h/ two");
         copy.Send("history http://example.com/two");
         copy.Send("setting 28672 9");
-        copy.Send("quit");
-        ASSERT_EQ(copy.WaitForExit(), 0);
+        ASSERT_EQ(copy.Quit(), 0);
     }
     for (const std::string& name : names)
         EXPECT_EQ(testing::ReadWholeFile(DataFile(name)),

@@ -4,13 +4,16 @@
 // input, its output lines awaited with a bound.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,16 @@ public:
         m_input = input[1];
         m_output = output[0];
         return m_pid > 0;
+    }
+
+    // Start, then wait until the copy has started up.
+    bool StartReady(const std::string& root) {
+        return Start(root) && !WaitForLine("ready").empty();
+    }
+    // Ends the copy through its input; its exit status as WaitForExit gives it.
+    int Quit() {
+        Send("quit");
+        return WaitForExit();
     }
 
     void Send(const std::string& line) {
@@ -133,6 +146,24 @@ private:
     int m_output = -1;
     std::string m_pending;
     std::vector<std::string> m_lines;
+};
+
+// A temporary root for the copies: home, data and runtime folders of their own.
+class CCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tvncopiesXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        // The session's runtime folder, made by the system for a real session.
+        ASSERT_EQ(::mkdir((m_root + "/run").c_str(), 0700), 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    std::string DataFolder() const { return m_root + "/home/data/KARSENT Software/Tollaven"; }
+    std::string DataFile(const std::string& name) const { return DataFolder() + "/" + name; }
+
+    std::string m_root;
 };
 
 } // namespace tollaven::testing

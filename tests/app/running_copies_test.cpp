@@ -22,19 +22,8 @@ constexpr const char* kHistoryOneEntry = "<?xml version=\"1.0\" encoding=\"UTF-8
                                          "  <Item URI=\"http://example.com/one\">Item 1</Item>\r\n"
                                          "</History>\r\n";
 
-class RunningCopiesTest : public ::testing::Test {
+class RunningCopiesTest : public testing::CCopiesTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tvncopiesXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        // The session's runtime folder, made by the system for a real session.
-        ASSERT_EQ(::mkdir((m_root + "/run").c_str(), 0700), 0);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    std::string DataFolder() const { return m_root + "/home/data/KARSENT Software/Tollaven"; }
-    std::string DataFile(const char* name) const { return DataFolder() + "/" + name; }
     std::string SocketOf(pid_t pid) const {
         return m_root + "/run/Tollaven/_MSG_TVN_BROADCAST_." + std::to_string(pid);
     }
@@ -54,14 +43,11 @@ protected:
         }
         return files;
     }
-
-    std::string m_root;
 };
 
 TEST_F(RunningCopiesTest, ASecondCopyAsksTheFirstToShowAndLeavesItsFilesAlone) {
     testing::CHostCopy first;
-    ASSERT_TRUE(first.Start(m_root));
-    ASSERT_NE(first.WaitForLine("ready"), "");
+    ASSERT_TRUE(first.StartReady(m_root));
     first.Send("history http://example.com/one");
     ASSERT_NE(first.WaitForLine("done history"), "");
     // Its own "started" came before this, so the records awaited below are the second's.
@@ -77,39 +63,33 @@ TEST_F(RunningCopiesTest, ASecondCopyAsksTheFirstToShowAndLeavesItsFilesAlone) {
     EXPECT_NE(first.WaitForLine("received 2 0"), "");
     EXPECT_EQ(SnapshotHome(), before);
 
-    first.Send("quit");
-    EXPECT_EQ(first.WaitForExit(), 0);
+    EXPECT_EQ(first.Quit(), 0);
 }
 
 TEST_F(RunningCopiesTest, AfterACopyIsKilledTheNextStartsAsTheFirstAndRemovesItsSocket) {
     testing::CHostCopy killed;
-    ASSERT_TRUE(killed.Start(m_root));
-    ASSERT_NE(killed.WaitForLine("ready"), "");
+    ASSERT_TRUE(killed.StartReady(m_root));
     const std::string deadSocket = SocketOf(killed.GetPid());
     killed.Kill();
     ASSERT_TRUE(fs::exists(deadSocket));
 
     testing::CHostCopy next;
-    ASSERT_TRUE(next.Start(m_root));
-    ASSERT_NE(next.WaitForLine("ready"), "");
+    ASSERT_TRUE(next.StartReady(m_root));
     // Its "started" broadcast already went past the dead socket.
     EXPECT_FALSE(fs::exists(deadSocket));
-    next.Send("quit");
-    EXPECT_EQ(next.WaitForExit(), 0);
+    EXPECT_EQ(next.Quit(), 0);
 }
 
 TEST_F(RunningCopiesTest, StoresAndSettingsComeBackAfterARestart) {
     {
         testing::CHostCopy copy;
-        ASSERT_TRUE(copy.Start(m_root));
-        ASSERT_NE(copy.WaitForLine("ready"), "");
+        ASSERT_TRUE(copy.StartReady(m_root));
         copy.Send("cookie example.com id=7; expires=Thu, 01-Jan-2099 00:00:00 GMT");
         copy.Send("password http://user@example.com/ secret");
         copy.Send("setting 28672 17");
         copy.Send("history http://example.com/one");
         ASSERT_NE(copy.WaitForLine("done history"), "");
-        copy.Send("quit");
-        ASSERT_EQ(copy.WaitForExit(), 0);
+        ASSERT_EQ(copy.Quit(), 0);
     }
     struct stat info {};
     ASSERT_EQ(::stat(DataFolder().c_str(), &info), 0);
@@ -122,14 +102,12 @@ TEST_F(RunningCopiesTest, StoresAndSettingsComeBackAfterARestart) {
     EXPECT_EQ(testing::ReadWholeFile(DataFile("History.xml")), kHistoryOneEntry);
 
     testing::CHostCopy again;
-    ASSERT_TRUE(again.Start(m_root));
-    ASSERT_NE(again.WaitForLine("ready"), "");
+    ASSERT_TRUE(again.StartReady(m_root));
     again.Send("show example.com http://user@example.com/ 28672");
     EXPECT_EQ(again.WaitForLine("cookies"), "cookies id=7");
     EXPECT_EQ(again.WaitForLine("password"), "password secret");
     EXPECT_EQ(again.WaitForLine("setting"), "setting 17");
-    again.Send("quit");
-    EXPECT_EQ(again.WaitForExit(), 0);
+    EXPECT_EQ(again.Quit(), 0);
 }
 
 } // namespace
