@@ -43,6 +43,15 @@ bool ReadSmallFile(const std::string& path, int64_t limit, std::string& text) {
     return static_cast<int64_t>(text.size()) <= limit;
 }
 
+// Every history file we write ends with the root's closing tag; one without it was cut short
+// (a crash of an older writer, a disk that filled) and holds less than it did.
+bool IsWholeHistoryText(std::string_view text) {
+    const std::string_view trimmed = TrimWhiteSpace(text);
+    const std::string closing = "</" + std::string(kHistoryRoot) + ">";
+    return trimmed.size() >= closing.size() &&
+           EqualsNoCase(trimmed.substr(trimmed.size() - closing.size()), closing);
+}
+
 } // namespace
 
 void CHistoryList::RenewStamp() {
@@ -131,7 +140,7 @@ bool CHistoryList::LoadFromPath(const std::string& path, std::string_view attrib
     if (!ReadSmallFile(path, kMaxHistoryFileBytes, text))
         return false;
     ParseFile(text, attributeName);
-    return true;
+    return IsWholeHistoryText(text);
 }
 
 bool CHistoryList::Save(std::string_view fileName, std::string_view attributeName) const {

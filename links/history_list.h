@@ -48,7 +48,8 @@ public:
     // when the file is missing, unreadable or larger than kMaxHistoryFileBytes.
     bool Load(std::string_view fileName, std::string_view attributeName);
 
-    // The same on a path of the caller's.
+    // The same on a path of the caller's. A file cut short (no closing "History" tag) gives
+    // the entries read before the cut and false, so that the caller keeps the file.
     bool SaveToPath(const std::string& path, std::string_view attributeName) const;
     bool LoadFromPath(const std::string& path, std::string_view attributeName);
     // The file's text for the current entries.

@@ -3,12 +3,17 @@
 // load left behind. The owner notes each load; before each save it asks whether the save may
 // go ahead. A store unchanged since the failed load must not be saved over the file, which may
 // still be worth something to its owner; a store that changed since moves the file aside as
-// "<path>.bad" first, so neither is lost. It has no lock: its owner holds its own around it.
+// "<path>.bad" first, so neither is lost. Once the file is gone from the path (its owner moved
+// it aside at start-up), saves go ahead. It has no lock: its owner holds its own around it.
 
 #include <cstdint>
 #include <string>
 
 namespace tollaven {
+
+// Renames the file to "<path>.bad", or to the first free "<path>(n).bad" when that is taken;
+// nothing is ever replaced. False when it could not be moved.
+bool MoveAsideAsBad(const std::string& path, std::string* movedTo = nullptr);
 
 class CFailedLoadGuard {
 public:

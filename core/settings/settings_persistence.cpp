@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <limits>
 
 #include "core/base/byte_stream.h"
@@ -83,9 +84,11 @@ void SaveSettings() {
             WriteSettingValue(schema.GetEntry(i), store, key);
         key.Close(); // saves the registry file
     }
-    const std::string xmlPath = identity.GetUserDataFolder(kSettingsXmlName);
-    if (!xmlPath.empty())
-        WriteSettingsXml(xmlPath);
+    // The user is not told (the registry holds the settings); the log says what went wrong.
+    const std::string xmlPath = PrepareUserDataFile(kSettingsXmlName);
+    if (xmlPath.empty() || !WriteSettingsXml(xmlPath))
+        std::fprintf(stderr, "Tollaven: could not save \"%s\" in the data folder\n",
+                     kSettingsXmlName);
     PostDataBroadcast(kBroadcastSettingsSaved, static_cast<int64_t>(::getpid()));
 }
 

@@ -144,7 +144,10 @@ int32_t CPasswordStore::ReadEnciphered(std::vector<uint8_t> bytes, std::string_v
     Touch();
     if (undecipherable != nullptr)
         *undecipherable = false;
-    if (bytes.empty() || bytes.size() % CBlowfish::kBlockSize != 0)
+    bool whole = bytes.size() % CBlowfish::kBlockSize == 0;
+    bytes.resize(bytes.size() - bytes.size() % CBlowfish::kBlockSize);
+    m_lastReadCutShort.store(!whole);
+    if (bytes.empty())
         return 0;
     const std::string key = BuildCipherKey(passPhrase);
     CBlowfish cipher(key.data(), key.size());
@@ -157,8 +160,18 @@ int32_t CPasswordStore::ReadEnciphered(std::vector<uint8_t> bytes, std::string_v
             *undecipherable = true;
         return 0;
     }
-    ReadLines(text.substr(kFirstLine.size()));
-    return 1;
+    std::string_view lines = text.substr(kFirstLine.size());
+    // The writer ends every line with "\r\n" and pads with blanks: anything else after the
+    // last line end is a line cut short, whose password may be cut too. It is left out.
+    const size_t lastEnd = lines.rfind('\n');
+    const size_t tailStart = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    if (lines.find_first_not_of(' ', tailStart) != std::string_view::npos) {
+        whole = false;
+        lines = lines.substr(0, tailStart);
+    }
+    m_lastReadCutShort.store(!whole);
+    ReadLines(lines);
+    return whole ? 1 : 0;
 }
 
 void CPasswordStore::ReadLines(std::string_view text) {

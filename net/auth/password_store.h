@@ -62,8 +62,12 @@ public:
     // is missing, unreadable, not a whole number of blocks, or not ours. `undecipherable`
     // (may be null) is set when the file deciphers to something other than our text (another
     // key or pass phrase, or garbage). An empty pass phrase means the program's key alone.
+    // A file cut short (not a whole number of blocks, or ending inside a line) gives the
+    // whole lines before the cut, and 0.
     virtual int32_t ReadFile(const std::string& path, std::string_view passPhrase,
                              bool* undecipherable);
+    // Whether the last read met a file cut short.
+    bool WasLastReadCutShort() const { return m_lastReadCutShort.load(); }
     // Saves the store atomically with mode 0600: 1, or 0 with the old file untouched. After a
     // failed read of an existing file at the same path, a store unchanged since is not saved
     // (0), so that the file that could not be read is kept; a changed store moves that file
@@ -91,6 +95,7 @@ private:
     CFailedLoadGuard m_loadGuard;                   // guarded by m_lock
     std::atomic<uint32_t> m_changeStamp{0};
     std::atomic<uint32_t> m_savedStamp{0};
+    std::atomic<bool> m_lastReadCutShort{false};
 };
 
 // The process's store, made on first use and deleted at exit.

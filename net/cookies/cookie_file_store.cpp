@@ -90,6 +90,7 @@ int32_t CFileCookieStore::ReadCookieFile(CCookieStore& target) {
     std::string_view text = m_text;
     bool sawLine = false;
     bool tookCookie = false;
+    m_refusedLine = false;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         const std::string_view line = TrimWhiteSpace(text.substr(0, end));
@@ -105,6 +106,8 @@ int32_t CFileCookieStore::ReadCookieFile(CCookieStore& target) {
         if (target.AddCookie(fields.domain, fields.path, fields.secure ? 1 : 0, fields.cookie,
                              fields.expires, added) != 0)
             tookCookie = true;
+        else
+            m_refusedLine = true;
     }
     return !sawLine || tookCookie ? 1 : 0;
 }

@@ -40,11 +40,14 @@ public:
     // Hands each line's cookie to the target's AddCookie. 1 when the text holds no line, or a
     // line the target took; 0 when it holds lines and none of them is a cookie (not our file).
     int32_t ReadCookieFile(CCookieStore& target);
+    // Whether the last ReadCookieFile met a line the target refused (not a cookie we wrote).
+    bool RefusedALine() const { return m_refusedLine; }
 
     const std::string& GetText() const { return m_text; }
 
 private:
     std::string m_text;
+    bool m_refusedLine = false;
 };
 
 } // namespace tollaven

@@ -412,10 +412,13 @@ int32_t CCookieStore::Load(const std::string& path) {
     const int read = ReadBoundedFile(path, kMaxFileSize, bytes);
     RemoveAll();
     int32_t result = 0;
+    bool partial = false;
     if (read > 0) {
         CFileCookieStore file(std::string(bytes.begin(), bytes.end()));
         result = file.ReadCookieFile(*this);
+        partial = result != 0 && file.RefusedALine();
     }
+    m_lastLoadPartial.store(partial);
     // No file yet loses nothing when one is written.
     m_loadGuard.NoteLoad(path, read != 0 && result == 0, m_changeStamp.load());
     return result;

@@ -85,6 +85,9 @@ public:
     // Empties the store and reads the file: 1, or 0 when there is no file, it cannot be read,
     // is larger than kMaxFileSize, or holds lines none of which is a cookie.
     virtual int32_t Load(const std::string& path);
+    // Whether the last Load took a file only in part: some line of it was refused (the
+    // cookies of the other lines are in the store).
+    bool WasLastLoadPartial() const { return m_lastLoadPartial.load(); }
     // Writes the cookies with an expiry atomically with mode 0600: 1, or 0 with the old file
     // untouched. After a failed load of an existing file at the same path, a store unchanged
     // since is not saved (0), so that the file that could not be read is kept; a changed store
@@ -107,6 +110,7 @@ private:
     CFailedLoadGuard m_loadGuard;    // guarded by m_lock
     std::atomic<uint32_t> m_changeStamp{0};
     std::atomic<uint32_t> m_savedStamp{0};
+    std::atomic<bool> m_lastLoadPartial{false};
 };
 
 // The process's store, made on first use and deleted at exit.

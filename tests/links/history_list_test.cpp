@@ -170,6 +170,20 @@ TEST(HistoryList, UnreadableFileLeavesTheList) {
     }
 }
 
+// A file cut short gives what it holds before the cut and reports the load as failed, so that
+// the caller keeps the file.
+TEST(HistoryList, FileCutShortGivesItsFirstEntriesAndFails) {
+    CTempFolder folder("history-cut");
+    const std::string path = folder.Path() + "/History.xml";
+    const std::string whole = std::string(kOneEntryFile);
+    testing::WriteWholeFile(path, whole.substr(0, whole.find("</History>") + 5));
+    CHistoryList list;
+    EXPECT_FALSE(list.LoadFromPath(path, kAddressHistoryAttribute));
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"a"});
+    testing::WriteWholeFile(path, whole);
+    EXPECT_TRUE(list.LoadFromPath(path, kAddressHistoryAttribute));
+}
+
 TEST(HistoryList, FailedSaveKeepsTheOldFile) {
     CTempFolder folder("history-failed");
     const std::string path = folder.Path() + "/History.xml";

@@ -177,6 +177,33 @@ TEST_F(PasswordStoreTest, FilesThatAreNotOursLeaveTheStoreEmpty) {
     EXPECT_EQ(missing.ReadFile(m_folder / "none.bf", "", nullptr), 0);
 }
 
+// A file cut short keeps the whole lines before the cut, never a password cut in two, and
+// says it was cut.
+TEST_F(PasswordStoreTest, AFileCutShortKeepsItsWholeLines) {
+    const std::string plain = "OK \r\nrs=\"http://a@h\" ps=\"" + EncodeStoredPassword("one") +
+                              "\"\r\nrs=\"http://b@h\" ps=\"" +
+                              EncodeStoredPassword("a rather long second password") + "\"\r\n";
+    const std::string whole = Bytes(EncipherPasswordText(plain, ""));
+    struct SCase {
+        const char* what;
+        size_t cut; // bytes taken off the end
+    } cases[] = {
+        {"inside a block", 13},
+        {"at a block boundary, inside the last line", 16},
+    };
+    for (const SCase& c : cases) {
+        WriteWholeFile(Path(), whole.substr(0, whole.size() - c.cut));
+        CPasswordStore store;
+        EXPECT_EQ(store.ReadFile(Path(), "", nullptr), 0) << c.what;
+        EXPECT_TRUE(store.WasLastReadCutShort()) << c.what;
+        EXPECT_EQ(EntriesOf(store), std::vector<std::string>{"http://a@h=one"}) << c.what;
+    }
+    WriteWholeFile(Path(), whole);
+    CPasswordStore store;
+    EXPECT_EQ(store.ReadFile(Path(), "", nullptr), 1);
+    EXPECT_FALSE(store.WasLastReadCutShort());
+}
+
 // A store that failed to load must not replace the file it could not read: unchanged, it is
 // not saved at all; changed, the old file is kept aside first.
 TEST_F(PasswordStoreTest, AFailedLoadKeepsTheOldFile) {

@@ -65,6 +65,7 @@ TEST_F(CookieFileTest, RoundTrip) {
 
     CCookieStore loaded;
     ASSERT_EQ(loaded.Load(Path()), 1);
+    EXPECT_FALSE(loaded.WasLastLoadPartial());
     EXPECT_EQ(Sent(loaded, W, "/q/x", true), "wide=1; id=7; quoted=\"ab\"");
     EXPECT_EQ(Sent(loaded, W, "/q/x"), "wide=1; id=7");
     EXPECT_EQ(Sent(loaded, "other.example.com", "/"), "wide=1");
@@ -87,6 +88,7 @@ TEST_F(CookieFileTest, ReadsTheLinesItKnows) {
                 "00:00:00 GMT\" Cookie=\"s=1\" Added=\"not a date\"\r\n");
     CCookieStore store;
     ASSERT_EQ(store.Load(Path()), 1);
+    EXPECT_TRUE(store.WasLastLoadPartial()); // "garbage" and the domain "com" were refused
     EXPECT_EQ(Sent(store, W, "/"), "id=\"abc\"; s=1");
     EXPECT_EQ(Sent(store, "shop.example.com", "/b/"), "bare=1");
     // Loading replaces what the store held.
