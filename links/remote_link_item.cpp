@@ -48,7 +48,7 @@ void FlushFetchWake() {
     if (!t_fetchWake.pending)
         return;
     t_fetchWake.pending = false;
-    GetFetchManager()->Wake();
+    GetFetchManager()->WakeIfRoom();
 }
 
 void SetFetchServices(const CFetchServices& services) {

@@ -35,7 +35,8 @@ CRequestBroker* GetFetchBroker();
 // While one lives on a thread, the fetches that thread starts and ends wake the transfer
 // manager once, when the outermost scope ends, rather than once each: the walker thread starts
 // and ends many fetches in one pass, and its scheduler need not be woken for every one of them.
-// The scope must end with no lock held, as any wake.
+// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The scope
+// must end with no lock held, as any wake.
 class CFetchWakeScope {
 public:
     CFetchWakeScope();

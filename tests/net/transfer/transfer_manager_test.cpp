@@ -464,6 +464,30 @@ TEST_F(TransferManagerTest, StopEndsEveryTaskAndTheScheduler) {
         EXPECT_EQ(task->GetState(), kTaskStopped);
 }
 
+// A wake only for room: tasks start while a connection is free, and one queued while every
+// connection is taken is started by the end of a run.
+TEST_F(TransferManagerTest, WakeIfRoomStartsTasksWhileThereIsRoomAndARunsEndStartsTheRest) {
+    SetLimits(2, 2);
+    m_manager->Start();
+    auto queue = [&](const std::string& host) {
+        m_tasks.push_back(MakeTask(host));
+        CGateTask* task = m_tasks.back().get();
+        m_manager->AddTask(task);
+        task->Queue();
+        m_manager->WakeIfRoom();
+        return task;
+    };
+    CGateTask* first = queue("http://a");
+    CGateTask* second = queue("http://b");
+    ASSERT_TRUE(first->started.Wait(kLongWaitMs));
+    ASSERT_TRUE(second->started.Wait(kLongWaitMs));
+    CGateTask* third = queue("http://c");
+    EXPECT_FALSE(third->started.Wait(50));
+    first->gate.Set();
+    ASSERT_TRUE(third->started.Wait(kLongWaitMs));
+    EXPECT_EQ(CountRunning(), 2);
+}
+
 // Runs that end at once make the next pass on their own worker, racing the scheduler's passes,
 // added tasks and a stop: every task runs once within the limits, and the stop leaves the rest
 // queued, never half started.
