@@ -213,8 +213,11 @@ TEST_F(TaskItemTest, TheEndOfARunSettlesStateAndResult) {
         const int ownerBefore = m_owner.calls.load();
         const size_t listenerBefore = m_listener.Codes().size();
         EndRun(task.task);
-        // The run's end is an end for the listeners even after a stop or completion.
-        EXPECT_EQ(m_listener.CodesSince(listenerBefore), std::vector<int32_t>{kEnd});
+        // The run's end is an end for the listeners even after a stop or completion; the result
+        // the run set before is a change only.
+        const std::vector<int32_t> heard =
+            c.runResult != 0 ? std::vector<int32_t>{kChange, kEnd} : std::vector<int32_t>{kEnd};
+        EXPECT_EQ(m_listener.CodesSince(listenerBefore), heard);
         EXPECT_EQ(task->GetState(), c.expectedState);
         EXPECT_EQ(task->GetResult(), c.expectedResult);
         EXPECT_FALSE(task->HasThread());
