@@ -353,12 +353,17 @@ protected:
         m_manager->Release();
     }
 
-    CGateTask* Add(const std::string& host) {
+    // Queues a task of `host` and wakes the manager (only when a connection is free with
+    // `ifRoom`).
+    CGateTask* Add(const std::string& host, bool ifRoom = false) {
         m_tasks.push_back(MakeTask(host));
         CGateTask* task = m_tasks.back().get();
         m_manager->AddTask(task);
         task->Queue();
-        m_manager->Wake();
+        if (ifRoom)
+            m_manager->WakeIfRoom();
+        else
+            m_manager->Wake();
         return task;
     }
     int CountRunning() {
@@ -469,19 +474,11 @@ TEST_F(TransferManagerTest, StopEndsEveryTaskAndTheScheduler) {
 TEST_F(TransferManagerTest, WakeIfRoomStartsTasksWhileThereIsRoomAndARunsEndStartsTheRest) {
     SetLimits(2, 2);
     m_manager->Start();
-    auto queue = [&](const std::string& host) {
-        m_tasks.push_back(MakeTask(host));
-        CGateTask* task = m_tasks.back().get();
-        m_manager->AddTask(task);
-        task->Queue();
-        m_manager->WakeIfRoom();
-        return task;
-    };
-    CGateTask* first = queue("http://a");
-    CGateTask* second = queue("http://b");
+    CGateTask* first = Add("http://a", true);
+    CGateTask* second = Add("http://b", true);
     ASSERT_TRUE(first->started.Wait(kLongWaitMs));
     ASSERT_TRUE(second->started.Wait(kLongWaitMs));
-    CGateTask* third = queue("http://c");
+    CGateTask* third = Add("http://c", true);
     EXPECT_FALSE(third->started.Wait(50));
     first->gate.Set();
     ASSERT_TRUE(third->started.Wait(kLongWaitMs));
