@@ -92,6 +92,7 @@ int RunWalk(const SOptions& options) {
     const auto start = Clock::now();
     const double cpuBefore = bench::CpuSeconds();
     int result = project->AddSite(site, false) == 1 ? 0 : 1;
+    const double added = SecondsSince(start);
     if (result == 0)
         ended.Wait(kInfinite);
     const double wall = SecondsSince(start);
@@ -107,8 +108,9 @@ int RunWalk(const SOptions& options) {
     if (files == 0 || fetched != files)
         result = 1;
     const long perNode = files > 0 ? (ResidentBytes() - residentBefore) / files : 0;
-    std::printf("files %d fetched %d wall %.3f s cpu %.3f s rss/node %ld B%s\n", files, fetched,
-                wall, cpu, perNode, result == 0 ? "" : " FAILED");
+    std::printf("files %d fetched %d wall %.3f s (start node and children made in %.3f s) cpu "
+                "%.3f s rss/node %ld B%s\n",
+                files, fetched, wall, added, cpu, perNode, result == 0 ? "" : " FAILED");
     project->Close();
     project->Release();
     site->Release();

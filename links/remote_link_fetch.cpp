@@ -90,7 +90,7 @@ void CRemoteLinkItem::StartFetch() {
         NotifyObservers(kDataItemChangedData);
     }
     NotifyParentObservers(kLinkItemChildChanged);
-    manager->Wake();
+    WakeFetchManager();
 }
 
 bool CRemoteLinkItem::SettleExistingFile(int32_t downloadKind) {
@@ -153,7 +153,9 @@ int32_t CRemoteLinkItem::AskReplace() {
             existing = CRequestDetail(local, 0, CBaseDataItem::GetSize(1),
                                       FormatDateTime(GetPathModifiedTime(local), "?"), GetType());
         }
-        // Nothing of the tree is locked while the user thinks.
+        // Nothing of the tree is locked while the user thinks, and the fetches queued before
+        // run meanwhile.
+        FlushFetchWake();
         const int32_t answer =
             GetFetchBroker()->PostRequest(&m_requestNumber, newFile, existing, 1);
         if (answer != kRename || GetStatus() == kLinkStatusStopped)

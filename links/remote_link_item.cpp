@@ -19,7 +19,37 @@ namespace {
 std::atomic<CTransferManager*> g_fetchManager{nullptr};
 std::atomic<CRequestBroker*> g_fetchBroker{nullptr};
 
+// This thread's wake scopes: how deep, and whether a wake waits for the outermost one's end.
+struct SFetchWakeState {
+    int depth = 0;
+    bool pending = false;
+};
+thread_local SFetchWakeState t_fetchWake;
+
 } // namespace
+
+CFetchWakeScope::CFetchWakeScope() {
+    ++t_fetchWake.depth;
+}
+
+CFetchWakeScope::~CFetchWakeScope() {
+    if (--t_fetchWake.depth == 0)
+        FlushFetchWake();
+}
+
+void WakeFetchManager() {
+    if (t_fetchWake.depth > 0)
+        t_fetchWake.pending = true;
+    else
+        GetFetchManager()->Wake();
+}
+
+void FlushFetchWake() {
+    if (!t_fetchWake.pending)
+        return;
+    t_fetchWake.pending = false;
+    GetFetchManager()->WakeIfRoom();
+}
 
 void SetFetchServices(const CFetchServices& services) {
     g_fetchManager.store(services.manager);
@@ -124,7 +154,7 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     if (complete) {
         task->Complete();
         task->Release();
-        GetFetchManager()->Wake();
+        WakeFetchManager();
     }
     task->Release();
 }

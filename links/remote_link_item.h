@@ -32,6 +32,24 @@ void SetFetchServices(const CFetchServices& services);
 CTransferManager* GetFetchManager();
 CRequestBroker* GetFetchBroker();
 
+// While one lives on a thread, the fetches that thread starts and ends wake the transfer
+// manager once, when the outermost scope ends, rather than once each: the walker thread starts
+// and ends many fetches in one pass, and its scheduler need not be woken for every one of them.
+// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The scope
+// must end with no lock held, as any wake.
+class CFetchWakeScope {
+public:
+    CFetchWakeScope();
+    ~CFetchWakeScope();
+    CFetchWakeScope(const CFetchWakeScope&) = delete;
+    CFetchWakeScope& operator=(const CFetchWakeScope&) = delete;
+};
+// Wakes the fetch manager now, or when this thread's wake scope ends.
+void WakeFetchManager();
+// A wake that this thread's scope holds back goes out now: before anything that may wait long,
+// so that the fetches already queued start meanwhile.
+void FlushFetchWake();
+
 class CRemoteLinkItem : public CLinkItem {
 public:
     // A node for `siteItem` (with `classify`, as CLinkItem's constructor) that belongs to

@@ -7,12 +7,14 @@
 
 namespace tollaven {
 
+CWalkBatch::CWalkBatch() : m_owner(std::this_thread::get_id()) {}
+
 CWalkBatch::~CWalkBatch() {
     RemoveAll();
 }
 
 bool CWalkBatch::CListener::OnTaskChanged(ITaskItem* task, int32_t code) {
-    if ((code & kTaskChangedState) != 0)
+    if ((code & kTaskChangedEnd) != 0 && std::this_thread::get_id() != m_batch.m_owner)
         m_batch.Record(task);
     return true;
 }

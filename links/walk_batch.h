@@ -1,14 +1,18 @@
 #pragma once
 // The nodes the walker thread works on at once, each with the transfer task it waits for. The
-// batch listens to those tasks: a task that changes state is recorded and wakes the thread, so
-// that only the nodes whose task moved are looked at again and a finished slot is refilled at
-// once rather than after the slowest transfer of the batch.
+// batch listens to those tasks: a task that reaches an end is recorded and wakes the thread, so
+// that only the nodes whose task ended are looked at again and a finished slot is refilled at
+// once rather than after the slowest transfer of the batch. A task that is only started wakes
+// nobody (the thread's bounded wait still brings the sizes of long transfers up to date), and
+// neither does an end the walker thread makes itself (it completes the tasks it looks at), so
+// the thread is woken about once a file rather than three times.
 //
 // The listener only records and sets an event, as task listeners must; its own small lock is
 // never held while anything else is taken. Only the walker thread uses the batch.
 
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/tasks/task_item.h"
@@ -21,7 +25,8 @@ class CTransferTask;
 
 class CWalkBatch {
 public:
-    CWalkBatch() = default;
+    // Made on the thread that works on the batch.
+    CWalkBatch();
     ~CWalkBatch();
     CWalkBatch(const CWalkBatch&) = delete;
     CWalkBatch& operator=(const CWalkBatch&) = delete;
@@ -41,10 +46,10 @@ public:
     void Remove(size_t index);
     void RemoveAll();
 
-    // Waits until a task of the batch changed state, `stop` is set or `timeoutMs` passed;
+    // Waits until a task of the batch reached an end, `stop` is set or `timeoutMs` passed;
     // false on the time-out.
     bool Wait(CEvent& stop, uint32_t timeoutMs);
-    // The tasks that changed state since the last call, sorted.
+    // The tasks that reached an end since the last call, sorted.
     std::vector<ITaskItem*> TakeChanged();
 
 private:
@@ -62,6 +67,7 @@ private:
     void Record(ITaskItem* task);
 
     std::vector<SEntry> m_entries;
+    const std::thread::id m_owner; // the thread that works on the batch
     CListener m_listener{*this};
     CEvent m_changedEvent{false, false};
     std::mutex m_changedLock;

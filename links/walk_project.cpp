@@ -37,7 +37,10 @@ int32_t CWalkProject::Run() {
     m_statsAtStart.store(m_stats->CountEnded(false));
     CWalkBatch batch;
     while (!IsStopRequested()) {
-        FillBatch(batch);
+        {
+            CFetchWakeScope wakeOnce;
+            FillBatch(batch);
+        }
         if (batch.IsEmpty()) {
             if (EndWalkIfIdle()) {
                 CallOwner(kWalkDone, true);
@@ -170,7 +173,7 @@ bool CWalkProject::FillBatch(CWalkBatch& batch) {
 void CWalkProject::ProcessBatch(CWalkBatch& batch) {
     Retire(batch, true);
     while (!batch.IsEmpty() && !IsStopRequested()) {
-        // Until a task of the batch changes state, a stop is asked or 100 ms passed.
+        // Until a task of the batch reaches an end, a stop is asked or 100 ms passed.
         const bool changed = batch.Wait(GetStopEvent(), kBatchWaitMs);
         if (IsStopRequested())
             return;
@@ -178,9 +181,11 @@ void CWalkProject::ProcessBatch(CWalkBatch& batch) {
     }
 }
 
-// Looks at the nodes whose task changed state (with `all`, at every node), lets go of those
+// Looks at the nodes whose task reached an end (with `all`, at every node), lets go of those
 // that ended and refills the batch.
 void CWalkProject::Retire(CWalkBatch& batch, bool all) {
+    // The fetches that end and start here wake the transfer manager once, as this returns.
+    CFetchWakeScope wakeOnce;
     const std::vector<ITaskItem*> changed = batch.TakeChanged();
     for (size_t i = 0; i < batch.GetCount();) {
         const CWalkBatch::SEntry entry = batch[i];

@@ -328,14 +328,20 @@ void CPropertyMap::Copy(const CPropertyMap& other, bool replace, const IdFilter&
         otherSparse = other.m_sparse;
         taken = other.TakeEntries(filter);
     }
-    CLockScope lock(*this);
     if (replace) {
-        m_sparse = otherSparse;
-        m_entries = std::move(taken);
-    } else {
-        for (auto& [id, value] : taken)
-            m_entries.insert_or_assign(id, std::move(value));
+        ReplaceEntries(std::move(taken), otherSparse);
+        return;
     }
+    CLockScope lock(*this);
+    for (auto& [id, value] : taken)
+        m_entries.insert_or_assign(id, std::move(value));
+    AdvanceStamp();
+}
+
+void CPropertyMap::ReplaceEntries(Entries&& entries, bool sparse) {
+    CLockScope lock(*this);
+    m_sparse = sparse;
+    m_entries = std::move(entries);
     AdvanceStamp();
 }
 

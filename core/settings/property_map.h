@@ -157,6 +157,9 @@ protected:
     bool EraseValue(uint16_t id);
     // A copy of the values that pass `filter`.
     Entries TakeEntries(const IdFilter& filter) const;
+    // Every value becomes those of `entries` (moved in, not copied) and the sparse flag
+    // `sparse`; the stamp advances.
+    void ReplaceEntries(Entries&& entries, bool sparse);
 
 private:
     template <typename Number>

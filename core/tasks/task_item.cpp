@@ -84,7 +84,7 @@ void ITaskItem::Queue() {
         m_state = kTaskQueued;
         ChangedLocked();
     }
-    NotifyStateChanged();
+    NotifyStateChanged(false);
 }
 
 void ITaskItem::Stop() {
@@ -97,7 +97,7 @@ void ITaskItem::Stop() {
         m_result = kResultStopped;
         ChangedLocked();
     }
-    NotifyStateChanged();
+    NotifyStateChanged(true);
 }
 
 void ITaskItem::Complete() {
@@ -109,7 +109,7 @@ void ITaskItem::Complete() {
         m_state = kTaskCompleted;
         ChangedLocked();
     }
-    NotifyStateChanged();
+    NotifyStateChanged(true);
 }
 
 void ITaskItem::Run() {
@@ -211,7 +211,7 @@ void ITaskItem::OnThreadEnd() {
         m_worker = 0;
         ChangedLocked();
     }
-    NotifyStateChanged();
+    NotifyStateChanged(true);
 }
 
 int32_t ITaskItem::GetState() {
@@ -299,11 +299,11 @@ int64_t ITaskItem::NowMs() {
     return m_clock.load()->GetMillisecondsSinceStart();
 }
 
-void ITaskItem::NotifyStateChanged() {
+void ITaskItem::NotifyStateChanged(bool ended) {
     if (ITaskOwner* owner = m_owner.load()) {
         owner->OnTaskStateChanged(this);
     }
-    NotifyListeners(kTaskChangedState);
+    NotifyListeners(ended ? kTaskChangedState | kTaskChangedEnd : kTaskChangedState);
 }
 
 } // namespace tollaven

@@ -57,6 +57,9 @@ enum ETaskOperation : int32_t {
 // Listener codes; listeners test them as bits.
 enum ETaskChange : int32_t {
     kTaskChangedState = 1, // state or result code
+    // Always with 1: the task reached an end (its run ended, or it was stopped or completed),
+    // so a listener that waits for ends need not read the state of every change.
+    kTaskChangedEnd = 2,
     kTaskChangedProgress = 4,
     kTaskRequestReplaced = 32,
     kTaskRequestReplacedWithLog = 48, // and a new log was made for it
@@ -220,8 +223,9 @@ private:
     // Both with the state lock held.
     int64_t GetRetryDelayLeftLocked();
     void ChangedLocked() { m_changed.notify_all(); }
-    // Tells the owner and the listeners (code 1) of a state change; no task lock held.
-    void NotifyStateChanged();
+    // Tells the owner and the listeners (code 1, with kTaskChangedEnd for an end) of a state
+    // change; no task lock held.
+    void NotifyStateChanged(bool ended);
 
     std::atomic<int32_t> m_refCount{1};
     uint32_t m_id = 0;

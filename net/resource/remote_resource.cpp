@@ -28,19 +28,23 @@ CRemoteResource::CRemoteResource(const CRemoteResource& other) : CPropertyMap(fa
 CRemoteResource& CRemoteResource::operator=(const CRemoteResource& other) {
     if (&other == this)
         return *this;
-    CPropertyMap values;
+    // Taken under the other resource's lock alone and stored under this one's alone; the values
+    // are copied once and moved in, as a task's request is copied for every fetched file.
+    Entries values;
+    bool sparse = true;
     CServerAddress address;
     std::string localPath;
     std::string remotePath;
     {
         CLockScope lock(other);
-        values.Copy(other, true);
+        values = other.TakeEntries({});
+        sparse = other.IsSparse();
         address = other.m_address;
         localPath = other.m_localPath;
         remotePath = other.m_remotePath;
     }
     CLockScope lock(*this);
-    Copy(values, true);
+    ReplaceEntries(std::move(values), sparse);
     m_address = std::move(address);
     m_localPath = std::move(localPath);
     m_remotePath = std::move(remotePath);

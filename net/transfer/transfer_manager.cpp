@@ -73,6 +73,13 @@ void CTransferManager::Wake() {
         m_wake.Set();
 }
 
+void CTransferManager::WakeIfRoom() {
+    // Read after the tasks were queued: a run that ended before counts no more, and one that
+    // ends after passes and finds them.
+    if (m_queue->GetOpenCount() < ReadLimit(kSettingMaxConnects))
+        Wake();
+}
+
 bool CTransferManager::PassOnWorker() {
     // Never waits: while another pass is under way the scheduler is woken as ever.
     std::unique_lock lock(m_passLock, std::try_to_lock);

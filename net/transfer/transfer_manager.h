@@ -58,6 +58,11 @@ public:
     virtual void AddTask(ITaskItem* task);
     // Makes the scheduler pass at once.
     void Wake() override;
+    // Wake for tasks just queued, made only when a connection is free: while every connection
+    // is taken nothing can start before a run ends, and the end of every run makes a pass
+    // anyway. The walker queues a file for every one that ends, and would otherwise wake the
+    // scheduler thread for each.
+    void WakeIfRoom();
     // Starts the scheduler thread.
     virtual void Start();
     // Stops every task and waits for their workers, then stops the scheduler thread, which

@@ -124,37 +124,42 @@ struct SOperationCase {
     char operation; // 'Q'ueue, 'S'top, 'C'omplete
     ETaskState expectedState;
     int32_t expectedResult;
-    bool told; // the owner and the listeners hear of a change
+    // What the listeners hear (0: nothing, and the owner hears nothing either): a change, and
+    // whether it is an end.
+    int32_t told;
 };
+
+constexpr int32_t kChange = kTaskChangedState;
+constexpr int32_t kEnd = kTaskChangedState | kTaskChangedEnd;
 
 TEST_F(TaskItemTest, QueueStopAndCompleteFollowTheStateTable) {
     const SOperationCase cases[] = {
-        {kTaskNew, 'Q', kTaskQueued, 0, true},
-        {kTaskStopped, 'Q', kTaskQueued, kResultStopped, true},
-        {kTaskQueued, 'Q', kTaskQueued, 0, false},
-        {kTaskRunning, 'Q', kTaskRunning, 0, false},
-        {kTaskFinished, 'Q', kTaskQueued, 0, true},
-        {kTaskCompleted, 'Q', kTaskCompleted, 0, false},
+        {kTaskNew, 'Q', kTaskQueued, 0, kChange},
+        {kTaskStopped, 'Q', kTaskQueued, kResultStopped, kChange},
+        {kTaskQueued, 'Q', kTaskQueued, 0, 0},
+        {kTaskRunning, 'Q', kTaskRunning, 0, 0},
+        {kTaskFinished, 'Q', kTaskQueued, 0, kChange},
+        {kTaskCompleted, 'Q', kTaskCompleted, 0, 0},
 
-        {kTaskNew, 'S', kTaskNew, 0, false},
-        {kTaskStopped, 'S', kTaskStopped, kResultStopped, false},
-        {kTaskQueued, 'S', kTaskStopped, kResultStopped, true},
-        {kTaskRunning, 'S', kTaskStopped, kResultStopped, true},
-        {kTaskFinished, 'S', kTaskFinished, 0, false},
-        {kTaskCompleted, 'S', kTaskCompleted, 0, false},
+        {kTaskNew, 'S', kTaskNew, 0, 0},
+        {kTaskStopped, 'S', kTaskStopped, kResultStopped, 0},
+        {kTaskQueued, 'S', kTaskStopped, kResultStopped, kEnd},
+        {kTaskRunning, 'S', kTaskStopped, kResultStopped, kEnd},
+        {kTaskFinished, 'S', kTaskFinished, 0, 0},
+        {kTaskCompleted, 'S', kTaskCompleted, 0, 0},
 
-        {kTaskNew, 'C', kTaskCompleted, 0, true},
-        {kTaskStopped, 'C', kTaskCompleted, kResultStopped, true},
-        {kTaskQueued, 'C', kTaskCompleted, 0, true},
-        {kTaskRunning, 'C', kTaskCompleted, 0, true},
-        {kTaskFinished, 'C', kTaskCompleted, 0, true},
-        {kTaskCompleted, 'C', kTaskCompleted, 0, false},
+        {kTaskNew, 'C', kTaskCompleted, 0, kEnd},
+        {kTaskStopped, 'C', kTaskCompleted, kResultStopped, kEnd},
+        {kTaskQueued, 'C', kTaskCompleted, 0, kEnd},
+        {kTaskRunning, 'C', kTaskCompleted, 0, kEnd},
+        {kTaskFinished, 'C', kTaskCompleted, 0, kEnd},
+        {kTaskCompleted, 'C', kTaskCompleted, 0, 0},
     };
     for (const SOperationCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "from " << c.from << " op " << c.operation);
         STaskRef task(MakeTaskIn(c.from));
         const int ownerBefore = m_owner.calls.load();
-        const int listenerBefore = m_listener.CountOf(kTaskChangedState);
+        const size_t listenerBefore = m_listener.Codes().size();
         switch (c.operation) {
         case 'Q':
             task->Queue();
@@ -168,8 +173,9 @@ TEST_F(TaskItemTest, QueueStopAndCompleteFollowTheStateTable) {
         }
         EXPECT_EQ(task->GetState(), c.expectedState);
         EXPECT_EQ(task->GetResult(), c.expectedResult);
-        EXPECT_EQ(m_owner.calls.load() - ownerBefore, c.told ? 1 : 0);
-        EXPECT_EQ(m_listener.CountOf(kTaskChangedState) - listenerBefore, c.told ? 1 : 0);
+        EXPECT_EQ(m_owner.calls.load() - ownerBefore, c.told != 0 ? 1 : 0);
+        EXPECT_EQ(m_listener.CodesSince(listenerBefore),
+                  c.told != 0 ? std::vector<int32_t>{c.told} : std::vector<int32_t>{});
         if (c.from == kTaskRunning) {
             EndRun(task.task);
         }
@@ -205,7 +211,13 @@ TEST_F(TaskItemTest, TheEndOfARunSettlesStateAndResult) {
             task->Complete();
         }
         const int ownerBefore = m_owner.calls.load();
+        const size_t listenerBefore = m_listener.Codes().size();
         EndRun(task.task);
+        // The run's end is an end for the listeners even after a stop or completion; the result
+        // the run set before is a change only.
+        const std::vector<int32_t> heard =
+            c.runResult != 0 ? std::vector<int32_t>{kChange, kEnd} : std::vector<int32_t>{kEnd};
+        EXPECT_EQ(m_listener.CodesSince(listenerBefore), heard);
         EXPECT_EQ(task->GetState(), c.expectedState);
         EXPECT_EQ(task->GetResult(), c.expectedResult);
         EXPECT_FALSE(task->HasThread());
@@ -270,7 +282,9 @@ TEST_F(TaskItemTest, StartRunsTheTaskOnceAndWakesTheContext) {
     const int listenerBefore = m_listener.CountOf(kTaskChangedState);
     ASSERT_TRUE(task->Start(&m_pool, &context));
     EXPECT_EQ(task->GetState(), kTaskRunning);
+    // Running is a change, not an end.
     EXPECT_EQ(m_listener.CountOf(kTaskChangedState) - listenerBefore, 1);
+    EXPECT_EQ(m_listener.Codes().back(), kTaskChangedState);
     // A second start while the worker is attached changes nothing.
     EXPECT_TRUE(task->Start(&m_pool, &context));
     task->gate.Set();

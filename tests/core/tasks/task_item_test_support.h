@@ -2,6 +2,7 @@
 // Small doubles for the task tests: a task whose run the test controls, a recording listener,
 // owner and context, a clock moved by hand and a stop signal raised by hand.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -112,6 +113,12 @@ public:
     std::vector<int32_t> Codes() {
         std::lock_guard lock(m_mutex);
         return m_codes;
+    }
+    // The codes heard after the first `first`.
+    std::vector<int32_t> CodesSince(size_t first) {
+        std::lock_guard lock(m_mutex);
+        return {m_codes.begin() + static_cast<std::ptrdiff_t>(std::min(first, m_codes.size())),
+                m_codes.end()};
     }
     int CountOf(int32_t code) {
         std::lock_guard lock(m_mutex);

@@ -353,12 +353,17 @@ protected:
         m_manager->Release();
     }
 
-    CGateTask* Add(const std::string& host) {
+    // Queues a task of `host` and wakes the manager (only when a connection is free with
+    // `ifRoom`).
+    CGateTask* Add(const std::string& host, bool ifRoom = false) {
         m_tasks.push_back(MakeTask(host));
         CGateTask* task = m_tasks.back().get();
         m_manager->AddTask(task);
         task->Queue();
-        m_manager->Wake();
+        if (ifRoom)
+            m_manager->WakeIfRoom();
+        else
+            m_manager->Wake();
         return task;
     }
     int CountRunning() {
@@ -462,6 +467,22 @@ TEST_F(TransferManagerTest, StopEndsEveryTaskAndTheScheduler) {
     EXPECT_TRUE(m_manager->IsStopRequested());
     for (auto& task : m_tasks)
         EXPECT_EQ(task->GetState(), kTaskStopped);
+}
+
+// A wake only for room: tasks start while a connection is free, and one queued while every
+// connection is taken is started by the end of a run.
+TEST_F(TransferManagerTest, WakeIfRoomStartsTasksWhileThereIsRoomAndARunsEndStartsTheRest) {
+    SetLimits(2, 2);
+    m_manager->Start();
+    CGateTask* first = Add("http://a", true);
+    CGateTask* second = Add("http://b", true);
+    ASSERT_TRUE(first->started.Wait(kLongWaitMs));
+    ASSERT_TRUE(second->started.Wait(kLongWaitMs));
+    CGateTask* third = Add("http://c", true);
+    EXPECT_FALSE(third->started.Wait(50));
+    first->gate.Set();
+    ASSERT_TRUE(third->started.Wait(kLongWaitMs));
+    EXPECT_EQ(CountRunning(), 2);
 }
 
 // Runs that end at once make the next pass on their own worker, racing the scheduler's passes,

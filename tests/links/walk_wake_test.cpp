@@ -1,0 +1,121 @@
+// How the walker thread and the transfer manager wake each other: the batch wakes the walker for
+// the ends of other threads only, and the fetches of one pass wake the manager once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/remote_link_item.h"
+#include "links/walk_batch.h"
+#include "net/transfer/transfer_task.h"
+#include "tests/links/walk_test_support.h"
+
+namespace tollaven {
+namespace {
+
+// A manager that never starts a task and counts its wakes.
+class CCountingManager : public CTransferManager {
+public:
+    void Wake() override { wakes.fetch_add(1); }
+    std::atomic<int> wakes{0};
+};
+
+class WalkWakeTest : public testing::CWalkFixture {
+protected:
+    void SetUp() override {
+        CWalkFixture::SetUp();
+        SetFetchServices({m_counting, &m_broker});
+    }
+    void TearDown() override {
+        SetFetchServices({m_manager, &m_broker});
+        CWalkFixture::TearDown();
+        m_counting->Stop();
+        m_counting->Release();
+    }
+
+    // A Waiting node, fetched whole, not in any tree, with its local file in "dl".
+    CRemoteLinkItem* MakeNode(const std::string& name) {
+        CSiteItem* site = MakeSite("http://127.0.0.1:1/", kDownloadKindSite);
+        CRemoteLinkItem* node = CRemoteLinkItem::Create(site, false, m_project);
+        node->SetUrl("http://127.0.0.1:1/" + name);
+        node->SetLocalPath((m_folder / "dl" / name).string());
+        node->ChangeFlags(kLinkItemFullDownload, 0);
+        node->SetStatus(kLinkStatusWaiting);
+        m_held.push_back(node);
+        return node;
+    }
+
+    CCountingManager* m_counting = new CCountingManager();
+};
+
+TEST_F(WalkWakeTest, TheBatchIsWokenOnlyByEndsThatOtherThreadsMake) {
+    CRemoteLinkItem* node = MakeNode("a.bin");
+    node->StartFetch();
+    ASSERT_EQ(node->GetStatus(), kLinkStatusProcessing);
+    CTransferTask* task = node->GetTask(false);
+    ASSERT_NE(task, nullptr);
+    CWalkBatch batch;
+    node->AddRef();
+    batch.Add(node);
+    const struct {
+        const char* name;
+        int32_t code;
+        bool otherThread;
+        bool recorded;
+    } cases[] = {
+        {"started elsewhere", kTaskChangedState, true, false},
+        {"progress elsewhere", kTaskChangedProgress, true, false},
+        {"ended here", kTaskChangedState | kTaskChangedEnd, false, false},
+        {"ended elsewhere", kTaskChangedState | kTaskChangedEnd, true, true},
+    };
+    CEvent stop(true, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherThread)
+            std::thread([&] { task->NotifyListeners(c.code); }).join();
+        else
+            task->NotifyListeners(c.code);
+        EXPECT_EQ(batch.Wait(stop, 0), c.recorded);
+        EXPECT_EQ(batch.TakeChanged(),
+                  c.recorded ? std::vector<ITaskItem*>{task} : std::vector<ITaskItem*>{});
+    }
+    batch.RemoveAll();
+    node->Stop(true);
+}
+
+TEST_F(WalkWakeTest, FetchesInAWakeScopeWakeTheManagerOnceWhenItEnds) {
+    MakeNode("alone.bin")->StartFetch();
+    EXPECT_EQ(m_counting->wakes.load(), 1);
+    {
+        CFetchWakeScope outer;
+        MakeNode("b.bin")->StartFetch();
+        {
+            CFetchWakeScope inner;
+            MakeNode("c.bin")->StartFetch();
+        }
+        WakeFetchManager();
+        EXPECT_EQ(m_counting->wakes.load(), 1);
+    }
+    EXPECT_EQ(m_counting->wakes.load(), 2);
+    // Nothing held back: the end of a scope wakes nobody.
+    { CFetchWakeScope idle; }
+    EXPECT_EQ(m_counting->wakes.load(), 2);
+}
+
+TEST_F(WalkWakeTest, AQuestionLetsTheFetchesQueuedBeforeItStart) {
+    CFetchWakeScope scope;
+    MakeNode("queued.bin")->StartFetch();
+    EXPECT_EQ(m_counting->wakes.load(), 0);
+    // A local file is there: the question is asked (and, with nobody to answer, skipped).
+    CRemoteLinkItem* asking = MakeNode("there.bin");
+    asking->SetSize(5, 1);
+    asking->StartFetch();
+    EXPECT_EQ(asking->GetStatus(), kLinkStatusStopped);
+    EXPECT_EQ(m_counting->wakes.load(), 1);
+}
+
+} // namespace
+} // namespace tollaven
