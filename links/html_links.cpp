@@ -46,7 +46,7 @@ std::string_view TrimBlanks(std::string_view text) {
 class CElementLinks {
 public:
     CElementLinks(ILinkSink& sink, uint32_t mask, intptr_t context)
-        : m_sink(sink), m_mask(mask), m_context(context) {}
+        : m_sink(sink), m_mask(mask), m_parentContext(context), m_context(context) {}
 
     // Reports the element's links; the context for its children.
     intptr_t Report(const CTagNode& element) {
@@ -138,7 +138,8 @@ private:
     void ReportValue(int32_t kind, std::string_view value) {
         if (kind <= 0 || (m_mask & (1u << (kind - 1))) == 0 || value.empty())
             return;
-        m_context = m_sink.OnLink(kind, value, *m_element, m_context);
+        // Every link of the element gets its parent's context; the children get the last answer.
+        m_context = m_sink.OnLink(kind, value, *m_element, m_parentContext);
     }
 
     // An OBJECT without SRC names its file in <param name="Local" value="...">; both names as
@@ -189,6 +190,7 @@ private:
 
     ILinkSink& m_sink;
     const uint32_t m_mask;
+    const intptr_t m_parentContext;
     intptr_t m_context;
     const CTagNode* m_element = nullptr;
 };

@@ -159,7 +159,7 @@ intptr_t CLinkCollector::OnLink(int32_t kind, std::string_view value, const CTag
 int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view markup, int32_t column,
                                     int32_t line, int32_t kind, std::string_view formText) {
     const bool ignoreEmpty = m_siteItem != nullptr && m_siteItem->GetFilter().GetIgnoreEmpty();
-    if ((link.empty() && !ignoreEmpty) || kind == kLinkKindAName)
+    if ((link.empty() && ignoreEmpty) || kind == kLinkKindAName)
         return 0;
     const int32_t downloadKind = DownloadKind();
     if (kind == kLinkKindFormAction && IsDownloadingKind(downloadKind))
