@@ -18,11 +18,10 @@
 #include "links/link_collector.h"
 #include "links/link_files.h"
 #include "links/link_item.h"
+#include "links/remote_link_item.h"
 #include "links/site_item.h"
 #include "links/walk_project.h"
 #include "net/ftp/ftp_listing.h"
-#include "net/resource/remote_resource.h"
-#include "net/transfer/transfer_task.h"
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
@@ -56,18 +55,14 @@ private:
     CWorkerThread& m_thread;
 };
 
-// Where the page was served from, when a redirect within its host moved it: its links are
+// Where the page was served from, when a redirect within its server moved it: its links are
 // relative to that address, as a browser reads them. Empty otherwise.
 std::string ServedAddress(CLinkItem& node) {
-    CTransferTask* task = node.GetTask(true);
-    if (task == nullptr)
+    auto* remote = dynamic_cast<CRemoteLinkItem*>(&node);
+    if (remote == nullptr)
         return {};
-    CRemoteResource request;
-    task->GetRequest(request);
-    task->Release();
-    const std::string served = request.GetRequestUrl(true, false, false);
-    const std::string url = node.GetUrl();
-    if (served.empty() || served == url || !CompareUrls(url, served, false, false))
+    const std::string served = remote->GetServedUrl();
+    if (served.empty() || !CompareUrls(node.GetUrl(), served, false, false))
         return {};
     return served;
 }
@@ -125,7 +120,7 @@ bool IsSniffedType(int32_t type) {
 
 // Reads the content of a file typed UNKNOWN .. FTPLIST into `text`; false with the node made
 // Broken when it cannot be read. A file above the parse limit gives an empty text and a note.
-bool ReadContent(CLinkItem& node, std::string& text) {
+bool ReadContent(CLinkItem& node, std::string& text, bool& page) {
     CLocalFile file;
     if (!file.Open(node.GetLocalPath(), kOpenReadOnly | kOpenBinary)) {
         node.SetBroken(file.GetLastError());
@@ -135,14 +130,18 @@ bool ReadContent(CLinkItem& node, std::string& text) {
     if (IsSniffedType(type)) {
         char head[kSniffBytes];
         const int32_t got = file.Read(head, kSniffBytes);
-        if (got <= 0 ||
-            ToAsciiLower(std::string_view(head, static_cast<size_t>(got))).find("<html>") ==
-                std::string::npos)
+        const std::string_view start(head, static_cast<size_t>(got > 0 ? got : 0));
+        // An XML document served as text (PAD files come as text/xml) is read for its links too,
+        // keeping its type.
+        const bool xml = StartsAsXml(start);
+        if (!xml && ToAsciiLower(start).find("<html>") == std::string::npos)
             return true;
-        node.SetType(kLinkTypeHtml);
+        if (!xml)
+            node.SetType(kLinkTypeHtml);
         type = kLinkTypeHtml;
         file.SeekTo(0);
     }
+    page = type == kLinkTypeHtml;
     if (type != kLinkTypeHtml && type != kLinkTypeFtpList && type != kLinkTypeUrlList)
         return true;
     const int64_t length = file.GetLength();
@@ -196,10 +195,11 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     } else if (downloadKind != kDownloadKindFile && downloadKind != kDownloadKindMyComputer &&
                type >= kLinkTypeText && type <= kLinkTypeFtpList) {
         std::string text;
-        if (!ReadContent(*node, text))
+        bool page = false;
+        if (!ReadContent(*node, text, page))
             return;
         if (!text.empty() && !stop.IsStopRequested()) {
-            switch (node->GetType()) {
+            switch (page ? kLinkTypeHtml : node->GetType()) {
             case kLinkTypeHtml:
                 ReadPageLinks(text, collector, stop);
                 break;

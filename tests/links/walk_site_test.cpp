@@ -1,0 +1,153 @@
+// Sites walked end to end against nginx on loopback: a fixture site with every kind of link is
+// mirrored through the walker, the transfer manager and the HTTP session, and hostile pages
+// never make the walk write outside its folder or run for ever.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/url/link_type.h"
+#include "links/link_status.h"
+#include "tests/links/walk_test_support.h"
+#include "tests/peers/nginx_peer.h"
+
+namespace tollaven {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CNginxPeer;
+using testing::ReadFile;
+
+class WalkSiteTest : public testing::CWalkFixture {
+protected:
+    bool StartSite(const std::string& serverConfig = "") {
+        if (!CNginxPeer::IsInstalled())
+            return false;
+        return m_nginx.Start(serverConfig);
+    }
+    // One line per node: address (with the port as "PORT"), status, type, link kind, category,
+    // level and occurrence.
+    std::vector<std::string> Tree() {
+        std::vector<std::string> lines;
+        const std::string origin = m_nginx.Url("");
+        for (CLinkItem* node : Nodes()) {
+            std::string address = node->GetAddress();
+            if (address.starts_with(origin))
+                address = address.substr(origin.size());
+            lines.push_back(address + " " + std::string(GetLinkStatusName(node->GetStatus())) +
+                            " " + std::string(GetLinkTypeName(node->GetType())) + " " +
+                            std::to_string(node->GetLinkKind()) + " " +
+                            std::to_string(node->GetCategory()) + " " +
+                            std::to_string(node->GetLevel()) + " " +
+                            std::to_string(node->GetOccurrence()));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    // Every regular file below the folder, by its path inside it.
+    static std::set<std::string> FilesBelow(const fs::path& folder) {
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_directory())
+                files.insert(fs::relative(entry.path(), folder).string());
+        }
+        return files;
+    }
+
+    CNginxPeer m_nginx;
+};
+
+TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
+    if (!StartSite())
+        TOLLAVEN_MISSING_PEER("nginx");
+    const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
+    const std::string command = "python3 '" + std::string(source != nullptr ? source : ".") +
+                                "/tests/links/make_fixture_site.py' '" + m_nginx.DocumentRoot() +
+                                "' 127.0.0.1:" + std::to_string(m_nginx.Port());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    CSiteItem* site = MakeSite(m_nginx.Url("/index.html"), kDownloadKindSite);
+    site->SetInt(kSiteRecursion, 3);
+    EXPECT_EQ(Walk(site), kWalkDone);
+
+    // Address, status, type, link kind, category, level, occurrence. The FORM and the mail link
+    // are left out by a site download's filter; "#top" names the page itself.
+    const std::vector<std::string> expected{
+        " Not supported SCRIPT 1 4 1 1",
+        "/dir/page2.html Downloaded & Parsed HTML 1 1 1 1",
+        "/dir/page3.html Downloaded & Parsed HTML 1 1 1 1",
+        "/dl/tool.zip Is External ARCHIVE 0 3 2 1",
+        // Served from "/folder/" after a 301: its link is read against that address.
+        "/folder Downloaded & Parsed HTML 1 1 1 1",
+        "/folder/inner.html Downloaded & Parsed HTML 1 1 2 1",
+        "/frame1.html Downloaded & Parsed HTML 8 1 2 1",
+        "/frame2.html Downloaded & Parsed HTML 8 1 2 1",
+        "/frames.html Downloaded & Parsed HTML 1 1 1 1",
+        "/help.hhp Downloaded & Parsed URLLIST 1 1 1 1",
+        "/help/start.htm Downloaded & Parsed HTML 0 1 2 1",
+        "/help/topic.htm Downloaded & Parsed HTML 0 1 2 1",
+        "/img/back.gif Downloaded & Parsed IMAGE 19 1 1 1",
+        "/img/logo.png Downloaded & Parsed IMAGE 3 1 1 1",
+        "/img/logo.png Downloaded & Parsed IMAGE 3 1 2 2",
+        "/index.html Downloaded & Parsed HTML 0 1 0 1",
+        "/index.html Downloaded & Parsed HTML 1 1 2 2",
+        "/links.url Downloaded & Parsed URLLIST 1 1 1 1",
+        "/listed.html Downloaded & Parsed HTML 0 1 2 1",
+        "/missing.html Broken HTML 1 1 1 1",
+        "/more.urls Downloaded & Parsed URLLIST 1 1 1 1",
+        "/pad.xml Downloaded & Parsed HTML 1 1 1 1",
+        "/page1.html Downloaded & Parsed HTML 1 1 1 1",
+        "/page1.html Downloaded & Parsed HTML 1 1 1 2",
+        "/q.html?a=1&b=2 Downloaded & Parsed HTML 1 1 1 1",
+        "/q.html?a=1&b=3 Downloaded & Parsed HTML 1 1 1 1",
+        "/refreshed.html Downloaded & Parsed HTML 24 1 1 1",
+        // A shortcut's base on a remote page makes its links external.
+        "/short/target.html Is External HTML 0 3 2 1",
+        "/style.css Downloaded & Parsed HTML 4 1 1 1",
+        "http://elsewhere.invalid/x.html Is External HTML 1 2 1 1",
+    };
+    EXPECT_EQ(Tree(), expected);
+
+    // Each saved file holds the bytes the server has for its address.
+    const std::map<std::string, std::string> saved{
+        {"dir/page2.html", "dir/page2.html"},
+        {"dir/page3.html", "dir/page3.html"},
+        {"folder/[default].html", "folder/index.html"},
+        {"folder/inner.html", "folder/inner.html"},
+        {"frame1.html", "frame1.html"},
+        {"frame2.html", "frame2.html"},
+        {"frames.html", "frames.html"},
+        {"help.hhp", "help.hhp"},
+        {"help/start.htm", "help/start.htm"},
+        {"help/topic.htm", "help/topic.htm"},
+        {"img/back.gif", "img/back.gif"},
+        {"img/logo.png", "img/logo.png"},
+        {"index.html", "index.html"},
+        {"links.url", "links.url"},
+        {"listed.html", "listed.html"},
+        {"more.urls", "more.urls"},
+        {"pad.xml", "pad.xml"},
+        {"page1.html", "page1.html"},
+        {"q.html_a=1&b=2", "q.html"},
+        {"q.html_a=1&b=3", "q.html"},
+        {"refreshed.html", "refreshed.html"},
+        {"style.css", "style.css"},
+    };
+    const std::string hostFolder = "127.0.0.1_" + std::to_string(m_nginx.Port());
+    std::set<std::string> expectedFiles;
+    for (const auto& [local, served] : saved) {
+        expectedFiles.insert(hostFolder + "/" + local);
+        EXPECT_EQ(ReadFile(m_folder / "dl" / hostFolder / local),
+                  ReadFile(m_nginx.DocumentRoot() + "/" + served))
+            << local;
+    }
+    EXPECT_EQ(FilesBelow(m_folder / "dl"), expectedFiles);
+}
+
+} // namespace
+} // namespace tollaven
