@@ -149,5 +149,84 @@ TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
     EXPECT_EQ(FilesBelow(m_folder / "dl"), expectedFiles);
 }
 
+TEST_F(WalkSiteTest, HostilePagesNeverLeadOutOfTheFolder) {
+    if (!StartSite("location = /redir { return 301 /../../escaped.html; }"))
+        TOLLAVEN_MISSING_PEER("nginx");
+    std::string index = "<html><body>";
+    for (const char* link :
+         {"../../../x.html", "%2e%2e/%2e%2e/y.html", "..\\..\\z.html", "/a/./../../w.html",
+          "%0d%0aSet-Cookie:%20x=1.html", "nul%00.html", "file:///etc/passwd", "/redir", "big.html",
+          "deep.html", "many.html", "loop1.html"})
+        index += "<a href=\"" + std::string(link) + "\">x</a>";
+    index += "<a href=\"" + std::string(300, 'n') + ".html\">long</a></body></html>";
+    m_nginx.WriteFile("index.html", index);
+    for (const char* name : {"x.html", "y.html", "z.html", "w.html", "escaped.html"})
+        m_nginx.WriteFile(name, "<html>ok</html>");
+    m_nginx.WriteFile(std::string(300, 'n') + ".html", "<html>long</html>");
+    // 40 MiB of links: above what is parsed.
+    std::string big;
+    while (big.size() < (size_t{40} << 20))
+        big += "<a href=\"never.html\">never</a>\n";
+    m_nginx.WriteFile("big.html", big);
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<div>";
+    m_nginx.WriteFile("deep.html", deep + "<a href=\"x.html\">x</a>");
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "<a href=\"m" + std::to_string(i % 10) + ".html\">m</a>";
+    m_nginx.WriteFile("many.html", many);
+    for (int i = 0; i < 10; ++i)
+        m_nginx.WriteFile("m" + std::to_string(i) + ".html", "<html>m</html>");
+    m_nginx.WriteFile("loop1.html", "<meta http-equiv=refresh content=\"0;url=loop2.html\">");
+    m_nginx.WriteFile("loop2.html", "<meta http-equiv=refresh content=\"0;url=loop1.html\">");
+
+    fs::create_directories(m_folder / "sentinel");
+    const std::set<std::string> before = FilesBelow(m_folder);
+    CSiteItem* site = MakeSite(m_nginx.Url("/index.html"), kDownloadKindSite);
+    site->SetInt(kSiteRecursion, 5);
+    EXPECT_EQ(Walk(site), kWalkDone);
+
+    for (CLinkItem* node : Nodes()) {
+        const int32_t status = node->GetStatus();
+        EXPECT_TRUE(status != kLinkStatusWaiting && status != kLinkStatusProcessing &&
+                    status != kLinkStatusParsing)
+            << node->GetAddress() << " " << GetLinkStatusName(status);
+        const std::string local = node->GetLocalPath();
+        if (!local.empty()) {
+            EXPECT_TRUE(local.starts_with((m_folder / "dl").string() + "/")) << local;
+            EXPECT_EQ(local.find("/../"), std::string::npos) << local;
+        }
+        if (node->GetUrl() == m_nginx.Url("/big.html")) {
+            EXPECT_EQ(node->GetStatus(), kLinkStatusParsed);
+            EXPECT_EQ(node->GetChildCount(), 0);
+            EXPECT_FALSE(node->GetNote().empty());
+        }
+        if (node->GetUrl() == m_nginx.Url("/many.html")) {
+            // Each link is a node; ten addresses are fetched, the rest are their duplicates.
+            std::set<std::string> fetched;
+            for (int i = 0; i < node->GetChildCount(); ++i) {
+                auto* child = static_cast<CLinkItem*>(node->GetChild(i, false));
+                if (child->IsPrimary())
+                    fetched.insert(child->GetUrl());
+            }
+            EXPECT_EQ(fetched.size(), 10u);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(m_folder / "sentinel"));
+    // Nothing new outside the download folder.
+    std::set<std::string> after;
+    for (const std::string& file : FilesBelow(m_folder)) {
+        if (!file.starts_with("dl/"))
+            after.insert(file);
+    }
+    std::set<std::string> beforeOutside;
+    for (const std::string& file : before) {
+        if (!file.starts_with("dl/"))
+            beforeOutside.insert(file);
+    }
+    EXPECT_EQ(after, beforeOutside);
+}
+
 } // namespace
 } // namespace tollaven
