@@ -35,6 +35,36 @@ enum ELinkElement : int {
     kElementMeta,
 };
 
+// The elements whose links are attributes read one by one, in the order they are reported.
+struct SAttributeLink {
+    int element;
+    int32_t kind;
+    std::string_view attribute;
+};
+
+constexpr SAttributeLink kAttributeLinks[] = {
+    {kElementImg, kLinkKindImgSrc, "SRC"},
+    {kElementLink, kLinkKindLinkHref, "HREF"},
+    {kElementArea, kLinkKindAreaHref, "HREF"},
+    {kElementForm, kLinkKindFormAction, "ACTION"},
+    {kElementInput, kLinkKindInputSrc, "SRC"},
+    {kElementFrame, kLinkKindFrameSrc, "SRC"},
+    {kElementIframe, kLinkKindIframeSrc, "SRC"},
+    {kElementLayer, kLinkKindLayerBackground, "BACKGROUND"},
+    {kElementLayer, kLinkKindLayerSrc, "SRC"},
+    {kElementIlayer, kLinkKindIlayerBackground, "BACKGROUND"},
+    {kElementIlayer, kLinkKindIlayerSrc, "SRC"},
+    {kElementScript, kLinkKindScriptSrc, "SRC"},
+    {kElementEmbed, kLinkKindEmbedSrc, "SRC"},
+    {kElementApplet, kLinkKindAppletArchive, "ARCHIVE"},
+    {kElementApplet, kLinkKindAppletCodebase, "CODEBASE"},
+    {kElementBody, kLinkKindBodyBackground, "BACKGROUND"},
+    {kElementTable, kLinkKindTableBackground, "BACKGROUND"},
+    {kElementTd, kLinkKindTdBackground, "BACKGROUND"},
+    {kElementTh, kLinkKindThBackground, "BACKGROUND"},
+    {kElementBgsound, kLinkKindBgsoundSrc, "SRC"},
+};
+
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsAsciiSpace(text.front()))
         text.remove_prefix(1);
@@ -51,74 +81,25 @@ public:
     // Reports the element's links; the context for its children.
     intptr_t Report(const CTagNode& element) {
         m_element = &element;
-        switch (GetLinkTagIndex(element.GetName())) {
+        const int row = GetLinkTagIndex(element.GetName());
+        switch (row) {
         case kElementA:
             if (!ReportAttribute(kLinkKindAHref, "HREF") &&
                 !ReportAttribute(kLinkKindAHref, "XHREF"))
                 ReportAttribute(kLinkKindAName, "NAME");
             break;
-        case kElementImg:
-            ReportAttribute(kLinkKindImgSrc, "SRC");
-            break;
-        case kElementLink:
-            ReportAttribute(kLinkKindLinkHref, "HREF");
-            break;
-        case kElementArea:
-            ReportAttribute(kLinkKindAreaHref, "HREF");
-            break;
-        case kElementForm:
-            ReportAttribute(kLinkKindFormAction, "ACTION");
-            break;
-        case kElementInput:
-            ReportAttribute(kLinkKindInputSrc, "SRC");
-            break;
-        case kElementFrame:
-            ReportAttribute(kLinkKindFrameSrc, "SRC");
-            break;
-        case kElementIframe:
-            ReportAttribute(kLinkKindIframeSrc, "SRC");
-            break;
-        case kElementLayer:
-            ReportAttribute(kLinkKindLayerBackground, "BACKGROUND");
-            ReportAttribute(kLinkKindLayerSrc, "SRC");
-            break;
-        case kElementIlayer:
-            ReportAttribute(kLinkKindIlayerBackground, "BACKGROUND");
-            ReportAttribute(kLinkKindIlayerSrc, "SRC");
-            break;
-        case kElementScript:
-            ReportAttribute(kLinkKindScriptSrc, "SRC");
-            break;
-        case kElementEmbed:
-            ReportAttribute(kLinkKindEmbedSrc, "SRC");
-            break;
         case kElementObject:
             if (!ReportAttribute(kLinkKindObjectSrc, "SRC"))
                 ReportObjectParam(element);
-            break;
-        case kElementApplet:
-            ReportAttribute(kLinkKindAppletArchive, "ARCHIVE");
-            ReportAttribute(kLinkKindAppletCodebase, "CODEBASE");
-            break;
-        case kElementBody:
-            ReportAttribute(kLinkKindBodyBackground, "BACKGROUND");
-            break;
-        case kElementTable:
-            ReportAttribute(kLinkKindTableBackground, "BACKGROUND");
-            break;
-        case kElementTd:
-            ReportAttribute(kLinkKindTdBackground, "BACKGROUND");
-            break;
-        case kElementTh:
-            ReportAttribute(kLinkKindThBackground, "BACKGROUND");
-            break;
-        case kElementBgsound:
-            ReportAttribute(kLinkKindBgsoundSrc, "SRC");
             break;
         case kElementMeta:
             ReportMeta();
             break;
         default:
+            for (const SAttributeLink& link : kAttributeLinks) {
+                if (link.element == row)
+                    ReportAttribute(link.kind, link.attribute);
+            }
             break;
         }
         return m_context;
@@ -147,10 +128,7 @@ private:
     void ReportObjectParam(const CTagNode& object) {
         for (size_t i = 0; i < object.GetChildCount(); ++i) {
             const CTagNode* child = object.GetChild(i);
-            const ETagType type = child->GetType();
-            if (type != kTagOpenElement && type != kTagClosedElement && type != kTagEmptyElement)
-                continue;
-            if (child->GetName() != "param")
+            if (!IsElementType(child->GetType()) || child->GetName() != "param")
                 continue;
             std::string_view name;
             std::string_view value;

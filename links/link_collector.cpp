@@ -49,12 +49,17 @@ std::string_view TrimRight(std::string_view text) {
     return text;
 }
 
+// A name that stays inside its folder.
+bool IsPlainEntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 // A listed name that could leave the listing's folder or break a request line.
 bool IsUnsafeListedName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
+    if (!IsPlainEntryName(name))
         return true;
     for (const char c : name) {
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return true;
     }
     return false;
@@ -113,6 +118,23 @@ CDataItemArray CLinkCollector::TakeResults() {
 
 CLinkItem* CLinkCollector::NewNode() {
     return CRemoteLinkItem::Create(m_siteItem, false, m_project);
+}
+
+CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
+                                         const CDateTime& date) {
+    const std::string address = ResolveUrl(m_pageAddress, name, true);
+    if (address.empty())
+        return nullptr;
+    CLinkItem* node = NewNode();
+    node->SetUrl(address);
+    node->SetUri(name);
+    node->SetName(name);
+    node->SetReferrer(m_pageAddress);
+    node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
+    node->SetSize(size, 0);
+    if (date.IsValid())
+        node->SetDate(date);
+    return node;
 }
 
 int32_t CLinkCollector::Keep(CLinkItem* node) {
@@ -352,18 +374,10 @@ void CLinkCollector::AddEntry(std::string_view name, std::string_view, uint64_t 
     if (IsStopRequested() || IsUnsafeListedName(name))
         return;
     // The listing parser gives a link's own name: the server follows it when it is asked for.
-    const std::string url = ResolveUrl(m_pageAddress, name, true);
-    if (url.empty())
+    CLinkItem* node =
+        NewListedNode(name, kind == kFtpEntryFile ? static_cast<int64_t>(size) : -1, time);
+    if (node == nullptr)
         return;
-    CLinkItem* node = NewNode();
-    node->SetUrl(url);
-    node->SetUri(name);
-    node->SetName(name);
-    node->SetReferrer(m_pageAddress);
-    node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
-    node->SetSize(kind == kFtpEntryFile ? static_cast<int64_t>(size) : -1, 0);
-    if (time.IsValid())
-        node->SetDate(time);
     if (kind == kFtpEntryFolder)
         node->SetType(kLinkTypeFtpList);
     else if (kind == kFtpEntryLink)
@@ -390,19 +404,11 @@ void CLinkCollector::AddEntry(std::string_view name, std::string_view, uint64_t 
 
 void CLinkCollector::AddFolderEntry(std::string_view name, int64_t size, uint32_t,
                                     const CDateTime& modified, int kind, std::string_view) {
-    if (IsStopRequested() || IsUnsafeListedName(name))
+    if (IsStopRequested() || !IsPlainEntryName(name))
         return;
-    const std::string path = ResolveUrl(m_pageAddress, name, true);
-    if (path.empty())
+    CLinkItem* node = NewListedNode(name, kind == kFolderEntryFile ? size : -1, modified);
+    if (node == nullptr)
         return;
-    CLinkItem* node = NewNode();
-    node->SetUrl(path);
-    node->SetUri(name);
-    node->SetName(name);
-    node->SetReferrer(m_pageAddress);
-    node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
-    node->SetSize(kind == kFolderEntryFile ? size : -1, 0);
-    node->SetDate(modified);
     node->SetType(kind == kFolderEntryFolder ? kLinkTypeLocalFolder : GetFileKind("", name));
     node->SetCategory(kLinkCategorySameSite);
     node->SetStatus(kLinkStatusWaiting);

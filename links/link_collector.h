@@ -82,6 +82,9 @@ public:
 
 private:
     CLinkItem* NewNode();
+    // A node for an entry of the listing or folder that is the page; null when its name does
+    // not resolve.
+    CLinkItem* NewListedNode(std::string_view name, int64_t size, const CDateTime& date);
     int32_t Keep(CLinkItem* node);
     int32_t Drop(CLinkItem* node);
     // The walk filter's answer; a refused node is Filtered and kept only with `keepFiltered`.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel/ascii.h"
+#include "core/text/utf8_append.h"
 
 namespace tollaven {
 namespace {
@@ -15,24 +15,6 @@ struct SNamedEntity {
 constexpr SNamedEntity kNamedEntities[] = {
     {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"},
 };
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 int DigitValue(char c, bool hex) {
     if (c >= '0' && c <= '9')
@@ -90,7 +72,7 @@ std::string DecodeLinkEntities(std::string_view text) {
             uint32_t code = 0;
             const size_t length = ReadNumericReference(rest.substr(1), code);
             if (length != 0) {
-                AppendUtf8(out, code);
+                AppendUtf8(out, static_cast<char32_t>(code));
                 used = 1 + length;
             }
         } else {

@@ -69,12 +69,11 @@ constexpr const char* kPadLinkPaths[] = {
 bool HasPadVersionInfo(const CTagNode& root) {
     for (size_t i = 0; i < root.GetChildCount(); ++i) {
         const CTagNode* child = root.GetChild(i);
-        const ETagType type = child->GetType();
-        if (type != kTagClosedElement && type != kTagEmptyElement && type != kTagOpenElement)
+        if (!IsElementType(child->GetType()))
             continue;
         std::string_view name = child->GetName();
         // An empty element keeps the '/' of "<MASTER_PAD_VERSION_INFO/>" in its name.
-        if (type == kTagEmptyElement && name.ends_with('/'))
+        if (child->GetType() == kTagEmptyElement && name.ends_with('/'))
             name.remove_suffix(1);
         if (EqualsNoCase(name, "MASTER_PAD_VERSION_INFO"))
             return true;

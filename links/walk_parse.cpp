@@ -79,8 +79,7 @@ bool StartsAsXml(std::string_view text) {
 bool IsXhtmlRoot(const CTagNode& document) {
     for (const CTagNode* node = document.FindNodeAfterType(kTagProcessing); node != nullptr;
          node = node->GetNextSibling()) {
-        const ETagType type = node->GetType();
-        if (type == kTagOpenElement || type == kTagClosedElement || type == kTagEmptyElement)
+        if (IsElementType(node->GetType()))
             return EqualsNoCase(node->GetName(), "html");
     }
     return false;

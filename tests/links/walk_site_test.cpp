@@ -15,6 +15,7 @@
 #include "links/link_status.h"
 #include "tests/links/walk_test_support.h"
 #include "tests/peers/nginx_peer.h"
+#include "tests/peers/pyftpd_peer.h"
 
 namespace tollaven {
 namespace {
@@ -226,6 +227,37 @@ TEST_F(WalkSiteTest, HostilePagesNeverLeadOutOfTheFolder) {
             beforeOutside.insert(file);
     }
     EXPECT_EQ(after, beforeOutside);
+}
+
+TEST_F(WalkSiteTest, FtpFoldersAreWalkedFromTheirListings) {
+    testing::CPyftpdPeer ftp;
+    if (!testing::CPyftpdPeer::IsInstalled() || !ftp.Start())
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    ftp.WriteFile("pub/a.txt", "file a");
+    ftp.WriteFile("pub/docs/b.txt", "file b in docs");
+    fs::create_directory_symlink("docs", ftp.Root() + "/pub/latest");
+    CSiteItem* site = MakeSite(ftp.Url("/pub/"), kDownloadKindSite);
+    site->SetInt(kSiteRecursion, 3);
+    EXPECT_EQ(Walk(site), kWalkDone);
+    std::vector<std::string> tree;
+    const std::string origin = ftp.Url("");
+    for (CLinkItem* node : Nodes())
+        tree.push_back(node->GetAddress().substr(origin.size()) + " " +
+                       std::string(GetLinkStatusName(node->GetStatus())) + " " +
+                       std::string(GetLinkTypeName(node->GetType())) + " " +
+                       std::to_string(node->GetLevel()));
+    std::sort(tree.begin(), tree.end());
+    // The server lists the link as the folder it leads to.
+    const std::vector<std::string> expected{
+        "/pub/ Downloaded & Parsed FTPLIST 0",       "/pub/a.txt Downloaded & Parsed TEXT 1",
+        "/pub/docs Downloaded & Parsed FTPLIST 1",   "/pub/docs/b.txt Downloaded & Parsed TEXT 2",
+        "/pub/latest Downloaded & Parsed FTPLIST 1", "/pub/latest/b.txt Downloaded & Parsed TEXT 2",
+    };
+    EXPECT_EQ(tree, expected);
+    const fs::path saved = m_folder / "dl" / ("127.0.0.1_" + std::to_string(ftp.Port())) / "pub";
+    EXPECT_EQ(ReadFile(saved / "a.txt"), "file a");
+    EXPECT_EQ(ReadFile(saved / "docs" / "b.txt"), "file b in docs");
+    EXPECT_EQ(ReadFile(saved / "latest" / "b.txt"), "file b in docs");
 }
 
 } // namespace
