@@ -120,17 +120,22 @@ CLinkItem* CLinkCollector::NewNode() {
     return CRemoteLinkItem::Create(m_siteItem, false, m_project);
 }
 
-CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
-                                         const CDateTime& date) {
-    const std::string address = ResolveUrl(m_pageAddress, name, true);
-    if (address.empty())
-        return nullptr;
+CLinkItem* CLinkCollector::NewEntryNode(std::string_view address, std::string_view name) {
     CLinkItem* node = NewNode();
     node->SetUrl(address);
     node->SetUri(name);
     node->SetName(name);
     node->SetReferrer(m_pageAddress);
     node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
+    return node;
+}
+
+CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
+                                         const CDateTime& date) {
+    const std::string address = ResolveUrl(m_pageAddress, name, true);
+    if (address.empty())
+        return nullptr;
+    CLinkItem* node = NewEntryNode(address, name);
     node->SetSize(size, 0);
     if (date.IsValid())
         node->SetDate(date);
@@ -433,12 +438,8 @@ bool CLinkCollector::AddShellItem(const CItemIdList& item, std::string_view name
     std::string path;
     if (!item.GetItemPath(path))
         return true;
-    CLinkItem* node = NewNode();
-    node->SetUrl(path);
+    CLinkItem* node = NewEntryNode(path, name);
     node->SetUri(path);
-    node->SetName(name);
-    node->SetReferrer(m_pageAddress);
-    node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
     node->SetShellItemId(item.GetBytes());
     // A symbolic link is listed as a file: nothing walks out of the folder through it.
     const bool folder = (attributes & kShellItemFolder) != 0 && (attributes & kShellItemLink) == 0;

@@ -82,6 +82,8 @@ public:
 
 private:
     CLinkItem* NewNode();
+    // A node one level below the page for an entry of it at `address`.
+    CLinkItem* NewEntryNode(std::string_view address, std::string_view name);
     // A node for an entry of the listing or folder that is the page; null when its name does
     // not resolve.
     CLinkItem* NewListedNode(std::string_view name, int64_t size, const CDateTime& date);
