@@ -33,6 +33,9 @@ PAGES = {
 <a href="help.hhp">help project</a>
 <a href="pad.xml">pad</a>
 <a href="more.urls">link list</a>
+<a href="xhtml.html">an XHTML page</a>
+<a href="mention.html">a page that mentions an XML declaration</a>
+<a href="caps.txt">a page served as text</a>
 </body></html>
 """,
     "page1.html": "<html><body><a href='index.html'>back</a></body></html>\n",
@@ -61,6 +64,15 @@ PAGES = {
                "</Download_URLs></Web_Info></XML_DIZ_INFO>\n",
     "dl/tool.zip": "PK not really a zip\n",
     "more.urls": "# listed addresses\nlisted.html\n",
+    "xhtml.html": "\ufeff<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                  "<a href=\"from-xhtml.html\">x</a></body></html>\n",
+    "from-xhtml.html": "<html><body>from xhtml</body></html>\n",
+    "mention.html": "<html><body><pre>&lt;?xml?&gt; <?xml version=\"1.0\"?></pre>"
+                    "<a href=\"from-mention.html\">m</a></body></html>\n",
+    "from-mention.html": "<html><body>from mention</body></html>\n",
+    "caps.txt": "<HTML><BODY><A HREF=\"from-text.html\">t</A></BODY></HTML>\n",
+    "from-text.html": "<html><body>from text</body></html>\n",
     "listed.html": "<html><body>listed</body></html>\n",
 }
 

@@ -80,6 +80,8 @@ TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
     // are left out by a site download's filter; "#top" names the page itself.
     const std::vector<std::string> expected{
         " Not supported SCRIPT 1 4 1 1",
+        // Served as text/plain; its "<HTML>" makes it a page.
+        "/caps.txt Downloaded & Parsed HTML 1 1 1 1",
         "/dir/page2.html Downloaded & Parsed HTML 1 1 1 1",
         "/dir/page3.html Downloaded & Parsed HTML 1 1 1 1",
         "/dl/tool.zip Is External ARCHIVE 0 3 2 1",
@@ -89,6 +91,9 @@ TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
         "/frame1.html Downloaded & Parsed HTML 8 1 2 1",
         "/frame2.html Downloaded & Parsed HTML 8 1 2 1",
         "/frames.html Downloaded & Parsed HTML 1 1 1 1",
+        "/from-mention.html Downloaded & Parsed HTML 1 1 2 1",
+        "/from-text.html Downloaded & Parsed HTML 1 1 2 1",
+        "/from-xhtml.html Downloaded & Parsed HTML 1 1 2 1",
         "/help.hhp Downloaded & Parsed URLLIST 1 1 1 1",
         "/help/start.htm Downloaded & Parsed HTML 0 1 2 1",
         "/help/topic.htm Downloaded & Parsed HTML 0 1 2 1",
@@ -99,6 +104,8 @@ TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
         "/index.html Downloaded & Parsed HTML 1 1 2 2",
         "/links.url Downloaded & Parsed URLLIST 1 1 1 1",
         "/listed.html Downloaded & Parsed HTML 0 1 2 1",
+        // Mentioning an XML declaration does not make a page XML.
+        "/mention.html Downloaded & Parsed HTML 1 1 1 1",
         "/missing.html Broken HTML 1 1 1 1",
         "/more.urls Downloaded & Parsed URLLIST 1 1 1 1",
         "/pad.xml Downloaded & Parsed HTML 1 1 1 1",
@@ -110,12 +117,20 @@ TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
         // A shortcut's base on a remote page makes its links external.
         "/short/target.html Is External HTML 0 3 2 1",
         "/style.css Downloaded & Parsed HTML 4 1 1 1",
+        // An XHTML page starts as XML and is read again as HTML for its links.
+        "/xhtml.html Downloaded & Parsed HTML 1 1 1 1",
         "http://elsewhere.invalid/x.html Is External HTML 1 2 1 1",
     };
     EXPECT_EQ(Tree(), expected);
 
     // Each saved file holds the bytes the server has for its address.
     const std::map<std::string, std::string> saved{
+        {"caps.txt", "caps.txt"},
+        {"xhtml.html", "xhtml.html"},
+        {"mention.html", "mention.html"},
+        {"from-text.html", "from-text.html"},
+        {"from-xhtml.html", "from-xhtml.html"},
+        {"from-mention.html", "from-mention.html"},
         {"dir/page2.html", "dir/page2.html"},
         {"dir/page3.html", "dir/page3.html"},
         {"folder/[default].html", "folder/index.html"},
