@@ -20,4 +20,4 @@ tollaven_install_missing "${TOLLAVEN_BUILD_PACKAGES[@]}" "${TOLLAVEN_RUN_PACKAGE
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tollaven_bench
 TOLLAVEN_HTML_CORPUS="$corpus" "$build/bench/tollaven_bench" \
-    --benchmark_filter='TagParser|Libxml2'
+    --benchmark_filter='TagParser|Libxml2|LinkExtraction'

@@ -112,6 +112,11 @@ CTransferTask* CRemoteLinkItem::GetTask(bool addRef) {
     return m_task;
 }
 
+std::string CRemoteLinkItem::GetServedUrl() const {
+    CScopedLock lock(GetDataItemLock());
+    return m_servedUrl;
+}
+
 void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     status = CTaskStatus();
     CTransferTask* task = nullptr;
@@ -143,6 +148,10 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     {
         CScopedLock lock(GetDataItemLock());
         if (GetStatus() == kLinkStatusProcessing && m_task == task) {
+            if (ended) {
+                const std::string served = request.GetRequestUrl(true, false, false);
+                m_servedUrl = served != GetUrl() ? served : std::string();
+            }
             ApplyEnd(status, ended ? &request : nullptr);
             const int32_t now = GetStatus();
             if (now == kLinkStatusDownloaded || now == kLinkStatusParsed) {

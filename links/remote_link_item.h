@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "links/link_item.h"
 
@@ -80,6 +81,10 @@ public:
     // keeps the node's type; any other value outside 1..19 FILE) from what a server said.
     void UpdateFromResource(const CRemoteResource& resource);
 
+    // The address the last transfer was answered from when a redirect within the server moved
+    // it, else empty: the links of a page are relative to where it was served from.
+    std::string GetServedUrl() const;
+
     // The number of the broker question pending for this node, 0 when none.
     uint32_t GetPendingRequest() const { return m_requestNumber.load(); }
 
@@ -99,6 +104,7 @@ private:
     void ApplyEnd(const CTaskStatus& status, const CRemoteResource* request);
 
     CTransferTask* m_task = nullptr; // referenced; guarded by the item lock
+    std::string m_servedUrl;         // guarded by the item lock
     std::atomic<uint32_t> m_requestNumber{0};
 };
 

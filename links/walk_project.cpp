@@ -272,14 +272,6 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
     AddChildLinks(node, found);
 }
 
-void CWalkProject::ParseContent(CLinkItem* node) {
-    CScopedLock lock(GetDataItemLock());
-    if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
-        return;
-    node->SetStatus(kLinkStatusParsing);
-    node->SetStatus(kLinkStatusParsed, true);
-}
-
 void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);

@@ -108,8 +108,9 @@ public:
     // Hangs the nodes found under a page (merging those it already has), registers and queues
     // them; takes over the references of `found`.
     void AddChildLinks(CLinkItem* page, CDataItemArray& found);
-    // A Downloaded primary's content becomes its links. Until pages are parsed it ends
-    // Downloaded & Parsed without links.
+    // A Downloaded primary's content becomes its links: pages, link files, FTP listings, local
+    // and shell folders. It ends Downloaded & Parsed, Broken (an unreadable file or folder) or
+    // Stopped.
     void ParseContent(CLinkItem* node);
 
     // Item access, under the item lock.

@@ -41,6 +41,11 @@ constexpr bool IsTagNameBreak(char c) {
     return c == '\0' || IsAsciiSpace(c);
 }
 
+// An element of any kind: open, closed by its end tag, or empty.
+constexpr bool IsElementType(ETagType type) {
+    return type == kTagOpenElement || type == kTagClosedElement || type == kTagEmptyElement;
+}
+
 // Writer masks: every node, or the text nodes alone (decoded).
 inline constexpr int32_t kTagMaskAll = -1;
 inline constexpr int32_t kTagMaskText = 1 << kTagText;

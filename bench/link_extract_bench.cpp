@@ -1,0 +1,123 @@
+// Links of real pages: parsing, extraction and resolution into a link collector, as the walker
+// reads a fetched page, side by side with libxml2's HTML parser collecting the same elements'
+// attributes from its tree. Both report links_per_second and the links found per pass
+// (links_found), which should agree on well-formed pages.
+//
+// The pages are those of bench/html_corpus.h (TOLLAVEN_HTML_CORPUS, see
+// bench/tag_parser_corpus.sh, which also runs these entries).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bench/html_corpus.h"
+#include "core/settings/settings_store.h"
+#include "core/tags/tag_parser.h"
+#include "links/html_links.h"
+#include "links/link_collector.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+
+#ifdef TOLLAVEN_HAVE_LIBXML2
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
+namespace {
+
+using tollaven::bench::Corpus;
+
+void SetLinkCounters(benchmark::State& state, size_t links) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Corpus().bytes));
+    state.counters["links_per_second"] =
+        benchmark::Counter(static_cast<double>(links) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["links_found"] = static_cast<double>(links);
+}
+
+// Every page parsed, its links extracted and resolved into new nodes of a site download.
+void LinkExtraction(benchmark::State& state) {
+    using namespace tollaven;
+    auto* site = new CSiteItem("http://docs.example.test/library/index.html");
+    site->SetInt(kSiteDownloadKind, kDownloadKindSite);
+    site->SetInt(kSiteRecursion, 5);
+    CRemoteLinkItem* page = CRemoteLinkItem::Create(site, false, nullptr);
+    page->SetUrl("http://docs.example.test/library/index.html");
+    page->SetCategory(kLinkCategorySameSite);
+    page->SetType(kLinkTypeHtml);
+    size_t links = 0;
+    for (auto _ : state) {
+        links = 0;
+        for (const std::string& text : Corpus().pages) {
+            CTagNode root;
+            CTagParser(ETagParseMode::kHtml).ParseText(root, text, nullptr);
+            CLinkCollector collector(nullptr, page, nullptr);
+            ExtractLinks(root, collector, -1, kAllLinkKinds, nullptr);
+            for (CBaseDataItem* item : collector.TakeResults()) {
+                ++links;
+                item->Release();
+            }
+        }
+    }
+    SetLinkCounters(state, links);
+    page->Release();
+    site->Release();
+}
+BENCHMARK(LinkExtraction)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+#ifdef TOLLAVEN_HAVE_LIBXML2
+
+// The attributes the walker reads links from, by element.
+const char* LinkAttribute(const xmlChar* name) {
+    static const struct {
+        const char* element;
+        const char* attribute;
+    } kRows[] = {
+        {"a", "href"},           {"img", "src"},       {"link", "href"},     {"area", "href"},
+        {"form", "action"},      {"input", "src"},     {"frame", "src"},     {"iframe", "src"},
+        {"script", "src"},       {"embed", "src"},     {"object", "src"},    {"body", "background"},
+        {"table", "background"}, {"td", "background"}, {"th", "background"}, {"bgsound", "src"}};
+    for (const auto& row : kRows) {
+        if (xmlStrcasecmp(name, reinterpret_cast<const xmlChar*>(row.element)) == 0)
+            return row.attribute;
+    }
+    return nullptr;
+}
+
+size_t CollectLinks(xmlNode* node) {
+    size_t links = 0;
+    for (; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (const char* attribute = LinkAttribute(node->name)) {
+                xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
+                if (value != nullptr && value[0] != 0)
+                    ++links;
+                xmlFree(value);
+            }
+        }
+        links += CollectLinks(node->children);
+    }
+    return links;
+}
+
+void Libxml2LinkAttributes(benchmark::State& state) {
+    xmlInitParser();
+    size_t links = 0;
+    for (auto _ : state) {
+        links = 0;
+        for (const std::string& text : Corpus().pages) {
+            htmlDocPtr document = htmlReadMemory(
+                text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+            links += CollectLinks(xmlDocGetRootElement(document));
+            xmlFreeDoc(document);
+        }
+    }
+    SetLinkCounters(state, links);
+}
+BENCHMARK(Libxml2LinkAttributes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+#endif
+
+} // namespace

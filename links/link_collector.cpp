@@ -1,0 +1,465 @@
+#include "links/link_collector.h"
+
+#include <memory>
+
+#include "core/base/result_code.h"
+#include "core/files/file_system.h"
+#include "core/files/find_file.h"
+#include "core/files/local_path.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/tags/tag_node.h"
+#include "core/text/string_write_stream.h"
+#include "core/url/file_kind.h"
+#include "core/url/url_resolve.h"
+#include "links/html_form.h"
+#include "links/link_entities.h"
+#include "links/link_item.h"
+#include "links/link_project.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+#include "platform/kernel/ascii.h"
+
+namespace tollaven {
+namespace {
+
+// Keeps the links that the walk filter refuses as Filtered nodes. It has no key: start-up
+// leaves it 0, so refused links are dropped.
+constexpr uint16_t kSettingKeepFilteredLinks = 0x1012;
+
+bool IsEmbeddedKind(int32_t kind) {
+    return kind == kLinkKindImgSrc || kind == kLinkKindLinkHref ||
+           (kind >= kLinkKindFrameSrc && kind <= kLinkKindAppletArchive) ||
+           (kind >= kLinkKindBodyBackground && kind <= kLinkKindBgsoundSrc);
+}
+
+bool IsDownloadingKind(int32_t kind) {
+    return kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite;
+}
+
+std::string_view SkipBlanksAndEquals(std::string_view text, size_t& offset) {
+    while (offset < text.size() && (IsAsciiSpace(text[offset]) || text[offset] == '='))
+        ++offset;
+    return text.substr(offset);
+}
+
+std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && IsAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A name that stays inside its folder.
+bool IsPlainEntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// A listed name that could leave the listing's folder or break a request line.
+bool IsUnsafeListedName(std::string_view name) {
+    if (!IsPlainEntryName(name))
+        return true;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CLinkCollector::CLinkCollector(IStopSignal* stop, CLinkItem* page, ILinkProject* project,
+                               std::string_view baseAddress)
+    : m_stop(stop), m_project(project) {
+    m_pageAddress = baseAddress.empty() ? page->GetAddress() : std::string(baseAddress);
+    m_pageLevel = page->GetLevel();
+    m_pageSiteLevel = page->GetSiteLevel();
+    m_pageType = page->GetType();
+    m_pageIsLocal = IsLocalPath(m_pageAddress);
+    const CSettingsStore* settings = GetSettingsStore();
+    m_treatSubdomains = settings->GetIntValue(kSettingTreatSubdomains) != 0;
+    m_keepFiltered = settings->GetIntValue(kSettingKeepFilteredLinks) != 0;
+    m_siteItem = page->GetSiteItem();
+    if (m_siteItem != nullptr) {
+        m_siteItem->AddRef();
+        m_recursionLimit = m_siteItem->GetIntOption(kSiteRecursion);
+    }
+    const int32_t category = page->GetCategory();
+    SetExternalPage(category == kLinkCategoryOtherSite || category == kLinkCategoryExternal);
+}
+
+CLinkCollector::~CLinkCollector() {
+    for (CBaseDataItem* item : m_results)
+        item->Release();
+    if (m_siteItem != nullptr)
+        m_siteItem->Release();
+}
+
+void CLinkCollector::SetExternalPage(bool external) {
+    m_externalPage = external;
+    if (external)
+        m_recursionLimit = 1;
+    else if (m_siteItem != nullptr)
+        m_recursionLimit = m_siteItem->GetIntOption(kSiteRecursion);
+}
+
+bool CLinkCollector::IsStopRequested() const {
+    return m_stop != nullptr && m_stop->IsStopRequested();
+}
+
+int32_t CLinkCollector::DownloadKind() const {
+    return m_siteItem != nullptr ? m_siteItem->GetIntOption(kSiteDownloadKind) : 0;
+}
+
+CDataItemArray CLinkCollector::TakeResults() {
+    CDataItemArray taken;
+    taken.swap(m_results);
+    return taken;
+}
+
+CLinkItem* CLinkCollector::NewNode() {
+    return CRemoteLinkItem::Create(m_siteItem, false, m_project);
+}
+
+CLinkItem* CLinkCollector::NewEntryNode(std::string_view address, std::string_view name) {
+    CLinkItem* node = NewNode();
+    node->SetUrl(address);
+    node->SetUri(name);
+    node->SetName(name);
+    node->SetReferrer(m_pageAddress);
+    node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
+    return node;
+}
+
+CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
+                                         const CDateTime& date) {
+    const std::string address = ResolveUrl(m_pageAddress, name, true);
+    if (address.empty())
+        return nullptr;
+    CLinkItem* node = NewEntryNode(address, name);
+    node->SetSize(size, 0);
+    if (date.IsValid())
+        node->SetDate(date);
+    return node;
+}
+
+int32_t CLinkCollector::Keep(CLinkItem* node) {
+    node->SetProject(m_project);
+    m_results.push_back(node);
+    return 1;
+}
+
+int32_t CLinkCollector::Drop(CLinkItem* node) {
+    node->Release();
+    return 0;
+}
+
+bool CLinkCollector::PassFilter(CLinkItem* node, int32_t& result) {
+    if (m_siteItem == nullptr || m_siteItem->GetFilter().Accept(*node))
+        return true;
+    node->SetStatus(kLinkStatusFiltered);
+    if (!m_keepFiltered) {
+        result = Drop(node);
+        return false;
+    }
+    if (m_externalPage)
+        node->SetCategory(kLinkCategoryExternal);
+    result = Keep(node);
+    return false;
+}
+
+intptr_t CLinkCollector::OnLink(int32_t kind, std::string_view value, const CTagNode& element,
+                                intptr_t context) {
+    if (IsStopRequested())
+        return context;
+    if (kind == kLinkKindFormAction && IsDownloadingKind(DownloadKind()))
+        return context;
+    std::string formText;
+    if (kind == kLinkKindFormAction) {
+        CStringWriteStream stream;
+        element.Write(stream, " ", "", "\r\n", kTagMaskAll, false);
+        formText = stream.GetText();
+    }
+    ResolveLink(value, element.GetMarkup(), element.GetColumn(), element.GetLine(), kind, formText);
+    return context;
+}
+
+int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view markup, int32_t column,
+                                    int32_t line, int32_t kind, std::string_view formText) {
+    const bool ignoreEmpty = m_siteItem != nullptr && m_siteItem->GetFilter().GetIgnoreEmpty();
+    if ((link.empty() && ignoreEmpty) || kind == kLinkKindAName)
+        return 0;
+    const int32_t downloadKind = DownloadKind();
+    if (kind == kLinkKindFormAction && IsDownloadingKind(downloadKind))
+        return 0;
+
+    // References first: "&#35;" and "&#x23;" are a '#' of the address, not its fragment.
+    std::string decoded = DecodeLinkEntities(link);
+    std::string fragment;
+    if (const size_t hash = decoded.find('#'); hash != std::string::npos) {
+        fragment = decoded.substr(hash);
+        decoded.resize(hash);
+    }
+    if (decoded.empty() && IsDownloadingKind(downloadKind))
+        return 0;
+
+    CLinkItem* node = NewNode();
+    node->SetFragment(fragment);
+    node->SetUri(decoded);
+    node->SetReferrer(m_pageAddress);
+    node->SetTagMarkup(markup);
+    node->SetSourcePosition(column, line);
+    node->SetLinkKind(kind);
+    node->SetLevel(m_pageLevel + 1, node->GetSiteLevel());
+    node->SetStatus(kLinkStatusWaiting, true);
+
+    std::string target = decoded;
+    const bool fileLink = StartsWithNoCase(target, "file://");
+    if (fileLink)
+        target.erase(0, 7);
+    if (fileLink || (!target.empty() && IsLocalPath(target))) {
+        if (!m_pageIsLocal || m_externalPage)
+            return ResolveLocalRefusal(node, decoded);
+    }
+    if (kind == kLinkKindFormAction)
+        return ResolveForm(node, target, formText);
+
+    if (target.empty() && fragment.empty()) {
+        node->SetName(decoded);
+        node->SetBroken(kResultInvalidParameter);
+        return Keep(node);
+    }
+    std::string resolved;
+    if (target.empty())
+        resolved = m_pageAddress;
+    else if (target.size() >= 2 && target.starts_with("//") && m_pageIsLocal)
+        resolved = ResolveUrl("http:" + target, "", false);
+    else
+        resolved = ResolveUrl(m_pageAddress, target, false);
+    if (resolved.empty()) {
+        node->SetName(decoded);
+        node->SetBroken(kResultInvalidParameter);
+        return Keep(node);
+    }
+    node->SetName(resolved);
+
+    int32_t result = 0;
+    const bool mail = StartsWithNoCase(resolved, "mailto:");
+    if (mail || StartsWithNoCase(resolved, "javascript:")) {
+        node->SetUrl(mail ? std::string_view(resolved) : std::string_view());
+        node->SetType(mail ? kLinkTypeMailto : kLinkTypeScript);
+        node->SetProtocolFromUrl();
+        node->SetStatus(kLinkStatusNotSupported);
+        node->SetCategory(kLinkCategoryUnsupported);
+        if (!PassFilter(node, result))
+            return result;
+        return Keep(node);
+    }
+
+    if (node->GetType() == kLinkTypeUnknown) {
+        const ELinkType type = GetFileKind("", resolved);
+        if (type != kLinkTypeFile)
+            node->SetType(type);
+    }
+    node->SetUrl(resolved);
+    const std::string address = node->GetAddress();
+    if (CompareUrls(m_pageAddress, address, false, m_treatSubdomains)) {
+        node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
+        node->SetCategory(kLinkCategorySameSite);
+    } else {
+        node->SetCategory(kLinkCategoryOtherSite);
+    }
+    if (!PassFilter(node, result))
+        return result;
+    const bool followExternal =
+        m_siteItem != nullptr && m_siteItem->GetFilter().GetFollowExternal();
+    if (m_externalPage) {
+        node->SetCategory(kLinkCategoryExternal);
+        node->SetStatus(kLinkStatusExternal);
+    } else if (node->GetCategory() == kLinkCategoryOtherSite && !followExternal) {
+        node->SetStatus(kLinkStatusExternal);
+    } else if (node->GetLevel() >= m_recursionLimit) {
+        node->SetStatus(kLinkStatusMaxRecursion);
+    } else if (node->GetProtocol() == kLinkProtocolLocal && FolderExists(node->GetLocalPath())) {
+        if (m_pageType == kLinkTypeLocalFolder) {
+            const std::string path = node->GetLocalPath();
+            node->SetType(kLinkTypeLocalFolder);
+            node->SetName(std::string_view(path).substr(path.rfind('/') + 1));
+            node->SetDate(GetPathModifiedTime(path));
+        } else {
+            node->SetStatus(kLinkStatusNotSupported);
+        }
+    }
+    ApplyFetchMode(node, m_siteItem);
+    return Keep(node);
+}
+
+int32_t CLinkCollector::ResolveLocalRefusal(CLinkItem* node, std::string_view link) {
+    node->SetName(link);
+    node->SetStatus(kLinkStatusNotSupported);
+    node->SetCategory(kLinkCategoryUnsupported);
+    return Keep(node);
+}
+
+int32_t CLinkCollector::ResolveForm(CLinkItem* node, std::string_view link,
+                                    std::string_view formText) {
+    node->SetName("FORM Action=\"" + std::string(link) + "\"");
+    node->SetType(kLinkTypeForm);
+    node->SetForm(std::make_unique<CHtmlForm>());
+    const std::string target =
+        ResolveUrl(m_pageIsLocal ? std::string_view(kLocalFormBase) : m_pageAddress, link, false);
+    node->SetUrl(target);
+    if (!m_pageIsLocal) {
+        if (m_pageLevel == m_pageSiteLevel && CompareUrls(m_pageAddress, target, false, false)) {
+            node->SetLevel(node->GetLevel(), m_pageSiteLevel + 1);
+            node->SetCategory(kLinkCategorySameSite);
+        } else {
+            node->SetCategory(m_externalPage ? kLinkCategoryExternal : kLinkCategoryOtherSite);
+        }
+    }
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (CHtmlForm* form = node->GetForm())
+            form->SetSource(formText, target);
+    }
+    node->SetStatus(kLinkStatusParsed);
+    int32_t result = 0;
+    if (!PassFilter(node, result))
+        return result;
+    return Keep(node);
+}
+
+int32_t CLinkCollector::ResolveKeyValueLink(std::string_view line, std::string_view key,
+                                            int32_t& position, int32_t kind) {
+    if (!line.starts_with(key))
+        return 0;
+    size_t offset = key.size();
+    const std::string_view value = TrimRight(SkipBlanksAndEquals(line, offset));
+    position += static_cast<int32_t>(offset);
+    const size_t before = m_results.size();
+    const int32_t added = ResolveLink(value, line, 0, position, kind);
+    if (added != 0 && m_results.size() > before)
+        static_cast<CLinkItem*>(m_results.back())->SetTagMarkup(line);
+    return added;
+}
+
+int32_t CLinkCollector::ResolveAssignmentLink(std::string_view line, int32_t& position,
+                                              int32_t kind) {
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0)
+        return 0;
+    return ResolveKeyValueLink(line, line.substr(0, equals), position, kind);
+}
+
+void CLinkCollector::ApplyFetchMode(CLinkItem* node, const CSiteItem* site) {
+    const int32_t status = node->GetStatus();
+    const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    if (status == kLinkStatusMaxRecursion && IsEmbeddedKind(node->GetLinkKind()) &&
+        site != nullptr &&
+        (site->GetIntOption(kSiteGetEmbedded) != 0 || downloadKind == kDownloadKindPage)) {
+        node->ChangeFlags(kLinkItemFullDownload, 0);
+        node->SetStatus(kLinkStatusWaiting);
+        return;
+    }
+    if (status == kLinkStatusMaxRecursion && site != nullptr &&
+        site->GetIntOption(kSiteFinishOnMaxRec) != 0) {
+        node->ChangeFlags(kLinkItemInfoOnly, 0);
+        node->SetStatus(kLinkStatusWaiting);
+        return;
+    }
+    const int32_t category = node->GetCategory();
+    if (status == kLinkStatusExternal || category == kLinkCategoryOtherSite ||
+        category == kLinkCategoryExternal)
+        return;
+    if (downloadKind != kDownloadKindNone)
+        node->ChangeFlags(kLinkItemFullDownload, 0);
+}
+
+void CLinkCollector::AddEntry(std::string_view name, std::string_view, uint64_t size, int32_t flag,
+                              const CDateTime& time, int32_t kind, std::string_view) {
+    if (IsStopRequested() || IsUnsafeListedName(name))
+        return;
+    // The listing parser gives a link's own name: the server follows it when it is asked for.
+    CLinkItem* node =
+        NewListedNode(name, kind == kFtpEntryFile ? static_cast<int64_t>(size) : -1, time);
+    if (node == nullptr)
+        return;
+    if (kind == kFtpEntryFolder)
+        node->SetType(kLinkTypeFtpList);
+    else if (kind == kFtpEntryLink)
+        node->SetType(kLinkTypeFtpLink);
+    else
+        node->SetType(GetFileKind("", name));
+    node->SetCategory(kLinkCategorySameSite);
+    node->SetStatus(kLinkStatusWaiting);
+    int32_t result = 0;
+    if (!PassFilter(node, result))
+        return;
+    const bool fetchesFiles = IsDownloadingKind(DownloadKind());
+    if (m_externalPage) {
+        node->SetCategory(kLinkCategoryExternal);
+        node->SetStatus(kLinkStatusExternal);
+    } else if (kind == kFtpEntryFile && flag != 0 && !fetchesFiles) {
+        node->SetStatus(kLinkStatusInfoOnly);
+    } else if (node->GetLevel() >= m_recursionLimit) {
+        node->SetStatus(kLinkStatusMaxRecursion);
+    }
+    ApplyFetchMode(node, m_siteItem);
+    Keep(node);
+}
+
+void CLinkCollector::AddFolderEntry(std::string_view name, int64_t size, uint32_t,
+                                    const CDateTime& modified, int kind, std::string_view) {
+    if (IsStopRequested() || !IsPlainEntryName(name))
+        return;
+    CLinkItem* node = NewListedNode(name, kind == kFolderEntryFile ? size : -1, modified);
+    if (node == nullptr)
+        return;
+    node->SetType(kind == kFolderEntryFolder ? kLinkTypeLocalFolder : GetFileKind("", name));
+    node->SetCategory(kLinkCategorySameSite);
+    node->SetStatus(kLinkStatusWaiting);
+    int32_t result = 0;
+    if (!PassFilter(node, result))
+        return;
+    if (m_externalPage)
+        node->SetCategory(kLinkCategoryExternal);
+    else if (node->GetLevel() < m_recursionLimit)
+        node->SetStatus(kLinkStatusWaiting);
+    else if (kind == kFolderEntryFile && node->GetType() != kLinkTypeHtml)
+        node->SetStatus(kLinkStatusInfoOnly);
+    else
+        node->SetStatus(kLinkStatusMaxRecursion);
+    Keep(node);
+}
+
+bool CLinkCollector::AddShellItem(const CItemIdList& item, std::string_view name,
+                                  uint32_t attributes) {
+    if (IsStopRequested())
+        return false;
+    std::string path;
+    if (!item.GetItemPath(path))
+        return true;
+    CLinkItem* node = NewEntryNode(path, name);
+    node->SetUri(path);
+    node->SetShellItemId(item.GetBytes());
+    // A symbolic link is listed as a file: nothing walks out of the folder through it.
+    const bool folder = (attributes & kShellItemFolder) != 0 && (attributes & kShellItemLink) == 0;
+    if (folder) {
+        node->SetType(kLinkTypeLocalFolder);
+        node->SetStatus(kLinkStatusWaiting);
+    } else {
+        node->SetType(GetFileKind("", name));
+        node->SetSize(GetPathSize(path), 0);
+        node->SetStatus(kLinkStatusExternal);
+    }
+    node->SetDate(GetPathModifiedTime(path));
+    node->SetCategory(m_externalPage ? kLinkCategoryExternal : kLinkCategorySameSite);
+    int32_t result = 0;
+    if (!PassFilter(node, result))
+        return true;
+    if (node->GetLevel() >= m_recursionLimit)
+        node->SetStatus(kLinkStatusMaxRecursion);
+    Keep(node);
+    return true;
+}
+
+} // namespace tollaven

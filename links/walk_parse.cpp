@@ -1,0 +1,227 @@
+// What a fetched page, link file, listing or folder links to: its content is read, parsed by its
+// type and every link found becomes a child node through the page's link collector.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/base/result_code.h"
+#include "core/files/file_system.h"
+#include "core/files/folder_walk.h"
+#include "core/files/local_file.h"
+#include "core/files/local_path.h"
+#include "core/shell/shell_folder_items.h"
+#include "core/tags/tag_node.h"
+#include "core/tags/tag_parser.h"
+#include "core/url/url_parts.h"
+#include "core/url/url_resolve.h"
+#include "links/html_links.h"
+#include "links/link_collector.h"
+#include "links/link_files.h"
+#include "links/link_item.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+#include "links/walk_project.h"
+#include "net/ftp/ftp_listing.h"
+#include "platform/kernel/ascii.h"
+
+namespace tollaven {
+namespace {
+
+// Pages, link files and listings above this are not parsed: the tag tree of a page costs
+// several times its size, and no real page comes near it.
+constexpr int64_t kMaxParsedBytes = int64_t{32} << 20;
+// How much of a file of another type is looked at for an HTML page in disguise.
+constexpr int32_t kSniffBytes = 300;
+
+// Asked by the parsers: the walk is stopping, or the node itself was stopped.
+class CParseStop : public IStopSignal {
+public:
+    CParseStop(IStopSignal& project, CLinkItem& node) : m_project(project), m_node(node) {}
+    bool IsStopRequested() override {
+        return m_project.IsStopRequested() || m_node.GetStatus() == kLinkStatusStopped;
+    }
+
+private:
+    IStopSignal& m_project;
+    CLinkItem& m_node;
+};
+
+class CProjectStop : public IStopSignal {
+public:
+    explicit CProjectStop(CWorkerThread& thread) : m_thread(thread) {}
+    bool IsStopRequested() override { return m_thread.IsStopRequested(); }
+
+private:
+    CWorkerThread& m_thread;
+};
+
+// Where the page was served from, when a redirect within its server moved it: its links are
+// relative to that address, as a browser reads them. Empty otherwise.
+std::string ServedAddress(CLinkItem& node) {
+    auto* remote = dynamic_cast<CRemoteLinkItem*>(&node);
+    if (remote == nullptr)
+        return {};
+    const std::string served = remote->GetServedUrl();
+    if (served.empty() || !CompareUrls(node.GetUrl(), served, false, false))
+        return {};
+    return served;
+}
+
+// An XML document is one that starts with its declaration, after a byte-order mark and blanks.
+bool StartsAsXml(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    while (!text.empty() && IsAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    return text.starts_with("<?xml");
+}
+
+bool IsXhtmlRoot(const CTagNode& document) {
+    for (const CTagNode* node = document.FindNodeAfterType(kTagProcessing); node != nullptr;
+         node = node->GetNextSibling()) {
+        if (IsElementType(node->GetType()))
+            return EqualsNoCase(node->GetName(), "html");
+    }
+    return false;
+}
+
+void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal& stop) {
+    if (StartsAsXml(text)) {
+        CTagNode document;
+        CTagParser(ETagParseMode::kXml).ParseText(document, text, &stop);
+        if (ReadPadLinks(document, collector) || !IsXhtmlRoot(document))
+            return;
+    }
+    CTagNode document;
+    CTagParser(ETagParseMode::kHtml).ParseText(document, text, &stop);
+    ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
+}
+
+void ReadLinkFile(std::string_view text, std::string_view address, CLinkItem& node,
+                  CLinkCollector& collector) {
+    const std::string_view extension = FindPathExtension(address);
+    if (EqualsNoCase(extension, ".url")) {
+        const int32_t category = node.GetCategory();
+        const bool pageLocal = category != kLinkCategoryOtherSite &&
+                               category != kLinkCategoryExternal &&
+                               node.GetProtocol() == kLinkProtocolLocal;
+        ReadInternetShortcut(text, collector, pageLocal);
+    } else if (EqualsNoCase(extension, ".hhp")) {
+        ReadHelpProject(text, collector);
+    } else {
+        ReadLinkList(text, collector);
+    }
+}
+
+bool IsSniffedType(int32_t type) {
+    return type == kLinkTypeText || (type >= kLinkTypeFile && type <= kLinkTypeArchive);
+}
+
+// Reads the content of a file typed UNKNOWN .. FTPLIST into `text`; false with the node made
+// Broken when it cannot be read. A file above the parse limit gives an empty text and a note.
+bool ReadContent(CLinkItem& node, std::string& text, bool& page) {
+    CLocalFile file;
+    if (!file.Open(node.GetLocalPath(), kOpenReadOnly | kOpenBinary)) {
+        node.SetBroken(file.GetLastError());
+        return false;
+    }
+    int32_t type = node.GetType();
+    if (IsSniffedType(type)) {
+        char head[kSniffBytes];
+        const int32_t got = file.Read(head, kSniffBytes);
+        const std::string_view start(head, static_cast<size_t>(got > 0 ? got : 0));
+        // An XML document served as text (PAD files come as text/xml) is read for its links too,
+        // keeping its type.
+        const bool xml = StartsAsXml(start);
+        if (!xml && ToAsciiLower(start).find("<html>") == std::string::npos)
+            return true;
+        if (!xml)
+            node.SetType(kLinkTypeHtml);
+        type = kLinkTypeHtml;
+        file.SeekTo(0);
+    }
+    page = type == kLinkTypeHtml;
+    if (type != kLinkTypeHtml && type != kLinkTypeFtpList && type != kLinkTypeUrlList)
+        return true;
+    const int64_t length = file.GetLength();
+    if (length > kMaxParsedBytes) {
+        node.SetNote("Not parsed: larger than 32 MiB.");
+        return true;
+    }
+    if (!file.ReadAll(text, kMaxParsedBytes)) {
+        node.SetBroken(kResultInvalidParameter);
+        return false;
+    }
+    return true;
+}
+
+void EnumShellFolder(CLinkItem& node, CLinkCollector& collector, IStopSignal& stop) {
+    if (stop.IsStopRequested())
+        return;
+    const std::shared_ptr<const CItemIdBytes> id = node.GetShellItemId();
+    const CItemIdList folder =
+        id != nullptr ? CItemIdList(*id) : CItemIdList::FromPath(node.GetLocalPath());
+    EnumShellFolderItems(folder, true, true, collector, &stop);
+}
+
+} // namespace
+
+void CWalkProject::ParseContent(CLinkItem* node) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
+            return;
+        node->SetStatus(kLinkStatusParsing);
+    }
+    CProjectStop projectStop(*this);
+    CParseStop stop(projectStop, *node);
+    CLinkCollector collector(&stop, node, this, ServedAddress(*node));
+    const int32_t type = node->GetType();
+    CSiteItem* site = node->GetSiteItem();
+    const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+
+    if (type == kLinkTypeLocalFolder) {
+        const int32_t error =
+            stop.IsStopRequested()
+                ? 0
+                : WalkFolderTree(node->GetLocalPath(), &collector, false, nullptr, false, &stop);
+        if (!stop.IsStopRequested() && error != 0 && error != 1) {
+            node->SetBroken(error);
+            return;
+        }
+    } else if (type == kLinkTypeVirtualFolder) {
+        EnumShellFolder(*node, collector, stop);
+    } else if (downloadKind != kDownloadKindFile && downloadKind != kDownloadKindMyComputer &&
+               type >= kLinkTypeText && type <= kLinkTypeFtpList) {
+        std::string text;
+        bool page = false;
+        if (!ReadContent(*node, text, page))
+            return;
+        if (!text.empty() && !stop.IsStopRequested()) {
+            switch (page ? kLinkTypeHtml : node->GetType()) {
+            case kLinkTypeHtml:
+                ReadPageLinks(text, collector, stop);
+                break;
+            case kLinkTypeFtpList:
+                ParseFtpListing(collector, text, &stop);
+                break;
+            case kLinkTypeUrlList: {
+                const std::string url = node->GetUrl();
+                ReadLinkFile(text, url.empty() ? node->GetLocalPath() : url, *node, collector);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    if (stop.IsStopRequested()) {
+        node->SetStatus(kLinkStatusStopped);
+        return;
+    }
+    node->SetStatus(kLinkStatusParsed, true);
+    CDataItemArray found = collector.TakeResults();
+    AddChildLinks(node, found);
+}
+
+} // namespace tollaven
