@@ -40,7 +40,8 @@ bool CRecolourScheduler::Schedule(int32_t lineCount, bool hasRules) {
     if (delay > 0) {
         m_startMs = Now();
         m_delayMs = delay;
-        if (m_tickId == 0) {
+        // A tick to no window would be dropped, and the wait would never end.
+        if (m_tickId == 0 && IsWindow(m_window)) {
             m_tickId =
                 m_service != nullptr
                     ? m_service->Schedule(m_window, kRecolourTickMessage, 0, 0, kRecolourTickMs, -1)

@@ -269,8 +269,13 @@ void CEditViewModel::MoveCaret(int32_t lines, int32_t columns, bool collapse) {
         }
         m_preferredColumn = column;
     } else {
+        // A caret placed since the last vertical move starts a new preferred column.
+        if (caretLine != m_verticalLine || caretColumn != m_verticalColumn)
+            m_preferredColumn = caretColumn;
         column = m_preferredColumn;
         m_buffer->SnapColumn(line, column);
+        m_verticalLine = line;
+        m_verticalColumn = column;
     }
     SetCaret(line, column, collapse, true, true);
 }

@@ -181,6 +181,9 @@ private:
     CEditTextBuffer* m_buffer = nullptr;
     IEditClipboard* m_clipboard = nullptr;
     int32_t m_preferredColumn = 0;
+    // Where the last vertical move left the caret.
+    int32_t m_verticalLine = -1;
+    int32_t m_verticalColumn = -1;
     // The press that started a mouse selection.
     int32_t m_pressLine = 0;
     int32_t m_pressColumn = 0;
