@@ -25,6 +25,9 @@ namespace tollaven {
 
 namespace {
 
+// A first visible line past any text: the view scrolls to its end.
+constexpr int32_t kLastLine = 1000000;
+
 const bool kRegistered = RegisterRuntimeClass(CColorEditView::kClassName, [](QWidget* parent) {
     return static_cast<QWidget*>(new CColorEditView(parent));
 });
@@ -311,7 +314,7 @@ void CColorEditView::ApplyText(std::string_view text, bool append, bool redraw, 
     else if (firstLine > 0)
         m_scheme->m_firstVisibleLine = firstLine;
     else if (atEnd)
-        m_scheme->m_firstVisibleLine = 1000000;
+        m_scheme->m_firstVisibleLine = kLastLine;
     m_model.ClampScroll();
     if (redraw) {
         UpdateScrollBars();
@@ -399,13 +402,12 @@ void CColorEditView::UpdateFromLog() {
     case SLogUpdate::kClear:
         SetText({}, true, 0);
         break;
+    // Either way the view shows the log's end.
     case SLogUpdate::kReplace:
-        m_model.m_atEnd = true;
-        SetText(update.text, true, -1);
+        SetText(update.text, true, kLastLine);
         break;
     case SLogUpdate::kAppend:
-        AppendText(update.text, true,
-                   m_model.m_atEnd || m_sizeCount == 0 ? -1 : m_scheme->m_firstVisibleLine);
+        AppendText(update.text, true, kLastLine);
         break;
     }
     m_buffer->SetSavePoint();
@@ -513,6 +515,12 @@ void CColorEditView::paintEvent(QPaintEvent* event) {
         return;
     QPainter painter(this);
     const SEditRect& client = m_scheme->m_clientRect;
+    // The corner between the two bars.
+    if (m_verticalBar->isVisible() && m_horizontalBar->isVisible()) {
+        painter.fillRect(QRect(client.m_right, client.m_bottom, width() - client.m_right,
+                               height() - client.m_bottom),
+                         palette().window());
+    }
     painter.setClipRect(QRect(0, 0, client.m_right, client.m_bottom) & event->rect());
     if (!m_model.HasText()) {
         painter.fillRect(rect(), ToQColor(m_scheme->m_emptyViewBackground.Get()));
@@ -545,7 +553,7 @@ void CColorEditView::resizeEvent(QResizeEvent*) {
     const bool atEnd = m_model.m_atEnd;
     Layout();
     if (m_sizeCount > 1 && atEnd)
-        m_model.SetFirstVisible(1000000, m_scheme->m_firstVisibleColumn);
+        m_model.SetFirstVisible(kLastLine, m_scheme->m_firstVisibleColumn);
 }
 
 bool CColorEditView::HandleKeyEvent(QKeyEvent* event) {
