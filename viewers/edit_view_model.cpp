@@ -61,6 +61,7 @@ void CEditViewModel::SetClientSize(int32_t width, int32_t height) {
     m_scheme.m_visibleColumns = CeilDivide(width, m_scheme.GetCharWidth());
     m_scheme.m_visibleRows = CeilDivide(height, m_scheme.GetLineHeight());
     RefreshMargin();
+    ClampScroll();
 }
 
 void CEditViewModel::RefreshMargin() {
