@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -66,6 +67,11 @@ std::string MakeSource() {
 struct SViewSetup {
     CBenchClock clock;
     std::unique_ptr<CColorEditView> view;
+    QImage target;
+
+    // The view's own paint, into an image: the same paint a repaint runs, without waiting for
+    // the platform to expose a window.
+    void Paint() { view->render(&target, QPoint(), QRegion(), QWidget::RenderFlags()); }
 
     SViewSetup() {
         view = std::make_unique<CColorEditView>(nullptr, &clock);
@@ -80,7 +86,8 @@ struct SViewSetup {
         view->SetFirstVisible(kLines / 2, 0);
         view->SelectOffsets(view->GetBuffer()->GetTotalLength() / 2,
                             view->GetBuffer()->GetTotalLength() / 2, false);
-        view->repaint();
+        target = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
+        Paint();
     }
     void Type(char c) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(c)));
@@ -92,7 +99,7 @@ void BM_KeyToRepaint(benchmark::State& state) {
     SViewSetup setup;
     for (auto _ : state) {
         setup.Type('a');
-        setup.view->repaint();
+        setup.Paint();
     }
 }
 
@@ -101,18 +108,18 @@ void BM_RecolourAfterPause(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         setup.Type('a');
-        setup.view->repaint();
+        setup.Paint();
         setup.clock.Advance(2001);
         state.ResumeTiming();
         setup.view->OnMessage(kRecolourTickMessage, 0, 0);
-        setup.view->repaint();
+        setup.Paint();
     }
 }
 
 void BM_PaintUnchanged(benchmark::State& state) {
     SViewSetup setup;
     for (auto _ : state)
-        setup.view->repaint();
+        setup.Paint();
 }
 
 void BM_PlainTextReference(benchmark::State& state) {
