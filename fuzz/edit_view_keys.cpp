@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/viewers/fake_edit_clipboard.h"
 #include "viewers/edit_color_scheme.h"
 #include "viewers/edit_text_buffer.h"
 #include "viewers/edit_view_model.h"
@@ -37,20 +38,6 @@ void Require(bool condition, const char* what) {
         std::abort();
     }
 }
-
-class CClipboard : public IEditClipboard {
-public:
-    bool IsTextAvailable() override { return text.has_value(); }
-    bool GetText(std::string& out) override {
-        out = text.value_or("");
-        return text.has_value();
-    }
-    bool SetText(std::string_view in) override {
-        text = std::string(in);
-        return true;
-    }
-    std::optional<std::string> text;
-};
 
 class CHost : public IEditViewHost {
 public:
@@ -90,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t textEnd = std::min(input.find('\0'), input.size());
     CEditColorScheme scheme;
     CHost host;
-    CClipboard clipboard;
+    CFakeEditClipboard clipboard;
     CEditTextBuffer buffer;
     buffer.SetSyntaxRules(new CSyntaxRules(3), true);
     buffer.SetText(input.substr(0, textEnd));

@@ -564,25 +564,22 @@ void CEditViewModel::DeleteTo(int32_t line, int32_t column, bool forward) {
 }
 
 void CEditViewModel::Backspace(bool word) {
-    if (!IsEditable())
-        return;
-    int32_t line = m_scheme.m_selection.m_endLine;
-    int32_t column = m_scheme.m_selection.m_endColumn;
-    ClampPosition(line, column);
-    if (m_scheme.m_selection.IsEmpty())
-        word ? StepWord(line, column, false) : StepChar(line, column, false);
-    DeleteTo(line, column, false);
+    DeleteBeside(false, word);
 }
 
 void CEditViewModel::Delete(bool word) {
+    DeleteBeside(true, word);
+}
+
+void CEditViewModel::DeleteBeside(bool forward, bool word) {
     if (!IsEditable())
         return;
     int32_t line = m_scheme.m_selection.m_endLine;
     int32_t column = m_scheme.m_selection.m_endColumn;
     ClampPosition(line, column);
     if (m_scheme.m_selection.IsEmpty())
-        word ? StepWord(line, column, true) : StepChar(line, column, true);
-    DeleteTo(line, column, true);
+        word ? StepWord(line, column, forward) : StepChar(line, column, forward);
+    DeleteTo(line, column, forward);
 }
 
 void CEditViewModel::ChangeCase(bool upper) {

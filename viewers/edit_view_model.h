@@ -173,6 +173,8 @@ private:
     // From the start of the anchor line to the start of the caret line.
     void SelectLines(int32_t anchorLine, int32_t caretLine);
     void ExtendByWords(int32_t line, int32_t column);
+    // With an empty selection, the character or word after (forward) or before the caret.
+    void DeleteBeside(bool forward, bool word);
     void DeleteTo(int32_t line, int32_t column, bool forward);
     void AfterEdit(int32_t result, int32_t linesBefore, int32_t firstLine, bool recolour);
 

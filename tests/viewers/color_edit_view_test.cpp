@@ -25,6 +25,7 @@
 #include "platform/window/runtime_class.h"
 #include "tests/qt_support/ui_driver.h"
 #include "tests/support/wait_until.h"
+#include "tests/viewers/fake_edit_clipboard.h"
 #include "viewers/color_edit_view.h"
 #include "viewers/edit_color_scheme.h"
 #include "viewers/edit_log_follower.h"
@@ -34,20 +35,6 @@
 
 namespace tollaven {
 namespace {
-
-class CFakeClipboard : public IEditClipboard {
-public:
-    bool IsTextAvailable() override { return text.has_value(); }
-    bool GetText(std::string& out) override {
-        out = text.value_or("");
-        return text.has_value();
-    }
-    bool SetText(std::string_view in) override {
-        text = std::string(in);
-        return true;
-    }
-    std::optional<std::string> text;
-};
 
 QColor ToQColor(uint32_t color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -100,7 +87,7 @@ protected:
 
     QWidget m_top;
     CColorEditView* m_view = nullptr;
-    CFakeClipboard m_clipboard;
+    CFakeEditClipboard m_clipboard;
 };
 
 void ExpectSelection(const SEditSelection& actual, const SEditSelection& expected) {
@@ -257,27 +244,28 @@ TEST_F(ColorEditView, CommandStatesFollowTheSelectionClipboardAndUndo) {
     m_view->ClearUndo();
     struct SCase {
         const char* name;
-        void (*setup)(CColorEditView&, CFakeClipboard&);
+        void (*setup)(CColorEditView&, CFakeEditClipboard&);
         bool copy, cut, paste, selectAll, undo, redo;
     };
     const SCase cases[] = {
-        {"nothing selected", [](CColorEditView&, CFakeClipboard&) {}, false, false, false, true,
+        {"nothing selected", [](CColorEditView&, CFakeEditClipboard&) {}, false, false, false, true,
          false, false},
         {"a selection and clipboard text",
-         [](CColorEditView& view, CFakeClipboard& clipboard) {
+         [](CColorEditView& view, CFakeEditClipboard& clipboard) {
              view.SelectOffsets(0, 3, true);
              clipboard.text = "x";
          },
          true, true, true, true, false, false},
         {"everything selected",
-         [](CColorEditView& view, CFakeClipboard&) { view.Model().SelectAll(); }, true, true, true,
-         false, false, false},
-        {"after an edit", [](CColorEditView& view, CFakeClipboard&) { view.Model().TypeText("z"); },
-         false, false, true, true, true, false},
-        {"after undo", [](CColorEditView& view, CFakeClipboard&) { view.Model().Undo(); }, false,
-         false, true, true, false, true},
+         [](CColorEditView& view, CFakeEditClipboard&) { view.Model().SelectAll(); }, true, true,
+         true, false, false, false},
+        {"after an edit",
+         [](CColorEditView& view, CFakeEditClipboard&) { view.Model().TypeText("z"); }, false,
+         false, true, true, true, false},
+        {"after undo", [](CColorEditView& view, CFakeEditClipboard&) { view.Model().Undo(); },
+         false, false, true, true, false, true},
         {"read-only",
-         [](CColorEditView& view, CFakeClipboard&) {
+         [](CColorEditView& view, CFakeEditClipboard&) {
              view.SelectOffsets(0, 3, true);
              view.SetReadOnly(true);
          },

@@ -14,6 +14,7 @@
 #include "core/tasks/delayed_message_service.h"
 #include "platform/kernel/window_handle.h"
 #include "tests/support/wait_until.h"
+#include "tests/viewers/fake_edit_clipboard.h"
 #include "viewers/edit_color_scheme.h"
 #include "viewers/edit_log_follower.h"
 #include "viewers/edit_print_job.h"
@@ -24,20 +25,6 @@
 
 namespace tollaven {
 namespace {
-
-class CFakeClipboard : public IEditClipboard {
-public:
-    bool IsTextAvailable() override { return text.has_value(); }
-    bool GetText(std::string& out) override {
-        out = text.value_or("");
-        return text.has_value();
-    }
-    bool SetText(std::string_view in) override {
-        text = std::string(in);
-        return true;
-    }
-    std::optional<std::string> text;
-};
 
 class CRecordingHost : public IEditViewHost {
 public:
@@ -74,7 +61,7 @@ protected:
     CEditColorScheme m_scheme;
     CRecordingHost m_host;
     CEditTextBuffer m_buffer;
-    CFakeClipboard m_clipboard;
+    CFakeEditClipboard m_clipboard;
     CEditViewModel m_model{m_scheme, m_host};
 };
 
