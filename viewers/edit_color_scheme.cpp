@@ -45,6 +45,9 @@ QFont MakeFixedFont(const QString& family, int32_t pointSizeTenths) {
     font.setPointSizeF(pointSizeTenths / 10.0);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
+    // Whole-pixel glyph advances: text is laid out in cells of a whole number of pixels, and a
+    // run drawn with fractional advances would drift off its cells (a gap where a run begins).
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include "imaging/sys_color_pair.h"
 #include "tests/viewers/recording_edit_drawing.h"
@@ -124,6 +125,10 @@ TEST_F(EditColorScheme, FontIsFixedPitchWithMetricsWhateverFaceIsInstalled) {
         EXPECT_EQ(scheme.GetLineHeight(), scheme.GetCharHeight());
         EXPECT_GT(scheme.GetCharWidth(), 0);
         EXPECT_EQ(scheme.GetCaretWidth(), std::max(1, scheme.GetCharWidth() / 6));
+        // A run of text drawn in one piece ends exactly where its last cell does.
+        const QFontMetricsF metrics(scheme.GetFont());
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("file.")), 5.0 * scheme.GetCharWidth())
+            << tenths;
     }
     scheme.SetFont(80);
     const int32_t small = scheme.GetCharHeight();
