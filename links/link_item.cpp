@@ -540,6 +540,15 @@ CLinkItem* CLinkItem::GetPrimary() {
     return m_indexNode->GetPrimary();
 }
 
+CLinkItem* CLinkItem::GetPrimaryReference() {
+    CScopedLock lock(GetDataItemLock());
+    CLinkItem* primary = GetPrimary();
+    if (primary != this && primary->TryAddRef())
+        return primary;
+    AddRef();
+    return this;
+}
+
 bool CLinkItem::IsAvailable() const {
     CScopedLock lock(GetDataItemLock());
     switch (m_type) {

@@ -179,6 +179,10 @@ public:
     bool IsPrimary() const;
     // The node itself unless it is a duplicate; no reference is added.
     CLinkItem* GetPrimary();
+    // The primary with a reference for the caller, who holds one of this node. A primary that
+    // is being destroyed heads the chain until its destructor gets the item lock; until then
+    // the node itself (with a reference) stands in.
+    CLinkItem* GetPrimaryReference();
     bool IsAvailable() const;
     bool IsEndedUnfetched() const;
     bool IsDone() const;
@@ -236,7 +240,8 @@ public:
     // DetachFromIndex between a take-out and count-in of the statistics; notifies.
     void Unregister();
     // Unregisters every node of this address; with `items` they are appended there, each
-    // with a reference, so that the caller can enter them again.
+    // with a reference, so that the caller can enter them again (all but those already being
+    // destroyed).
     void UnregisterAddress(CDataItemArray* items);
     // Frees the local file reserved by every node of this address.
     void ReleasePathReservations();

@@ -79,12 +79,7 @@ int32_t CLinkItem::GetInfo() {
 }
 
 int32_t CLinkItem::StopProcessing() {
-    CLinkItem* primary = nullptr;
-    {
-        CScopedLock lock(GetDataItemLock());
-        primary = GetPrimary();
-        primary->AddRef();
-    }
+    CLinkItem* primary = GetPrimaryReference();
     // A remote node's stop reaches its transfer task, which is never done under the item lock.
     int32_t stopped = 0;
     if (primary->Stop(false) == 1)

@@ -189,10 +189,9 @@ void CLinkItem::UnregisterAddress(CDataItemArray* items) {
     for (CLinkItem* item = m_indexNode->GetPrimary(); item != nullptr; item = item->m_nextDuplicate)
         chain.push_back(item);
     for (CLinkItem* item : chain) {
-        if (items != nullptr) {
-            item->AddRef();
+        // A node already being destroyed is not handed out again.
+        if (items != nullptr && item->TryAddRef())
             items->push_back(item);
-        }
         item->Unregister();
     }
 }

@@ -144,12 +144,7 @@ bool CWalkProject::FillBatch(CWalkBatch& batch) {
         if (node == nullptr)
             break;
         node->Process();
-        CLinkItem* primary = nullptr;
-        {
-            CScopedLock lock(GetDataItemLock());
-            primary = node->GetPrimary();
-            primary->AddRef();
-        }
+        CLinkItem* primary = node->GetPrimaryReference();
         if (primary == node && node->GetStatus() == kLinkStatusWaiting) {
             // Its earlier transfer still has a worker: taken again after this batch.
             later.push_back(node->GetId());

@@ -252,12 +252,7 @@ void CWalkProject::Enqueue(CLinkItem* node) {
 void CWalkProject::Requeue(CLinkItem* item) {
     if (item == nullptr)
         return;
-    CLinkItem* primary = nullptr;
-    {
-        CScopedLock lock(GetDataItemLock());
-        primary = item->GetPrimary();
-        primary->AddRef();
-    }
+    CLinkItem* primary = item->GetPrimaryReference();
     {
         CScopedLock lock(m_queueLock);
         if (primary->GetStatus() == kLinkStatusWaiting && !IsItemMissing(primary->GetId()))

@@ -99,8 +99,7 @@ int32_t CItemLoadRequest::IsSettled() {
 void RequestThumbnail(CContentLoader* loader, CLinkItem* item) {
     if (loader == nullptr || item == nullptr)
         return;
-    CLinkItem* primary = item->GetPrimary();
-    primary->AddRef();
+    CLinkItem* primary = item->GetPrimaryReference();
     if (CanShowThumbnail(*loader->GetThumbnailStore(), *primary))
         Queue(*loader, primary, CItemLoadRequest::kThumbnail, false);
     primary->Release();

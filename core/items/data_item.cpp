@@ -141,6 +141,15 @@ int32_t CBaseDataItem::Release() {
     return count;
 }
 
+bool CBaseDataItem::TryAddRef() {
+    int32_t count = m_refCount.load(std::memory_order_relaxed);
+    while (count > 0) {
+        if (m_refCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 CBaseDataItem* CBaseDataItem::Create() const {
     return new CBaseDataItem();
 }
@@ -185,8 +194,8 @@ bool CBaseDataItem::ChildrenChangedSince(uint32_t stamp, uint32_t& newest) const
 
 CBaseDataItem* CBaseDataItem::GetParent(bool addRef) {
     CScopedLock lock(GetDataItemLock());
-    if (m_parent != nullptr && addRef)
-        m_parent->AddRef();
+    if (m_parent != nullptr && addRef && !m_parent->TryAddRef())
+        return nullptr;
     return m_parent;
 }
 

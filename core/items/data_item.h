@@ -93,6 +93,11 @@ public:
     virtual int32_t AddRef();
     // Deletes the item when the count reaches 0.
     virtual int32_t Release();
+    // Turns a pointer that holds no reference (the parent, a chain of duplicates) into one,
+    // under the item lock. False for an item whose count has already reached 0: its destructor
+    // unlinks it only once it gets the item lock, and a reference taken meanwhile would delete
+    // it a second time.
+    bool TryAddRef();
     // A new item of the same class with a reference count of 1.
     virtual CBaseDataItem* Create() const;
     // Called, under the item lock, for each child that AddChildren attaches.
@@ -116,7 +121,8 @@ public:
     bool ChangedSince(uint32_t stamp, uint32_t& newest) const;
     bool ChildrenChangedSince(uint32_t stamp, uint32_t& newest) const;
 
-    // Null when there is none; with `addRef` the caller gets a reference.
+    // Null when there is none; with `addRef` the caller gets a reference, and null while the
+    // parent is being destroyed.
     CBaseDataItem* GetParent(bool addRef);
     CBaseDataItem* GetChild(int32_t index, bool addRef);
     int32_t GetChildCount() const;

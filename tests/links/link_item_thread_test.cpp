@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/base/result_code.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
 #include "links/link_stats.h"
 #include "tests/links/link_test_support.h"
+#include "tests/support/held_destruction.h"
 
 namespace tollaven {
 namespace {
@@ -16,6 +19,20 @@ namespace {
 using testing::CNodes;
 using testing::CSiteHolder;
 using testing::CTestProject;
+
+// A node whose own destructor holds, so that CLinkItem's (which leaves the duplicate chain) and
+// the base class's (which detaches the children) have not yet run.
+class CHeldLinkItem : public CLinkItem {
+public:
+    CHeldLinkItem(CSiteItem* site, testing::CDestructionHold& hold)
+        : CLinkItem(site, false), m_hold(hold) {}
+
+protected:
+    ~CHeldLinkItem() override { m_hold.Hold(); }
+
+private:
+    testing::CDestructionHold& m_hold;
+};
 
 // One thread changes nodes (statuses, sizes, registrations, texts) while another reads their
 // texts and the project's statistics, as the walker and a view do; run under ThreadSanitizer.
@@ -63,6 +80,64 @@ TEST(LinkItemThreads, AViewReadsWhileTheWalkerChangesNodes) {
     }
     walker.join();
     EXPECT_GT(reads, 0u);
+}
+
+// A node's count reaches 0 before its destructors take it out of the tree and out of the chain
+// of its address. What the walker does meanwhile with its child or its duplicate must not reach
+// it: a reference taken then would delete it a second time.
+TEST(LinkItemThreads, ANodeBeingDestroyedIsReachedNoMore) {
+    enum ERelation { kChild, kDuplicate };
+    struct SCase {
+        const char* name;
+        ERelation relation;
+        std::function<void(CLinkItem*)> act;
+    };
+    const SCase cases[] = {
+        {"a child's status tells the parent", kChild,
+         [](CLinkItem* other) { other->SetStatus(kLinkStatusProcessing, true); }},
+        {"a child breaks", kChild,
+         [](CLinkItem* other) { other->SetBroken(kResultNotFound, true); }},
+        {"the duplicate's primary", kDuplicate,
+         [](CLinkItem* other) {
+             CLinkItem* primary = other->GetPrimaryReference();
+             EXPECT_EQ(primary, other) << "the duplicate stands in";
+             primary->Release();
+         }},
+        {"the duplicate stops", kDuplicate, [](CLinkItem* other) { other->StopProcessing(); }},
+        {"the address leaves the index", kDuplicate,
+         [](CLinkItem* other) {
+             CDataItemArray removed;
+             other->UnregisterAddress(&removed);
+             EXPECT_EQ(removed, CDataItemArray{other});
+             for (CBaseDataItem* item : removed)
+                 item->Release();
+         }},
+    };
+    CSiteHolder site(kDownloadKindSite, "/nonexistent-tollaven/dl");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestProject project;
+        CNodes nodes;
+        testing::CDestructionHold hold;
+        auto* held = new CHeldLinkItem(site.Get(), hold);
+        held->SetUrl("http://h/a");
+        held->SetStatus(kLinkStatusWaiting);
+        held->SetProject(&project);
+        CLinkItem* other = nullptr;
+        if (c.relation == kChild) {
+            other = nodes.Remote(site.Get(), &project, "http://h/b");
+            CBaseDataItem* children[] = {other};
+            held->AddChildren(children, 1);
+        } else {
+            held->RegisterInIndex(project.m_index);
+            other = nodes.Remote(site.Get(), &project, "http://h/a");
+            other->RegisterInIndex(project.m_index);
+            ASSERT_EQ(other->GetOccurrence(), 2);
+        }
+        EXPECT_TRUE(hold.During([&] { held->Release(); }, [&] { c.act(other); }));
+        EXPECT_EQ(other->GetParent(false), nullptr);
+        EXPECT_TRUE(other->IsPrimary()) << "the duplicate took over";
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/items/data_item_set.h"
 #include "platform/kernel/clock.h"
 #include "tests/core/items/data_item_test_support.h"
+#include "tests/support/held_destruction.h"
 #include "tests/support/wait_until.h"
 
 namespace tollaven {
@@ -262,6 +263,44 @@ TEST_F(DataItem, RemovedSubtreesComeApartEvenWhenHeld) {
     EXPECT_EQ(leaf->Release(), 0);
     EXPECT_EQ(branch->Release(), 0);
     root->Release();
+}
+
+// An item whose own destructor holds, so that the base class's has not yet run.
+class CHeldItem : public CCountedItem {
+public:
+    explicit CHeldItem(testing::CDestructionHold& hold) : m_hold(hold) {}
+
+protected:
+    ~CHeldItem() override { m_hold.Hold(); }
+
+private:
+    testing::CDestructionHold& m_hold;
+};
+
+// A parent's count reaches 0 before its destructor detaches the children under the item lock. A
+// child on another thread meanwhile neither revives it (which would delete it twice) nor tells its
+// observers anything.
+TEST_F(DataItem, AParentBeingDestroyedIsNotRevivedByItsChildren) {
+    const std::vector<std::pair<const char*, std::function<void(CBaseDataItem*)>>> cases = {
+        {"GetParent", [](CBaseDataItem* child) { EXPECT_EQ(child->GetParent(true), nullptr); }},
+        {"NotifyParentObservers",
+         [](CBaseDataItem* child) { child->NotifyParentObservers(kDataItemChangedData); }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        testing::CDestructionHold hold;
+        auto* parent = new CHeldItem(hold);
+        CCountedItem* child = NewItem();
+        CBaseDataItem* children[] = {child};
+        parent->AddChildren(children, 1);
+        CRecordingObserver observer;
+        parent->AddObserver(&observer);
+        EXPECT_TRUE(hold.During([&] { parent->Release(); }, [&] { act(child); }));
+        EXPECT_TRUE(observer.Calls().empty());
+        EXPECT_EQ(observer.m_refs, 1);
+        EXPECT_EQ(child->GetParent(false), nullptr);
+        EXPECT_EQ(child->Release(), 0);
+    }
 }
 
 TEST_F(DataItem, ObserversHearTheCodesAndAreDroppedWhenTheyAnswerNo) {
