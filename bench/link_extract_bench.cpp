@@ -1,7 +1,8 @@
 // Links of real pages: parsing, extraction and resolution into a link collector, as the walker
 // reads a fetched page, side by side with libxml2's HTML parser collecting the same elements'
 // attributes from its tree. Both report links_per_second and the links found per pass
-// (links_found), which should agree on well-formed pages.
+// (links_found: the link attributes both read, which should agree on well-formed pages); ours
+// also reports the nodes its collector made of them (nodes_made).
 //
 // The pages are those of bench/html_corpus.h (TOLLAVEN_HTML_CORPUS, see
 // bench/tag_parser_corpus.sh, which also runs these entries).
@@ -36,6 +37,32 @@ void SetLinkCounters(benchmark::State& state, size_t links) {
     state.counters["links_found"] = static_cast<double>(links);
 }
 
+// The links that libxml2's side collects too (an element's link attribute, not empty) are
+// counted on their way to the collector; the nodes the collector makes are counted apart, since
+// it drops links that lead nowhere new (a fragment of the page itself).
+class CCountingSink : public tollaven::ILinkSink {
+public:
+    explicit CCountingSink(tollaven::ILinkSink& next) : m_next(next) {}
+    intptr_t OnLink(int32_t kind, std::string_view value, const tollaven::CTagNode& element,
+                    intptr_t context) override {
+        using namespace tollaven;
+        constexpr uint32_t kCompared =
+            1u << kLinkKindAHref | 1u << kLinkKindImgSrc | 1u << kLinkKindLinkHref |
+            1u << kLinkKindAreaHref | 1u << kLinkKindFormAction | 1u << kLinkKindInputSrc |
+            1u << kLinkKindFrameSrc | 1u << kLinkKindIframeSrc | 1u << kLinkKindScriptSrc |
+            1u << kLinkKindEmbedSrc | 1u << kLinkKindObjectSrc | 1u << kLinkKindBodyBackground |
+            1u << kLinkKindTableBackground | 1u << kLinkKindTdBackground |
+            1u << kLinkKindThBackground | 1u << kLinkKindBgsoundSrc;
+        if (!value.empty() && kind >= 0 && kind < 32 && (kCompared >> kind & 1u) != 0)
+            ++links;
+        return m_next.OnLink(kind, value, element, context);
+    }
+    size_t links = 0;
+
+private:
+    tollaven::ILinkSink& m_next;
+};
+
 // Every page parsed, its links extracted and resolved into new nodes of a site download.
 void LinkExtraction(benchmark::State& state) {
     using namespace tollaven;
@@ -47,19 +74,24 @@ void LinkExtraction(benchmark::State& state) {
     page->SetCategory(kLinkCategorySameSite);
     page->SetType(kLinkTypeHtml);
     size_t links = 0;
+    size_t nodes = 0;
     for (auto _ : state) {
         links = 0;
+        nodes = 0;
         for (const std::string& text : Corpus().pages) {
             CTagNode root;
             CTagParser(ETagParseMode::kHtml).ParseText(root, text, nullptr);
             CLinkCollector collector(nullptr, page, nullptr);
-            ExtractLinks(root, collector, -1, kAllLinkKinds, nullptr);
+            CCountingSink counter(collector);
+            ExtractLinks(root, counter, -1, kAllLinkKinds, nullptr);
+            links += counter.links;
             for (CBaseDataItem* item : collector.TakeResults()) {
-                ++links;
+                ++nodes;
                 item->Release();
             }
         }
     }
+    state.counters["nodes_made"] = static_cast<double>(nodes);
     SetLinkCounters(state, links);
     page->Release();
     site->Release();

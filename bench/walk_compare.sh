@@ -5,6 +5,11 @@
 # the transfer driver fetches the same files from a list. What the walker adds is the difference;
 # its cost per file at 10 000 against that at 1 000 shows whether it grows with the walk. Then
 # the time Clear takes to give back a project of 1 000 000 nodes.
+# Then a generated site of 1 000 and of 10 000 pages (page i links to pages 10i+1 ... 10i+10, to
+# its parent and to the start page, so every page is within four links of the start) mirrored
+# to depth 5 by the walker (a site download, "Recursion" 5, 8 connections), by
+# `wget2 -r -l 5 --max-threads=8` and by `wget -r -l 5`, robots off; a run counts only when the
+# output folder holds exactly the served pages.
 # Installs what is missing (as root, or through sudo), builds both drivers in Release into a build
 # folder of its own, and prints one table: the best of $REPEAT runs of each (wall time, and the
 # user and system CPU of that run), and the walk driver's memory per fetched node.
@@ -19,7 +24,7 @@ repeat="${REPEAT:-3}"
 clear_nodes="${CLEAR_NODES:-1000000}"
 source "$root/bench/compare_support.sh"
 build="${1:-$root/build/bench-transfer}"
-compare_setup "$build" nginx-light
+compare_setup "$build" nginx-light wget wget2
 cmake --build "$build" --target walk_driver >/dev/null
 walker="$build/bench/walk_driver"
 
@@ -28,6 +33,24 @@ for count in 1000 10000; do
     head -c $((count * 1024)) /dev/urandom >"$work/w$count.all"
     split -a 5 -d -b 1024 --additional-suffix=.bin "$work/w$count.all" "$work/www/w$count/t"
     rm "$work/w$count.all"
+done
+# make_site <pages>: $work/www/s<pages>/p<i>.html, about 2 KiB each.
+make_site() {
+    python3 - "$work/www/s$1" "$1" <<'PY'
+import os, sys
+folder, pages = sys.argv[1], int(sys.argv[2])
+os.makedirs(folder)
+text = "<p>Some running text of the page, with <b>markup</b> &amp; entities.</p>\n" * 24
+for i in range(pages):
+    links = [f'<a href="p{c}.html">page {c}</a>' for c in range(10 * i + 1, min(10 * i + 11, pages))]
+    up = f'<a href="p{(i - 1) // 10}.html">up</a> <a href="p0.html">start</a>' if i else ""
+    with open(f"{folder}/p{i}.html", "w") as out:
+        out.write(f"<html><head><title>Page {i}</title></head><body>{up}\n{text}"
+                  f"<ul><li>{'<li>'.join(links)}</ul></body></html>\n")
+PY
+}
+for count in 1000 10000; do
+    make_site $count
 done
 chmod -R a+rX "$work/www"
 compare_start_nginx 4 "keepalive_requests 100000;"
@@ -50,6 +73,21 @@ for count in 1000 10000; do
         "$driver" --connections 8 --out "$work/out" --list "$work/w$count.list"
     compare_run "$count|walk driver -8" "check $count" \
         "$walker" --connections 8 --out "$work/out" --mask "$base/w$count/t<00000-$last>.bin"
+done
+
+# check_site <pages>: whether the output folder holds exactly the site's pages with their bytes.
+check_site() {
+    [ "$(find "$work/out" -type f | wc -l)" -eq "$1" ] && diff -rq "$work/www/s$1" "$work/out/s$1" >/dev/null
+}
+
+for count in 1000 10000; do
+    start="$base/s$count/p0.html"
+    compare_run "$count|walker site -8 -r5" "check_site $count" \
+        "$walker" --connections 8 --out "$work/out" --site "$start" --recursion 5
+    compare_run "$count|wget2 -r -l5 8 threads" "check_site $count" \
+        wget2 -q -r -l 5 --max-threads=8 --robots=off -nH -P "$work/out" "$start"
+    compare_run "$count|wget -r -l5" "check_site $count" \
+        wget -q -r -l 5 -e robots=off -nH -P "$work/out" "$start"
 done
 
 printf '\n%-6s %-22s %9s %9s %9s %12s %s\n' files driver "wall s" "user s" "sys s" "us/file" check

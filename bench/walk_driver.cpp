@@ -4,8 +4,11 @@
 // does. It prints the wall and CPU time of the walk and the memory each fetched node holds.
 //
 //   walk_driver [--connections N] --out FOLDER --mask URLMASK
+//   walk_driver [--connections N] --out FOLDER --site URL --recursion DEPTH
 //   walk_driver --clear NODES
 //
+// --site mirrors a site from its start page as a site download of that "Recursion" (files keep
+// the address's path below FOLDER, without the host) and counts the pages it parsed.
 // --clear builds a project of that many nodes (a start node and its children, none fetched) and
 // prints how long Clear takes to give them back.
 
@@ -34,6 +37,8 @@ struct SOptions {
     int connections = 1;
     std::string out;
     std::string mask;
+    std::string site;
+    int recursion = 0;
     long clearNodes = 0;
 };
 
@@ -46,12 +51,17 @@ bool ParseOptions(int argc, char** argv, SOptions& options) {
             options.out = argv[i + 1];
         else if (arg == "--mask")
             options.mask = argv[i + 1];
+        else if (arg == "--site")
+            options.site = argv[i + 1];
+        else if (arg == "--recursion")
+            options.recursion = std::atoi(argv[i + 1]);
         else if (arg == "--clear")
             options.clearNodes = std::atol(argv[i + 1]);
         else
             return false;
     }
-    return options.clearNodes > 0 || (!options.out.empty() && !options.mask.empty());
+    return options.clearNodes > 0 ||
+           (!options.out.empty() && (!options.mask.empty() || !options.site.empty()));
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -75,17 +85,38 @@ void OnWalkEnd(void* context, int32_t code, int32_t) {
         static_cast<CEvent*>(context)->Set();
 }
 
+// The primary nodes of the project, and those of them that were fetched and parsed.
+void CountPages(CWalkProject& project, int32_t& nodes, int32_t& parsed) {
+    CDataItemArray items;
+    project.GetItems(&items, nullptr);
+    for (CBaseDataItem* item : items) {
+        auto* node = static_cast<CLinkItem*>(item);
+        if (node->IsPrimary()) {
+            ++nodes;
+            parsed += node->GetStatus() == kLinkStatusParsed ? 1 : 0;
+        }
+        item->Release();
+    }
+}
+
 int RunWalk(const SOptions& options) {
     CTransferManager* manager = GetTransferManager();
     manager->Start();
     CEvent ended(true, false);
     CWalkProject* project = CWalkProject::Create();
     project->SetOwnerCallback(&OnWalkEnd, &ended);
-    auto* site = new CSiteItem(options.mask);
-    site->SetInt(kSiteDownloadKind, kDownloadKindFile);
-    site->SetInt(kSiteGenericUrl, 1);
+    const bool mirror = !options.site.empty();
+    auto* site = new CSiteItem(mirror ? options.site : options.mask);
+    if (mirror) {
+        site->SetInt(kSiteDownloadKind, kDownloadKindSite);
+        site->SetInt(kSiteRecursion, options.recursion);
+        site->SetInt(kSitePreservePath, 1);
+    } else {
+        site->SetInt(kSiteDownloadKind, kDownloadKindFile);
+        site->SetInt(kSiteGenericUrl, 1);
+        site->SetInt(kSitePreservePath, 0);
+    }
     site->SetInt(kSitePreserveHost, 0);
-    site->SetInt(kSitePreservePath, 0);
     site->SetText(kSiteDestination, options.out);
 
     const long residentBefore = ResidentBytes();
@@ -98,12 +129,17 @@ int RunWalk(const SOptions& options) {
     const double wall = SecondsSince(start);
     const double cpu = bench::CpuSeconds() - cpuBefore;
 
-    CLinkItem* top = project->FindItem(project->GetLastStartId(), false);
-    const int32_t files = top != nullptr ? top->GetChildCount() : 0;
+    int32_t files = 0;
     int32_t fetched = 0;
-    for (int32_t i = 0; i < files; ++i) {
-        auto* child = static_cast<CLinkItem*>(top->GetChild(i, false));
-        fetched += child->GetStatus() == kLinkStatusParsed ? 1 : 0;
+    if (mirror) {
+        CountPages(*project, files, fetched);
+    } else {
+        CLinkItem* top = project->FindItem(project->GetLastStartId(), false);
+        files = top != nullptr ? top->GetChildCount() : 0;
+        for (int32_t i = 0; i < files; ++i) {
+            auto* child = static_cast<CLinkItem*>(top->GetChild(i, false));
+            fetched += child->GetStatus() == kLinkStatusParsed ? 1 : 0;
+        }
     }
     if (files == 0 || fetched != files)
         result = 1;
@@ -157,7 +193,8 @@ int main(int argc, char** argv) {
     SOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--connections N] --out FOLDER --mask URLMASK | --clear NODES\n",
+                     "usage: %s [--connections N] --out FOLDER (--mask URLMASK | --site URL "
+                     "--recursion DEPTH) | --clear NODES\n",
                      argv[0]);
         return 2;
     }

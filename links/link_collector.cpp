@@ -8,6 +8,7 @@
 #include "core/files/local_path.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
+#include "core/shell/shell_namespace.h"
 #include "core/tags/tag_node.h"
 #include "core/text/string_write_stream.h"
 #include "core/url/file_kind.h"
@@ -72,6 +73,10 @@ CLinkCollector::CLinkCollector(IStopSignal* stop, CLinkItem* page, ILinkProject*
     : m_stop(stop), m_project(project) {
     m_pageAddress = baseAddress.empty() ? page->GetAddress() : std::string(baseAddress);
     m_pageLevel = page->GetLevel();
+    // A start node named after a shell root has no path: its name heads its items' paths.
+    m_shellParent = page->GetLocalPath();
+    if (m_shellParent.empty())
+        m_shellParent = page->GetUri();
     m_pageSiteLevel = page->GetSiteLevel();
     m_pageType = page->GetType();
     m_pageIsLocal = IsLocalPath(m_pageAddress);
@@ -435,15 +440,23 @@ bool CLinkCollector::AddShellItem(const CItemIdList& item, std::string_view name
                                   uint32_t attributes) {
     if (IsStopRequested())
         return false;
+    const bool fileSystem = (attributes & kShellItemFileSystem) != 0;
     std::string path;
-    if (!item.GetItemPath(path))
+    if (fileSystem ? !item.GetItemPath(path) : name.empty())
         return true;
-    CLinkItem* node = NewEntryNode(path, name);
-    node->SetUri(path);
+    if (!fileSystem)
+        path = m_shellParent + "/<" + std::string(name) + ">";
+    CLinkItem* node = NewEntryNode(fileSystem ? std::string_view(path) : std::string_view(), name);
+    const std::string_view special = GetSpecialFolderName(item);
+    node->SetUri(special.empty() ? std::string_view(path) : special);
     node->SetShellItemId(item.GetBytes());
     // A symbolic link is listed as a file: nothing walks out of the folder through it.
     const bool folder = (attributes & kShellItemFolder) != 0 && (attributes & kShellItemLink) == 0;
-    if (folder) {
+    if (!fileSystem) {
+        node->SetLocalPath(path);
+        node->SetType(folder ? kLinkTypeVirtualFolder : kLinkTypeVirtualObject);
+        node->SetStatus(folder ? kLinkStatusExternal : kLinkStatusDownloaded);
+    } else if (folder) {
         node->SetType(kLinkTypeLocalFolder);
         node->SetStatus(kLinkStatusWaiting);
     } else {
@@ -451,7 +464,8 @@ bool CLinkCollector::AddShellItem(const CItemIdList& item, std::string_view name
         node->SetSize(GetPathSize(path), 0);
         node->SetStatus(kLinkStatusExternal);
     }
-    node->SetDate(GetPathModifiedTime(path));
+    if (fileSystem)
+        node->SetDate(GetPathModifiedTime(path));
     node->SetCategory(m_externalPage ? kLinkCategoryExternal : kLinkCategorySameSite);
     int32_t result = 0;
     if (!PassFilter(node, result))
@@ -460,6 +474,40 @@ bool CLinkCollector::AddShellItem(const CItemIdList& item, std::string_view name
         node->SetStatus(kLinkStatusMaxRecursion);
     Keep(node);
     return true;
+}
+
+namespace {
+
+// The folders of "My Computer", in the order listed.
+class CShellRootList : public IShellItemReceiver {
+public:
+    bool AddShellItem(const CItemIdList& item, std::string_view name, uint32_t) override {
+        items.emplace_back(item, std::string(name));
+        return true;
+    }
+    std::vector<std::pair<CItemIdList, std::string>> items;
+};
+
+} // namespace
+
+void CLinkCollector::AddShellRoots(CSiteItem* site, ILinkProject* project, bool waiting,
+                                   CDataItemArray& roots) {
+    CShellRootList list;
+    list.items.emplace_back(CItemIdList::Desktop(), kShellRootDesktop);
+    EnumShellFolderItems(CItemIdList::MyComputer(), true, false, list, nullptr);
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const auto& [item, name] = list.items[i];
+        CLinkItem* node = CRemoteLinkItem::Create(site, false, project);
+        node->SetUrl({});
+        node->SetName(name);
+        node->SetLocalPath(name);
+        node->SetUri(i == 0 ? std::string_view(kShellRootDesktop) : std::string_view(name));
+        node->SetType(kLinkTypeVirtualFolder);
+        node->SetCategory(kLinkCategoryOtherSite);
+        node->SetStatus(waiting ? kLinkStatusWaiting : kLinkStatusExternal);
+        node->SetShellItemId(item.GetBytes());
+        roots.push_back(node);
+    }
 }
 
 } // namespace tollaven

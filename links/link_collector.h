@@ -77,6 +77,12 @@ public:
     CDataItemArray TakeResults();
     size_t GetResultCount() const { return m_results.size(); }
 
+    // The shell roots that head a local walk: "Desktop", then each folder of "My Computer", as
+    // VIRTUALFOLDER nodes of another site with their shell item lists, Is External unless
+    // `waiting`. Each node joins `roots` with one reference.
+    static void AddShellRoots(CSiteItem* site, ILinkProject* project, bool waiting,
+                              CDataItemArray& roots);
+
     // The fetch bits of a new node by its status, link kind, category and the job's options.
     static void ApplyFetchMode(CLinkItem* node, const CSiteItem* site);
 
@@ -108,6 +114,8 @@ private:
     bool m_externalPage = false;
     int32_t m_recursionLimit = 0;
     bool m_pageIsLocal = false;
+    // The path that the paths of virtual shell items start with.
+    std::string m_shellParent;
 };
 
 } // namespace tollaven

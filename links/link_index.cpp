@@ -62,6 +62,11 @@ bool HasTooManyParts(std::string_view key) {
     return separators > kMaxIndexKeyParts;
 }
 
+// Whether a key names anything below the root of its tree.
+bool HasPart(std::string_view key) {
+    return key.find_first_not_of("/\\") != std::string_view::npos;
+}
+
 bool IsFree(const CLinkIndex* node) {
     return node == nullptr || node->GetPrimary() == nullptr;
 }
@@ -91,24 +96,23 @@ CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
         return nullptr;
     if (localPath)
         return FindOrCreatePathNode(key);
-    if (m_addresses == nullptr)
+    if (m_addresses == nullptr || !HasPart(key))
         return nullptr;
-    CPathTreeNode* node = m_addresses->FindOrCreate(key);
-    return node == m_addresses ? nullptr : static_cast<CLinkIndex*>(node);
+    return static_cast<CLinkIndex*>(m_addresses->FindOrCreate(key));
 }
 
+// A path of separators only ("/", the root folder) has no part, so the path tree answers its own
+// root for it: that root is the node of the root folder, as "/x" is its child.
 CLinkIndex* CLinkIndex::FindPathNode(std::string_view path) {
-    if (m_paths == nullptr)
+    if (m_paths == nullptr || path.empty())
         return nullptr;
-    CPathTreeNode* node = m_paths->Find(path);
-    return node == m_paths ? nullptr : static_cast<CLinkIndex*>(node);
+    return static_cast<CLinkIndex*>(m_paths->Find(path));
 }
 
 CLinkIndex* CLinkIndex::FindOrCreatePathNode(std::string_view path) {
-    if (m_paths == nullptr)
+    if (m_paths == nullptr || path.empty())
         return nullptr;
-    CPathTreeNode* node = m_paths->FindOrCreate(path);
-    return node == m_paths ? nullptr : static_cast<CLinkIndex*>(node);
+    return static_cast<CLinkIndex*>(m_paths->FindOrCreate(path));
 }
 
 void CLinkIndex::Take(CLinkItem* item) {

@@ -39,10 +39,10 @@ public:
     static CLinkIndex* Create();
     CPathTreeNode* CreateNode() const override;
 
-    // On the root. The node of an address key, made when missing; null for an empty key or one
-    // of more than kMaxIndexKeyParts parts. The
-    // key of a local node (its path) lives among the local paths, where it also keeps remote
-    // nodes from reserving that file.
+    // On the root. The node of an address key, made when missing; null for a key without a part
+    // or one of more than kMaxIndexKeyParts parts. The key of a local node (its path) lives
+    // among the local paths, where it also keeps remote nodes from reserving that file; the
+    // root folder "/" is the root of that tree.
     CLinkIndex* FindIndexNode(std::string_view key, bool localPath = false);
     // The node of a local path, or null when there is none.
     CLinkIndex* FindPathNode(std::string_view path);
@@ -73,6 +73,9 @@ private:
     void LinkToNumberBase(CLinkIndex* node, std::string_view path);
 
     CLinkItem* m_primary = nullptr;
+    // On an address node: the last node of its duplicate chain, so that a page linked from
+    // every other page gains its duplicates without walking the chain each time.
+    CLinkItem* m_lastDuplicate = nullptr;
     int32_t m_count = 0;
     // On the node of a bare name: every numbered name of it below this number is taken.
     int32_t m_firstMaybeFree = 1;

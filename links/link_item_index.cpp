@@ -34,6 +34,7 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
         CountInto(false);
         if (node->GetPrimary() == nullptr) {
             node->Take(this);
+            node->m_lastDuplicate = this;
             m_indexNode = node;
         } else {
             AddDuplicate(node->GetPrimary());
@@ -117,12 +118,17 @@ void CLinkItem::AddDuplicate(CLinkItem* primary) {
         ++m_pathNode->m_count;
     }
     if (GetChildCount() == 0) {
-        CLinkItem* last = primary;
-        while (last->m_nextDuplicate != nullptr)
-            last = last->m_nextDuplicate;
+        CLinkItem* last = m_indexNode->m_lastDuplicate;
+        if (last == nullptr || last->m_indexNode != m_indexNode ||
+            last->m_nextDuplicate != nullptr) {
+            last = primary;
+            while (last->m_nextDuplicate != nullptr)
+                last = last->m_nextDuplicate;
+        }
         m_prevDuplicate = last;
         last->m_nextDuplicate = this;
         m_occurrence = last->m_occurrence + 1;
+        m_indexNode->m_lastDuplicate = this;
         return;
     }
     // A loaded subtree stays where its children are: this node becomes the primary.
@@ -153,6 +159,8 @@ void CLinkItem::ReleaseIndexNode(CLinkIndex*& node) {
 
 void CLinkItem::DetachFromIndex() {
     CScopedLock lock(GetDataItemLock());
+    if (m_indexNode != nullptr && m_indexNode->m_lastDuplicate == this)
+        m_indexNode->m_lastDuplicate = m_prevDuplicate;
     ReleaseIndexNode(m_indexNode);
     ReleaseIndexNode(m_pathNode);
     for (CLinkItem* item = m_nextDuplicate; item != nullptr; item = item->m_nextDuplicate) {

@@ -10,6 +10,7 @@
 #include "core/files/local_file.h"
 #include "core/files/local_path.h"
 #include "core/shell/shell_folder_items.h"
+#include "core/shell/shell_namespace.h"
 #include "core/tags/tag_node.h"
 #include "core/tags/tag_parser.h"
 #include "core/url/url_parts.h"
@@ -159,8 +160,9 @@ void EnumShellFolder(CLinkItem& node, CLinkCollector& collector, IStopSignal& st
     if (stop.IsStopRequested())
         return;
     const std::shared_ptr<const CItemIdBytes> id = node.GetShellItemId();
-    const CItemIdList folder =
-        id != nullptr ? CItemIdList(*id) : CItemIdList::FromPath(node.GetLocalPath());
+    CItemIdList folder = id != nullptr ? CItemIdList(*id) : GetShellRoot(node.GetUri());
+    if (folder.IsNull())
+        folder = CItemIdList::FromPath(node.GetLocalPath());
     EnumShellFolderItems(folder, true, true, collector, &stop);
 }
 

@@ -288,13 +288,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
             CLinkIndex* entry = key.empty() || index == nullptr
                                     ? nullptr
                                     : index->FindIndexNode(key, node->GetUrl().empty());
-            for (CLinkItem* item = entry != nullptr ? entry->GetPrimary() : nullptr;
-                 item != nullptr && existing == nullptr; item = item->GetNextDuplicate()) {
-                if (item->GetParent(false) == page) {
-                    existing = item;
-                    existing->AddRef();
-                }
-            }
+            existing = FindChildOfAddress(page, entry);
         }
         if (existing != nullptr) {
             existing->UpdateFromItem(node);
@@ -318,6 +312,31 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     }
     for (CBaseDataItem* item : kept)
         item->Release();
+}
+
+// The child of the page that has the address of the index entry, with a reference; null when
+// there is none. A page linked from every other page has as many nodes as there are pages, so
+// the shorter of its chain and the page's children is searched.
+CLinkItem* CWalkProject::FindChildOfAddress(CLinkItem* page, CLinkIndex* entry) {
+    if (entry == nullptr || entry->GetPrimary() == nullptr)
+        return nullptr;
+    CLinkItem* existing = nullptr;
+    if (entry->GetCount() <= page->GetChildCount()) {
+        for (CLinkItem* item = entry->GetPrimary(); item != nullptr && existing == nullptr;
+             item = item->GetNextDuplicate()) {
+            if (item->GetParent(false) == page)
+                existing = item;
+        }
+    } else {
+        for (int32_t i = 0; i < page->GetChildCount() && existing == nullptr; ++i) {
+            auto* child = dynamic_cast<CLinkItem*>(page->GetChild(i, false));
+            if (child != nullptr && child->GetIndexNode() == entry)
+                existing = child;
+        }
+    }
+    if (existing != nullptr)
+        existing->AddRef();
+    return existing;
 }
 
 // Files that vanished since the folder was last listed leave the tree.

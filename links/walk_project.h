@@ -160,6 +160,7 @@ private:
     // The addresses of a URL mask as children of the start node; false when the start address
     // is no mask (or masks are off for the job).
     bool AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra);
+    CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
     void RenumberIfAdded();
     // Ends the walk when nothing waits: true when it ended.

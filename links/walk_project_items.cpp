@@ -10,6 +10,7 @@
 #include "core/files/local_path.h"
 #include "core/url/url_parts.h"
 #include "core/url/url_scheme.h"
+#include "links/link_collector.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
 #include "links/link_stats.h"
@@ -183,7 +184,7 @@ CLinkItem* CWalkProject::MakeFolderNode(CSiteItem* site, const std::string& addr
     return node;
 }
 
-// Local chains start at "/", FTP chains below the server's root.
+// Local chains start at "/" below the shell roots, FTP chains below the server's root.
 CLinkItem* CWalkProject::AddUrlPath(CLinkItem* start) {
     CSiteItem* site = start->GetSiteItem();
     const bool myComputer =
@@ -223,6 +224,19 @@ CLinkItem* CWalkProject::AddUrlPath(CLinkItem* start) {
     }
     chain.push_back(start);
     start->AddRef();
+    if (start->GetProtocol() == kLinkProtocolLocal) {
+        // The shell roots stand above the folders, as a shell view shows them.
+        CDataItemArray shellRoots;
+        CLinkCollector::AddShellRoots(site, this, myComputer, shellRoots);
+        for (CBaseDataItem* item : shellRoots) {
+            auto* root = static_cast<CLinkItem*>(item);
+            m_items->AddItem(root, nullptr, 0, false);
+            root->AddRef();
+            m_roots.push_back(root);
+            Enqueue(root);
+            root->Release();
+        }
+    }
     CLinkItem* top = chain.front();
     m_items->AddItem(top, nullptr, 0, false);
     top->AddRef();

@@ -3,6 +3,7 @@
 #include "core/files/file_system.h"
 #include "core/files/file_system_internal.h"
 #include "core/shell/icon_cache.h"
+#include "core/shell/shell_namespace.h"
 #include "core/shell/shortcut.h"
 #include "platform/kernel/user_folders.h"
 
@@ -59,20 +60,10 @@ CItemIdList::CItemIdList(const CItemIdBytes& bytes) {
 }
 
 CItemIdList CItemIdList::FromPath(std::string_view path) {
-    CItemIdList list;
-    if (path.empty() || path.front() != '/' || path.size() + kSizeField > kMaxItemSize) {
-        return list;
+    if (path.empty() || path.front() != '/') {
+        return {};
     }
-    const size_t size = path.size() + kSizeField;
-    CItemIdBytes bytes;
-    bytes.reserve(size + kSizeField);
-    bytes.push_back(static_cast<uint8_t>(size & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(size >> 8));
-    bytes.insert(bytes.end(), path.begin(), path.end());
-    bytes.push_back(0);
-    bytes.push_back(0);
-    list.m_bytes = std::move(bytes);
-    return list;
+    return OneItem(path);
 }
 
 CItemIdList CItemIdList::Desktop() {
@@ -80,7 +71,52 @@ CItemIdList CItemIdList::Desktop() {
 }
 
 CItemIdList CItemIdList::MyComputer() {
-    return FromPath("/");
+    return Virtual(kShellRootMyComputer);
+}
+
+CItemIdList CItemIdList::NetworkPlaces() {
+    return Virtual(kShellRootNetworkPlaces);
+}
+
+CItemIdList CItemIdList::MyDocuments() {
+    return FromPath(GetDocumentsFolder());
+}
+
+CItemIdList CItemIdList::Virtual(std::string_view name) {
+    if (name.empty()) {
+        return {};
+    }
+    return OneItem("<" + std::string(name) + ">");
+}
+
+std::string_view CItemIdList::GetVirtualName() const {
+    if (IsEmpty()) {
+        return {};
+    }
+    const size_t size = ReadItemSize(*m_bytes, 0);
+    const std::string_view text(reinterpret_cast<const char*>(m_bytes->data()) + kSizeField,
+                                size - kSizeField);
+    if (text.size() < 3 || text.front() != '<' || text.back() != '>') {
+        return {};
+    }
+    return text.substr(1, text.size() - 2);
+}
+
+CItemIdList CItemIdList::OneItem(std::string_view text) {
+    CItemIdList list;
+    const size_t size = text.size() + kSizeField;
+    if (size > kMaxItemSize) {
+        return list;
+    }
+    CItemIdBytes bytes;
+    bytes.reserve(size + kSizeField);
+    bytes.push_back(static_cast<uint8_t>(size & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(size >> 8));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+    bytes.push_back(0);
+    list.m_bytes = std::move(bytes);
+    return list;
 }
 
 bool CItemIdList::IsEmpty() const {
@@ -114,7 +150,7 @@ bool CItemIdList::IsEqual(const CItemIdList& other) const {
 
 bool CItemIdList::GetItemPath(std::string& path) const {
     path.clear();
-    if (IsEmpty()) {
+    if (IsEmpty() || !GetVirtualName().empty()) {
         return false;
     }
     ForEachItem(*m_bytes, [&path](std::string_view item) {
@@ -148,6 +184,10 @@ bool CItemIdList::GetPath(std::string& path) const {
 }
 
 bool CItemIdList::GetDisplayName(std::string& name) const {
+    if (const std::string_view virtualName = GetVirtualName(); !virtualName.empty()) {
+        name = virtualName;
+        return true;
+    }
     std::string path;
     if (!GetItemPath(path)) {
         name.clear();
@@ -155,7 +195,7 @@ bool CItemIdList::GetDisplayName(std::string& name) const {
     }
     const std::string_view trimmed = fs_detail::CutTrailingSeparators(path);
     if (trimmed == "/") {
-        name = kShellRootMyComputer;
+        name = "/";
     } else if (trimmed == fs_detail::CutTrailingSeparators(DesktopFolder())) {
         name = kShellRootDesktop;
     } else {

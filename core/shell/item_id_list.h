@@ -3,8 +3,9 @@
 // list keeps the byte form that data items store (items that each start with their 16-bit size,
 // ended by a zero size), so nodes keep and compare it as plain bytes. Here an item holds an
 // absolute UTF-8 path; a list made by Append holds more items, which name the path below the
-// first one. The two shell roots are "Desktop" (the user's desktop folder) and "My Computer"
-// (the root folder).
+// first one. A virtual item, a folder outside the file system, holds its name in angle brackets
+// ("<My Computer>") and has no path. The shell roots are "Desktop" (the user's desktop folder),
+// "My Computer" and "Network Places" (virtual) and "My Documents" (the documents folder).
 
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +34,17 @@ public:
     // The user's desktop folder (the XDG one, else ~/Desktop) and the root folder.
     static CItemIdList Desktop();
     static CItemIdList MyComputer();
+    static CItemIdList NetworkPlaces();
+    static CItemIdList MyDocuments();
+    // A list of one virtual item of that name.
+    static CItemIdList Virtual(std::string_view name);
 
     void Free() { m_bytes.reset(); }
     bool IsNull() const { return !m_bytes.has_value(); }
     // Null, or a list without items.
     bool IsEmpty() const;
+    // The name of the virtual item the list starts with; empty for any other list.
+    std::string_view GetVirtualName() const;
     // Bytes including the two-byte terminator: 2 for an empty list, 0 for no list.
     size_t GetSize() const { return m_bytes ? m_bytes->size() : 0; }
     // Null for no list.
@@ -51,12 +58,14 @@ public:
     // Both without items, or the same bytes.
     bool IsEqual(const CItemIdList& other) const;
 
-    // The path the items name, as stored (a link stays a link); false for an empty list.
+    // The path the items name, as stored (a link stays a link); false for an empty list and a
+    // virtual item.
     bool GetItemPath(std::string& path) const;
     // The file-system path of the item: a link to a folder gives the folder it leads to.
     // False for an empty list and for a link to a folder that no longer resolves.
     bool GetPath(std::string& path) const;
-    // The name a view shows: the root's name for the two roots, else the last component.
+    // The name a view shows: the name of a virtual item, "Desktop" for the desktop folder, the
+    // path of the root folder, else the last component.
     bool GetDisplayName(std::string& name) const;
     // The index of the item's icon in the file-type icons (the open-folder picture with
     // `open`); -1 when there is none.
@@ -65,6 +74,9 @@ public:
     std::optional<std::string> BindToFolder() const;
 
 private:
+    // A list of one item holding the text; no list when it is too long for an item.
+    static CItemIdList OneItem(std::string_view text);
+
     std::optional<CItemIdBytes> m_bytes;
 };
 

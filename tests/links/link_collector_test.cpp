@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/shell_folder_items.h"
 #include "core/tags/tag_parser.h"
 #include "links/link_collector.h"
 #include "links/link_files.h"
 #include "links/link_status.h"
 #include "tests/links/walk_test_support.h"
+#include "tests/support/fake_shell_namespace.h"
 
 namespace tollaven {
 namespace {
@@ -274,6 +276,90 @@ TEST_F(LinkCollectorTest, ListingEntriesStayInTheirFolder) {
     EXPECT_EQ(nodes[1]->GetType(), kLinkTypeFtpLink);
     EXPECT_EQ(nodes[2]->GetStatus(), kLinkStatusInfoOnly);
     EXPECT_EQ(nodes[2]->GetSize(0), 12);
+}
+
+// What a shell node shows: name, address, path, type, status, category.
+struct SShellNode {
+    std::string name, uri, path;
+    int32_t type, status, category;
+    bool operator==(const SShellNode&) const = default;
+};
+
+void PrintTo(const SShellNode& node, std::ostream* out) {
+    *out << node.name << " | " << node.uri << " | " << node.path << " | " << node.type << " "
+         << node.status << " " << node.category;
+}
+
+SShellNode Describe(const CLinkItem* node) {
+    return {node->GetName(), node->GetUri(),    node->GetLocalPath(),
+            node->GetType(), node->GetStatus(), node->GetCategory()};
+}
+
+TEST_F(LinkCollectorTest, ShellRootsAreTheDesktopAndTheFoldersOfMyComputer) {
+    testing::CFakeShellNamespace fake;
+    const std::string& home = fake.Home();
+    CSiteItem* site = MakeSite(home, kDownloadKindNone);
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting);
+        const int32_t status = waiting ? kLinkStatusWaiting : kLinkStatusExternal;
+        const auto root = [status](const std::string& name, const std::string& uri) {
+            return SShellNode{
+                name, uri, name, kLinkTypeVirtualFolder, status, kLinkCategoryOtherSite};
+        };
+        const std::vector<SShellNode> expected = {
+            root("Desktop", "Desktop"),
+            root("/", "/"),
+            root(home, home),
+            root("/mnt/data", "/mnt/data"),
+            root("/mnt/with blank", "/mnt/with blank"),
+        };
+        const std::vector<std::string> lists = {fake.Desktop(), "/", home, "/mnt/data",
+                                                "/mnt/with blank"};
+        CDataItemArray roots;
+        CLinkCollector::AddShellRoots(site, m_project, waiting, roots);
+        std::vector<SShellNode> got;
+        for (size_t i = 0; i < roots.size(); ++i) {
+            auto* node = static_cast<CLinkItem*>(roots[i]);
+            m_held.push_back(node);
+            got.push_back(Describe(node));
+            ASSERT_NE(node->GetShellItemId(), nullptr);
+            std::string path;
+            EXPECT_TRUE(CItemIdList(*node->GetShellItemId()).GetItemPath(path));
+            EXPECT_EQ(path, i < lists.size() ? lists[i] : "") << i;
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// A start named "Desktop" is a virtual folder: the walk lists the desktop through the shell,
+// the special folders first, each item one level down.
+TEST_F(LinkCollectorTest, AVirtualFolderIsWalkedThroughTheShell) {
+    testing::CFakeShellNamespace fake;
+    CSiteItem* site = MakeSite("Desktop", kDownloadKindNone);
+    site->SetInt(kSiteRecursion, 1);
+    ASSERT_EQ(Walk(site), kWalkDone);
+    CLinkItem* desktop = StartItem();
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(desktop->GetType(), kLinkTypeVirtualFolder);
+    EXPECT_EQ(desktop->GetStatus(), kLinkStatusParsed);
+    constexpr int32_t kSame = kLinkCategorySameSite;
+    const std::vector<SShellNode> expected = {
+        {"My Computer", "My Computer", "Desktop/<My Computer>", kLinkTypeVirtualFolder,
+         kLinkStatusMaxRecursion, kSame},
+        {"My Documents", "My Documents", fake.Documents(), kLinkTypeLocalFolder,
+         kLinkStatusMaxRecursion, kSame},
+        {"Network Places", "Network Places", "Desktop/<Network Places>", kLinkTypeVirtualFolder,
+         kLinkStatusMaxRecursion, kSame},
+        // A local file is there already: the index finds it Downloaded.
+        {"file.txt", fake.Desktop() + "/file.txt", fake.Desktop() + "/file.txt", kLinkTypeText,
+         kLinkStatusDownloaded, kSame},
+        {"folder", fake.Desktop() + "/folder", fake.Desktop() + "/folder", kLinkTypeLocalFolder,
+         kLinkStatusMaxRecursion, kSame},
+    };
+    std::vector<SShellNode> got;
+    for (int32_t i = 0; i < desktop->GetChildCount(); ++i)
+        got.push_back(Describe(static_cast<CLinkItem*>(desktop->GetChild(i, false))));
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/base/result_code.h"
 #include "links/link_index.h"
@@ -74,6 +76,26 @@ TEST_F(LinkIndex, RemovingThePrimaryOfThreeRenumbersTheChain) {
     EXPECT_EQ(second->GetPathNode()->GetPrimary(), second) << "the file goes with the address";
     // The removed node counts as a primary of its own again; so does the new primary.
     EXPECT_EQ(Counts().byStatusPrimary[kLinkStatusWaiting], 2);
+}
+
+TEST_F(LinkIndex, NodesJoinTheEndOfTheChainAfterAnyRemoval) {
+    // Which of three nodes leaves before a fourth joins, and the chain's order after it.
+    struct {
+        int removed;
+        std::vector<int> chain;
+    } const cases[] = {{0, {1, 2, 3}}, {1, {0, 2, 3}}, {2, {0, 1, 3}}};
+    for (const auto& c : cases) {
+        const std::string url = "http://h/chain" + std::to_string(c.removed);
+        CLinkItem* nodes[4] = {Register(url), Register(url), Register(url), nullptr};
+        nodes[c.removed]->Unregister();
+        nodes[3] = Register(url);
+        std::vector<int> chain;
+        for (CLinkItem* item = nodes[c.chain[0]]; item != nullptr; item = item->GetNextDuplicate())
+            chain.push_back(static_cast<int>(std::find(nodes, nodes + 4, item) - nodes));
+        EXPECT_EQ(chain, c.chain) << c.removed;
+        EXPECT_EQ(nodes[3]->GetOccurrence(), 3) << c.removed;
+        EXPECT_EQ(nodes[3]->GetPreviousDuplicate(), nodes[c.chain[1]]) << c.removed;
+    }
 }
 
 TEST_F(LinkIndex, PostTextMakesAnAddressOfItsOwn) {
@@ -173,6 +195,32 @@ TEST_F(LinkIndex, LocalPathsAndAddressesNeverMeet) {
     EXPECT_NE(local->GetIndexNode(), remote->GetIndexNode());
     EXPECT_EQ(local->GetStatus(), kLinkStatusBroken) << "a missing local file";
     EXPECT_EQ(local->GetError(), kResultNotFound);
+}
+
+TEST_F(LinkIndex, TheRootFolderHasAnEntryOfItsOwn) {
+    struct {
+        std::string path;
+        int32_t occurrence;
+    } const cases[] = {
+        {"/", 1},
+        {"//", 2}, // the same folder written twice
+        {m_folder, 1},
+    };
+    CSiteHolder site;
+    CLinkIndex* root = nullptr;
+    for (const auto& c : cases) {
+        site->SetURI(c.path);
+        CLinkItem* folder = m_nodes.Keep(new CLinkItem(site.Get(), true));
+        folder->SetType(kLinkTypeLocalFolder);
+        folder->SetStatus(kLinkStatusWaiting);
+        folder->RegisterInIndex(m_project.m_index);
+        EXPECT_EQ(folder->GetStatus(), kLinkStatusWaiting) << c.path;
+        EXPECT_EQ(folder->GetOccurrence(), c.occurrence) << c.path;
+        ASSERT_NE(folder->GetIndexNode(), nullptr) << c.path;
+        if (root == nullptr)
+            root = folder->GetIndexNode();
+        EXPECT_EQ(folder->GetIndexNode() == root, c.occurrence == 2 || c.path == "/") << c.path;
+    }
 }
 
 TEST_F(LinkIndex, ALoadedSubtreeTakesOverAsPrimary) {

@@ -18,6 +18,7 @@
 #include "tests/net/support/counting_http_server.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/pyftpd_peer.h"
+#include "tests/support/fake_shell_namespace.h"
 
 namespace tollaven {
 namespace {
@@ -311,6 +312,31 @@ TEST_F(WalkProjectTest, LocalStartOfAFolderJobHangsUnderItsFolders) {
     EXPECT_EQ(path, local.string());
     EXPECT_EQ(node->GetType(), kLinkTypeLocalFolder);
     EXPECT_NE(m_project->FindStartItem(local.string(), false), nullptr);
+}
+
+TEST_F(WalkProjectTest, ShellRootsStandAboveALocalStartsFolders) {
+    testing::CFakeShellNamespace fake;
+    CSiteItem* site = MakeSite(fake.Desktop() + "/folder", 1);
+    EXPECT_EQ(Walk(site), kWalkDone);
+    CDataItemArray items;
+    m_project->GetItems(&items, nullptr);
+    std::vector<std::string> tops;
+    for (CBaseDataItem* item : items) {
+        auto* node = static_cast<CLinkItem*>(item);
+        if (node->GetParent(false) == nullptr)
+            tops.push_back(node->GetName() + " " + std::to_string(node->GetType()) + " " +
+                           std::string(GetLinkStatusName(node->GetStatus())));
+        item->Release();
+    }
+    const std::string shell = " " + std::to_string(kLinkTypeVirtualFolder) + " Is External";
+    EXPECT_EQ(tops, (std::vector<std::string>{
+                        "Desktop" + shell,
+                        "/" + shell,
+                        fake.Home() + shell,
+                        "/mnt/data" + shell,
+                        "/mnt/with blank" + shell,
+                        "/ " + std::to_string(kLinkTypeLocalFolder) + " Is External",
+                    }));
 }
 
 } // namespace
