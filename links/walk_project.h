@@ -28,6 +28,8 @@
 
 namespace tollaven {
 
+class CArchiveReader;
+class CArchiveWriter;
 class CLinkIndex;
 class CLinkItem;
 class CLinkStats;
@@ -45,6 +47,8 @@ enum EWalkFinish : int32_t {
     kWalkStopped = 3,
     kWalkReportStopped = 4,
 };
+
+enum class EQueueFileLoad : int32_t; // walk_project_file.h
 
 // Modes of CWalkProject::Restart.
 enum EWalkRestart : int32_t {
@@ -91,6 +95,9 @@ public:
     void Enqueue(CLinkItem* node);
     // Starts the thread when something waits and it is not running.
     void Wake();
+    // While held, Wake starts no thread: a loaded queue can be looked at before its walks go
+    // on. Releasing the hold does not wake the project.
+    void HoldWake(bool held) { m_wakeHeld.store(held); }
     // Stops every primary node and wakes the transfer manager.
     void StopItems();
     // Empties the project: queue, start items with their trees (stopped with force), index,
@@ -112,6 +119,13 @@ public:
     // and shell folders. It ends Downloaded & Parsed, Broken (an unreadable file or folder) or
     // Stopped.
     void ParseContent(CLinkItem* node);
+
+    // The queue file (walk_project_file.h). Storing writes every tree under the item lock.
+    // Loading stops the thread and empties the project first; a file that is refused in any
+    // part leaves it empty. The loaded trees are registered again (Restart with mode 5), which
+    // queues their Waiting nodes and wakes the thread.
+    void Serialize(CArchiveWriter& archive);
+    EQueueFileLoad Serialize(CArchiveReader& archive);
 
     // Item access, under the item lock.
     CLinkItem* FindItem(uint32_t id, bool addRef);
@@ -146,6 +160,13 @@ protected:
 private:
     CWalkProject();
     ~CWalkProject() override;
+
+    // The part of the queue file after the magic.
+    void SerializeItems(CArchiveWriter& archive);
+    EQueueFileLoad SerializeItems(CArchiveReader& archive);
+    // Takes the trees read from a file into the project, with their references; callers hold
+    // the queue lock.
+    void AdoptLoadedTrees(std::vector<CLinkItem*>& roots);
 
     CLinkItem* PopWaiting();
     bool FillBatch(CWalkBatch& batch);
@@ -199,6 +220,7 @@ private:
     std::atomic<uint32_t> m_reportEndTick{0xFFFFFFFF};
     std::atomic<int32_t> m_statsAtStart{0};
     std::atomic<int32_t> m_finishCode{0};
+    std::atomic<bool> m_wakeHeld{false};
 };
 
 } // namespace tollaven

@@ -277,6 +277,8 @@ void CWalkProject::Requeue(CLinkItem* item) {
 }
 
 void CWalkProject::Wake() {
+    if (m_wakeHeld.load())
+        return;
     CScopedLock lock(m_queueLock);
     if (m_reportSinks[0] != nullptr || m_reportSinks[1] != nullptr)
         return;

@@ -1,0 +1,167 @@
+#include "app/downloader_doc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "core/files/failed_load_guard.h"
+#include "core/settings/app_identity.h"
+#include "links/walk_project.h"
+#include "platform/kernel/archive.h"
+#include "platform/kernel/atomic_file.h"
+
+namespace tollaven {
+namespace {
+
+constexpr const char* kDefaultQueueFile = "Queue/TransferQueue.tvn";
+constexpr unsigned kQueueFileMode = 0600;
+
+bool PathIsMissing(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// The whole regular file at `path`; nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat info {};
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.emplace();
+        bytes->reserve(static_cast<size_t>(info.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(handle, buffer, sizeof buffer);
+            if (got > 0) {
+                bytes->append(buffer, static_cast<size_t>(got));
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                bytes.reset();
+                break;
+            }
+        }
+    }
+    ::close(handle);
+    return bytes;
+}
+
+} // namespace
+
+CDownloaderDoc::CDownloaderDoc() : m_project(CWalkProject::Create()) {}
+
+CDownloaderDoc::~CDownloaderDoc() {
+    m_project->Stop();
+    m_project->Release();
+}
+
+std::string CDownloaderDoc::PrepareDefaultQueueFile() {
+    const std::string path = PrepareUserDataFile(kDefaultQueueFile);
+    if (path.empty())
+        return path;
+    // Never truncates: a file that appeared meanwhile is kept.
+    const int handle =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kQueueFileMode);
+    if (handle >= 0)
+        ::close(handle);
+    return path;
+}
+
+bool CDownloaderDoc::OnNewDocument() {
+    if (!SaveBeforeReplacing())
+        return false;
+    m_project->Close();
+    m_path.clear();
+    m_modified = false;
+    m_loadResult = EQueueFileLoad::kLoaded;
+    return true;
+}
+
+bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
+    // Read before anything changes, so that an unreadable file leaves the queue as it was.
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes.has_value() || !SaveBeforeReplacing())
+        return false;
+    if (bytes->empty()) {
+        m_project->Close();
+        m_loadResult = EQueueFileLoad::kLoaded;
+    } else {
+        CArchiveReader reader(*bytes);
+        m_loadResult = Serialize(reader);
+    }
+    m_failedPath.clear();
+    if (IsQueueFileLoss(m_loadResult)) {
+        m_failedPath = path;
+        std::fprintf(stderr, "Tollaven: the queue \"%s\" could not be read whole\n", path.c_str());
+    }
+    m_path = path;
+    m_modified = false;
+    return true;
+}
+
+bool CDownloaderDoc::OnSaveDocument(const std::string& path) {
+    if (!MoveFailedFileAside(path))
+        return false;
+    std::string bytes;
+    CArchiveWriter writer(bytes);
+    Serialize(writer);
+    int error = 0;
+    if (!WriteFileAtomically(path, bytes, kQueueFileMode, &error)) {
+        std::fprintf(stderr, "Tollaven: could not save the queue \"%s\" (errno %d)\n", path.c_str(),
+                     error);
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+bool CDownloaderDoc::DoFileSave() {
+    return !m_path.empty() && OnSaveDocument(m_path);
+}
+
+void CDownloaderDoc::Serialize(CArchiveWriter& archive) {
+    m_project->Serialize(archive);
+}
+
+EQueueFileLoad CDownloaderDoc::Serialize(CArchiveReader& archive) {
+    return m_project->Serialize(archive);
+}
+
+void CDownloaderDoc::WriteNoReport(IWalkReportSink* sink) {
+    if (sink != nullptr)
+        sink->WriteLine(0, "No report.");
+}
+
+bool CDownloaderDoc::SaveBeforeReplacing() {
+    if (!m_path.empty() && OnSaveDocument(m_path))
+        return true;
+    // Nothing is lost when there is nothing to save.
+    return m_project->GetItems(nullptr, nullptr) == 0;
+}
+
+bool CDownloaderDoc::MoveFailedFileAside(const std::string& path) {
+    if (m_failedPath.empty() || m_failedPath != path)
+        return true;
+    std::string movedTo;
+    if (!PathIsMissing(path)) {
+        if (!MoveAsideAsBad(path, &movedTo)) {
+            std::fprintf(stderr,
+                         "Tollaven: the queue \"%s\" did not load whole and could not be moved "
+                         "aside; it is not saved over\n",
+                         path.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "Tollaven: the queue \"%s\" that did not load is kept as \"%s\"\n",
+                     path.c_str(), movedTo.c_str());
+    }
+    m_failedPath.clear();
+    return true;
+}
+
+} // namespace tollaven
