@@ -1,0 +1,61 @@
+// Queue files from arbitrary bytes, opened through the document as the program opens them: a
+// refused file leaves an empty project; an accepted one makes no more nodes than the input can
+// hold, and what is saved from it loads again and is saved to the same bytes.
+#include <cstdint>
+#include <string>
+
+#include "app/downloader_doc.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
+#include "fuzz/fuzz_support.h"
+#include "links/link_stats.h"
+#include "links/walk_project.h"
+#include "links/walk_project_file.h"
+#include "platform/kernel/archive.h"
+
+using tollaven::fuzzing::Require;
+
+namespace {
+
+// The smallest node record the reader accepts.
+constexpr size_t kMinRecordBytes = 89;
+
+// Loads `bytes` into the document without starting a walk.
+tollaven::EQueueFileLoad Load(tollaven::CDownloaderDoc& document, std::string_view bytes) {
+    document.GetProject()->HoldWake(true);
+    tollaven::CArchiveReader reader(bytes);
+    return document.Serialize(reader);
+}
+
+std::string Save(tollaven::CDownloaderDoc& document) {
+    std::string bytes;
+    tollaven::CArchiveWriter writer(bytes);
+    document.Serialize(writer);
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Registration looks local files up; none of these paths exists.
+    tollaven::GetSettingsStore()->SetText(tollaven::kSettingDownloadFolder,
+                                          "/nonexistent-tollaven-fuzz/downloads");
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    tollaven::CDownloaderDoc document;
+    tollaven::CWalkProject* project = document.GetProject();
+    const tollaven::EQueueFileLoad result = Load(document, input);
+    const int32_t nodes = project->GetItems(nullptr, nullptr);
+    if (result != tollaven::EQueueFileLoad::kLoaded &&
+        result != tollaven::EQueueFileLoad::kExtraBytes) {
+        Require(nodes == 0 && project->GetStartItemCount() == 0 && project->GetWaitingCount() == 0);
+        Require(project->GetLinkStats()->GetCounts() == tollaven::CLinkCounts{});
+        return 0;
+    }
+    Require(static_cast<size_t>(nodes) <= size / kMinRecordBytes);
+    const std::string saved = Save(document);
+    tollaven::CDownloaderDoc again;
+    Require(Load(again, saved) == tollaven::EQueueFileLoad::kLoaded);
+    Require(again.GetProject()->GetItems(nullptr, nullptr) == nodes);
+    Require(Save(again) == saved);
+    return 0;
+}
