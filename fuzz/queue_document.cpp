@@ -1,6 +1,7 @@
 // Queue files from arbitrary bytes, opened through the document as the program opens them: a
 // refused file leaves an empty project; an accepted one makes no more nodes than the input can
-// hold, and what is saved from it loads again and is saved to the same bytes.
+// hold, and what is saved from it loads again and, with as many nodes, is saved to the same
+// bytes.
 #include <cstdint>
 #include <string>
 
@@ -55,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string saved = Save(document);
     tollaven::CDownloaderDoc again;
     Require(Load(again, saved) == tollaven::EQueueFileLoad::kLoaded);
-    Require(again.GetProject()->GetItems(nullptr, nullptr) == nodes);
-    Require(Save(again) == saved);
+    // Registration may make a node a local folder, or give a folder's child the type of its
+    // primary; the folder's files are then left out of the file, as the writer leaves them.
+    const int32_t nodesAgain = again.GetProject()->GetItems(nullptr, nullptr);
+    Require(nodesAgain <= nodes);
+    if (nodesAgain == nodes)
+        Require(Save(again) == saved);
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -13,6 +12,7 @@
 
 #include "core/url/link_type.h"
 #include "links/link_status.h"
+#include "tests/links/fixture_site.h"
 #include "tests/links/walk_test_support.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/pyftpd_peer.h"
@@ -66,11 +66,7 @@ protected:
 TEST_F(WalkSiteTest, FixtureSiteIsMirroredToItsDepth) {
     if (!StartSite())
         TOLLAVEN_MISSING_PEER("nginx");
-    const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-    const std::string command = "python3 '" + std::string(source != nullptr ? source : ".") +
-                                "/tests/links/make_fixture_site.py' '" + m_nginx.DocumentRoot() +
-                                "' 127.0.0.1:" + std::to_string(m_nginx.Port());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(testing::WriteFixtureSite(m_nginx));
 
     CSiteItem* site = MakeSite(m_nginx.Url("/index.html"), kDownloadKindSite);
     site->SetInt(kSiteRecursion, 3);

@@ -1,0 +1,262 @@
+// The queue document: its file in the data folder, saves that replace the file whole or not at
+// all, files that did not load kept aside before anything is saved over them, New and Open that
+// save the queue they replace, and a close that waits for the walker thread.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/downloader_doc.h"
+#include "core/settings/app_identity.h"
+#include "links/site_item.h"
+#include "links/walk_project.h"
+#include "tests/net/support/transfer_test_support.h"
+#include "tests/support/unprivileged.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/whole_file.h"
+
+namespace tollaven {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+const std::string kEmptyQueue("LP-Q 1.0\x01\0\0\0\0\0\0\0", 16);
+
+// A saved queue of one walk with five nodes, from the fuzz target's seeds.
+std::string OneWalk() {
+    const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
+    return ReadWholeFile(std::string(source != nullptr ? source : ".") +
+                         "/fuzz/corpus/queue_document/one_walk");
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+class QueueDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = testing::PrepareEngineTest("tollaven_queue_doc");
+        ASSERT_FALSE(m_folder.empty());
+        ASSERT_FALSE(OneWalk().empty());
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // A document whose loaded walks wait until the test wakes them.
+    std::unique_ptr<CDownloaderDoc> NewDocument() {
+        auto document = std::make_unique<CDownloaderDoc>();
+        document->GetProject()->HoldWake(true);
+        return document;
+    }
+    // The number of nodes a saved queue holds once loaded.
+    int32_t NodesIn(const fs::path& file) {
+        std::unique_ptr<CDownloaderDoc> document = NewDocument();
+        if (!document->OnOpenDocument(file.string()) ||
+            document->GetLoadResult() != EQueueFileLoad::kLoaded)
+            return -1;
+        return document->GetProject()->GetItems(nullptr, nullptr);
+    }
+    // Adds a walk of `uri` without starting it.
+    static void AddWalk(CDownloaderDoc& document, const std::string& uri) {
+        auto* site = new CSiteItem(uri);
+        site->SetInt(kSiteDownloadKind, kDownloadKindSite);
+        EXPECT_EQ(document.GetProject()->AddSite(site, false), 1);
+        site->Release();
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(QueueDocumentTest, TheDefaultFileIsMadeEmptyInAPrivateFolderAndNeverTruncated) {
+    const fs::path data = m_folder / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    CAppIdentity* identity = GetAppIdentity();
+    identity->SetValue(kIdentityCompany, "Test Company");
+    identity->SetValue(kIdentityProduct, "Test Product");
+    const fs::path path = CDownloaderDoc::PrepareDefaultQueueFile();
+    EXPECT_EQ(path, data / "Test Company/Test Product/Queue/TransferQueue.tvn");
+    EXPECT_EQ(ReadWholeFile(path), "");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ModeOf(path.parent_path()), 0700u);
+
+    std::unique_ptr<CDownloaderDoc> document = NewDocument();
+    ASSERT_TRUE(document->OnOpenDocument(path.string()));
+    EXPECT_EQ(document->GetLoadResult(), EQueueFileLoad::kLoaded);
+    EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 0);
+    EXPECT_EQ(document->GetPathName(), path.string());
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(ReadWholeFile(path), kEmptyQueue);
+    EXPECT_EQ(ModeOf(path), 0600u);
+
+    WriteWholeFile(path, OneWalk());
+    EXPECT_EQ(CDownloaderDoc::PrepareDefaultQueueFile(), path.string());
+    EXPECT_EQ(ReadWholeFile(path), OneWalk());
+}
+
+TEST_F(QueueDocumentTest, AFileThatDidNotLoadIsKeptAsideBeforeTheFirstSaveOverIt) {
+    const std::string walk = OneWalk();
+    const struct SCase {
+        const char* what;
+        std::string bytes;
+        EQueueFileLoad result;
+        int32_t nodesKept;
+    } cases[] = {
+        {"cut short", walk.substr(0, walk.size() - 9), EQueueFileLoad::kDamaged, 0},
+        {"a later version", walk.substr(0, 8) + '\x02' + walk.substr(9),
+         EQueueFileLoad::kOtherVersion, 0},
+        {"another file", "<html>not a queue</html>", EQueueFileLoad::kNotQueueFile, 0},
+        {"bytes after the last walk", walk + "more", EQueueFileLoad::kExtraBytes, 5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = m_folder / "queue.tvn";
+        fs::remove(path.string() + ".bad");
+        WriteWholeFile(path, c.bytes);
+        std::unique_ptr<CDownloaderDoc> document = NewDocument();
+        ASSERT_TRUE(document->OnOpenDocument(path.string()));
+        EXPECT_EQ(document->GetLoadResult(), c.result);
+        EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), c.nodesKept);
+        EXPECT_EQ(ReadWholeFile(path), c.bytes);
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_EQ(ReadWholeFile(path.string() + ".bad"), c.bytes);
+        EXPECT_EQ(NodesIn(path), c.nodesKept);
+        // Once aside, later saves go to the file itself.
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_EQ(ReadWholeFile(path.string() + ".bad"), c.bytes);
+    }
+
+    // A file kept aside earlier is never replaced by a later one.
+    const fs::path path = m_folder / "queue.tvn";
+    WriteWholeFile(path, "again not a queue");
+    std::unique_ptr<CDownloaderDoc> document = NewDocument();
+    ASSERT_TRUE(document->OnOpenDocument(path.string()));
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(ReadWholeFile(path.string() + ".bad"), walk + "more");
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+        if (entry.path().extension() == ".bad")
+            kept.push_back(ReadWholeFile(entry.path()));
+    }
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "again not a queue"), kept.end());
+}
+
+TEST_F(QueueDocumentTest, AFailedSaveLeavesTheOldFileWhole) {
+    // A small file system that the next save overfills.
+    const fs::path mounted = m_folder / "small";
+    fs::create_directories(mounted);
+    testing::CSmallFileSystem small;
+    std::string why;
+    if (!small.Mount(mounted.string(), 64 * 1024, why))
+        TOLLAVEN_SKIP_OR_FAIL(why);
+    const fs::path path = mounted / "queue.tvn";
+    WriteWholeFile(path, OneWalk());
+    std::unique_ptr<CDownloaderDoc> document = NewDocument();
+    ASSERT_TRUE(document->OnOpenDocument(path.string()));
+    for (int i = 0; i < 300; ++i)
+        AddWalk(*document, "http://127.0.0.1:9/" + std::string(200, 'w') + std::to_string(i));
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(ReadWholeFile(path), OneWalk());
+    EXPECT_EQ(NodesIn(path), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mounted), fs::directory_iterator()), 1);
+
+    // A folder the user may not write to.
+    ::chmod(m_folder.c_str(), 0755);
+    const fs::path locked = m_folder / "locked";
+    fs::create_directories(locked);
+    WriteWholeFile(locked / "queue.tvn", OneWalk());
+    ::chmod(locked.c_str(), 0555);
+    ::chmod((locked / "queue.tvn").c_str(), 0666);
+    const int saved = testing::RunUnprivileged([&] {
+        CDownloaderDoc unprivileged;
+        unprivileged.GetProject()->HoldWake(true);
+        if (!unprivileged.OnOpenDocument((locked / "queue.tvn").string()))
+            return 2;
+        return unprivileged.DoFileSave() ? 1 : 0;
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(ReadWholeFile(locked / "queue.tvn"), OneWalk());
+}
+
+TEST_F(QueueDocumentTest, NewAndOpenSaveTheQueueTheyReplace) {
+    const fs::path first = m_folder / "first.tvn";
+    const fs::path second = m_folder / "second.tvn";
+    WriteWholeFile(first, OneWalk());
+    WriteWholeFile(second, kEmptyQueue);
+    std::unique_ptr<CDownloaderDoc> document = NewDocument();
+    ASSERT_TRUE(document->OnOpenDocument(first.string()));
+    AddWalk(*document, "http://127.0.0.1:9/added/");
+
+    // Open saves the walk added since the first file was opened.
+    ASSERT_TRUE(document->OnOpenDocument(second.string()));
+    EXPECT_EQ(document->GetPathName(), second.string());
+    EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 0);
+    EXPECT_EQ(NodesIn(first), 6);
+
+    // A file that cannot be read changes nothing.
+    AddWalk(*document, "http://127.0.0.1:9/second/");
+    EXPECT_FALSE(document->OnOpenDocument((m_folder / "missing.tvn").string()));
+    EXPECT_EQ(document->GetPathName(), second.string());
+    EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 1);
+
+    // New saves too, then leaves an empty queue without a path.
+    ASSERT_TRUE(document->OnNewDocument());
+    EXPECT_EQ(NodesIn(second), 1);
+    EXPECT_EQ(document->GetPathName(), "");
+    EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 0);
+    EXPECT_FALSE(document->DoFileSave());
+
+    // Walks that have nowhere to be saved are not thrown away.
+    AddWalk(*document, "http://127.0.0.1:9/unsaved/");
+    EXPECT_FALSE(document->OnNewDocument());
+    EXPECT_FALSE(document->OnOpenDocument(first.string()));
+    EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 1);
+    ASSERT_TRUE(document->OnSaveDocument((m_folder / "third.tvn").string()));
+    EXPECT_EQ(NodesIn(m_folder / "third.tvn"), 1);
+}
+
+// A report sink whose first line takes a while, as a walk that is slow to notice a stop.
+class CSlowSink : public IWalkReportSink {
+public:
+    void WriteLine(int32_t number, std::string_view text) override {
+        lines.push_back(std::to_string(number) + " " + std::string(text));
+        entered.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    void Release() override { released.store(true); }
+
+    std::vector<std::string> lines;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+};
+
+TEST_F(QueueDocumentTest, ClosingWaitsForTheWalkerThread) {
+    CSlowSink sink;
+    {
+        CDownloaderDoc document;
+        document.GetProject()->SetReportSinks(&sink, nullptr);
+        ASSERT_TRUE(testing::WaitUntil([&] { return sink.entered.load(); }, 10000));
+    }
+    // The thread saw the stop, ended its report and let go of the sink before the project went.
+    EXPECT_TRUE(sink.released.load());
+    const std::vector<std::string> report{"0 No report.", "6 \r\nStopped...\r\n"};
+    EXPECT_EQ(sink.lines, report);
+
+    sink.lines.clear();
+    CDownloaderDoc::WriteNoReport(&sink);
+    CDownloaderDoc::WriteNoReport(nullptr);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"0 No report."}));
+}
+
+} // namespace
+} // namespace tollaven
