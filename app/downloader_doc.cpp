@@ -88,6 +88,7 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
     std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes.has_value() || !SaveBeforeReplacing())
         return false;
+    m_lastFileBytes = bytes->size();
     if (bytes->empty()) {
         m_project->Close();
         m_loadResult = EQueueFileLoad::kLoaded;
@@ -109,8 +110,10 @@ bool CDownloaderDoc::OnSaveDocument(const std::string& path) {
     if (!MoveFailedFileAside(path))
         return false;
     std::string bytes;
+    bytes.reserve(m_lastFileBytes + m_lastFileBytes / 8);
     CArchiveWriter writer(bytes);
     Serialize(writer);
+    m_lastFileBytes = bytes.size();
     int error = 0;
     if (!WriteFileAtomically(path, bytes, kQueueFileMode, &error)) {
         std::fprintf(stderr, "Tollaven: could not save the queue \"%s\" (errno %d)\n", path.c_str(),

@@ -14,6 +14,7 @@
 //
 // The user-interface thread calls everything here.
 
+#include <cstddef>
 #include <string>
 
 #include "links/walk_project_file.h"
@@ -80,6 +81,8 @@ private:
     EQueueFileLoad m_loadResult = EQueueFileLoad::kLoaded;
     // The path whose file did not load whole and is still there; empty when none.
     std::string m_failedPath;
+    // The size of the file last read or written: the next save builds about as many bytes.
+    size_t m_lastFileBytes = 0;
 };
 
 } // namespace tollaven

@@ -301,7 +301,8 @@ private:
     int32_t RunCommand(May may, Prepare prepare);
     void WriteRecord(CArchiveWriter& archive);
     void ReadRecord(CArchiveReader& archive);
-    void ApplyRecord(const CRecord& record);
+    // Takes the record's texts over.
+    void ApplyRecord(CRecord& record);
 
     int32_t m_level = 0;
     int32_t m_siteLevel = 0;

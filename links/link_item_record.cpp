@@ -205,7 +205,7 @@ void CLinkItem::ReadRecord(CArchiveReader& archive) {
     }
 }
 
-void CLinkItem::ApplyRecord(const CRecord& record) {
+void CLinkItem::ApplyRecord(CRecord& record) {
     CScopedLock lock(GetDataItemLock());
     CountInto(false);
     m_level = record.level;
@@ -221,8 +221,9 @@ void CLinkItem::ApplyRecord(const CRecord& record) {
     m_protocol = record.protocol;
     std::string* texts[] = {&m_name, &m_url,      &m_localPath, &m_tagMarkup, &m_uri,
                             &m_note, &m_referrer, &m_fragment,  &m_postData};
+    // Moved, so that the texts of a large file are not held twice while its trees are built.
     for (size_t i = 0; i < 9; ++i)
-        *texts[i] = record.texts[i];
+        *texts[i] = std::move(record.texts[i]);
     // The check mark goes last, so that an attached node carries its loaded sizes up.
     SetChecked(false);
     CBaseDataItem::SetSize(record.sizes[0], 0);

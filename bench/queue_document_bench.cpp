@@ -1,0 +1,246 @@
+// The queue file with 100 000 and 1 000 000 nodes, through the document: saving (the file built
+// in memory, then replaced atomically) beside writing the same bytes atomically, and opening
+// (reading the file, building the trees and registering every node again) beside reading the
+// same bytes and making as many bare nodes, all in the same run. Counters give the file's size
+// and the peak resident memory that a load adds.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/downloader_doc.h"
+#include "links/link_item.h"
+#include "links/remote_link_item.h"
+#include "links/site_item.h"
+#include "links/walk_project.h"
+#include "links/walk_project_file.h"
+#include "platform/kernel/archive.h"
+#include "platform/kernel/atomic_file.h"
+
+namespace {
+
+using tollaven::CArchiveReader;
+using tollaven::CArchiveWriter;
+using tollaven::CDataItemArray;
+using tollaven::CDownloaderDoc;
+using tollaven::CLinkItem;
+using tollaven::CRemoteLinkItem;
+using tollaven::CSiteItem;
+using tollaven::CWalkProject;
+
+const std::string kFolder = "/tmp/tollaven-queue-bench";
+
+// The resident memory the kernel saw at its highest since the last reset, in bytes.
+int64_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A site walk of `nodes` nodes as a walk leaves it: the start page, pages below it and the
+// links of every page, each with its local file in a folder that does not exist.
+CWalkProject* BuildProject(int nodes) {
+    CWalkProject* project = CWalkProject::Create();
+    project->HoldWake(true);
+    auto* site = new CSiteItem("http://www.example.com/index.html");
+    site->SetInt(tollaven::kSiteDownloadKind, tollaven::kDownloadKindSite);
+    site->SetText(tollaven::kSiteDestination, "/nonexistent-tollaven-bench/dl");
+    site->SetInt(tollaven::kSiteRecursion, 3);
+    project->AddSite(site, false);
+    CLinkItem* start = project->FindStartItem("http://www.example.com/index.html", true);
+    constexpr int kLinksPerPage = 1000;
+    const int pages = (nodes - 1 + kLinksPerPage) / (kLinksPerPage + 1);
+    std::vector<CLinkItem*> pageNodes;
+    CDataItemArray found;
+    for (int page = 0; page < pages; ++page) {
+        CRemoteLinkItem* node = CRemoteLinkItem::Create(site, false, project);
+        node->SetUrl("http://www.example.com/d" + std::to_string(page / 50) + "/page" +
+                     std::to_string(page) + ".html");
+        node->SetName("page" + std::to_string(page) + ".html");
+        node->SetLevel(1, 1);
+        node->SetType(tollaven::kLinkTypeHtml);
+        node->SetStatus(tollaven::kLinkStatusParsed);
+        node->SetSize(20000, 0);
+        found.push_back(node);
+        pageNodes.push_back(node);
+    }
+    project->AddChildLinks(start, found);
+    int made = 1 + pages;
+    for (CLinkItem* page : pageNodes) {
+        found.clear();
+        for (int i = 0; i < kLinksPerPage && made < nodes; ++i, ++made) {
+            CRemoteLinkItem* node = CRemoteLinkItem::Create(site, false, project);
+            const std::string name = "file" + std::to_string(made) + ".png";
+            node->SetUrl("http://www.example.com/img/" + std::to_string(made % 97) + "/" + name);
+            node->SetName(name);
+            node->SetTagMarkup("<img src=\"" + name + "\">");
+            node->SetReferrer(page->GetUrl());
+            node->SetLevel(2, 2);
+            node->SetLinkKind(3);
+            node->SetType(tollaven::kLinkTypeImage);
+            node->SetStatus(i % 3 == 0 ? tollaven::kLinkStatusWaiting
+                                       : tollaven::kLinkStatusInfoOnly);
+            node->SetSize(12345, 0);
+            found.push_back(node);
+        }
+        project->AddChildLinks(page, found);
+    }
+    start->Release();
+    site->Release();
+    return project;
+}
+
+// The saved queue of `nodes` nodes, made once per size.
+const std::string& QueueFile(int nodes) {
+    static std::map<int, std::string> files;
+    auto found = files.find(nodes);
+    if (found != files.end())
+        return found->second;
+    CWalkProject* project = BuildProject(nodes);
+    std::string bytes;
+    CArchiveWriter writer(bytes);
+    project->Serialize(writer);
+    project->Release();
+    ::mkdir(kFolder.c_str(), 0700);
+    const std::string path = kFolder + "/queue-" + std::to_string(nodes) + ".tvn";
+    tollaven::WriteFileAtomically(path, bytes, 0600);
+    return files.emplace(nodes, path).first->second;
+}
+
+// A document per size with the queue loaded, for the saves.
+CDownloaderDoc* LoadedDocument(int nodes) {
+    static std::map<int, CDownloaderDoc*> documents;
+    CDownloaderDoc*& document = documents[nodes];
+    if (document == nullptr) {
+        document = new CDownloaderDoc();
+        document->GetProject()->HoldWake(true);
+        document->OnOpenDocument(QueueFile(nodes));
+        document->SetPathName({});
+    }
+    return document;
+}
+
+void SetFileCounters(benchmark::State& state, int64_t bytes) {
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
+// The first write of a file of this size costs more than the next ones: both saves and
+// writes run once before they are timed.
+void BM_SaveQueue(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    CDownloaderDoc* document = LoadedDocument(nodes);
+    const std::string path = kFolder + "/saved.tvn";
+    document->OnSaveDocument(path);
+    for (auto _ : state) {
+        if (!document->OnSaveDocument(path)) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    SetFileCounters(state, static_cast<int64_t>(ReadAll(path).size()));
+}
+
+void BM_WriteSameBytes(benchmark::State& state) {
+    const std::string bytes = ReadAll(QueueFile(static_cast<int>(state.range(0))));
+    const std::string path = kFolder + "/written.tvn";
+    tollaven::WriteFileAtomically(path, bytes, 0600);
+    for (auto _ : state) {
+        if (!tollaven::WriteFileAtomically(path, bytes, 0600)) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+    }
+    SetFileCounters(state, static_cast<int64_t>(bytes.size()));
+}
+
+void BM_LoadQueue(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const std::string& path = QueueFile(nodes);
+    CDownloaderDoc document;
+    document.GetProject()->HoldWake(true);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Nothing to save before the open: the last one's queue goes without a path.
+        document.GetProject()->Clear();
+        document.SetPathName({});
+        ResetPeakResident();
+        const int64_t before = PeakResidentBytes();
+        state.ResumeTiming();
+        const bool opened = document.OnOpenDocument(path);
+        state.PauseTiming();
+        peak = PeakResidentBytes() - before;
+        if (!opened || document.GetLoadResult() != tollaven::EQueueFileLoad::kLoaded ||
+            document.GetProject()->GetItems(nullptr, nullptr) != nodes) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    SetFileCounters(state, static_cast<int64_t>(ReadAll(path).size()));
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+}
+
+// Reading the same bytes and making as many bare nodes, without fields, tree or registration.
+void BM_ReadAndMakeBareNodes(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const std::string& path = QueueFile(nodes);
+    auto* site = new CSiteItem();
+    std::vector<CLinkItem*> items;
+    items.reserve(static_cast<size_t>(nodes));
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetPeakResident();
+        const int64_t before = PeakResidentBytes();
+        state.ResumeTiming();
+        const std::string bytes = ReadAll(path);
+        for (int i = 0; i < nodes; ++i)
+            items.push_back(new CLinkItem(site, false));
+        benchmark::DoNotOptimize(items.data());
+        state.PauseTiming();
+        peak = PeakResidentBytes() - before;
+        for (CLinkItem* item : items)
+            item->Release();
+        items.clear();
+        // As a cleared project does, so that the next round's memory counts again.
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    site->Release();
+    SetFileCounters(state, static_cast<int64_t>(ReadAll(path).size()));
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+}
+
+BENCHMARK(BM_SaveQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteSameBytes)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_LoadQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAndMakeBareNodes)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
