@@ -15,6 +15,7 @@
 #include "platform/kernel/archive.h"
 #include "platform/kernel/date_time.h"
 #include "tests/links/walk_test_support.h"
+#include "tests/support/fake_shell_namespace.h"
 #include "tests/support/hex_bytes.h"
 
 namespace tollaven {
@@ -98,6 +99,10 @@ const std::string kOneWalk = kMagic + Int32(1) + Int32(1) + kSiteItem + kStartRe
                              kFetchedRecord + kParsedRecord + kExternalRecord;
 // The status of the first link, in the file above.
 const size_t kFetchedStatusAt = kMagic.size() + 8 + kSiteItem.size() + kStartRecord.size() + 4 * 10;
+
+std::vector<std::string> DescribeTrees(CWalkProject* project);
+void ExpectSameLines(const std::vector<std::string>& actual,
+                     const std::vector<std::string>& expected);
 
 class QueueFileTest : public testing::CWalkFixture {
 protected:
@@ -241,6 +246,39 @@ TEST_F(QueueFileTest, ADeepChainLoadsAndIsWrittenBack) {
     EXPECT_EQ(Save(m_project), bytes);
     m_project->Clear();
     ExpectEmpty(m_project);
+}
+
+TEST_F(QueueFileTest, TheStartsOfFolderJobsAreFoundUnderTheirFolders) {
+    testing::CFakeShellNamespace fake;
+    const struct SCase {
+        const char* what;
+        std::string uri;
+        std::string folder; // a folder above the start, itself no start
+        bool sameFields;
+    } cases[] = {
+        // The failed fetch's count of bytes on disk (0) is looked up again: there are none.
+        {"FTP", "ftp://127.0.0.1:1/pub/a/b.bin", "ftp://127.0.0.1:1/pub/a/", false},
+        {"local, below the shell roots", fake.Desktop() + "/folder", fake.Desktop(), true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_project->Close();
+        ASSERT_EQ(Walk(MakeSite(c.uri, 1)), kWalkDone);
+        ASSERT_TRUE(m_project->IsNewStartUrl(c.folder));
+
+        CWalkProject* loaded = CWalkProject::Create();
+        ASSERT_EQ(Load(loaded, Save(m_project)), EQueueFileLoad::kLoaded);
+        if (c.sameFields)
+            ExpectSameLines(DescribeTrees(loaded), DescribeTrees(m_project));
+        else
+            EXPECT_EQ(DescribeTrees(loaded).size(), DescribeTrees(m_project).size());
+        EXPECT_EQ(loaded->GetStartItemCount(), m_project->GetStartItemCount());
+        CLinkItem* start = loaded->FindStartItem(c.uri, false);
+        ASSERT_NE(start, nullptr);
+        EXPECT_NE(start->GetParent(false), nullptr);
+        EXPECT_TRUE(loaded->IsNewStartUrl(c.folder));
+        loaded->Release();
+    }
 }
 
 // --- Round trips of generated trees ---
