@@ -84,6 +84,10 @@ bool CDownloaderDoc::OnNewDocument() {
 }
 
 bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
+    // The queue of this file is the one open: reading the file again would bring back what it
+    // held before the walks of this run.
+    if (!m_path.empty() && path == m_path)
+        return true;
     // Read before anything changes, so that an unreadable file leaves the queue as it was.
     std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes.has_value() || !SaveBeforeReplacing())

@@ -46,7 +46,8 @@ public:
     // Open: saves the current queue, then loads the file at `path`, which becomes the
     // document's path. An empty file is the empty queue; a file that does not load leaves the
     // project empty (GetLoadResult tells why). False, with nothing changed, when the current
-    // queue could not be saved or the file cannot be read.
+    // queue could not be saved or the file cannot be read. The document's own file is not
+    // read again.
     bool OnOpenDocument(const std::string& path);
     // Writes the queue to `path` (the document's path stays). False when nothing was written.
     bool OnSaveDocument(const std::string& path);

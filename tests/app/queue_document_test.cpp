@@ -196,6 +196,9 @@ TEST_F(QueueDocumentTest, NewAndOpenSaveTheQueueTheyReplace) {
     std::unique_ptr<CDownloaderDoc> document = NewDocument();
     ASSERT_TRUE(document->OnOpenDocument(first.string()));
     AddWalk(*document, "http://127.0.0.1:9/added/");
+    // Its own file again changes nothing.
+    ASSERT_TRUE(document->OnOpenDocument(first.string()));
+    EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 6);
 
     // Open saves the walk added since the first file was opened.
     ASSERT_TRUE(document->OnOpenDocument(second.string()));

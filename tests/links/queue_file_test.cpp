@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/settings_schema.h"
+#include "links/link_filter.h"
 #include "links/link_stats.h"
 #include "links/walk_project_file.h"
 #include "platform/kernel/archive.h"
@@ -326,6 +328,23 @@ std::vector<std::string> DescribeTrees(CWalkProject* project) {
     return lines;
 }
 
+// Every option of a site item and every field of its walk filter.
+std::string DescribeSite(const CSiteItem& site) {
+    std::string text;
+    const CSettingsSchema& schema = GetSiteOptionSchema();
+    for (int i = 0; i < schema.GetEntryCount(); ++i)
+        text += schema.GetEntry(i).key + "=" + site.GetTextOption(schema.GetEntry(i).id) + " ";
+    const CLinkFilter& filter = site.GetFilter();
+    return text + "destination=" + site.GetTextOption(kSiteDestination) +
+           " kind=" + std::to_string(site.GetIntOption(kSiteDownloadKind)) + " filter " +
+           std::to_string(filter.GetKindMask()) + " " + std::to_string(filter.GetTypeMask()) + " " +
+           std::to_string(filter.GetProtocolMask()) + " " +
+           std::to_string(filter.IsCaseSensitive()) + " " +
+           std::to_string(filter.GetFollowExternal()) + " " +
+           std::to_string(filter.GetIgnoreEmpty()) + " [" + filter.GetIncludeMaskText() + "][" +
+           filter.GetExcludeMaskText() + "]";
+}
+
 // Long texts are cut in the report of a difference.
 void ExpectSameLines(const std::vector<std::string>& actual,
                      const std::vector<std::string>& expected) {
@@ -461,6 +480,25 @@ TEST_F(QueueRoundTripTest, GeneratedTreesComeBackWithTheSameFieldsStatisticsAndP
         m_project->Close();
         CLinkItem* start = StartLocalWalk("start" + std::to_string(seed));
         ASSERT_NE(start, nullptr);
+        // Options of every kind, the filter's among them, set as the Download dialog sets them.
+        CSiteItem* site = start->GetSiteItem();
+        site->SetText(kSiteFilterKinds, "0x00ff" + std::to_string(seed));
+        site->SetText(kSiteFilterProtocols, "6");
+        site->SetText(kSiteFilterCaseSensitive, "1");
+        site->SetText(kSiteFilterInclude, "*.html; *.htm;*.*");
+        site->SetInt(kSiteFilterIncludeEnable, 1);
+        site->SetText(kSiteFilterExclude, "*.zip");
+        site->SetText(kSiteFilterExternal, std::to_string(seed % 2));
+        site->SetText(kSiteResidence, "residence " + std::to_string(seed));
+        site->SetInt(kSiteRecursion, 7);
+        site->SetInt(kSiteIgnoreEmpty, 0);
+        site->SetInt(kSiteEnableReferrer, 1);
+        site->SetText(kSiteReferrer, "http://127.0.0.1:9/from");
+        site->SetText(kSiteFinishOnMaxRec, "1");
+        site->SetText(kSiteId, "");
+        // The type mask has no option: every job starts with this one.
+        site->GetFilter().SetTypeMask(kLinkFilterJobTypes);
+        const std::string options = DescribeSite(*site);
         CRemoteLinkItem* page = CRemoteLinkItem::Create(start->GetSiteItem(), false, m_project);
         page->SetUrl("http://127.0.0.1:9/index.html");
         page->SetType(kLinkTypeHtml);
@@ -485,6 +523,9 @@ TEST_F(QueueRoundTripTest, GeneratedTreesComeBackWithTheSameFieldsStatisticsAndP
         ExpectSameLines(DescribeTrees(loaded), before);
         EXPECT_TRUE(loaded->GetLinkStats()->GetCounts() == counts);
         EXPECT_EQ(loaded->GetStartItemCount(), 1);
+        CLinkItem* loadedStart = loaded->FindStartItem(start->GetLocalPath(), false);
+        ASSERT_NE(loadedStart, nullptr);
+        EXPECT_EQ(DescribeSite(*loadedStart->GetSiteItem()), options);
         EXPECT_TRUE(Save(loaded) == saved);
         loaded->Release();
     }
