@@ -64,6 +64,8 @@ TEST_F(QueueRestartTest, AWalkSavedWhileRunningEndsAsAnUninterruptedOne) {
     m_nginx.WriteFile("slow.bin", slow);
     m_nginx.WriteFile("index.html", testing::ReadFile(m_nginx.DocumentRoot() + "/index.html") +
                                         "<a href=\"slow.bin\">slow</a>");
+    // One connection: the links behind the slow file wait for it.
+    GetSettingsStore()->SetInt(kSettingMaxConnectsPerSite, 1);
     testing::CScriptedOwner owner(m_broker, kReplaceAll);
     owner.OpenGate();
 
@@ -94,7 +96,8 @@ TEST_F(QueueRestartTest, AWalkSavedWhileRunningEndsAsAnUninterruptedOne) {
     project->HoldWake(true);
     ASSERT_TRUE(document->OnOpenDocument(queue.string()));
     EXPECT_EQ(document->GetLoadResult(), EQueueFileLoad::kLoaded);
-    EXPECT_GT(project->GetWaitingCount(), 0u);
+    // Halfway indeed: many links still wait.
+    EXPECT_GE(project->GetWaitingCount(), 5u);
     EXPECT_NE(Digests(resumed), Digests(whole));
     const int before = m_walks.load();
     project->HoldWake(false);
