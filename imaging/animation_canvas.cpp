@@ -15,6 +15,12 @@ void CAnimationCanvas::Reset() {
     m_saved.clear();
 }
 
+void CAnimationCanvas::Free() {
+    Reset();
+    m_picture.Clear();
+    m_saved.shrink_to_fit();
+}
+
 bool CAnimationCanvas::DrawFrame(const CImageHeader& header, const CPixelSurface& pixels) {
     const CFrameGeometry& geometry = header.m_geometry;
     const int32_t width = GetCanvasWidth(geometry);

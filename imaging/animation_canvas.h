@@ -20,6 +20,8 @@ class CAnimationCanvas {
 public:
     // The next frame drawn starts a new picture (the animation wraps round to its first frame).
     void Reset();
+    // Reset, and the picture's memory given back.
+    void Free();
     // Draws the next frame, whose pixels are the header's width x height. A first frame, or one
     // whose canvas differs in size from the picture, starts a new transparent picture and is
     // copied onto it at its offset; any other is blended onto it by alpha after the previous
