@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "tests/support/whole_file.h"
 #include "tests/viewers/fake_edit_clipboard.h"
 #include "tests/viewers/manual_clock.h"
+#include "viewers/edit_color_scheme.h"
 #include "viewers/edit_text_buffer.h"
 #include "viewers/picture_wnd.h"
 #include "viewers/text_image_view.h"
@@ -251,6 +253,12 @@ TEST_F(TextImageView, ModeSwitchesShowTextImageAndNothing) {
     ProcessEvents();
     EXPECT_EQ(m_view->GetPictureWindow(), nullptr);
     EXPECT_EQ(Text(), "\tNot available.");
+    // Glyphs on the first line: more than one colour there.
+    const QImage text = m_view->grab().toImage();
+    std::set<QRgb> colours;
+    for (int x = 0; x < kPaneWidth / 2; ++x)
+        colours.insert(text.pixel(x, m_view->Scheme().GetLineHeight() / 2));
+    EXPECT_GT(colours.size(), 1u);
 
     LoadImage("wide.png");
     ASSERT_NE(m_view->GetPictureWindow(), nullptr);
@@ -261,6 +269,13 @@ TEST_F(TextImageView, ModeSwitchesShowTextImageAndNothing) {
     EXPECT_EQ(FindControl(m_view, kImageViewControlId), &Picture());
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(m_view->GetFileName(), Fixture("wide.png"));
+    // The picture, fitted to 200 x 50, crosses the pane's middle.
+    m_view->FitImageToBounds();
+    const CPixelSurface canvas = Picture().GetCanvas().GetSurface();
+    const QPoint middle(kPaneWidth / 2, kPaneHeight / 2);
+    const QPoint origin = Centred({canvas.m_width, canvas.m_height});
+    EXPECT_EQ(PanePixel(middle),
+              canvas.Row(middle.y() - origin.y())[middle.x() - origin.x()] | 0xFF000000u);
 
     m_view->Clear();
     ProcessEvents();
