@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/qt_bench_main.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "viewers/text_image_view.h"
@@ -124,10 +125,5 @@ BENCHMARK_CAPTURE(BM_QtReadScaleDraw, png_3000x2000, kPng)->Unit(benchmark::kMil
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tollaven::bench::RunWindowBenchmarks(argc, argv);
 }
