@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/qt_bench_main.h"
 #include "core/tasks/clock_source.h"
 #include "viewers/color_edit_view.h"
 #include "viewers/edit_color_scheme.h"
@@ -146,10 +147,5 @@ BENCHMARK(BM_PlainTextReference)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tollaven::bench::RunWindowBenchmarks(argc, argv);
 }

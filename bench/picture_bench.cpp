@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "bench/noise_buffer.h"
+#include "bench/qt_bench_main.h"
 #include "viewers/bitmap_drawing.h"
 #include "viewers/picture_wnd.h"
 
@@ -84,10 +85,5 @@ BENCHMARK(BM_DrawImageReference)->Arg(1)->Arg(4)->Arg(7)->Arg(20)->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tollaven::bench::RunWindowBenchmarks(argc, argv);
 }

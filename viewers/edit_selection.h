@@ -18,6 +18,8 @@ struct SEditSelection {
     // Whether the line's number shows selected: the line lies in a non-empty selection, and a
     // selection that ends at column 0 of a line leaves that line out.
     bool CoversLine(int32_t line) const;
+
+    bool operator==(const SEditSelection&) const = default;
 };
 
 // The cells of one line before, inside and behind the selection.

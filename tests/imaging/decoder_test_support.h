@@ -86,30 +86,36 @@ inline uint32_t GetFramePixel(CFrameImage& frames, int32_t index, int32_t x, int
     return surface.Row(y)[x];
 }
 
-// Compares every frame with raw red, green, blue, alpha reference bytes, frame after frame. A
-// reference pixel of alpha 0 compares by alpha only; the other channels may differ by
-// `tolerance`.
+// Compares the surface with raw red, green, blue, alpha reference bytes from `at` on, and moves
+// `at` past them. A reference pixel of alpha 0 compares by alpha only; the other channels may
+// differ by `tolerance`.
+inline void ExpectSurfaceMatches(const CPixelSurface& surface, std::string_view reference,
+                                 size_t& at, int32_t frame, int32_t tolerance = 0) {
+    for (int32_t y = 0; y < surface.m_height; ++y) {
+        for (int32_t x = 0; x < surface.m_width; ++x, at += 4) {
+            ASSERT_LE(at + 4, reference.size()) << "frame " << frame;
+            const CRgbaColor pixel = CRgbaColor::FromPixel(surface.Row(y)[x]);
+            const auto expected = [&](size_t channel) {
+                return static_cast<int32_t>(static_cast<uint8_t>(reference[at + channel]));
+            };
+            ASSERT_EQ(pixel.m_alpha, expected(3)) << "frame " << frame << " at " << x << "," << y;
+            if (expected(3) == 0)
+                continue;
+            ASSERT_NEAR(pixel.m_red, expected(0), tolerance) << x << "," << y;
+            ASSERT_NEAR(pixel.m_green, expected(1), tolerance) << x << "," << y;
+            ASSERT_NEAR(pixel.m_blue, expected(2), tolerance) << x << "," << y;
+        }
+    }
+}
+
+// Every frame compared as ExpectSurfaceMatches does, frame after frame.
 inline void ExpectFramesMatch(CFrameImage& frames, std::string_view reference,
                               int32_t tolerance = 0) {
     size_t at = 0;
     for (int32_t index = 0; index < frames.GetFrameCount(); ++index) {
-        const CPixelSurface surface = frames.GetFrame(index)->GetSurface();
-        for (int32_t y = 0; y < surface.m_height; ++y) {
-            for (int32_t x = 0; x < surface.m_width; ++x, at += 4) {
-                ASSERT_LE(at + 4, reference.size()) << "frame " << index;
-                const CRgbaColor pixel = CRgbaColor::FromPixel(surface.Row(y)[x]);
-                const auto expected = [&](size_t channel) {
-                    return static_cast<int32_t>(static_cast<uint8_t>(reference[at + channel]));
-                };
-                ASSERT_EQ(pixel.m_alpha, expected(3))
-                    << "frame " << index << " at " << x << "," << y;
-                if (expected(3) == 0)
-                    continue;
-                ASSERT_NEAR(pixel.m_red, expected(0), tolerance) << x << "," << y;
-                ASSERT_NEAR(pixel.m_green, expected(1), tolerance) << x << "," << y;
-                ASSERT_NEAR(pixel.m_blue, expected(2), tolerance) << x << "," << y;
-            }
-        }
+        ExpectSurfaceMatches(frames.GetFrame(index)->GetSurface(), reference, at, index, tolerance);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
     EXPECT_EQ(at, reference.size());
 }

@@ -15,6 +15,7 @@
 #include "platform/kernel/window_handle.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewers/fake_edit_clipboard.h"
+#include "tests/viewers/manual_clock.h"
 #include "viewers/edit_color_scheme.h"
 #include "viewers/edit_log_follower.h"
 #include "viewers/edit_print_job.h"
@@ -435,15 +436,6 @@ TEST(EditRecolour, DelayGrowsWithTheLineCount) {
     for (const auto& [lines, delay] : cases)
         EXPECT_EQ(GetRecolourDelay(lines), delay) << lines << " lines";
 }
-
-class CManualClock : public IClockSource {
-public:
-    int64_t GetMillisecondsSinceStart() override { return m_now.load(); }
-    void Advance(int64_t ms) { m_now.fetch_add(ms); }
-
-private:
-    std::atomic<int64_t> m_now{1000000};
-};
 
 class CCountingSink : public IWindowMessageSink {
 public:
