@@ -67,7 +67,7 @@ bool CWalkProject::EndWalkIfIdle() {
                 site->SetReplaceAnswer(0);
         }
         m_added = true;
-        RenumberIfAdded();
+        RenumberIfAdded(true);
         m_walkEndTick.store(GetTickCount32());
         m_finishCode.store(kWalkDone);
         // Under the queue lock, so that a Wake that queues a node now starts a new thread.
@@ -94,6 +94,7 @@ int32_t CWalkProject::Finish(int32_t code) {
             }
             m_reportEndTick.store(GetTickCount32());
         } else {
+            RenumberIfAdded(true);
             m_walkEndTick.store(GetTickCount32());
         }
         m_finishCode.store(code);
@@ -204,16 +205,25 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
         m_ownerPending = true;
     }
     FillBatch(batch);
-    RenumberIfAdded();
+    RenumberIfAdded(false);
     CallOwner(0, false);
 }
 
-void CWalkProject::RenumberIfAdded() {
+// Renumbering walks the whole tree while a walk adds links after nearly every fetch, which made
+// a walk's time grow with the square of its size. So the walk renumbers again only once ten
+// times as long as the last renumbering took has passed: the numbers lag the tree by no more
+// than a few milliseconds and renumbering takes at most about a tenth of the walker's time.
+void CWalkProject::RenumberIfAdded(bool now) {
     CScopedLock lock(m_queueLock);
     if (!m_added)
         return;
+    const int64_t start = GetMicrosecondsSinceStart();
+    if (!now && start - m_renumberedAt < kRenumberPause * m_renumberCost)
+        return;
     m_added = false;
     m_items->Renumber();
+    m_renumberedAt = GetMicrosecondsSinceStart();
+    m_renumberCost = m_renumberedAt - start;
 }
 
 void CWalkProject::CheckFetched(CLinkItem* node) {
@@ -307,7 +317,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
             for (CBaseDataItem* item : kept)
                 Enqueue(static_cast<CLinkItem*>(item));
             m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
-            m_added = true;
+            m_added = m_added || !kept.empty();
         }
     }
     for (CBaseDataItem* item : kept)

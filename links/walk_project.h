@@ -162,7 +162,8 @@ private:
     bool AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra);
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
-    void RenumberIfAdded();
+    // With `now`, or once the pause after the last renumbering has passed.
+    void RenumberIfAdded(bool now);
     // Ends the walk when nothing waits: true when it ended.
     bool EndWalkIfIdle();
     int32_t Finish(int32_t code);
@@ -189,6 +190,11 @@ private:
     std::vector<CLinkItem*> m_roots;  // tops of the trees, referenced
     std::vector<CLinkItem*> m_starts; // the start nodes themselves, referenced
     bool m_added = false;             // nodes came in since the last renumbering
+    // The last renumbering: when it ended and how long it took (microseconds); a walk waits
+    // kRenumberPause times as long before the next.
+    static constexpr int64_t kRenumberPause = 10;
+    int64_t m_renumberedAt = 0;
+    int64_t m_renumberCost = 0;
 
     CWalkItemSet* m_items;
     CLinkStats* m_stats;

@@ -47,6 +47,33 @@ void ReleaseAll(std::vector<CLinkItem*>& items) {
     items.clear();
 }
 
+// Takes the nodes out of their duplicate chains, each chain from its end. A node that leaves
+// from the front renumbers every node after it, so nodes destroyed one by one in tree order
+// would cost the square of a chain's length (a start page that every page links to has as many
+// nodes as the site has pages). Nodes of a chain that are not among `items` stay in it.
+void DetachFromIndexLastFirst(const CDataItemArray& items) {
+    std::unordered_set<const CBaseDataItem*> leaving(items.begin(), items.end());
+    for (CBaseDataItem* item : items) {
+        auto* link = dynamic_cast<CLinkItem*>(item);
+        if (link == nullptr)
+            continue;
+        CScopedLock lock(GetDataItemLock());
+        if (link->GetIndexNode() == nullptr)
+            continue;
+        CLinkItem* node = link;
+        while (node->GetNextDuplicate() != nullptr)
+            node = node->GetNextDuplicate();
+        while (true) {
+            CLinkItem* previous = node->GetPreviousDuplicate();
+            if (leaving.count(node) != 0)
+                node->DetachFromIndex();
+            if (node == link)
+                break;
+            node = previous;
+        }
+    }
+}
+
 } // namespace
 
 CWalkProject* CWalkProject::Create() {
@@ -327,6 +354,7 @@ void CWalkProject::Clear() {
             link->RemoveStats(m_stats);
         }
     }
+    DetachFromIndexLastFirst(items);
     for (CBaseDataItem* item : items)
         item->Release();
     ReleaseAll(starts);
