@@ -517,6 +517,16 @@ void CLinkItem::RemoveStats(CLinkStats* stats) {
     stats->Release();
 }
 
+void CLinkItem::DropStats(CLinkStats* stats) {
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    auto found = std::find(m_statsList.begin(), m_statsList.end(), stats);
+    if (found == m_statsList.end())
+        return;
+    m_statsList.erase(found);
+    stats->Release();
+}
+
 void CLinkItem::AddStatsBytes(int64_t value, int counter) {
     if (value == 0)
         return;

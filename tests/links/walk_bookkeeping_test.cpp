@@ -85,7 +85,13 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
     ASSERT_NE(outside->GetIndexNode(), nullptr);
     EXPECT_EQ(outside->GetIndexNode()->GetPrimary(), outside);
     EXPECT_EQ(outside->GetIndexNode()->GetCount(), 1);
-    EXPECT_EQ(m_project->GetLinkStats()->CountEnded(false), 0);
+    // The emptied statistics no longer count the nodes the project let go of.
+    CLinkStats* stats = m_project->GetLinkStats();
+    EXPECT_EQ(stats->CountEnded(false), 0);
+    for (CLinkItem* node : shared)
+        node->SetStatus(kLinkStatusWaiting);
+    EXPECT_EQ(stats->CountEnded(false), 0);
+    EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
     // The fixture releases the held nodes last: each exactly once, whatever order (the
     // sanitizer build reports a node released twice or used after it went).
 }
