@@ -289,6 +289,8 @@ private:
     CLinkNodeCounts GetCountsLocked() const;
     // Takes the node's counts out of (false) or into (true) every attached record.
     void CountInto(bool add);
+    // Detaches one record, with `countOut` after taking the node's counts out of it.
+    void DetachStats(CLinkStats* stats, bool countOut);
     int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
                           int32_t limit);
     bool ChangeBrokenChildren(int32_t delta);
