@@ -17,6 +17,12 @@
 #include "platform/kernel/clock.h"
 
 namespace tollaven {
+namespace {
+
+// How many times as long as the last renumbering took a walk waits before the next.
+constexpr int64_t kRenumberPause = 30;
+
+} // namespace
 
 int32_t CWalkProject::Run() {
     IWalkReportSink* report = nullptr;
@@ -210,9 +216,10 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
 }
 
 // Renumbering walks the whole tree while a walk adds links after nearly every fetch, which made
-// a walk's time grow with the square of its size. So the walk renumbers again only once ten
-// times as long as the last renumbering took has passed: the numbers lag the tree by no more
-// than a few milliseconds and renumbering takes at most about a tenth of the walker's time.
+// a walk's time grow with the square of its size. So the walk renumbers again only once
+// kRenumberPause times as long as the last renumbering took has passed: renumbering takes a few
+// per cent of the walk's time, and the numbers lag the tree by no more than that pause (about a
+// tenth of a second on a tree of thirty thousand nodes). The end of a walk renumbers at once.
 void CWalkProject::RenumberIfAdded(bool now) {
     CScopedLock lock(m_queueLock);
     if (!m_added)

@@ -190,9 +190,7 @@ private:
     std::vector<CLinkItem*> m_roots;  // tops of the trees, referenced
     std::vector<CLinkItem*> m_starts; // the start nodes themselves, referenced
     bool m_added = false;             // nodes came in since the last renumbering
-    // The last renumbering: when it ended and how long it took (microseconds); a walk waits
-    // kRenumberPause times as long before the next.
-    static constexpr int64_t kRenumberPause = 10;
+    // The last renumbering: when it ended and how long it took (microseconds).
     int64_t m_renumberedAt = 0;
     int64_t m_renumberCost = 0;
 
