@@ -11,6 +11,7 @@
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
 #include "links/walk_batch.h"
+#include "links/walk_parse_pool.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/transfer_task.h"
@@ -21,6 +22,8 @@ namespace {
 
 // How many times as long as the last renumbering took a walk waits before the next.
 constexpr int64_t kRenumberPause = 30;
+// The threads that parse fetched pages beside the walker thread.
+constexpr size_t kParseThreads = 2;
 
 } // namespace
 
@@ -42,6 +45,13 @@ int32_t CWalkProject::Run() {
     m_walkEndTick.store(0xFFFFFFFF);
     m_statsAtStart.store(m_stats->CountEnded(false));
     CWalkBatch batch;
+    // Destroyed before the batch, which its parses wake.
+    CWalkParsePool parsePool(
+        kParseThreads, [this](CLinkItem* node) { ParseFetched(node); }, [&batch] { batch.Wake(); });
+    {
+        CScopedLock lock(m_queueLock);
+        m_parsePool = &parsePool;
+    }
     while (!IsStopRequested()) {
         {
             CFetchWakeScope wakeOnce;
@@ -52,21 +62,30 @@ int32_t CWalkProject::Run() {
                 CallOwner(kWalkDone, true);
                 return kWalkDone;
             }
-            // Only nodes whose earlier transfer still has its worker wait: look again soon.
-            GetStopEvent().Wait(kBatchWaitMs);
+            // Pages are being parsed, or only nodes whose earlier transfer still has its worker
+            // wait: look again when a parse ends, or soon.
+            batch.Wait(GetStopEvent(), kBatchWaitMs);
             continue;
         }
         ProcessBatch(batch);
     }
     batch.RemoveAll();
     StopItems();
+    // The parses see the stop at their next token; the walk ends after them.
+    while (!parsePool.WaitIdle(kBatchWaitMs)) {
+    }
+    {
+        CScopedLock lock(m_queueLock);
+        m_parsePool = nullptr;
+    }
     return Finish(kWalkStopped);
 }
 
 bool CWalkProject::EndWalkIfIdle() {
     {
         CScopedLock lock(m_queueLock);
-        if (m_queue.GetCount() != 0)
+        // A page being parsed may still queue links.
+        if (m_queue.GetCount() != 0 || (m_parsePool != nullptr && !m_parsePool->IsIdle()))
             return false;
         for (CLinkItem* start : m_starts) {
             if (CSiteItem* site = start->GetSiteItem())
@@ -76,6 +95,8 @@ bool CWalkProject::EndWalkIfIdle() {
         RenumberIfAdded(true);
         m_walkEndTick.store(GetTickCount32());
         m_finishCode.store(kWalkDone);
+        // Before the next run, which a Wake may start from now on, sets its own.
+        m_parsePool = nullptr;
         // Under the queue lock, so that a Wake that queues a node now starts a new thread.
         OnThreadExit(kWalkDone);
     }
@@ -239,10 +260,21 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
     if (status.state == kTaskQueued || status.state == kTaskRunning)
         return;
     const int32_t now = node->GetStatus();
-    if (now == kLinkStatusDownloaded)
-        ParseContent(node);
-    else if (now == kLinkStatusRedirected)
+    if (now == kLinkStatusDownloaded) {
+        if (m_parsePool != nullptr) {
+            node->AddRef();
+            m_parsePool->Submit(node);
+        } else {
+            ParseContent(node);
+        }
+    } else if (now == kLinkStatusRedirected) {
         AddRedirectTarget(node);
+    }
+}
+
+void CWalkProject::ParseFetched(CLinkItem* node) {
+    ParseContent(node);
+    node->SyncDuplicates();
 }
 
 // A redirect to another server becomes the redirected node's only child link, one level deeper.
