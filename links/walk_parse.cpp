@@ -182,6 +182,19 @@ void EnumShellFolder(CLinkItem& node, CLinkCollector& collector, IStopSignal& st
 
 } // namespace
 
+bool CWalkProject::IsReadForLinks(const CLinkItem& node) {
+    const CSiteItem* site = node.GetSiteItem();
+    const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    const int32_t type = node.GetType();
+    return downloadKind != kDownloadKindFile && downloadKind != kDownloadKindMyComputer &&
+           type >= kLinkTypeText && type <= kLinkTypeFtpList;
+}
+
+bool CWalkProject::HasLinksToRead(const CLinkItem& node) {
+    const int32_t type = node.GetType();
+    return type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder || IsReadForLinks(node);
+}
+
 void CWalkProject::ParseContent(CLinkItem* node) {
     {
         CScopedLock lock(GetDataItemLock());
@@ -193,8 +206,6 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     CParseStop stop(projectStop, *node);
     CLinkCollector collector(&stop, node, this, ServedAddress(*node));
     const int32_t type = node->GetType();
-    CSiteItem* site = node->GetSiteItem();
-    const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
 
     if (type == kLinkTypeLocalFolder) {
         const int32_t error = stop.IsStoppedNow() ? 0
@@ -206,8 +217,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         }
     } else if (type == kLinkTypeVirtualFolder) {
         EnumShellFolder(*node, collector, stop);
-    } else if (downloadKind != kDownloadKindFile && downloadKind != kDownloadKindMyComputer &&
-               type >= kLinkTypeText && type <= kLinkTypeFtpList) {
+    } else if (IsReadForLinks(*node)) {
         std::string text;
         bool page = false;
         if (!ReadContent(*node, text, page))

@@ -261,7 +261,8 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
         return;
     const int32_t now = node->GetStatus();
     if (now == kLinkStatusDownloaded) {
-        if (m_parsePool != nullptr) {
+        // What has nothing to read ends at once: a hand-over would cost more.
+        if (m_parsePool != nullptr && HasLinksToRead(*node)) {
             node->AddRef();
             m_parsePool->Submit(node);
         } else {

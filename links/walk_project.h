@@ -115,6 +115,9 @@ public:
     // and shell folders. It ends Downloaded & Parsed, Broken (an unreadable file or folder) or
     // Stopped.
     void ParseContent(CLinkItem* node);
+    // Whether ParseContent reads anything for the node (its content, or a folder or shell
+    // listing); any other node ends Downloaded & Parsed at once.
+    static bool HasLinksToRead(const CLinkItem& node);
 
     // Item access, under the item lock.
     CLinkItem* FindItem(uint32_t id, bool addRef);
@@ -157,6 +160,8 @@ private:
     void CheckFetched(CLinkItem* node);
     // On a thread of the parse pool: ParseContent, then the duplicates follow the node.
     void ParseFetched(CLinkItem* node);
+    // Whether ParseContent reads the node's content: a page, link file or listing of a walk.
+    static bool IsReadForLinks(const CLinkItem& node);
     void AddRedirectTarget(CLinkItem* node);
     // The folder nodes above a local or FTP start node; gives the top one.
     CLinkItem* AddUrlPath(CLinkItem* start);
