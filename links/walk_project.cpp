@@ -70,10 +70,11 @@ int32_t CWalkProject::Run() {
         ProcessBatch(batch);
     }
     batch.RemoveAll();
-    StopItems();
-    // The parses see the stop at their next token; the walk ends after them.
+    // The parses see the stop at their next token. They end before the nodes are stopped, so
+    // that links a parse queued just before the stop are stopped too.
     while (!parsePool.WaitIdle(kBatchWaitMs)) {
     }
+    StopItems();
     {
         CScopedLock lock(m_queueLock);
         m_parsePool = nullptr;
