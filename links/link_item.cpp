@@ -507,12 +507,21 @@ void CLinkItem::AddStats(CLinkStats* stats) {
 }
 
 void CLinkItem::RemoveStats(CLinkStats* stats) {
+    DetachStats(stats, true);
+}
+
+void CLinkItem::DropStats(CLinkStats* stats) {
+    DetachStats(stats, false);
+}
+
+void CLinkItem::DetachStats(CLinkStats* stats, bool countOut) {
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
     auto found = std::find(m_statsList.begin(), m_statsList.end(), stats);
     if (found == m_statsList.end())
         return;
-    stats->CountNode(GetCountsLocked(), false);
+    if (countOut)
+        stats->CountNode(GetCountsLocked(), false);
     m_statsList.erase(found);
     stats->Release();
 }

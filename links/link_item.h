@@ -171,6 +171,9 @@ public:
     // and counts the node into all of them again; detaching likewise. Each holds a reference.
     void AddStats(CLinkStats* stats);
     void RemoveStats(CLinkStats* stats);
+    // Detaches the record without taking the node's counts out of it: for an owner that is
+    // about to empty the record (CLinkStats::Reset) with all its nodes.
+    void DropStats(CLinkStats* stats);
     // Adds what a finished transfer moved to byte counter `counter` (0 to 2) of every attached
     // record.
     void AddStatsBytes(int64_t value, int counter);
@@ -286,6 +289,8 @@ private:
     CLinkNodeCounts GetCountsLocked() const;
     // Takes the node's counts out of (false) or into (true) every attached record.
     void CountInto(bool add);
+    // Detaches one record, with `countOut` after taking the node's counts out of it.
+    void DetachStats(CLinkStats* stats, bool countOut);
     int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
                           int32_t limit);
     bool ChangeBrokenChildren(int32_t delta);

@@ -51,6 +51,8 @@ public:
     bool Wait(CEvent& stop, uint32_t timeoutMs);
     // The tasks that reached an end since the last call, sorted.
     std::vector<ITaskItem*> TakeChanged();
+    // Ends a Wait in progress, or the next one, as a task end would; from any thread.
+    void Wake() { m_changedEvent.Set(); }
 
 private:
     class CListener : public ITaskListener {

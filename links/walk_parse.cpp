@@ -34,17 +34,31 @@ constexpr int64_t kMaxParsedBytes = int64_t{32} << 20;
 // How much of a file of another type is looked at for an HTML page in disguise.
 constexpr int32_t kSniffBytes = 300;
 
-// Asked by the parsers: the walk is stopping, or the node itself was stopped.
+// Asked by the parsers: the walk is stopping, or the node itself was stopped. Parsers ask at
+// every token and link, and the node's status is read under the item lock that every thread
+// of the walk takes, so the node is asked only every kNodeAskInterval questions (a few
+// microseconds of parsing); the walk's own flag is asked every time.
 class CParseStop : public IStopSignal {
 public:
     CParseStop(IStopSignal& project, CLinkItem& node) : m_project(project), m_node(node) {}
     bool IsStopRequested() override {
+        if (m_project.IsStopRequested())
+            return true;
+        if (++m_questions % kNodeAskInterval != 0)
+            return false;
+        return m_node.GetStatus() == kLinkStatusStopped;
+    }
+    // Asks the node now: for the decisions that follow a parse.
+    bool IsStoppedNow() {
         return m_project.IsStopRequested() || m_node.GetStatus() == kLinkStatusStopped;
     }
 
 private:
+    static constexpr uint32_t kNodeAskInterval = 64;
+
     IStopSignal& m_project;
     CLinkItem& m_node;
+    uint32_t m_questions = 0;
 };
 
 class CProjectStop : public IStopSignal {
@@ -168,6 +182,19 @@ void EnumShellFolder(CLinkItem& node, CLinkCollector& collector, IStopSignal& st
 
 } // namespace
 
+bool CWalkProject::IsReadForLinks(const CLinkItem& node) {
+    const CSiteItem* site = node.GetSiteItem();
+    const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    const int32_t type = node.GetType();
+    return downloadKind != kDownloadKindFile && downloadKind != kDownloadKindMyComputer &&
+           type >= kLinkTypeText && type <= kLinkTypeFtpList;
+}
+
+bool CWalkProject::HasLinksToRead(const CLinkItem& node) {
+    const int32_t type = node.GetType();
+    return type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder || IsReadForLinks(node);
+}
+
 void CWalkProject::ParseContent(CLinkItem* node) {
     {
         CScopedLock lock(GetDataItemLock());
@@ -179,27 +206,23 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     CParseStop stop(projectStop, *node);
     CLinkCollector collector(&stop, node, this, ServedAddress(*node));
     const int32_t type = node->GetType();
-    CSiteItem* site = node->GetSiteItem();
-    const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
 
     if (type == kLinkTypeLocalFolder) {
-        const int32_t error =
-            stop.IsStopRequested()
-                ? 0
-                : WalkFolderTree(node->GetLocalPath(), &collector, false, nullptr, false, &stop);
-        if (!stop.IsStopRequested() && error != 0 && error != 1) {
+        const int32_t error = stop.IsStoppedNow() ? 0
+                                                  : WalkFolderTree(node->GetLocalPath(), &collector,
+                                                                   false, nullptr, false, &stop);
+        if (!stop.IsStoppedNow() && error != 0 && error != 1) {
             node->SetBroken(error);
             return;
         }
     } else if (type == kLinkTypeVirtualFolder) {
         EnumShellFolder(*node, collector, stop);
-    } else if (downloadKind != kDownloadKindFile && downloadKind != kDownloadKindMyComputer &&
-               type >= kLinkTypeText && type <= kLinkTypeFtpList) {
+    } else if (IsReadForLinks(*node)) {
         std::string text;
         bool page = false;
         if (!ReadContent(*node, text, page))
             return;
-        if (!text.empty() && !stop.IsStopRequested()) {
+        if (!text.empty() && !stop.IsStoppedNow()) {
             switch (page ? kLinkTypeHtml : node->GetType()) {
             case kLinkTypeHtml:
                 ReadPageLinks(text, collector, stop);
@@ -217,7 +240,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
             }
         }
     }
-    if (stop.IsStopRequested()) {
+    if (stop.IsStoppedNow()) {
         node->SetStatus(kLinkStatusStopped);
         return;
     }

@@ -11,12 +11,21 @@
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
 #include "links/walk_batch.h"
+#include "links/walk_parse_pool.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/transfer_task.h"
 #include "platform/kernel/clock.h"
 
 namespace tollaven {
+namespace {
+
+// How many times as long as the last renumbering took a walk waits before the next.
+constexpr int64_t kRenumberPause = 30;
+// The threads that parse fetched pages beside the walker thread.
+constexpr size_t kParseThreads = 2;
+
+} // namespace
 
 int32_t CWalkProject::Run() {
     IWalkReportSink* report = nullptr;
@@ -36,6 +45,13 @@ int32_t CWalkProject::Run() {
     m_walkEndTick.store(0xFFFFFFFF);
     m_statsAtStart.store(m_stats->CountEnded(false));
     CWalkBatch batch;
+    // Destroyed before the batch, which its parses wake.
+    CWalkParsePool parsePool(
+        kParseThreads, [this](CLinkItem* node) { ParseFetched(node); }, [&batch] { batch.Wake(); });
+    {
+        CScopedLock lock(m_queueLock);
+        m_parsePool = &parsePool;
+    }
     while (!IsStopRequested()) {
         {
             CFetchWakeScope wakeOnce;
@@ -46,30 +62,42 @@ int32_t CWalkProject::Run() {
                 CallOwner(kWalkDone, true);
                 return kWalkDone;
             }
-            // Only nodes whose earlier transfer still has its worker wait: look again soon.
-            GetStopEvent().Wait(kBatchWaitMs);
+            // Pages are being parsed, or only nodes whose earlier transfer still has its worker
+            // wait: look again when a parse ends, or soon.
+            batch.Wait(GetStopEvent(), kBatchWaitMs);
             continue;
         }
         ProcessBatch(batch);
     }
     batch.RemoveAll();
+    // The parses see the stop at their next token. They end before the nodes are stopped, so
+    // that links a parse queued just before the stop are stopped too.
+    while (!parsePool.WaitIdle(kBatchWaitMs)) {
+    }
     StopItems();
+    {
+        CScopedLock lock(m_queueLock);
+        m_parsePool = nullptr;
+    }
     return Finish(kWalkStopped);
 }
 
 bool CWalkProject::EndWalkIfIdle() {
     {
         CScopedLock lock(m_queueLock);
-        if (m_queue.GetCount() != 0)
+        // A page being parsed may still queue links.
+        if (m_queue.GetCount() != 0 || (m_parsePool != nullptr && !m_parsePool->IsIdle()))
             return false;
         for (CLinkItem* start : m_starts) {
             if (CSiteItem* site = start->GetSiteItem())
                 site->SetReplaceAnswer(0);
         }
         m_added = true;
-        RenumberIfAdded();
+        RenumberIfAdded(true);
         m_walkEndTick.store(GetTickCount32());
         m_finishCode.store(kWalkDone);
+        // Before the next run, which a Wake may start from now on, sets its own.
+        m_parsePool = nullptr;
         // Under the queue lock, so that a Wake that queues a node now starts a new thread.
         OnThreadExit(kWalkDone);
     }
@@ -94,6 +122,7 @@ int32_t CWalkProject::Finish(int32_t code) {
             }
             m_reportEndTick.store(GetTickCount32());
         } else {
+            RenumberIfAdded(true);
             m_walkEndTick.store(GetTickCount32());
         }
         m_finishCode.store(code);
@@ -204,16 +233,26 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
         m_ownerPending = true;
     }
     FillBatch(batch);
-    RenumberIfAdded();
+    RenumberIfAdded(false);
     CallOwner(0, false);
 }
 
-void CWalkProject::RenumberIfAdded() {
+// Renumbering walks the whole tree while a walk adds links after nearly every fetch, which made
+// a walk's time grow with the square of its size. So the walk renumbers again only once
+// kRenumberPause times as long as the last renumbering took has passed: renumbering takes a few
+// per cent of the walk's time, and the numbers lag the tree by no more than that pause (about a
+// tenth of a second on a tree of thirty thousand nodes). The end of a walk renumbers at once.
+void CWalkProject::RenumberIfAdded(bool now) {
     CScopedLock lock(m_queueLock);
     if (!m_added)
         return;
+    const int64_t start = GetMicrosecondsSinceStart();
+    if (!now && start - m_renumberedAt < kRenumberPause * m_renumberCost)
+        return;
     m_added = false;
     m_items->Renumber();
+    m_renumberedAt = GetMicrosecondsSinceStart();
+    m_renumberCost = m_renumberedAt - start;
 }
 
 void CWalkProject::CheckFetched(CLinkItem* node) {
@@ -222,10 +261,22 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
     if (status.state == kTaskQueued || status.state == kTaskRunning)
         return;
     const int32_t now = node->GetStatus();
-    if (now == kLinkStatusDownloaded)
-        ParseContent(node);
-    else if (now == kLinkStatusRedirected)
+    if (now == kLinkStatusDownloaded) {
+        // What has nothing to read ends at once: a hand-over would cost more.
+        if (m_parsePool != nullptr && HasLinksToRead(*node)) {
+            node->AddRef();
+            m_parsePool->Submit(node);
+        } else {
+            ParseContent(node);
+        }
+    } else if (now == kLinkStatusRedirected) {
         AddRedirectTarget(node);
+    }
+}
+
+void CWalkProject::ParseFetched(CLinkItem* node) {
+    ParseContent(node);
+    node->SyncDuplicates();
 }
 
 // A redirect to another server becomes the redirected node's only child link, one level deeper.
@@ -307,7 +358,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
             for (CBaseDataItem* item : kept)
                 Enqueue(static_cast<CLinkItem*>(item));
             m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
-            m_added = true;
+            m_added = m_added || !kept.empty();
         }
     }
     for (CBaseDataItem* item : kept)

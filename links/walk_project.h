@@ -3,11 +3,13 @@
 // trees, a queue of the ids of nodes waiting to be walked, the duplicate index, the project's
 // statistics and one worker thread. The thread takes waiting nodes in batches of 20, starts
 // their fetches, waits until one of them ends (at most 100 ms), turns the ends into statuses,
-// parses what was fetched and queues the links found, until nothing waits or it is told to stop.
+// has what was fetched parsed (on the threads of a parse pool) and queues the links found,
+// until nothing waits or is being parsed, or it is told to stop.
 //
 // Locks, in this order where several are held: the queue lock (the queue, the start lists and
 // the additions of nodes), then the item lock of the data items (every node field), then the
-// statistics locks. Lock A guards the owner callback, which runs under it and may only post.
+// statistics locks; the parse pool's lock comes after the queue lock. Lock A guards the owner
+// callback, which runs under it and may only post.
 // No lock of the project or the tree is held while a question waits for the user, while the
 // thread waits for its batch, or across the transfer manager's AddTask and Wake or a task's
 // Stop and Complete.
@@ -36,6 +38,7 @@ class CLinkStats;
 class CSiteItem;
 class CRemoteLinkItem;
 class CWalkBatch;
+class CWalkParsePool;
 
 // The set of the project's nodes: every start item with its whole tree.
 using CWalkItemSet = CDataItemSet;
@@ -119,6 +122,9 @@ public:
     // and shell folders. It ends Downloaded & Parsed, Broken (an unreadable file or folder) or
     // Stopped.
     void ParseContent(CLinkItem* node);
+    // Whether ParseContent reads anything for the node (its content, or a folder or shell
+    // listing); any other node ends Downloaded & Parsed at once.
+    static bool HasLinksToRead(const CLinkItem& node);
 
     // The queue file (walk_project_file.h). Storing writes every tree under the item lock.
     // Loading stops the thread and empties the project first; a file that is refused in any
@@ -173,6 +179,10 @@ private:
     void ProcessBatch(CWalkBatch& batch);
     void Retire(CWalkBatch& batch, bool all);
     void CheckFetched(CLinkItem* node);
+    // On a thread of the parse pool: ParseContent, then the duplicates follow the node.
+    void ParseFetched(CLinkItem* node);
+    // Whether ParseContent reads the node's content: a page, link file or listing of a walk.
+    static bool IsReadForLinks(const CLinkItem& node);
     void AddRedirectTarget(CLinkItem* node);
     // The folder nodes above a local or FTP start node; gives the top one.
     CLinkItem* AddUrlPath(CLinkItem* start);
@@ -183,7 +193,8 @@ private:
     bool AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra);
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
-    void RenumberIfAdded();
+    // With `now`, or once the pause after the last renumbering has passed.
+    void RenumberIfAdded(bool now);
     // Ends the walk when nothing waits: true when it ended.
     bool EndWalkIfIdle();
     int32_t Finish(int32_t code);
@@ -191,6 +202,9 @@ private:
     void ForgetRoot(CLinkItem* node);
 
     std::atomic<int32_t> m_refCount{1};
+    // The parse pool of the walker thread's run: only that thread uses it, and it changes
+    // under the queue lock.
+    CWalkParsePool* m_parsePool = nullptr;
 
     // Report block.
     CLinkViewFilter m_reportFilter;
@@ -210,6 +224,9 @@ private:
     std::vector<CLinkItem*> m_roots;  // tops of the trees, referenced
     std::vector<CLinkItem*> m_starts; // the start nodes themselves, referenced
     bool m_added = false;             // nodes came in since the last renumbering
+    // The last renumbering: when it ended and how long it took (microseconds).
+    int64_t m_renumberedAt = 0;
+    int64_t m_renumberCost = 0;
 
     CWalkItemSet* m_items;
     CLinkStats* m_stats;

@@ -47,6 +47,32 @@ void ReleaseAll(std::vector<CLinkItem*>& items) {
     items.clear();
 }
 
+// Takes the node and those after it in its duplicate chain out of the chain, from the chain's
+// end. A node that leaves from the front renumbers every node after it, so nodes destroyed one
+// by one in tree order would cost the square of a chain's length (a start page that every page
+// links to has as many nodes as the site has pages). Only nodes among `leaving` go (made from
+// `items`, all the nodes that go, when first needed); others stay in the chain.
+void LeaveChainFromItsEnd(CLinkItem* link, const CDataItemArray& items,
+                          std::unordered_set<const CBaseDataItem*>& leaving) {
+    CScopedLock lock(GetDataItemLock());
+    // A node that no other follows costs nothing when it leaves with its destruction.
+    if (link->GetNextDuplicate() == nullptr)
+        return;
+    if (leaving.empty())
+        leaving.insert(items.begin(), items.end());
+    CLinkItem* node = link;
+    while (node->GetNextDuplicate() != nullptr)
+        node = node->GetNextDuplicate();
+    while (true) {
+        CLinkItem* previous = node->GetPreviousDuplicate();
+        if (leaving.count(node) != 0)
+            node->DetachFromIndex();
+        if (node == link)
+            break;
+        node = previous;
+    }
+}
+
 } // namespace
 
 CWalkProject* CWalkProject::Create() {
@@ -321,12 +347,16 @@ void CWalkProject::Clear() {
         starts.swap(m_starts);
         index = m_index.exchange(nullptr);
     }
+    // The statistics are reset and the index let go of as a whole, so that the nodes leave
+    // both without bookkeeping of their own.
+    std::unordered_set<const CBaseDataItem*> leaving;
     for (CBaseDataItem* item : items) {
         if (auto* link = dynamic_cast<CLinkItem*>(item)) {
             link->Stop(true);
             if (auto* remote = dynamic_cast<CRemoteLinkItem*>(link))
                 remote->ReleaseTask();
-            link->RemoveStats(m_stats);
+            link->DropStats(m_stats);
+            LeaveChainFromItsEnd(link, items, leaving);
         }
     }
     for (CBaseDataItem* item : items)

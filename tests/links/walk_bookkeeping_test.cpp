@@ -1,0 +1,146 @@
+// The project's bookkeeping of its tree where large walks take shortcuts: emptying a project
+// whose nodes share addresses leaves every node it let go of out of its duplicate chain (a node
+// still held elsewhere keeps a sound chain of its own), and the order numbers at the end of a
+// walk are the tree's depth-first order.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "links/link_index.h"
+#include "links/link_stats.h"
+#include "links/walk_project.h"
+#include "tests/links/walk_test_support.h"
+
+namespace tollaven {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WalkBookkeepingTest : public testing::CWalkFixture {
+protected:
+    // A walked local start file; its top node.
+    CLinkItem* WalkLocalStart() {
+        const fs::path local = m_folder / "here" / "a.bin";
+        fs::create_directories(local.parent_path());
+        std::ofstream(local) << "a";
+        EXPECT_EQ(Walk(MakeSite(local.string(), kDownloadKindSite)), kWalkDone);
+        return StartItem();
+    }
+    // A child of `page` at `url` that is not fetched: one reference for AddChildLinks to take
+    // over and one that the fixture releases.
+    CLinkItem* MakeResting(CLinkItem* page, const std::string& url) {
+        CLinkItem* child = MakeChild(page, url);
+        child->SetStatus(kLinkStatusMaxRecursion);
+        child->AddRef();
+        m_held.push_back(child);
+        return child;
+    }
+};
+
+TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
+    CLinkItem* top = WalkLocalStart();
+    ASSERT_NE(top, nullptr);
+    // Pages 0 ... 5, each linking to the same address: one chain of six nodes.
+    constexpr int kPages = 6;
+    CDataItemArray pages;
+    std::vector<CLinkItem*> pageNodes;
+    for (int i = 0; i < kPages; ++i) {
+        pageNodes.push_back(MakeResting(top, "http://127.0.0.1:1/p" + std::to_string(i)));
+        pages.push_back(pageNodes.back());
+    }
+    m_project->AddChildLinks(top, pages);
+    std::vector<CLinkItem*> shared;
+    for (CLinkItem* page : pageNodes) {
+        shared.push_back(MakeResting(page, "http://127.0.0.1:1/shared"));
+        CDataItemArray found{shared.back()};
+        m_project->AddChildLinks(page, found);
+    }
+    for (int i = 0; i < kPages; ++i)
+        ASSERT_EQ(shared[i]->GetOccurrence(), i + 1);
+    // Page 2 leaves the project; its copy of the address is still held here, and so in the chain.
+    m_project->RemoveItem(pageNodes[2]);
+    CLinkItem* outside = shared[2];
+    ASSERT_NE(outside->GetIndexNode(), nullptr);
+
+    m_project->Clear();
+
+    for (int i = 0; i < kPages; ++i) {
+        SCOPED_TRACE(i);
+        CLinkItem* node = shared[i];
+        EXPECT_EQ(node->GetNextDuplicate(), nullptr);
+        EXPECT_EQ(node->GetPreviousDuplicate(), nullptr);
+        EXPECT_EQ(node->GetOccurrence(), 1);
+        EXPECT_TRUE(node->IsPrimary());
+        EXPECT_EQ(node->GetPrimary(), node);
+        if (node != outside) {
+            EXPECT_EQ(node->GetIndexNode(), nullptr);
+        }
+    }
+    // The node the project no longer had is left the only node of its address.
+    ASSERT_NE(outside->GetIndexNode(), nullptr);
+    EXPECT_EQ(outside->GetIndexNode()->GetPrimary(), outside);
+    EXPECT_EQ(outside->GetIndexNode()->GetCount(), 1);
+    // The emptied statistics no longer count the nodes the project let go of.
+    CLinkStats* stats = m_project->GetLinkStats();
+    EXPECT_EQ(stats->CountEnded(false), 0);
+    for (CLinkItem* node : shared)
+        node->SetStatus(kLinkStatusWaiting);
+    EXPECT_EQ(stats->CountEnded(false), 0);
+    EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
+    // The fixture releases the held nodes last: each exactly once, whatever order (the
+    // sanitizer build reports a node released twice or used after it went).
+}
+
+// The numbers a complete renumbering gives: the roots in the project's order, each followed by
+// its subtree depth first.
+std::vector<int32_t> DepthFirstNumbers(const std::vector<CLinkItem*>& nodes) {
+    std::unordered_map<const CBaseDataItem*, int32_t> numbers;
+    int32_t counter = 0;
+    for (CLinkItem* node : nodes) {
+        if (node->GetParent(false) != nullptr)
+            continue;
+        std::vector<CBaseDataItem*> pending{node};
+        while (!pending.empty()) {
+            CBaseDataItem* item = pending.back();
+            pending.pop_back();
+            numbers[item] = counter++;
+            for (int32_t i = item->GetChildCount() - 1; i >= 0; --i)
+                pending.push_back(item->GetChild(i, false));
+        }
+    }
+    std::vector<int32_t> expected;
+    for (CLinkItem* node : nodes)
+        expected.push_back(numbers.count(node) != 0 ? numbers[node] : -1);
+    return expected;
+}
+
+TEST_F(WalkBookkeepingTest, OrderNumbersAtTheEndOfAWalkAreTheDepthFirstOrder) {
+    // Folders whose listings the walk adds one by one, under pages listed before them.
+    const fs::path root = m_folder / "tree";
+    for (int folder = 0; folder < 12; ++folder) {
+        const fs::path sub = root / ("d" + std::to_string(folder));
+        fs::create_directories(sub / "inner");
+        for (int file = 0; file < 15; ++file)
+            std::ofstream(sub / ("f" + std::to_string(file) + ".txt")) << file;
+        std::ofstream(sub / "inner" / "x.txt") << "x";
+    }
+    CSiteItem* site = MakeSite(root.string(), kDownloadKindNone);
+    site->SetInt(kSiteRecursion, 4);
+    ASSERT_EQ(Walk(site), kWalkDone);
+
+    const std::vector<CLinkItem*> nodes = Nodes();
+    ASSERT_GT(nodes.size(), 12u * 17u);
+    const std::vector<int32_t> expected = DepthFirstNumbers(nodes);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(nodes[i]->GetAddress());
+        EXPECT_EQ(nodes[i]->GetOrderNumber(), expected[i]);
+    }
+}
+
+} // namespace
+} // namespace tollaven
