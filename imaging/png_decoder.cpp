@@ -8,6 +8,7 @@
 #include "core/codec/crc32.h"
 #include "core/codec/raw_inflate.h"
 #include "imaging/color_table.h"
+#include "imaging/huge_pages.h"
 #include "imaging/image_decoder.h"
 #include "imaging/image_header.h"
 #include "imaging/image_sink.h"
@@ -303,6 +304,10 @@ private:
     // -1 for an unknown filter type.
     int32_t UnfilterPass(CPass& pass);
     bool Deliver(const CColorTable* palette);
+    // The unfiltered samples of a pass's row, past its filter byte.
+    const uint8_t* GetPassRow(const CPass& pass, int64_t row) const {
+        return m_pixels + pass.m_offset + row * (pass.m_rowBytes + 1) + 1;
+    }
 
     const CPngImage& m_image;
     IImageSink* m_sink;
@@ -377,19 +382,16 @@ int32_t CImageDataDecoder::UnfilterPass(CPass& pass) {
     const int64_t available = m_inflated - pass.m_offset;
     const int64_t complete = available > 0 ? available / stride : 0;
     const auto rows = static_cast<int32_t>(complete < pass.m_height ? complete : pass.m_height);
-    // Each row is moved left over its own filter byte once unfiltered, so that the rows of a pass
-    // lie back to back and the row above is always at hand.
+    // Each row is unfiltered where it was inflated, behind its filter byte: the row above is
+    // one stride back.
     uint8_t* base = m_pixels + pass.m_offset;
     std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[pass.m_rowBytes]());
     if (zeros == nullptr)
         return -1;
     for (int32_t y = 0; y < rows; ++y) {
-        uint8_t* filtered = base + y * stride;
-        uint8_t* target = base + y * pass.m_rowBytes;
-        const uint8_t filter = filtered[0];
-        std::memmove(target, filtered + 1, static_cast<size_t>(pass.m_rowBytes));
-        const uint8_t* previous = y > 0 ? target - pass.m_rowBytes : zeros.get();
-        if (!UnfilterRow(filter, target, previous, pass.m_rowBytes, bpp))
+        uint8_t* target = base + y * stride + 1;
+        const uint8_t* previous = y > 0 ? target - stride : zeros.get();
+        if (!UnfilterRow(target[-1], target, previous, pass.m_rowBytes, bpp))
             return -1;
     }
     return rows;
@@ -400,7 +402,7 @@ bool CImageDataDecoder::Deliver(const CColorTable* palette) {
     if (header.m_interlace == 0) {
         const CPass& pass = m_passes[0];
         for (int32_t y = 0; y < m_rowsHeld[0]; ++y)
-            if (!m_sink->ConvertPixels(0, y, m_pixels + y * pass.m_rowBytes,
+            if (!m_sink->ConvertPixels(0, y, GetPassRow(pass, y),
                                        static_cast<int32_t>(pass.m_rowBytes), palette, nullptr, 0))
                 return false;
         return true;
@@ -418,7 +420,7 @@ bool CImageDataDecoder::Deliver(const CColorTable* palette) {
             const int32_t passRow = (y - pass.m_startY) / pass.m_stepY;
             if (passRow >= m_rowsHeld[p])
                 continue;
-            const uint8_t* source = m_pixels + pass.m_offset + passRow * pass.m_rowBytes;
+            const uint8_t* source = GetPassRow(pass, passRow);
             for (int32_t i = 0; i < pass.m_width; ++i)
                 CopyPixel(source, i, row.get(), pass.m_startX + int64_t{i} * pass.m_stepX,
                           m_bitsPerPixel);
@@ -439,6 +441,7 @@ int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
     m_bitsPerPixel = header.m_bitDepth * GetPngChannelCount(header.m_colorType);
     const int64_t expected = LayOutPasses();
     m_pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(expected), 1));
+    AdviseHugePages(m_pixels, static_cast<size_t>(expected));
     if (m_pixels == nullptr || !Inflate(expected))
         return 0;
     for (int32_t p = 0; p < m_passCount; ++p) {
