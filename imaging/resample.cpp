@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -160,6 +161,39 @@ uint32_t Average(const CSums& sums, uint64_t count) {
     return pixel;
 }
 
+// Divides 32-bit numbers by a fixed divisor d exactly with one multiplication, where a division
+// instruction per channel and pixel took half the filter's time. The magic number is
+// 2^(32 + s) / d rounded up, 2^s being the first power of two not below d: its excess over the
+// true quotient stays below 1 / d for any numerator under 2^32, so the product never reaches the
+// next whole number.
+class CDivisor {
+public:
+    explicit CDivisor(uint32_t divisor)
+        : m_shift(32 + std::bit_width(divisor - 1)),
+          m_magic(static_cast<uint64_t>(((CWide{1} << m_shift) + divisor - 1) / divisor)) {}
+
+    uint32_t Divide(uint32_t number) const {
+        return static_cast<uint32_t>((CWide{number} * m_magic) >> m_shift);
+    }
+
+private:
+    using CWide = unsigned __int128;
+    int32_t m_shift;
+    uint64_t m_magic;
+};
+
+// A whole box's sums stay under 2^32 while it holds fewer samples than this.
+constexpr uint64_t kDivisorSamples = (uint64_t{1} << 32) / 255;
+
+// The average over a box through the divisors of its column count and row count: dividing by
+// one and then the other gives the same whole number as dividing by their product.
+uint32_t Average(const CSums& sums, const CDivisor& columns, const CDivisor& rows) {
+    uint32_t pixel = 0;
+    for (size_t channel = 0; channel < 4; ++channel)
+        pixel |= rows.Divide(columns.Divide(static_cast<uint32_t>(sums[channel]))) << (8 * channel);
+    return pixel;
+}
+
 int32_t ScaledWord(int32_t word, double factor) {
     return static_cast<int32_t>(std::trunc(word * factor));
 }
@@ -173,6 +207,15 @@ int64_t CountSamples(const std::vector<CBox>& boxes, int32_t first) {
     return count;
 }
 
+// The most canvas positions one drawn box covers.
+uint64_t GetLargestBox(const std::vector<CBox>& boxes) {
+    uint64_t largest = 0;
+    for (const CBox& box : boxes)
+        if (box.m_drawn)
+            largest = std::max(largest, uint64_t(box.m_last - box.m_first) + 1);
+    return largest;
+}
+
 // What every band of one reduction reads: the boxes and spans worked out once.
 struct CReduction {
     const CPixelSurface& m_source;
@@ -182,6 +225,9 @@ struct CReduction {
     const std::vector<CBox>& m_rows;
     const std::vector<CSpan>& m_spans;
     const std::vector<CColumnRun>& m_runs;
+    // By output column, the divisor of its box's column count; empty when a box's sums may
+    // pass 32 bits.
+    const std::vector<CDivisor>& m_columnDivisors;
     int32_t m_startColumn;
     int32_t m_outputWidth;
 };
@@ -214,6 +260,8 @@ void ReduceRows(const CReduction& reduction, int32_t first, int32_t end, CBandSc
         }
         uint32_t* target = reduction.m_destination.Row(j);
         const uint64_t rowCount = uint64_t(rowBox.m_last - rowBox.m_first) + 1;
+        const bool divideFast = !reduction.m_columnDivisors.empty();
+        const CDivisor rowDivisor(divideFast ? static_cast<uint32_t>(rowCount) : 1);
         for (int32_t i = startColumn; i < outputWidth; ++i) {
             const CBox& box = columns[static_cast<size_t>(i)];
             if (!box.m_drawn)
@@ -221,6 +269,9 @@ void ReduceRows(const CReduction& reduction, int32_t first, int32_t end, CBandSc
             const uint32_t pixel =
                 singleRow || box.m_first >= box.m_last
                     ? SampleCanvas(source, geometry, box.m_first, rowBox.m_first)
+                : divideFast
+                    ? Average(sums[static_cast<size_t>(i)],
+                              reduction.m_columnDivisors[static_cast<size_t>(i)], rowDivisor)
                     : Average(sums[static_cast<size_t>(i)],
                               rowCount * (uint64_t(box.m_last - box.m_first) + 1));
             target[i] = BlendColorAlpha(target[i], pixel);
@@ -283,8 +334,15 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
         ChooseRowBandCount(CountSamples(rows, startRow) * CountSamples(columns, startColumn));
     std::vector<CColumnRun> runs;
     std::vector<CBandScratch> scratches;
+    std::vector<CDivisor> columnDivisors;
     try {
         runs = JoinSpans(spans);
+        if (GetLargestBox(columns) * GetLargestBox(rows) < kDivisorSamples) {
+            columnDivisors.reserve(columns.size());
+            for (const CBox& box : columns)
+                columnDivisors.emplace_back(
+                    box.m_drawn ? static_cast<uint32_t>(box.m_last - box.m_first + 1) : 1);
+        }
         scratches.resize(static_cast<size_t>(bands));
         for (CBandScratch& scratch : scratches) {
             scratch.m_sums.resize(static_cast<size_t>(outputWidth));
@@ -294,8 +352,8 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const CReduction reduction{source, destination, geometry,    columns,    rows,
-                               spans,  runs,        startColumn, outputWidth};
+    const CReduction reduction{source, destination, geometry,       columns,     rows,
+                               spans,  runs,        columnDivisors, startColumn, outputWidth};
     ForEachRowBand(startRow, outputHeight, bands, [&](int32_t band, int32_t first, int32_t end) {
         ReduceRows(reduction, first, end, scratches[static_cast<size_t>(band)]);
     });
