@@ -127,33 +127,75 @@ uint8_t Paeth(int32_t a, int32_t b, int32_t c) {
     return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// Undoes the Sub (1), Average (3) or Paeth (4) filter of a row of whole pixels of `Bpp` bytes.
+// The pixel to the left and the one above it ride along in registers: reading them back from
+// the row just written would chain every byte to a store a pixel before, several times slower.
+template <int32_t Bpp, uint8_t Filter>
+void UnfilterPixels(uint8_t* row, const uint8_t* previous, int64_t length) {
+    int32_t left[Bpp] = {};
+    int32_t upperLeft[Bpp] = {};
+    for (int64_t i = 0; i + Bpp <= length; i += Bpp) {
+        for (int32_t c = 0; c < Bpp; ++c) {
+            const int32_t above = previous[i + c];
+            int32_t predictor = left[c];
+            if constexpr (Filter == 3)
+                predictor = (left[c] + above) >> 1;
+            else if constexpr (Filter == 4)
+                predictor = Paeth(left[c], above, upperLeft[c]);
+            left[c] = static_cast<uint8_t>(row[i + c] + predictor);
+            upperLeft[c] = above;
+            row[i + c] = static_cast<uint8_t>(left[c]);
+        }
+    }
+}
+
+template <int32_t Bpp>
+void UnfilterFromLeft(uint8_t filter, uint8_t* row, const uint8_t* previous, int64_t length) {
+    if (filter == 1)
+        UnfilterPixels<Bpp, 1>(row, previous, length);
+    else if (filter == 3)
+        UnfilterPixels<Bpp, 3>(row, previous, length);
+    else
+        UnfilterPixels<Bpp, 4>(row, previous, length);
+}
+
 // Undoes the filter of one row in place; `previous` is the unfiltered row above (zeros before
-// the first row). False for an unknown filter type.
+// the first row). Rows of whole bytes per pixel (1 to 8) are whole pixels long. False for an
+// unknown filter type.
 bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* previous, int64_t length,
                  int32_t bpp) {
     switch (filter) {
     case 0:
         return true;
-    case 1:
-        for (int64_t i = bpp; i < length; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
-        return true;
     case 2:
         for (int64_t i = 0; i < length; ++i)
             row[i] = static_cast<uint8_t>(row[i] + previous[i]);
         return true;
+    case 1:
     case 3:
-        for (int64_t i = 0; i < length; ++i) {
-            const int32_t left = i >= bpp ? row[i - bpp] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + ((left + previous[i]) >> 1));
-        }
+    case 4:
+        break;
+    default:
+        return false;
+    }
+    switch (bpp) {
+    case 1:
+        UnfilterFromLeft<1>(filter, row, previous, length);
+        return true;
+    case 2:
+        UnfilterFromLeft<2>(filter, row, previous, length);
+        return true;
+    case 3:
+        UnfilterFromLeft<3>(filter, row, previous, length);
         return true;
     case 4:
-        for (int64_t i = 0; i < length; ++i) {
-            const int32_t left = i >= bpp ? row[i - bpp] : 0;
-            const int32_t upperLeft = i >= bpp ? previous[i - bpp] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + Paeth(left, previous[i], upperLeft));
-        }
+        UnfilterFromLeft<4>(filter, row, previous, length);
+        return true;
+    case 6:
+        UnfilterFromLeft<6>(filter, row, previous, length);
+        return true;
+    case 8:
+        UnfilterFromLeft<8>(filter, row, previous, length);
         return true;
     default:
         return false;
