@@ -1,8 +1,10 @@
 #include "imaging/png_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/base/byte_stream.h"
 #include "core/codec/crc32.h"
@@ -63,38 +65,6 @@ int32_t GetPixelFormat(const CPngHeader& header) {
         return depth == 8 ? kPixelRgba32 : kPixelRgba64Big;
     }
 }
-
-// A growable byte buffer that only ever holds bytes actually read from the file.
-class CByteBuffer {
-public:
-    CByteBuffer() = default;
-    ~CByteBuffer() { std::free(m_data); }
-    CByteBuffer(const CByteBuffer&) = delete;
-    CByteBuffer& operator=(const CByteBuffer&) = delete;
-
-    bool Append(const uint8_t* bytes, size_t count) {
-        if (count > m_capacity - m_size) {
-            size_t capacity = m_capacity < 4096 ? 4096 : m_capacity;
-            while (capacity - m_size < count)
-                capacity *= 2;
-            auto* grown = static_cast<uint8_t*>(std::realloc(m_data, capacity));
-            if (grown == nullptr)
-                return false;
-            m_data = grown;
-            m_capacity = capacity;
-        }
-        std::memcpy(m_data + m_size, bytes, count);
-        m_size += count;
-        return true;
-    }
-    const uint8_t* Data() const { return m_data; }
-    size_t Size() const { return m_size; }
-
-private:
-    uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
 
 // The geometry of one Adam7 pass (or of the whole image when not interlaced).
 struct CPass {
@@ -205,111 +175,13 @@ bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* previous, int64_t 
 // What the chunk loop gathered.
 struct CPngImage {
     CPngHeader m_header;
-    CByteBuffer m_data;
+    int64_t m_dataSize = 0; // the IDAT bytes read
     uint8_t m_palette[kMaxPaletteEntries * 3] = {};
     int32_t m_paletteCount = 0;
     uint8_t m_alphas[kMaxPaletteEntries] = {};
     int32_t m_alphaCount = 0;
     CColor64 m_key;
 };
-
-// Reads a chunk's data in blocks, folding each into the CRC. The first `keepLength` bytes go to
-// `keep`; with `collect` every byte is appended there. False on a short read or no memory.
-bool ReadChunkData(IByteStream* stream, uint32_t length, uint32_t& crc, uint8_t* keep,
-                   uint32_t keepLength, CByteBuffer* collect) {
-    uint8_t block[kInflateBlockSize];
-    uint32_t done = 0;
-    while (done < length) {
-        const auto count =
-            static_cast<int32_t>(length - done < sizeof(block) ? length - done : sizeof(block));
-        if (!ReadExact(stream, block, count))
-            return false;
-        crc = UpdateCrc32(block, count, crc);
-        if (done < keepLength) {
-            const uint32_t take =
-                keepLength - done < static_cast<uint32_t>(count) ? keepLength - done : count;
-            std::memcpy(keep + done, block, take);
-        }
-        if (collect != nullptr && !collect->Append(block, static_cast<size_t>(count)))
-            return false;
-        done += static_cast<uint32_t>(count);
-    }
-    return true;
-}
-
-enum class EChunkLoop { kEnd, kFail };
-
-EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image) {
-    bool haveHeader = false;
-    bool inData = false;   // the last chunk was IDAT
-    bool dataDone = false; // an IDAT run has ended
-    for (;;) {
-        uint8_t head[8];
-        if (!ReadExact(stream, head, 8))
-            return EChunkLoop::kFail;
-        const uint32_t length = LoadBe32(head);
-        const uint32_t type = LoadBe32(head + 4);
-        if (length >= kMaxChunkLength || !IsLetter(head[4]) || !IsLetter(head[5]) ||
-            !IsLetter(head[6]) || !IsLetter(head[7]))
-            return EChunkLoop::kFail;
-        if (haveHeader == (type == kChunkHeader))
-            return EChunkLoop::kFail;
-        const bool isData = type == kChunkData;
-        if (isData && dataDone)
-            return EChunkLoop::kFail;
-        if (!isData && inData)
-            dataDone = true;
-        inData = isData;
-
-        // Only IHDR, PLTE and tRNS keep bytes, and no more than their largest valid length.
-        uint8_t kept[kMaxPaletteEntries * 3];
-        uint32_t keepLength = 0;
-        if (type == kChunkHeader) {
-            if (length != kHeaderLength)
-                return EChunkLoop::kFail;
-            keepLength = length;
-        } else if (type == kChunkPalette) {
-            if (inData || dataDone || length == 0 || length % 3 != 0 ||
-                length > sizeof(image.m_palette))
-                return EChunkLoop::kFail;
-            keepLength = length;
-        } else if (type == kChunkTransparency) {
-            keepLength = length < kMaxPaletteEntries ? length : kMaxPaletteEntries;
-        }
-        uint32_t crc = UpdateCrc32(head + 4, 4, 0xFFFFFFFFu);
-        uint8_t stored[4];
-        if (!ReadChunkData(stream, length, crc, kept, keepLength,
-                           isData ? &image.m_data : nullptr) ||
-            !ReadExact(stream, stored, 4) || LoadBe32(stored) != ~crc)
-            return EChunkLoop::kFail;
-
-        if (type == kChunkHeader) {
-            if (!ParsePngHeader(kept, image.m_header))
-                return EChunkLoop::kFail;
-            haveHeader = true;
-        } else if (type == kChunkPalette) {
-            std::memcpy(image.m_palette, kept, length);
-            image.m_paletteCount = static_cast<int32_t>(length / 3);
-        } else if (type == kChunkTransparency) {
-            const int32_t colorType = image.m_header.m_colorType;
-            if (colorType == 3) {
-                image.m_alphaCount = static_cast<int32_t>(keepLength);
-                std::memcpy(image.m_alphas, kept, keepLength);
-            } else if (colorType == 0 && length >= 2) {
-                image.m_key.m_flag = 1;
-                image.m_key.m_channels[0] = static_cast<uint16_t>(kept[0] << 8 | kept[1]);
-            } else if (colorType == 2 && length >= 6) {
-                // Kept for the record only: the conversion makes no RGB sample transparent.
-                image.m_key.m_flag = 2;
-                for (int32_t c = 0; c < 3; ++c)
-                    image.m_key.m_channels[c] =
-                        static_cast<uint16_t>(kept[2 * c] << 8 | kept[2 * c + 1]);
-            }
-        } else if (type == kChunkEnd) {
-            return EChunkLoop::kEnd;
-        }
-    }
-}
 
 // Sets pixel `x` of a packed row from pixel `from` of another; `bits` below 8 packs several
 // pixels in a byte, high bits first.
@@ -330,18 +202,22 @@ void CopyPixel(const uint8_t* source, int64_t from, uint8_t* target, int64_t x, 
 
 class CImageDataDecoder {
 public:
-    CImageDataDecoder(const CPngImage& image, IImageSink* sink) : m_image(image), m_sink(sink) {}
+    CImageDataDecoder(CPngImage& image, IImageSink* sink) : m_image(image), m_sink(sink) {}
     ~CImageDataDecoder() { std::free(m_pixels); }
     CImageDataDecoder(const CImageDataDecoder&) = delete;
     CImageDataDecoder& operator=(const CImageDataDecoder&) = delete;
 
+    // Inflates the next block of IDAT data (the chunk loop's), up to the image's size. The first
+    // block lays out the image, which the chunks before it have described whole.
+    void AddData(const uint8_t* bytes, size_t count);
+    // Delivers the rows once the chunk loop has read the whole file.
     int32_t Decode(int32_t acceptPartial);
 
 private:
     // Lays out the passes and returns the bytes they take with their filter bytes.
     int64_t LayOutPasses();
-    // Inflates up to the expected size; false for corrupt deflate data.
-    bool Inflate(int64_t expected);
+    // Checks the image against the budget and sets up the inflation; false to refuse it.
+    bool StartData();
     // Unfilters the complete rows of a pass held by the inflated data; the count of them, or
     // -1 for an unknown filter type.
     int32_t UnfilterPass(CPass& pass);
@@ -351,13 +227,21 @@ private:
         return m_pixels + pass.m_offset + row * (pass.m_rowBytes + 1) + 1;
     }
 
-    const CPngImage& m_image;
+    CPngImage& m_image;
     IImageSink* m_sink;
     CPass m_passes[kPassCount];
     int32_t m_passCount = 0;
     int32_t m_bitsPerPixel = 0;
     uint8_t* m_pixels = nullptr;
     int64_t m_inflated = 0;
+    int64_t m_expected = 0;
+    std::optional<CRawInflater> m_inflater;
+    uint8_t* m_output = nullptr; // where the next inflated byte goes
+    size_t m_room = 0;
+    size_t m_zlibHeaderLeft = 2; // the zlib header is skipped and its Adler-32 not checked
+    bool m_started = false;
+    bool m_refused = false; // over the budget, no palette, no memory or corrupt deflate data
+    bool m_inflateDone = false;
     int32_t m_rowsHeld[kPassCount] = {};
 };
 
@@ -390,30 +274,46 @@ int64_t CImageDataDecoder::LayOutPasses() {
     return total;
 }
 
-bool CImageDataDecoder::Inflate(int64_t expected) {
-    const CByteBuffer& data = m_image.m_data;
-    if (data.Size() < 2)
-        return true;
-    CRawInflater inflater;
-    if (!inflater.IsReady())
+bool CImageDataDecoder::StartData() {
+    const CPngHeader& header = m_image.m_header;
+    if (int64_t{header.m_width} * header.m_height > GetPixelBudget())
         return false;
-    // The zlib header is skipped and its Adler-32 not checked; deflate data beyond the expected
-    // size is never inflated, so a few bytes cannot expand to gigabytes.
-    const uint8_t* input = data.Data() + 2;
-    size_t inputSize = data.Size() - 2;
-    uint8_t* output = m_pixels;
-    size_t room = static_cast<size_t>(expected);
-    while (room > 0) {
-        const size_t roomBefore = room, inputBefore = inputSize;
-        const EInflateStatus status = inflater.Inflate(input, inputSize, output, room);
-        if (status == EInflateStatus::kError)
-            return false;
-        if (status == EInflateStatus::kStreamEnd ||
-            (room == roomBefore && inputSize == inputBefore))
-            break;
-    }
-    m_inflated = expected - static_cast<int64_t>(room);
+    if (header.m_colorType == 3 && m_image.m_paletteCount == 0)
+        return false;
+    m_bitsPerPixel = header.m_bitDepth * GetPngChannelCount(header.m_colorType);
+    m_expected = LayOutPasses();
+    // Every byte read later lies within what the inflater wrote, so none needs clearing.
+    m_pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_expected)));
+    AdviseHugePages(m_pixels, static_cast<size_t>(m_expected));
+    m_inflater.emplace();
+    if (m_pixels == nullptr || !m_inflater->IsReady())
+        return false;
+    m_output = m_pixels;
+    m_room = static_cast<size_t>(m_expected);
     return true;
+}
+
+void CImageDataDecoder::AddData(const uint8_t* bytes, size_t count) {
+    m_image.m_dataSize += static_cast<int64_t>(count);
+    if (!m_started) {
+        m_started = true;
+        m_refused = !StartData();
+    }
+    const size_t skipped = std::min(m_zlibHeaderLeft, count);
+    m_zlibHeaderLeft -= skipped;
+    bytes += skipped;
+    count -= skipped;
+    // Deflate data beyond the expected size is never inflated, so a few bytes cannot expand to
+    // gigabytes.
+    while (!m_refused && !m_inflateDone && count > 0 && m_room > 0) {
+        const size_t roomBefore = m_room, countBefore = count;
+        const EInflateStatus status = m_inflater->Inflate(bytes, count, m_output, m_room);
+        if (status == EInflateStatus::kError)
+            m_refused = true;
+        else if (status == EInflateStatus::kStreamEnd ||
+                 (m_room == roomBefore && count == countBefore))
+            m_inflateDone = true;
+    }
 }
 
 int32_t CImageDataDecoder::UnfilterPass(CPass& pass) {
@@ -476,22 +376,15 @@ bool CImageDataDecoder::Deliver(const CColorTable* palette) {
 
 int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
     const CPngHeader& header = m_image.m_header;
-    if (int64_t{header.m_width} * header.m_height > GetPixelBudget())
+    if (!m_started || m_refused)
         return 0;
-    if (header.m_colorType == 3 && m_image.m_paletteCount == 0)
-        return 0;
-    m_bitsPerPixel = header.m_bitDepth * GetPngChannelCount(header.m_colorType);
-    const int64_t expected = LayOutPasses();
-    m_pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(expected), 1));
-    AdviseHugePages(m_pixels, static_cast<size_t>(expected));
-    if (m_pixels == nullptr || !Inflate(expected))
-        return 0;
+    m_inflated = m_expected - static_cast<int64_t>(m_room);
     for (int32_t p = 0; p < m_passCount; ++p) {
         m_rowsHeld[p] = UnfilterPass(m_passes[p]);
         if (m_rowsHeld[p] < 0)
             return 0;
     }
-    const bool whole = m_inflated == expected;
+    const bool whole = m_inflated == m_expected;
     if (!whole && acceptPartial == 0)
         return 0;
 
@@ -528,6 +421,103 @@ int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
     if (!m_sink->BeginImage(imageHeader) || !Deliver(palette.get()))
         return 0;
     return whole ? 1 : acceptPartial;
+}
+
+// Reads a chunk's data in blocks, folding each into the CRC. The first `keepLength` bytes go to
+// `keep`; with `data` every block goes to its inflater as it arrives. False on a short read.
+bool ReadChunkData(IByteStream* stream, uint32_t length, uint32_t& crc, uint8_t* keep,
+                   uint32_t keepLength, CImageDataDecoder* data) {
+    uint8_t block[kInflateBlockSize];
+    uint32_t done = 0;
+    while (done < length) {
+        const auto count =
+            static_cast<int32_t>(length - done < sizeof(block) ? length - done : sizeof(block));
+        if (!ReadExact(stream, block, count))
+            return false;
+        crc = UpdateCrc32(block, count, crc);
+        if (done < keepLength) {
+            const uint32_t take =
+                keepLength - done < static_cast<uint32_t>(count) ? keepLength - done : count;
+            std::memcpy(keep + done, block, take);
+        }
+        if (data != nullptr)
+            data->AddData(block, static_cast<size_t>(count));
+        done += static_cast<uint32_t>(count);
+    }
+    return true;
+}
+
+enum class EChunkLoop { kEnd, kFail };
+
+EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image, CImageDataDecoder& data) {
+    bool haveHeader = false;
+    bool inData = false;   // the last chunk was IDAT
+    bool dataDone = false; // an IDAT run has ended
+    for (;;) {
+        uint8_t head[8];
+        if (!ReadExact(stream, head, 8))
+            return EChunkLoop::kFail;
+        const uint32_t length = LoadBe32(head);
+        const uint32_t type = LoadBe32(head + 4);
+        if (length >= kMaxChunkLength || !IsLetter(head[4]) || !IsLetter(head[5]) ||
+            !IsLetter(head[6]) || !IsLetter(head[7]))
+            return EChunkLoop::kFail;
+        if (haveHeader == (type == kChunkHeader))
+            return EChunkLoop::kFail;
+        const bool isData = type == kChunkData;
+        if (isData && dataDone)
+            return EChunkLoop::kFail;
+        if (!isData && inData)
+            dataDone = true;
+        inData = isData;
+
+        // Only IHDR, PLTE and tRNS keep bytes, and no more than their largest valid length.
+        uint8_t kept[kMaxPaletteEntries * 3];
+        uint32_t keepLength = 0;
+        if (type == kChunkHeader) {
+            if (length != kHeaderLength)
+                return EChunkLoop::kFail;
+            keepLength = length;
+        } else if (type == kChunkPalette) {
+            if (inData || dataDone || length == 0 || length % 3 != 0 ||
+                length > sizeof(image.m_palette))
+                return EChunkLoop::kFail;
+            keepLength = length;
+        } else if (type == kChunkTransparency) {
+            keepLength = length < kMaxPaletteEntries ? length : kMaxPaletteEntries;
+        }
+        uint32_t crc = UpdateCrc32(head + 4, 4, 0xFFFFFFFFu);
+        uint8_t stored[4];
+        if (!ReadChunkData(stream, length, crc, kept, keepLength, isData ? &data : nullptr) ||
+            !ReadExact(stream, stored, 4) || LoadBe32(stored) != ~crc)
+            return EChunkLoop::kFail;
+
+        if (type == kChunkHeader) {
+            if (!ParsePngHeader(kept, image.m_header))
+                return EChunkLoop::kFail;
+            haveHeader = true;
+        } else if (type == kChunkPalette) {
+            std::memcpy(image.m_palette, kept, length);
+            image.m_paletteCount = static_cast<int32_t>(length / 3);
+        } else if (type == kChunkTransparency) {
+            const int32_t colorType = image.m_header.m_colorType;
+            if (colorType == 3) {
+                image.m_alphaCount = static_cast<int32_t>(keepLength);
+                std::memcpy(image.m_alphas, kept, keepLength);
+            } else if (colorType == 0 && length >= 2) {
+                image.m_key.m_flag = 1;
+                image.m_key.m_channels[0] = static_cast<uint16_t>(kept[0] << 8 | kept[1]);
+            } else if (colorType == 2 && length >= 6) {
+                // Kept for the record only: the conversion makes no RGB sample transparent.
+                image.m_key.m_flag = 2;
+                for (int32_t c = 0; c < 3; ++c)
+                    image.m_key.m_channels[c] =
+                        static_cast<uint16_t>(kept[2 * c] << 8 | kept[2 * c + 1]);
+            }
+        } else if (type == kChunkEnd) {
+            return EChunkLoop::kEnd;
+        }
+    }
 }
 
 } // namespace
@@ -591,10 +581,12 @@ int32_t DecodePng(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
         return 0;
     *recognised = 1;
     std::unique_ptr<CPngImage> image(new (std::nothrow) CPngImage);
-    if (image == nullptr || ReadChunks(stream, *image) != EChunkLoop::kEnd ||
-        image->m_data.Size() == 0)
+    if (image == nullptr)
         return 0;
-    return CImageDataDecoder(*image, sink).Decode(acceptPartial);
+    CImageDataDecoder data(*image, sink);
+    if (ReadChunks(stream, *image, data) != EChunkLoop::kEnd || image->m_dataSize == 0)
+        return 0;
+    return data.Decode(acceptPartial);
 }
 
 } // namespace tollaven
