@@ -148,28 +148,21 @@ bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* previous, int64_t 
     default:
         return false;
     }
-    switch (bpp) {
-    case 1:
-        UnfilterFromLeft<1>(filter, row, previous, length);
-        return true;
-    case 2:
-        UnfilterFromLeft<2>(filter, row, previous, length);
-        return true;
-    case 3:
-        UnfilterFromLeft<3>(filter, row, previous, length);
-        return true;
-    case 4:
-        UnfilterFromLeft<4>(filter, row, previous, length);
-        return true;
-    case 6:
-        UnfilterFromLeft<6>(filter, row, previous, length);
-        return true;
-    case 8:
-        UnfilterFromLeft<8>(filter, row, previous, length);
-        return true;
-    default:
+    // By bytes a pixel: the depths and channel counts PNG allows give no other.
+    using CUnfilter = void (*)(uint8_t, uint8_t*, const uint8_t*, int64_t);
+    constexpr CUnfilter kUnfilters[9] = {nullptr,
+                                         &UnfilterFromLeft<1>,
+                                         &UnfilterFromLeft<2>,
+                                         &UnfilterFromLeft<3>,
+                                         &UnfilterFromLeft<4>,
+                                         nullptr,
+                                         &UnfilterFromLeft<6>,
+                                         nullptr,
+                                         &UnfilterFromLeft<8>};
+    if (bpp < 1 || bpp > 8 || kUnfilters[bpp] == nullptr)
         return false;
-    }
+    kUnfilters[bpp](filter, row, previous, length);
+    return true;
 }
 
 // What the chunk loop gathered.
