@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "imaging/huge_pages.h"
 #include "imaging/rgba_color.h"
 
 namespace tollaven {
@@ -49,8 +50,11 @@ CColorTable::~CColorTable() {
 }
 
 uint32_t* CColorTable::AllocateZeroed(int32_t count) {
-    if (m_allocator == nullptr)
-        return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+    if (m_allocator == nullptr) {
+        void* block = std::calloc(static_cast<size_t>(count), sizeof(uint32_t));
+        AdviseHugePages(block, static_cast<size_t>(count) * sizeof(uint32_t));
+        return static_cast<uint32_t*>(block);
+    }
     uint32_t* block = m_allocator->Allocate(count);
     if (block != nullptr)
         std::memset(block, 0, static_cast<size_t>(count) * sizeof(uint32_t));

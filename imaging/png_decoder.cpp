@@ -1,13 +1,16 @@
 #include "imaging/png_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/base/byte_stream.h"
 #include "core/codec/crc32.h"
 #include "core/codec/raw_inflate.h"
 #include "imaging/color_table.h"
+#include "imaging/huge_pages.h"
 #include "imaging/image_decoder.h"
 #include "imaging/image_header.h"
 #include "imaging/image_sink.h"
@@ -63,38 +66,6 @@ int32_t GetPixelFormat(const CPngHeader& header) {
     }
 }
 
-// A growable byte buffer that only ever holds bytes actually read from the file.
-class CByteBuffer {
-public:
-    CByteBuffer() = default;
-    ~CByteBuffer() { std::free(m_data); }
-    CByteBuffer(const CByteBuffer&) = delete;
-    CByteBuffer& operator=(const CByteBuffer&) = delete;
-
-    bool Append(const uint8_t* bytes, size_t count) {
-        if (count > m_capacity - m_size) {
-            size_t capacity = m_capacity < 4096 ? 4096 : m_capacity;
-            while (capacity - m_size < count)
-                capacity *= 2;
-            auto* grown = static_cast<uint8_t*>(std::realloc(m_data, capacity));
-            if (grown == nullptr)
-                return false;
-            m_data = grown;
-            m_capacity = capacity;
-        }
-        std::memcpy(m_data + m_size, bytes, count);
-        m_size += count;
-        return true;
-    }
-    const uint8_t* Data() const { return m_data; }
-    size_t Size() const { return m_size; }
-
-private:
-    uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
-
 // The geometry of one Adam7 pass (or of the whole image when not interlaced).
 struct CPass {
     int32_t m_startX = 0;
@@ -126,43 +97,78 @@ uint8_t Paeth(int32_t a, int32_t b, int32_t c) {
     return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// Undoes the Sub (1), Average (3) or Paeth (4) filter of a row of whole pixels of `Bpp` bytes.
+// The pixel to the left and the one above it ride along in registers: reading them back from
+// the row just written would chain every byte to a store a pixel before, several times slower.
+template <int32_t Bpp, uint8_t Filter>
+void UnfilterPixels(uint8_t* row, const uint8_t* previous, int64_t length) {
+    int32_t left[Bpp] = {};
+    int32_t upperLeft[Bpp] = {};
+    for (int64_t i = 0; i + Bpp <= length; i += Bpp) {
+        for (int32_t c = 0; c < Bpp; ++c) {
+            const int32_t above = previous[i + c];
+            int32_t predictor = left[c];
+            if constexpr (Filter == 3)
+                predictor = (left[c] + above) >> 1;
+            else if constexpr (Filter == 4)
+                predictor = Paeth(left[c], above, upperLeft[c]);
+            left[c] = static_cast<uint8_t>(row[i + c] + predictor);
+            upperLeft[c] = above;
+            row[i + c] = static_cast<uint8_t>(left[c]);
+        }
+    }
+}
+
+template <int32_t Bpp>
+void UnfilterFromLeft(uint8_t filter, uint8_t* row, const uint8_t* previous, int64_t length) {
+    if (filter == 1)
+        UnfilterPixels<Bpp, 1>(row, previous, length);
+    else if (filter == 3)
+        UnfilterPixels<Bpp, 3>(row, previous, length);
+    else
+        UnfilterPixels<Bpp, 4>(row, previous, length);
+}
+
 // Undoes the filter of one row in place; `previous` is the unfiltered row above (zeros before
-// the first row). False for an unknown filter type.
+// the first row). Rows of whole bytes per pixel (1 to 8) are whole pixels long. False for an
+// unknown filter type.
 bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* previous, int64_t length,
                  int32_t bpp) {
     switch (filter) {
     case 0:
         return true;
-    case 1:
-        for (int64_t i = bpp; i < length; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
-        return true;
     case 2:
         for (int64_t i = 0; i < length; ++i)
             row[i] = static_cast<uint8_t>(row[i] + previous[i]);
         return true;
+    case 1:
     case 3:
-        for (int64_t i = 0; i < length; ++i) {
-            const int32_t left = i >= bpp ? row[i - bpp] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + ((left + previous[i]) >> 1));
-        }
-        return true;
     case 4:
-        for (int64_t i = 0; i < length; ++i) {
-            const int32_t left = i >= bpp ? row[i - bpp] : 0;
-            const int32_t upperLeft = i >= bpp ? previous[i - bpp] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + Paeth(left, previous[i], upperLeft));
-        }
-        return true;
+        break;
     default:
         return false;
     }
+    // By bytes a pixel: the depths and channel counts PNG allows give no other.
+    using CUnfilter = void (*)(uint8_t, uint8_t*, const uint8_t*, int64_t);
+    constexpr CUnfilter kUnfilters[9] = {nullptr,
+                                         &UnfilterFromLeft<1>,
+                                         &UnfilterFromLeft<2>,
+                                         &UnfilterFromLeft<3>,
+                                         &UnfilterFromLeft<4>,
+                                         nullptr,
+                                         &UnfilterFromLeft<6>,
+                                         nullptr,
+                                         &UnfilterFromLeft<8>};
+    if (bpp < 1 || bpp > 8 || kUnfilters[bpp] == nullptr)
+        return false;
+    kUnfilters[bpp](filter, row, previous, length);
+    return true;
 }
 
 // What the chunk loop gathered.
 struct CPngImage {
     CPngHeader m_header;
-    CByteBuffer m_data;
+    int64_t m_dataSize = 0; // the IDAT bytes read
     uint8_t m_palette[kMaxPaletteEntries * 3] = {};
     int32_t m_paletteCount = 0;
     uint8_t m_alphas[kMaxPaletteEntries] = {};
@@ -170,10 +176,250 @@ struct CPngImage {
     CColor64 m_key;
 };
 
+// Sets pixel `x` of a packed row from pixel `from` of another; `bits` below 8 packs several
+// pixels in a byte, high bits first.
+void CopyPixel(const uint8_t* source, int64_t from, uint8_t* target, int64_t x, int32_t bits) {
+    if (bits >= 8) {
+        const int32_t bytes = bits / 8;
+        std::memcpy(target + x * bytes, source + from * bytes, static_cast<size_t>(bytes));
+        return;
+    }
+    const int32_t perByte = 8 / bits;
+    const uint32_t mask = (1u << bits) - 1;
+    const int32_t fromShift = (perByte - 1 - static_cast<int32_t>(from % perByte)) * bits;
+    const int32_t toShift = (perByte - 1 - static_cast<int32_t>(x % perByte)) * bits;
+    const uint32_t sample = (source[from / perByte] >> fromShift) & mask;
+    uint8_t& byte = target[x / perByte];
+    byte = static_cast<uint8_t>((byte & ~(mask << toShift)) | sample << toShift);
+}
+
+class CImageDataDecoder {
+public:
+    CImageDataDecoder(CPngImage& image, IImageSink* sink) : m_image(image), m_sink(sink) {}
+    ~CImageDataDecoder() { std::free(m_pixels); }
+    CImageDataDecoder(const CImageDataDecoder&) = delete;
+    CImageDataDecoder& operator=(const CImageDataDecoder&) = delete;
+
+    // Inflates the next block of IDAT data (the chunk loop's), up to the image's size. The first
+    // block lays out the image, which the chunks before it have described whole.
+    void AddData(const uint8_t* bytes, size_t count);
+    // Delivers the rows once the chunk loop has read the whole file.
+    int32_t Decode(int32_t acceptPartial);
+
+private:
+    // Lays out the passes and returns the bytes they take with their filter bytes.
+    int64_t LayOutPasses();
+    // Checks the image against the budget and sets up the inflation; false to refuse it.
+    bool StartData();
+    // Unfilters the complete rows of a pass held by the inflated data; the count of them, or
+    // -1 for an unknown filter type.
+    int32_t UnfilterPass(CPass& pass);
+    bool Deliver(const CColorTable* palette);
+    // The unfiltered samples of a pass's row, past its filter byte.
+    const uint8_t* GetPassRow(const CPass& pass, int64_t row) const {
+        return m_pixels + pass.m_offset + row * (pass.m_rowBytes + 1) + 1;
+    }
+
+    CPngImage& m_image;
+    IImageSink* m_sink;
+    CPass m_passes[kPassCount];
+    int32_t m_passCount = 0;
+    int32_t m_bitsPerPixel = 0;
+    uint8_t* m_pixels = nullptr;
+    int64_t m_inflated = 0;
+    int64_t m_expected = 0;
+    std::optional<CRawInflater> m_inflater;
+    uint8_t* m_output = nullptr; // where the next inflated byte goes
+    size_t m_room = 0;
+    size_t m_zlibHeaderLeft = 2; // the zlib header is skipped and its Adler-32 not checked
+    bool m_started = false;
+    bool m_refused = false; // over the budget, no palette, no memory or corrupt deflate data
+    bool m_inflateDone = false;
+    int32_t m_rowsHeld[kPassCount] = {};
+};
+
+int64_t CImageDataDecoder::LayOutPasses() {
+    const CPngHeader& header = m_image.m_header;
+    int64_t total = 0;
+    if (header.m_interlace == 0) {
+        CPass& pass = m_passes[m_passCount++];
+        pass.m_width = header.m_width;
+        pass.m_height = header.m_height;
+        pass.m_rowBytes = RowBytes(pass.m_width, m_bitsPerPixel);
+        return int64_t{pass.m_height} * (pass.m_rowBytes + 1);
+    }
+    for (int32_t p = 0; p < kPassCount; ++p) {
+        CPass& pass = m_passes[m_passCount++];
+        pass.m_startX = kPassStartX[p];
+        pass.m_startY = kPassStartY[p];
+        pass.m_stepX = 1 << kPassShiftX[p];
+        pass.m_stepY = 1 << kPassShiftY[p];
+        pass.m_width = (header.m_width + pass.m_stepX - 1 - pass.m_startX) >> kPassShiftX[p];
+        pass.m_height = (header.m_height + pass.m_stepY - 1 - pass.m_startY) >> kPassShiftY[p];
+        if (pass.m_width <= 0 || pass.m_height <= 0) {
+            pass.m_width = pass.m_height = 0;
+            continue;
+        }
+        pass.m_rowBytes = RowBytes(pass.m_width, m_bitsPerPixel);
+        pass.m_offset = total;
+        total += int64_t{pass.m_height} * (pass.m_rowBytes + 1);
+    }
+    return total;
+}
+
+bool CImageDataDecoder::StartData() {
+    const CPngHeader& header = m_image.m_header;
+    if (int64_t{header.m_width} * header.m_height > GetPixelBudget())
+        return false;
+    if (header.m_colorType == 3 && m_image.m_paletteCount == 0)
+        return false;
+    m_bitsPerPixel = header.m_bitDepth * GetPngChannelCount(header.m_colorType);
+    m_expected = LayOutPasses();
+    // Every byte read later lies within what the inflater wrote, so none needs clearing.
+    m_pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_expected)));
+    AdviseHugePages(m_pixels, static_cast<size_t>(m_expected));
+    m_inflater.emplace();
+    if (m_pixels == nullptr || !m_inflater->IsReady())
+        return false;
+    m_output = m_pixels;
+    m_room = static_cast<size_t>(m_expected);
+    return true;
+}
+
+void CImageDataDecoder::AddData(const uint8_t* bytes, size_t count) {
+    m_image.m_dataSize += static_cast<int64_t>(count);
+    if (!m_started) {
+        m_started = true;
+        m_refused = !StartData();
+    }
+    const size_t skipped = std::min(m_zlibHeaderLeft, count);
+    m_zlibHeaderLeft -= skipped;
+    bytes += skipped;
+    count -= skipped;
+    // Deflate data beyond the expected size is never inflated, so a few bytes cannot expand to
+    // gigabytes.
+    while (!m_refused && !m_inflateDone && count > 0 && m_room > 0) {
+        const size_t roomBefore = m_room, countBefore = count;
+        const EInflateStatus status = m_inflater->Inflate(bytes, count, m_output, m_room);
+        if (status == EInflateStatus::kError)
+            m_refused = true;
+        else if (status == EInflateStatus::kStreamEnd ||
+                 (m_room == roomBefore && count == countBefore))
+            m_inflateDone = true;
+    }
+}
+
+int32_t CImageDataDecoder::UnfilterPass(CPass& pass) {
+    if (pass.m_height == 0)
+        return 0;
+    const int32_t bpp = m_bitsPerPixel / 8 > 0 ? m_bitsPerPixel / 8 : 1;
+    const int64_t stride = pass.m_rowBytes + 1;
+    const int64_t available = m_inflated - pass.m_offset;
+    const int64_t complete = available > 0 ? available / stride : 0;
+    const auto rows = static_cast<int32_t>(complete < pass.m_height ? complete : pass.m_height);
+    // Each row is unfiltered where it was inflated, behind its filter byte: the row above is
+    // one stride back.
+    uint8_t* base = m_pixels + pass.m_offset;
+    std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[pass.m_rowBytes]());
+    if (zeros == nullptr)
+        return -1;
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* target = base + y * stride + 1;
+        const uint8_t* previous = y > 0 ? target - stride : zeros.get();
+        if (!UnfilterRow(target[-1], target, previous, pass.m_rowBytes, bpp))
+            return -1;
+    }
+    return rows;
+}
+
+bool CImageDataDecoder::Deliver(const CColorTable* palette) {
+    const CPngHeader& header = m_image.m_header;
+    if (header.m_interlace == 0) {
+        const CPass& pass = m_passes[0];
+        for (int32_t y = 0; y < m_rowsHeld[0]; ++y)
+            if (!m_sink->ConvertPixels(0, y, GetPassRow(pass, y),
+                                       static_cast<int32_t>(pass.m_rowBytes), palette, nullptr, 0))
+                return false;
+        return true;
+    }
+    const int64_t rowBytes = RowBytes(header.m_width, m_bitsPerPixel);
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
+    if (row == nullptr)
+        return false;
+    for (int32_t y = 0; y < header.m_height; ++y) {
+        std::memset(row.get(), 0, static_cast<size_t>(rowBytes));
+        for (int32_t p = 0; p < kPassCount; ++p) {
+            const CPass& pass = m_passes[p];
+            if (pass.m_height == 0 || y < pass.m_startY || (y - pass.m_startY) % pass.m_stepY != 0)
+                continue;
+            const int32_t passRow = (y - pass.m_startY) / pass.m_stepY;
+            if (passRow >= m_rowsHeld[p])
+                continue;
+            const uint8_t* source = GetPassRow(pass, passRow);
+            for (int32_t i = 0; i < pass.m_width; ++i)
+                CopyPixel(source, i, row.get(), pass.m_startX + int64_t{i} * pass.m_stepX,
+                          m_bitsPerPixel);
+        }
+        if (!m_sink->ConvertPixels(0, y, row.get(), static_cast<int32_t>(rowBytes), palette,
+                                   nullptr, 0))
+            return false;
+    }
+    return true;
+}
+
+int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
+    const CPngHeader& header = m_image.m_header;
+    if (!m_started || m_refused)
+        return 0;
+    m_inflated = m_expected - static_cast<int64_t>(m_room);
+    for (int32_t p = 0; p < m_passCount; ++p) {
+        m_rowsHeld[p] = UnfilterPass(m_passes[p]);
+        if (m_rowsHeld[p] < 0)
+            return 0;
+    }
+    const bool whole = m_inflated == m_expected;
+    if (!whole && acceptPartial == 0)
+        return 0;
+
+    std::unique_ptr<CColorTable> palette;
+    if (header.m_colorType == 0 && header.m_bitDepth < 8) {
+        // The sink widens a 4-bit grey by 16, which leaves white at 240: a ramp of the PNG
+        // levels (sample × 255 / maximum) keeps every depth's white white.
+        const int32_t levels = 1 << header.m_bitDepth;
+        uint32_t colors[16];
+        for (int32_t i = 0; i < levels; ++i)
+            colors[i] = 0xFF000000u | static_cast<uint32_t>(i * 255 / (levels - 1)) * 0x010101u;
+        palette.reset(new (std::nothrow) CColorTable(0, nullptr));
+        if (palette == nullptr || !palette->SetColors(levels, colors))
+            return 0;
+    } else if (header.m_colorType == 3) {
+        uint32_t colors[kMaxPaletteEntries];
+        for (int32_t i = 0; i < m_image.m_paletteCount; ++i) {
+            const uint8_t* entry = m_image.m_palette + i * 3;
+            const uint32_t alpha = i < m_image.m_alphaCount ? m_image.m_alphas[i] : 255;
+            colors[i] = alpha << 24 | uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
+        }
+        palette.reset(new (std::nothrow) CColorTable(0, nullptr));
+        if (palette == nullptr || !palette->SetColors(m_image.m_paletteCount, colors))
+            return 0;
+    }
+    CImageHeader imageHeader;
+    imageHeader.m_geometry.m_width = header.m_width;
+    imageHeader.m_geometry.m_height = header.m_height;
+    imageHeader.m_type = kImagePng;
+    imageHeader.m_format = GetPixelFormat(header);
+    if (header.m_colorType == 0 || header.m_colorType == 2)
+        imageHeader.m_transparentKey = m_image.m_key;
+    // A refused image or row is not shown, so the decode has failed.
+    if (!m_sink->BeginImage(imageHeader) || !Deliver(palette.get()))
+        return 0;
+    return whole ? 1 : acceptPartial;
+}
+
 // Reads a chunk's data in blocks, folding each into the CRC. The first `keepLength` bytes go to
-// `keep`; with `collect` every byte is appended there. False on a short read or no memory.
+// `keep`; with `data` every block goes to its inflater as it arrives. False on a short read.
 bool ReadChunkData(IByteStream* stream, uint32_t length, uint32_t& crc, uint8_t* keep,
-                   uint32_t keepLength, CByteBuffer* collect) {
+                   uint32_t keepLength, CImageDataDecoder* data) {
     uint8_t block[kInflateBlockSize];
     uint32_t done = 0;
     while (done < length) {
@@ -187,8 +433,8 @@ bool ReadChunkData(IByteStream* stream, uint32_t length, uint32_t& crc, uint8_t*
                 keepLength - done < static_cast<uint32_t>(count) ? keepLength - done : count;
             std::memcpy(keep + done, block, take);
         }
-        if (collect != nullptr && !collect->Append(block, static_cast<size_t>(count)))
-            return false;
+        if (data != nullptr)
+            data->AddData(block, static_cast<size_t>(count));
         done += static_cast<uint32_t>(count);
     }
     return true;
@@ -196,7 +442,7 @@ bool ReadChunkData(IByteStream* stream, uint32_t length, uint32_t& crc, uint8_t*
 
 enum class EChunkLoop { kEnd, kFail };
 
-EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image) {
+EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image, CImageDataDecoder& data) {
     bool haveHeader = false;
     bool inData = false;   // the last chunk was IDAT
     bool dataDone = false; // an IDAT run has ended
@@ -235,8 +481,7 @@ EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image) {
         }
         uint32_t crc = UpdateCrc32(head + 4, 4, 0xFFFFFFFFu);
         uint8_t stored[4];
-        if (!ReadChunkData(stream, length, crc, kept, keepLength,
-                           isData ? &image.m_data : nullptr) ||
+        if (!ReadChunkData(stream, length, crc, kept, keepLength, isData ? &data : nullptr) ||
             !ReadExact(stream, stored, 4) || LoadBe32(stored) != ~crc)
             return EChunkLoop::kFail;
 
@@ -266,223 +511,6 @@ EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image) {
             return EChunkLoop::kEnd;
         }
     }
-}
-
-// Sets pixel `x` of a packed row from pixel `from` of another; `bits` below 8 packs several
-// pixels in a byte, high bits first.
-void CopyPixel(const uint8_t* source, int64_t from, uint8_t* target, int64_t x, int32_t bits) {
-    if (bits >= 8) {
-        const int32_t bytes = bits / 8;
-        std::memcpy(target + x * bytes, source + from * bytes, static_cast<size_t>(bytes));
-        return;
-    }
-    const int32_t perByte = 8 / bits;
-    const uint32_t mask = (1u << bits) - 1;
-    const int32_t fromShift = (perByte - 1 - static_cast<int32_t>(from % perByte)) * bits;
-    const int32_t toShift = (perByte - 1 - static_cast<int32_t>(x % perByte)) * bits;
-    const uint32_t sample = (source[from / perByte] >> fromShift) & mask;
-    uint8_t& byte = target[x / perByte];
-    byte = static_cast<uint8_t>((byte & ~(mask << toShift)) | sample << toShift);
-}
-
-class CImageDataDecoder {
-public:
-    CImageDataDecoder(const CPngImage& image, IImageSink* sink) : m_image(image), m_sink(sink) {}
-    ~CImageDataDecoder() { std::free(m_pixels); }
-    CImageDataDecoder(const CImageDataDecoder&) = delete;
-    CImageDataDecoder& operator=(const CImageDataDecoder&) = delete;
-
-    int32_t Decode(int32_t acceptPartial);
-
-private:
-    // Lays out the passes and returns the bytes they take with their filter bytes.
-    int64_t LayOutPasses();
-    // Inflates up to the expected size; false for corrupt deflate data.
-    bool Inflate(int64_t expected);
-    // Unfilters the complete rows of a pass held by the inflated data; the count of them, or
-    // -1 for an unknown filter type.
-    int32_t UnfilterPass(CPass& pass);
-    bool Deliver(const CColorTable* palette);
-
-    const CPngImage& m_image;
-    IImageSink* m_sink;
-    CPass m_passes[kPassCount];
-    int32_t m_passCount = 0;
-    int32_t m_bitsPerPixel = 0;
-    uint8_t* m_pixels = nullptr;
-    int64_t m_inflated = 0;
-    int32_t m_rowsHeld[kPassCount] = {};
-};
-
-int64_t CImageDataDecoder::LayOutPasses() {
-    const CPngHeader& header = m_image.m_header;
-    int64_t total = 0;
-    if (header.m_interlace == 0) {
-        CPass& pass = m_passes[m_passCount++];
-        pass.m_width = header.m_width;
-        pass.m_height = header.m_height;
-        pass.m_rowBytes = RowBytes(pass.m_width, m_bitsPerPixel);
-        return int64_t{pass.m_height} * (pass.m_rowBytes + 1);
-    }
-    for (int32_t p = 0; p < kPassCount; ++p) {
-        CPass& pass = m_passes[m_passCount++];
-        pass.m_startX = kPassStartX[p];
-        pass.m_startY = kPassStartY[p];
-        pass.m_stepX = 1 << kPassShiftX[p];
-        pass.m_stepY = 1 << kPassShiftY[p];
-        pass.m_width = (header.m_width + pass.m_stepX - 1 - pass.m_startX) >> kPassShiftX[p];
-        pass.m_height = (header.m_height + pass.m_stepY - 1 - pass.m_startY) >> kPassShiftY[p];
-        if (pass.m_width <= 0 || pass.m_height <= 0) {
-            pass.m_width = pass.m_height = 0;
-            continue;
-        }
-        pass.m_rowBytes = RowBytes(pass.m_width, m_bitsPerPixel);
-        pass.m_offset = total;
-        total += int64_t{pass.m_height} * (pass.m_rowBytes + 1);
-    }
-    return total;
-}
-
-bool CImageDataDecoder::Inflate(int64_t expected) {
-    const CByteBuffer& data = m_image.m_data;
-    if (data.Size() < 2)
-        return true;
-    CRawInflater inflater;
-    if (!inflater.IsReady())
-        return false;
-    // The zlib header is skipped and its Adler-32 not checked; deflate data beyond the expected
-    // size is never inflated, so a few bytes cannot expand to gigabytes.
-    const uint8_t* input = data.Data() + 2;
-    size_t inputSize = data.Size() - 2;
-    uint8_t* output = m_pixels;
-    size_t room = static_cast<size_t>(expected);
-    while (room > 0) {
-        const size_t roomBefore = room, inputBefore = inputSize;
-        const EInflateStatus status = inflater.Inflate(input, inputSize, output, room);
-        if (status == EInflateStatus::kError)
-            return false;
-        if (status == EInflateStatus::kStreamEnd ||
-            (room == roomBefore && inputSize == inputBefore))
-            break;
-    }
-    m_inflated = expected - static_cast<int64_t>(room);
-    return true;
-}
-
-int32_t CImageDataDecoder::UnfilterPass(CPass& pass) {
-    if (pass.m_height == 0)
-        return 0;
-    const int32_t bpp = m_bitsPerPixel / 8 > 0 ? m_bitsPerPixel / 8 : 1;
-    const int64_t stride = pass.m_rowBytes + 1;
-    const int64_t available = m_inflated - pass.m_offset;
-    const int64_t complete = available > 0 ? available / stride : 0;
-    const auto rows = static_cast<int32_t>(complete < pass.m_height ? complete : pass.m_height);
-    // Each row is moved left over its own filter byte once unfiltered, so that the rows of a pass
-    // lie back to back and the row above is always at hand.
-    uint8_t* base = m_pixels + pass.m_offset;
-    std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[pass.m_rowBytes]());
-    if (zeros == nullptr)
-        return -1;
-    for (int32_t y = 0; y < rows; ++y) {
-        uint8_t* filtered = base + y * stride;
-        uint8_t* target = base + y * pass.m_rowBytes;
-        const uint8_t filter = filtered[0];
-        std::memmove(target, filtered + 1, static_cast<size_t>(pass.m_rowBytes));
-        const uint8_t* previous = y > 0 ? target - pass.m_rowBytes : zeros.get();
-        if (!UnfilterRow(filter, target, previous, pass.m_rowBytes, bpp))
-            return -1;
-    }
-    return rows;
-}
-
-bool CImageDataDecoder::Deliver(const CColorTable* palette) {
-    const CPngHeader& header = m_image.m_header;
-    if (header.m_interlace == 0) {
-        const CPass& pass = m_passes[0];
-        for (int32_t y = 0; y < m_rowsHeld[0]; ++y)
-            if (!m_sink->ConvertPixels(0, y, m_pixels + y * pass.m_rowBytes,
-                                       static_cast<int32_t>(pass.m_rowBytes), palette, nullptr, 0))
-                return false;
-        return true;
-    }
-    const int64_t rowBytes = RowBytes(header.m_width, m_bitsPerPixel);
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
-    if (row == nullptr)
-        return false;
-    for (int32_t y = 0; y < header.m_height; ++y) {
-        std::memset(row.get(), 0, static_cast<size_t>(rowBytes));
-        for (int32_t p = 0; p < kPassCount; ++p) {
-            const CPass& pass = m_passes[p];
-            if (pass.m_height == 0 || y < pass.m_startY || (y - pass.m_startY) % pass.m_stepY != 0)
-                continue;
-            const int32_t passRow = (y - pass.m_startY) / pass.m_stepY;
-            if (passRow >= m_rowsHeld[p])
-                continue;
-            const uint8_t* source = m_pixels + pass.m_offset + passRow * pass.m_rowBytes;
-            for (int32_t i = 0; i < pass.m_width; ++i)
-                CopyPixel(source, i, row.get(), pass.m_startX + int64_t{i} * pass.m_stepX,
-                          m_bitsPerPixel);
-        }
-        if (!m_sink->ConvertPixels(0, y, row.get(), static_cast<int32_t>(rowBytes), palette,
-                                   nullptr, 0))
-            return false;
-    }
-    return true;
-}
-
-int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
-    const CPngHeader& header = m_image.m_header;
-    if (int64_t{header.m_width} * header.m_height > GetPixelBudget())
-        return 0;
-    if (header.m_colorType == 3 && m_image.m_paletteCount == 0)
-        return 0;
-    m_bitsPerPixel = header.m_bitDepth * GetPngChannelCount(header.m_colorType);
-    const int64_t expected = LayOutPasses();
-    m_pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(expected), 1));
-    if (m_pixels == nullptr || !Inflate(expected))
-        return 0;
-    for (int32_t p = 0; p < m_passCount; ++p) {
-        m_rowsHeld[p] = UnfilterPass(m_passes[p]);
-        if (m_rowsHeld[p] < 0)
-            return 0;
-    }
-    const bool whole = m_inflated == expected;
-    if (!whole && acceptPartial == 0)
-        return 0;
-
-    std::unique_ptr<CColorTable> palette;
-    if (header.m_colorType == 0 && header.m_bitDepth < 8) {
-        // The sink widens a 4-bit grey by 16, which leaves white at 240: a ramp of the PNG
-        // levels (sample × 255 / maximum) keeps every depth's white white.
-        const int32_t levels = 1 << header.m_bitDepth;
-        uint32_t colors[16];
-        for (int32_t i = 0; i < levels; ++i)
-            colors[i] = 0xFF000000u | static_cast<uint32_t>(i * 255 / (levels - 1)) * 0x010101u;
-        palette.reset(new (std::nothrow) CColorTable(0, nullptr));
-        if (palette == nullptr || !palette->SetColors(levels, colors))
-            return 0;
-    } else if (header.m_colorType == 3) {
-        uint32_t colors[kMaxPaletteEntries];
-        for (int32_t i = 0; i < m_image.m_paletteCount; ++i) {
-            const uint8_t* entry = m_image.m_palette + i * 3;
-            const uint32_t alpha = i < m_image.m_alphaCount ? m_image.m_alphas[i] : 255;
-            colors[i] = alpha << 24 | uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
-        }
-        palette.reset(new (std::nothrow) CColorTable(0, nullptr));
-        if (palette == nullptr || !palette->SetColors(m_image.m_paletteCount, colors))
-            return 0;
-    }
-    CImageHeader imageHeader;
-    imageHeader.m_geometry.m_width = header.m_width;
-    imageHeader.m_geometry.m_height = header.m_height;
-    imageHeader.m_type = kImagePng;
-    imageHeader.m_format = GetPixelFormat(header);
-    if (header.m_colorType == 0 || header.m_colorType == 2)
-        imageHeader.m_transparentKey = m_image.m_key;
-    // A refused image or row is not shown, so the decode has failed.
-    if (!m_sink->BeginImage(imageHeader) || !Deliver(palette.get()))
-        return 0;
-    return whole ? 1 : acceptPartial;
 }
 
 } // namespace
@@ -546,10 +574,12 @@ int32_t DecodePng(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
         return 0;
     *recognised = 1;
     std::unique_ptr<CPngImage> image(new (std::nothrow) CPngImage);
-    if (image == nullptr || ReadChunks(stream, *image) != EChunkLoop::kEnd ||
-        image->m_data.Size() == 0)
+    if (image == nullptr)
         return 0;
-    return CImageDataDecoder(*image, sink).Decode(acceptPartial);
+    CImageDataDecoder data(*image, sink);
+    if (ReadChunks(stream, *image, data) != EChunkLoop::kEnd || image->m_dataSize == 0)
+        return 0;
+    return data.Decode(acceptPartial);
 }
 
 } // namespace tollaven

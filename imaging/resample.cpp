@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "imaging/rgba_color.h"
+#include "imaging/row_bands.h"
 
 namespace tollaven {
 namespace {
@@ -87,21 +89,68 @@ struct CSpan {
     int64_t m_to;
 };
 
-// Adds one source row of a span. Blue and red (green and alpha) are summed side by side in
-// 16-bit lanes, which hold 257 samples of 255 each; longer spans go in pieces.
-void AddRowSpan(const uint32_t* line, const CSpan& span, CSums& total) {
-    constexpr int64_t kLaneSamples = 256;
-    for (int64_t from = span.m_from; from <= span.m_to; from += kLaneSamples) {
-        const int64_t to = std::min(span.m_to, from + kLaneSamples - 1);
-        uint32_t blueRed = 0, greenAlpha = 0;
-        for (int64_t x = from; x <= to; ++x) {
-            blueRed += line[x] & 0x00FF00FFu;
-            greenAlpha += (line[x] >> 8) & 0x00FF00FFu;
+// Source columns next to each other under the spans, summed down the rows in one go.
+struct CColumnRun {
+    int64_t m_from;
+    int64_t m_to;
+};
+
+// Blue and red (green and alpha) are summed down a column side by side in 16-bit lanes, which
+// hold 257 samples of 255 each; taller boxes go in pieces.
+constexpr int64_t kLaneSamples = 256;
+
+// What one band of rows works in.
+struct CBandScratch {
+    std::vector<CSums> m_sums;       // by output column
+    std::vector<uint32_t> m_blueRed; // lane sums by source column
+    std::vector<uint32_t> m_greenAlpha;
+};
+
+// Joins the spans that touch: a box filter's spans touch unless the quality cuts them.
+std::vector<CColumnRun> JoinSpans(const std::vector<CSpan>& spans) {
+    std::vector<CColumnRun> runs;
+    for (const CSpan& span : spans) {
+        if (!runs.empty() && runs.back().m_to + 1 == span.m_from)
+            runs.back().m_to = span.m_to;
+        else
+            runs.push_back({span.m_from, span.m_to});
+    }
+    return runs;
+}
+
+// Sums source rows [fromRow, toRow], at most kLaneSamples of them, column by column into the
+// lanes: a straight pass over each row that the compiler turns into vector code.
+void SumColumns(const CPixelSurface& source, int64_t fromRow, int64_t toRow,
+                const std::vector<CColumnRun>& runs, CBandScratch& scratch) {
+    uint32_t* blueRed = scratch.m_blueRed.data();
+    uint32_t* greenAlpha = scratch.m_greenAlpha.data();
+    for (const CColumnRun& run : runs) {
+        std::fill(blueRed + run.m_from, blueRed + run.m_to + 1, 0u);
+        std::fill(greenAlpha + run.m_from, greenAlpha + run.m_to + 1, 0u);
+    }
+    for (int64_t y = fromRow; y <= toRow; ++y) {
+        const uint32_t* line = source.Row(static_cast<int32_t>(y));
+        for (const CColumnRun& run : runs) {
+            for (int64_t x = run.m_from; x <= run.m_to; ++x) {
+                blueRed[x] += line[x] & 0x00FF00FFu;
+                greenAlpha[x] += (line[x] >> 8) & 0x00FF00FFu;
+            }
         }
-        total[0] += blueRed & 0xFFFF;
-        total[1] += greenAlpha & 0xFFFF;
-        total[2] += blueRed >> 16;
-        total[3] += greenAlpha >> 16;
+    }
+}
+
+// Adds each span's column sums to its output column's channel sums.
+void FoldSpans(const std::vector<CSpan>& spans, CBandScratch& scratch) {
+    for (const CSpan& span : spans) {
+        CSums& total = scratch.m_sums[static_cast<size_t>(span.m_column)];
+        for (int64_t x = span.m_from; x <= span.m_to; ++x) {
+            const uint32_t blueRed = scratch.m_blueRed[static_cast<size_t>(x)];
+            const uint32_t greenAlpha = scratch.m_greenAlpha[static_cast<size_t>(x)];
+            total[0] += blueRed & 0xFFFF;
+            total[1] += greenAlpha & 0xFFFF;
+            total[2] += blueRed >> 16;
+            total[3] += greenAlpha >> 16;
+        }
     }
 }
 
@@ -112,8 +161,122 @@ uint32_t Average(const CSums& sums, uint64_t count) {
     return pixel;
 }
 
+// Divides 32-bit numbers by a fixed divisor d exactly with one multiplication, where a division
+// instruction per channel and pixel took half the filter's time. The magic number is
+// 2^(32 + s) / d rounded up, 2^s being the first power of two not below d: its excess over the
+// true quotient stays below 1 / d for any numerator under 2^32, so the product never reaches the
+// next whole number.
+class CDivisor {
+public:
+    explicit CDivisor(uint32_t divisor)
+        : m_shift(32 + std::bit_width(divisor - 1)),
+          m_magic(static_cast<uint64_t>(((CWide{1} << m_shift) + divisor - 1) / divisor)) {}
+
+    uint32_t Divide(uint32_t number) const {
+        return static_cast<uint32_t>((CWide{number} * m_magic) >> m_shift);
+    }
+
+private:
+    using CWide = unsigned __int128;
+    int32_t m_shift;
+    uint64_t m_magic;
+};
+
+// A whole box's sums stay under 2^32 while it holds fewer samples than this.
+constexpr uint64_t kDivisorSamples = (uint64_t{1} << 32) / 255;
+
+// The average over a box through the divisors of its column count and row count: dividing by
+// one and then the other gives the same whole number as dividing by their product.
+uint32_t Average(const CSums& sums, const CDivisor& columns, const CDivisor& rows) {
+    uint32_t pixel = 0;
+    for (size_t channel = 0; channel < 4; ++channel)
+        pixel |= rows.Divide(columns.Divide(static_cast<uint32_t>(sums[channel]))) << (8 * channel);
+    return pixel;
+}
+
 int32_t ScaledWord(int32_t word, double factor) {
     return static_cast<int32_t>(std::trunc(word * factor));
+}
+
+// The canvas positions that the drawn boxes from `first` on cover.
+int64_t CountSamples(const std::vector<CBox>& boxes, int32_t first) {
+    int64_t count = 0;
+    for (size_t i = static_cast<size_t>(first); i < boxes.size(); ++i)
+        if (boxes[i].m_drawn)
+            count += int64_t{boxes[i].m_last} - boxes[i].m_first + 1;
+    return count;
+}
+
+// The most canvas positions one drawn box covers.
+uint64_t GetLargestBox(const std::vector<CBox>& boxes) {
+    uint64_t largest = 0;
+    for (const CBox& box : boxes)
+        if (box.m_drawn)
+            largest = std::max(largest, uint64_t(box.m_last - box.m_first) + 1);
+    return largest;
+}
+
+// What every band of one reduction reads: the boxes and spans worked out once.
+struct CReduction {
+    const CPixelSurface& m_source;
+    const CPixelSurface& m_destination;
+    const CFrameGeometry& m_geometry;
+    const std::vector<CBox>& m_columns;
+    const std::vector<CBox>& m_rows;
+    const std::vector<CSpan>& m_spans;
+    const std::vector<CColumnRun>& m_runs;
+    // By output column, the divisor of its box's column count; empty when a box's sums may
+    // pass 32 bits.
+    const std::vector<CDivisor>& m_columnDivisors;
+    int32_t m_startColumn;
+    int32_t m_outputWidth;
+};
+
+// Draws output rows [first, end).
+void ReduceRows(const CReduction& reduction, int32_t first, int32_t end, CBandScratch& scratch) {
+    std::vector<CSums>& sums = scratch.m_sums;
+    const CPixelSurface& source = reduction.m_source;
+    const CFrameGeometry& geometry = reduction.m_geometry;
+    const std::vector<CBox>& columns = reduction.m_columns;
+    const std::vector<CBox>& rows = reduction.m_rows;
+    const std::vector<CSpan>& spans = reduction.m_spans;
+    const int32_t startColumn = reduction.m_startColumn;
+    const int32_t outputWidth = reduction.m_outputWidth;
+    for (int32_t j = first; j < end; ++j) {
+        const CBox& rowBox = rows[static_cast<size_t>(j)];
+        if (!rowBox.m_drawn)
+            continue;
+        const bool singleRow = rowBox.m_first >= rowBox.m_last;
+        if (!singleRow) {
+            std::fill(sums.begin(), sums.end(), CSums{});
+            int64_t fromRow = 0, toRow = -1;
+            ClipToSource(rowBox.m_first, rowBox.m_last, geometry.m_top, source.m_height, fromRow,
+                         toRow);
+            for (int64_t y = fromRow; y <= toRow; y += kLaneSamples) {
+                SumColumns(source, y, std::min(toRow, y + kLaneSamples - 1), reduction.m_runs,
+                           scratch);
+                FoldSpans(spans, scratch);
+            }
+        }
+        uint32_t* target = reduction.m_destination.Row(j);
+        const uint64_t rowCount = uint64_t(rowBox.m_last - rowBox.m_first) + 1;
+        const bool divideFast = !reduction.m_columnDivisors.empty();
+        const CDivisor rowDivisor(divideFast ? static_cast<uint32_t>(rowCount) : 1);
+        for (int32_t i = startColumn; i < outputWidth; ++i) {
+            const CBox& box = columns[static_cast<size_t>(i)];
+            if (!box.m_drawn)
+                continue;
+            const uint32_t pixel =
+                singleRow || box.m_first >= box.m_last
+                    ? SampleCanvas(source, geometry, box.m_first, rowBox.m_first)
+                : divideFast
+                    ? Average(sums[static_cast<size_t>(i)],
+                              reduction.m_columnDivisors[static_cast<size_t>(i)], rowDivisor)
+                    : Average(sums[static_cast<size_t>(i)],
+                              rowCount * (uint64_t(box.m_last - box.m_first) + 1));
+            target[i] = BlendColorAlpha(target[i], pixel);
+        }
+    }
 }
 
 } // namespace
@@ -146,13 +309,11 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
     quality = ChooseQuality(quality, canvasWidth, canvasHeight);
     const int32_t startColumn = std::max(firstColumn, 0);
     std::vector<CBox> columns, rows;
-    std::vector<CSums> sums;
     // The averaged columns with the source columns they cover, worked out once for all rows.
     std::vector<CSpan> spans;
     try {
         columns = MakeBoxes(outputWidth, factor, canvasWidth, quality);
         rows = MakeBoxes(outputHeight, factor, canvasHeight, quality);
-        sums.resize(static_cast<size_t>(outputWidth));
         spans.reserve(static_cast<size_t>(std::max(outputWidth - startColumn, 0)));
     } catch (const std::bad_alloc&) {
         return false;
@@ -168,36 +329,34 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
             spans.push_back(span);
     }
 
-    for (int32_t j = std::max(firstRow, 0); j < outputHeight; ++j) {
-        const CBox& rowBox = rows[static_cast<size_t>(j)];
-        if (!rowBox.m_drawn)
-            continue;
-        const bool singleRow = rowBox.m_first >= rowBox.m_last;
-        if (!singleRow) {
-            std::fill(sums.begin(), sums.end(), CSums{});
-            int64_t fromRow = 0, toRow = -1;
-            ClipToSource(rowBox.m_first, rowBox.m_last, geometry.m_top, source.m_height, fromRow,
-                         toRow);
-            for (int64_t y = fromRow; y <= toRow; ++y) {
-                const uint32_t* line = source.Row(static_cast<int32_t>(y));
-                for (const CSpan& span : spans)
-                    AddRowSpan(line, span, sums[static_cast<size_t>(span.m_column)]);
-            }
+    const int32_t startRow = std::max(firstRow, 0);
+    const int32_t bands =
+        ChooseRowBandCount(CountSamples(rows, startRow) * CountSamples(columns, startColumn));
+    std::vector<CColumnRun> runs;
+    std::vector<CBandScratch> scratches;
+    std::vector<CDivisor> columnDivisors;
+    try {
+        runs = JoinSpans(spans);
+        if (GetLargestBox(columns) * GetLargestBox(rows) < kDivisorSamples) {
+            columnDivisors.reserve(columns.size());
+            for (const CBox& box : columns)
+                columnDivisors.emplace_back(
+                    box.m_drawn ? static_cast<uint32_t>(box.m_last - box.m_first + 1) : 1);
         }
-        uint32_t* target = destination.Row(j);
-        const uint64_t rowCount = uint64_t(rowBox.m_last - rowBox.m_first) + 1;
-        for (int32_t i = startColumn; i < outputWidth; ++i) {
-            const CBox& box = columns[static_cast<size_t>(i)];
-            if (!box.m_drawn)
-                continue;
-            const uint32_t pixel =
-                singleRow || box.m_first >= box.m_last
-                    ? SampleCanvas(source, geometry, box.m_first, rowBox.m_first)
-                    : Average(sums[static_cast<size_t>(i)],
-                              rowCount * (uint64_t(box.m_last - box.m_first) + 1));
-            target[i] = BlendColorAlpha(target[i], pixel);
+        scratches.resize(static_cast<size_t>(bands));
+        for (CBandScratch& scratch : scratches) {
+            scratch.m_sums.resize(static_cast<size_t>(outputWidth));
+            scratch.m_blueRed.resize(static_cast<size_t>(source.m_width));
+            scratch.m_greenAlpha.resize(static_cast<size_t>(source.m_width));
         }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    const CReduction reduction{source, destination, geometry,       columns,     rows,
+                               spans,  runs,        columnDivisors, startColumn, outputWidth};
+    ForEachRowBand(startRow, outputHeight, bands, [&](int32_t band, int32_t first, int32_t end) {
+        ReduceRows(reduction, first, end, scratches[static_cast<size_t>(band)]);
+    });
     return true;
 }
 

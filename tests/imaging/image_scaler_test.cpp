@@ -289,6 +289,63 @@ TEST(ReduceByAveraging, AutomaticQualityOnNineMillionPixelsAveragesFourByFour) {
     EXPECT_GT(whole.At(0, 0) & 0xFF, static_cast<uint32_t>(sum / 16));
 }
 
+// The truncated mean of each channel over a box of `source`, blue first.
+uint32_t BoxMean(CBitmap& source, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    uint64_t sums[4] = {};
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            for (int32_t channel = 0; channel < 4; ++channel)
+                sums[channel] += (source.At(x, y) >> (8 * channel)) & 0xFF;
+    const uint64_t count = uint64_t(right - left + 1) * uint64_t(bottom - top + 1);
+    uint32_t pixel = 0;
+    for (int32_t channel = 0; channel < 4; ++channel)
+        pixel |= static_cast<uint32_t>(sums[channel] / count) << (8 * channel);
+    return pixel;
+}
+
+CBitmap MakeNoise(int32_t width, int32_t height) {
+    CBitmap noise(width, height);
+    uint32_t state = 2463534242u;
+    for (uint32_t& pixel : noise.m_pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        pixel = state;
+    }
+    return noise;
+}
+
+TEST(ReduceByAveraging, LargePicturesAverageEveryBoxExactly) {
+    // A quarter takes aligned 4 x 4 boxes. The picture is large enough to be split over
+    // threads, and its noise, alpha included, shows any box summed twice, missed or mixed up.
+    {
+        CBitmap source = MakeNoise(1202, 1101);
+        CBitmap target(300, 275, 0xFF102030);
+        const CBitmap before = target;
+        ASSERT_TRUE(ReduceByAveraging(source.Surface(), target.Surface(), 0.25, 0, 0, 0,
+                                      Still(1202, 1101)));
+        for (int32_t j = 0; j < 275; ++j) {
+            for (int32_t i = 0; i < 300; ++i) {
+                const uint32_t under = before.m_pixels[static_cast<size_t>(j) * 300 + i];
+                const uint32_t mean = BoxMean(source, 4 * i, 4 * j, 4 * i + 3, 4 * j + 3);
+                ASSERT_EQ(target.At(i, j), BlendColorAlpha(under, mean)) << i << "," << j;
+            }
+        }
+    }
+    // At 1/512 the first box runs from 0 to one past 256 in both directions: 258 x 258 samples,
+    // more than one pass of 16-bit lane sums holds for white.
+    for (const bool white : {true, false}) {
+        CBitmap source = white ? CBitmap(600, 600, 0xFFFFFFFF) : MakeNoise(600, 600);
+        CBitmap target(1, 1);
+        ASSERT_TRUE(ReduceByAveraging(source.Surface(), target.Surface(), 1.0 / 512, 0, 0, 0,
+                                      Still(600, 600)));
+        EXPECT_EQ(target.At(0, 0), BlendColorAlpha(0, BoxMean(source, 0, 0, 257, 257)));
+        if (white) {
+            EXPECT_EQ(target.At(0, 0), 0xFFFFFFFFu);
+        }
+    }
+}
+
 TEST(EnlargeBilinear, MixesNeighboursAndReadsNothingPastTheSource) {
     CBitmap line(2, 1);
     line.m_pixels = {0xFF000000, 0xFFC8C8C8};
