@@ -4,7 +4,7 @@
 // and the remote path beside it.
 //
 // The map has no lock of its own and keeps empty values as entries. Its owner attaches the lock
-// (AttachLock): a transfer task attaches the global task lock, so that the user-interface
+// (AttachLock): a transfer task attaches its request lock, so that the user-interface
 // thread and a worker can read a request while a session writes into it. Every operation here
 // that touches the address or the paths holds that lock, when there is one, for its whole run.
 
