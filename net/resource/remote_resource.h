@@ -29,6 +29,9 @@ public:
     // this one written under its lock alone, so two assignments in opposite directions on two
     // threads cannot deadlock whatever locks are attached. The lock pointer stays.
     CRemoteResource& operator=(const CRemoteResource& other);
+    // As the assignment, with only the properties whose ids pass `filter`: a reader that wants
+    // a few facts of a request spares copying the rest of it under its lock.
+    void AssignSelected(const CRemoteResource& other, const IdFilter& filter);
     ~CRemoteResource() override;
 
     // Splits `url` (SplitUrl with `strict`) into the address and the remote path; false, with
@@ -81,6 +84,8 @@ public:
     // What a server said about a resource: 604 and 605, 602, the texts 601, 600, 603, 610, 608,
     // 101 and 58 (an absent text as an empty one); then 606, 607 and 609 go.
     void CopyResourceInfo(const CPropertyMap& other);
+    // Whether CopyResourceInfo reads `id`.
+    static bool IsResourceInfoId(uint16_t id);
     // The text of one id of `other`.
     void CopyTextProperty(uint16_t id, const CPropertyMap& other);
 
