@@ -26,6 +26,13 @@ struct SFetchWakeState {
 };
 thread_local SFetchWakeState t_fetchWake;
 
+// What the end of a transfer reads of its request: what the resource-info cache keeps (it
+// skips requests with a body), the traffic figures and the local size.
+bool IsEndFact(uint16_t id) {
+    return CRemoteResource::IsResourceInfoId(id) || id == kPropPostData || id == kPropBytesSent ||
+           id == kPropBytesReceived || id == kPropAttemptDownloaded || id == kPropLocalSize;
+}
+
 } // namespace
 
 CFetchWakeScope::CFetchWakeScope() {
@@ -140,7 +147,7 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
     CRemoteResource request;
     if (ended) {
-        task->GetRequest(request);
+        task->GetRequest(request, IsEndFact);
         // What the transfer learned answers later requests of the address.
         GetSingletonResourceInfo()->Store(request);
     }

@@ -3,7 +3,7 @@
 // task find the log through the registry.
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 
 #include "core/log/log.h"
 #include "platform/kernel/critical_section.h"
@@ -39,7 +39,8 @@ private:
     // Lock order: this lock, then a log's own lock (a new log gets its number under both).
     CCriticalSection m_lock;
     uint32_t m_nextId = 1;
-    std::map<uint32_t, CLog*> m_logs;
+    // Hashed: every task finds its log here at each run, among as many logs as tasks.
+    std::unordered_map<uint32_t, CLog*> m_logs;
 };
 
 // The process-wide registry, made on first use.

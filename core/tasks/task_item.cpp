@@ -28,11 +28,6 @@ CCriticalSection& GetTaskListenerLock() {
     return *lock;
 }
 
-CCriticalSection& GetTaskRequestLock() {
-    static CCriticalSection* lock = new CCriticalSection;
-    return *lock;
-}
-
 CCriticalSection& GetTransferObserverLock() {
     static CCriticalSection* lock = new CCriticalSection;
     return *lock;

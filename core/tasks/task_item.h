@@ -119,11 +119,10 @@ struct CTaskQueueLinks {
     std::string hostKey;
 };
 
-// The process-wide task locks. The request lock guards the request data of transfer tasks
-// and the observer lock the transfer manager's observers; neither is taken here.
+// The process-wide task locks. The observer lock guards the transfer manager's observers and is
+// not taken here.
 CCriticalSection& GetTaskStateLock();
 CCriticalSection& GetTaskListenerLock();
-CCriticalSection& GetTaskRequestLock();
 CCriticalSection& GetTransferObserverLock();
 
 class ITaskItem {

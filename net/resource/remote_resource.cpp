@@ -12,6 +12,11 @@ namespace {
 
 constexpr int64_t kStaleAfterSeconds = 432000; // five days
 
+// The texts CopyResourceInfo takes.
+constexpr uint16_t kResourceInfoTexts[] = {
+    kPropContentLocation, kPropContentType,  kPropRemoteTime, kPropInfoTime,
+    kPropEntityTag,       kPropResourceName, kPropRequestPath};
+
 } // namespace
 
 CRemoteResource::CRemoteResource() : CPropertyMap(false) {
@@ -26,8 +31,13 @@ CRemoteResource::CRemoteResource(const CRemoteResource& other) : CPropertyMap(fa
 }
 
 CRemoteResource& CRemoteResource::operator=(const CRemoteResource& other) {
+    AssignSelected(other, {});
+    return *this;
+}
+
+void CRemoteResource::AssignSelected(const CRemoteResource& other, const IdFilter& filter) {
     if (&other == this)
-        return *this;
+        return;
     // Taken under the other resource's lock alone and stored under this one's alone; the values
     // are copied once and moved in, as a task's request is copied for every fetched file.
     Entries values;
@@ -37,7 +47,7 @@ CRemoteResource& CRemoteResource::operator=(const CRemoteResource& other) {
     std::string remotePath;
     {
         CLockScope lock(other);
-        values = other.TakeEntries({});
+        values = other.TakeEntries(filter);
         sparse = other.IsSparse();
         address = other.m_address;
         localPath = other.m_localPath;
@@ -48,7 +58,6 @@ CRemoteResource& CRemoteResource::operator=(const CRemoteResource& other) {
     m_address = std::move(address);
     m_localPath = std::move(localPath);
     m_remotePath = std::move(remotePath);
-    return *this;
 }
 
 CRemoteResource::~CRemoteResource() = default;
@@ -198,12 +207,21 @@ void CRemoteResource::CopyResourceInfo(const CPropertyMap& other) {
     int64_t size = 0;
     other.GetInt64(kPropRemoteSize, size);
     SetInt64(kPropRemoteSize, size);
-    for (uint16_t id : {kPropContentLocation, kPropContentType, kPropRemoteTime, kPropInfoTime,
-                        kPropEntityTag, kPropResourceName, kPropRequestPath})
+    for (uint16_t id : kResourceInfoTexts)
         CopyTextProperty(id, other);
     Remove(kPropDroppedInfo1);
     Remove(kPropDroppedInfo2);
     Remove(kPropContentEncoding);
+}
+
+bool CRemoteResource::IsResourceInfoId(uint16_t id) {
+    if (id == kPropLinkType || id == kPropSizeKnown || id == kPropRemoteSize)
+        return true;
+    for (uint16_t text : kResourceInfoTexts) {
+        if (id == text)
+            return true;
+    }
+    return false;
 }
 
 void CRemoteResource::CopyTextProperty(uint16_t id, const CPropertyMap& other) {

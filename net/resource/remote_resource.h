@@ -4,7 +4,7 @@
 // and the remote path beside it.
 //
 // The map has no lock of its own and keeps empty values as entries. Its owner attaches the lock
-// (AttachLock): a transfer task attaches the global task lock, so that the user-interface
+// (AttachLock): a transfer task attaches its request lock, so that the user-interface
 // thread and a worker can read a request while a session writes into it. Every operation here
 // that touches the address or the paths holds that lock, when there is one, for its whole run.
 
@@ -29,6 +29,9 @@ public:
     // this one written under its lock alone, so two assignments in opposite directions on two
     // threads cannot deadlock whatever locks are attached. The lock pointer stays.
     CRemoteResource& operator=(const CRemoteResource& other);
+    // As the assignment, with only the properties whose ids pass `filter`: a reader that wants
+    // a few facts of a request spares copying the rest of it under its lock.
+    void AssignSelected(const CRemoteResource& other, const IdFilter& filter);
     ~CRemoteResource() override;
 
     // Splits `url` (SplitUrl with `strict`) into the address and the remote path; false, with
@@ -81,6 +84,8 @@ public:
     // What a server said about a resource: 604 and 605, 602, the texts 601, 600, 603, 610, 608,
     // 101 and 58 (an absent text as an empty one); then 606, 607 and 609 go.
     void CopyResourceInfo(const CPropertyMap& other);
+    // Whether CopyResourceInfo reads `id`.
+    static bool IsResourceInfoId(uint16_t id);
     // The text of one id of `other`.
     void CopyTextProperty(uint16_t id, const CPropertyMap& other);
 

@@ -11,7 +11,7 @@
 // different resources on most servers and keep entries of their own.
 //
 // Lock order: every operation holds the cache's lock and, inside it, takes the lock of the
-// request it reads or fills (for a transfer's request, the global task lock). A caller must
+// request it reads or fills (for a transfer's request, that task's request lock). A caller must
 // therefore never hold a request's lock while it calls the cache.
 
 #include <cstdint>

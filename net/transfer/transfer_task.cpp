@@ -28,7 +28,7 @@ std::string GetSchemeText(int32_t scheme) {
 } // namespace
 
 CTransferTask::CTransferTask() {
-    m_request.AttachLock(&GetTaskRequestLock(), false);
+    m_request.AttachLock(&m_requestLock, false);
     m_hostKey = m_request.GetUrl(false, false, false);
 }
 
@@ -42,7 +42,7 @@ bool CTransferTask::SetRequest(const CRemoteResource& request) {
         CScopedLock stateLock(GetTaskStateLock());
         if (HasThread())
             return false;
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         m_request = request;
         int32_t logId = 0;
         m_request.GetInt(kPropLogId, logId);
@@ -69,6 +69,10 @@ bool CTransferTask::SetRequest(const CRemoteResource& request) {
 
 void CTransferTask::GetRequest(CRemoteResource& out) {
     out = m_request;
+}
+
+void CTransferTask::GetRequest(CRemoteResource& out, const CPropertyMap::IdFilter& filter) {
+    out.AssignSelected(m_request, filter);
 }
 
 std::string CTransferTask::GetLocalPath() {
@@ -117,7 +121,7 @@ bool CTransferTask::AcquireSession() {
     // shares that lock.
     CSessionPool::SSessionQuery query;
     {
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         query = CSessionPool::ReadSessionQuery(m_request);
     }
     CProtocolSession* session = GetSessionPool()->AcquireSession(query);
@@ -175,7 +179,7 @@ void CTransferTask::Run() {
             LogMessage(kLogStatus, 58);
         m_session->SetTrafficObserver(nullptr);
         {
-            CScopedLock requestLock(GetTaskRequestLock());
+            CScopedLock requestLock(m_requestLock);
             m_request.SetInt64(kPropBytesSent, traffic.GetBytesSent());
             m_request.SetInt64(kPropBytesReceived, traffic.GetBytesReceived());
         }

@@ -5,10 +5,12 @@
 // whether to skip, resume or overwrite, and retries failed attempts. Every decision is written
 // to the task's log.
 //
-// The request is guarded by the task request lock, the session pointer by the task state lock.
-// Lock order: the task state lock, then the task request lock, then the session pool's lock.
-// The request lock is one for all tasks: the run reads and writes the request in groups under
-// one hold of it rather than one property at a time.
+// The request is guarded by the task's own request lock, the session pointer by the task state
+// lock. Lock order: the task state lock, then the task's request lock, then the session pool's
+// lock. Each task has its own request lock, so the workers and the threads that read requests
+// do not wait for one another; no code holds two tasks' request locks at once (a request copy
+// reads one resource under its lock and writes the other under its own). The run still reads
+// and writes the request in groups under one hold rather than one property at a time.
 
 #include <cstdint>
 #include <mutex>
@@ -41,8 +43,10 @@ public:
     // back into property 56), any other id names the log to use. Listeners are told with code
     // 48 when a log was made, else 32.
     bool SetRequest(const CRemoteResource& request);
-    // Copies, taken under the task request lock.
+    // Copies, taken under the task's request lock.
     void GetRequest(CRemoteResource& out);
+    // The address, the paths and the properties whose ids pass `filter`.
+    void GetRequest(CRemoteResource& out, const CPropertyMap::IdFilter& filter);
     std::string GetLocalPath();
     std::string GetUrl(bool withPath, bool withUser, bool withPassword);
 
@@ -107,9 +111,11 @@ private:
     void LogFormat(int level, CCheckedFormat<Args...> format, const Args&... args);
     void LogLine(int level, const char* text);
 
+    // Declared before the request, which holds a pointer to it, so that it outlives the request.
+    CCriticalSection m_requestLock;
     CRemoteResource m_request;
-    // The request's server, kept apart from it: the queue asks at every move between its lists,
-    // and the request lock is shared by every task.
+    // The request's server, kept apart from it: the queue asks at every move between its lists
+    // without waiting for a run that holds the request lock.
     std::mutex m_hostKeyLock;
     std::string m_hostKey; // guarded by m_hostKeyLock
     // Guarded by the task state lock; changed only by the worker.

@@ -70,7 +70,7 @@ bool IsSingleFileName(const std::string& name) {
 CTransferTask::SLocalFile CTransferTask::ReadLocalFile(bool log) {
     SLocalFile local;
     local.exists = m_session->GetFileInfo(m_request, log ? m_sessionLog : nullptr) == kResultOk;
-    CScopedLock requestLock(GetTaskRequestLock());
+    CScopedLock requestLock(m_requestLock);
     if (local.exists) {
         local.size = m_request.GetInt64Or(kPropLocalSize, 0);
         local.isFolder = GetLinkTypeOf(m_request, kPropLocalKind) == kLinkTypeLocalFolder;
@@ -94,7 +94,7 @@ int32_t CTransferTask::Download() {
     bool binaryResume = false;
     bool skip = false;
     {
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         localPath = m_request.GetLocalPath();
         remotePath = m_request.GetPath();
         int32_t textMode = 0;
@@ -187,7 +187,7 @@ int32_t CTransferTask::DecideResume(const SLocalFile& local, bool resume, bool b
     std::string oldTag;
     std::string oldType;
     {
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         oldTag = m_request.GetTextValue(kPropEntityTag);
         oldType = m_request.GetTextValue(kPropContentType);
     }
@@ -202,7 +202,7 @@ int32_t CTransferTask::DecideResume(const SLocalFile& local, bool resume, bool b
     int32_t type = kLinkTypeUnknown;
     std::string path;
     {
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         tagChanged =
             !oldTag.empty() && !EqualsNoCase(oldTag, m_request.GetTextValue(kPropEntityTag));
         typeChanged =
@@ -296,7 +296,7 @@ bool CTransferTask::IsMixedFile(const CTaskProgress& progress, const std::string
     int64_t size = -1;
     bool plain = false;
     {
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         size = m_request.GetInt64Or(kPropLocalSize, -1);
         int32_t textMode = 0;
         m_request.GetInt(kPropTextMode, textMode);
@@ -314,7 +314,7 @@ bool CTransferTask::IsMixedFile(const CTaskProgress& progress, const std::string
 int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
     std::string path;
     {
-        CScopedLock requestLock(GetTaskRequestLock());
+        CScopedLock requestLock(m_requestLock);
         path = m_request.GetLocalPath();
         m_request.SetInt(kPropTextMode, text ? 1 : 0);
         // Every later attempt, and a later run of the task, continues the partial file.
@@ -352,7 +352,7 @@ int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
             CTaskStatus status;
             GetStatus(status);
             {
-                CScopedLock requestLock(GetTaskRequestLock());
+                CScopedLock requestLock(m_requestLock);
                 m_request.SetInt64(kPropLocalSize, status.localBytes);
                 m_request.SetInt64(kPropRemoteSize, status.remoteBytes);
             }

@@ -257,6 +257,59 @@ TEST(RemoteResource, CopiesTakeWhatTheyShould) {
     EXPECT_FALSE(addressOnly.Has(kPropLogId));
 }
 
+TEST(RemoteResource, AssignSelectedTakesTheAddressAndOnlyTheChosenValues) {
+    CRemoteResource source;
+    source.SetUrl("http://u@h:81/p?q");
+    source.SetLocalPath("/tmp/p");
+    source.SetInt(kPropLogId, 7);
+    source.SetInt64(kPropBytesReceived, 1234);
+    source.SetText(kPropEntityTag, "\"e\"");
+
+    CCriticalSection lock;
+    CRemoteResource target;
+    target.AttachLock(&lock, false);
+    target.SetText(kPropContentType, "text/plain");
+    target.AssignSelected(source, [](uint16_t id) { return id != kPropLogId; });
+
+    EXPECT_EQ(target.GetUrl(true, true, false), "http://u@h:81/p?q");
+    EXPECT_EQ(target.GetLocalPath(), "/tmp/p");
+    EXPECT_EQ(target.GetInt64Or(kPropBytesReceived, 0), 1234);
+    EXPECT_EQ(target.GetTextValue(kPropEntityTag), "\"e\"");
+    EXPECT_FALSE(target.Has(kPropLogId));
+    // The values are replaced, not merged, as by the assignment.
+    EXPECT_FALSE(target.Has(kPropContentType));
+    EXPECT_FALSE(target.IsSparse());
+    EXPECT_TRUE(target.HasLock());
+}
+
+// A request cut to the resource-info ids must give the same description as the whole one, or
+// a reader that copies only those ids would lose facts.
+TEST(RemoteResource, ResourceInfoIdsCoverWhatCopyResourceInfoReads) {
+    CRemoteResource whole;
+    whole.SetUrl("http://h/a");
+    for (uint16_t id = 1; id < 1000; ++id) {
+        if (id == kPropLinkType || id == kPropSizeKnown)
+            whole.SetInt(id, 3);
+        else if (id == kPropRemoteSize)
+            whole.SetInt64(id, 5000000000);
+        else
+            whole.SetText(id, "value " + std::to_string(id));
+    }
+    CRemoteResource cut;
+    cut.AssignSelected(whole, CRemoteResource::IsResourceInfoId);
+
+    CRemoteResource fromWhole;
+    fromWhole.CopyResourceInfo(whole);
+    CRemoteResource fromCut;
+    fromCut.CopyResourceInfo(cut);
+    for (uint16_t id = 0; id < 1000; ++id) {
+        EXPECT_EQ(fromCut.GetType(id), fromWhole.GetType(id)) << id;
+        EXPECT_EQ(fromCut.GetTextValue(id), fromWhole.GetTextValue(id)) << id;
+    }
+    EXPECT_FALSE(CRemoteResource::IsResourceInfoId(kPropLogId));
+    EXPECT_FALSE(CRemoteResource::IsResourceInfoId(kPropBytesReceived));
+}
+
 TEST(RemoteResource, CopyResourceInfoReplacesTheDescription) {
     CRemoteResource info;
     info.SetInt(kPropLinkType, 2);
