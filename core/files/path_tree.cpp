@@ -1,5 +1,6 @@
 #include "core/files/path_tree.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tollaven {
@@ -82,10 +83,20 @@ CPathTreeNode* CPathTreeNode::FindOrCreate(std::string_view path) {
     });
 }
 
-void CPathTreeNode::ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const {
+std::vector<CPathTreeNode*> CPathTreeNode::GetSortedChildren() const {
+    std::vector<CPathTreeNode*> children;
     if (!m_children)
-        return;
-    for (auto& [name, child] : *m_children)
+        return children;
+    children.reserve(m_children->size());
+    for (const auto& [name, child] : *m_children)
+        children.push_back(child);
+    std::sort(children.begin(), children.end(),
+              [](const CPathTreeNode* a, const CPathTreeNode* b) { return a->m_name < b->m_name; });
+    return children;
+}
+
+void CPathTreeNode::ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const {
+    for (CPathTreeNode* child : GetSortedChildren())
         visit(*child);
 }
 
@@ -95,10 +106,8 @@ void CPathTreeNode::ForEachNodeDepthFirst(const std::function<void(CPathTreeNode
         CPathTreeNode* node = pending.back();
         pending.pop_back();
         visit(*node);
-        if (node->m_children) {
-            for (auto it = node->m_children->rbegin(); it != node->m_children->rend(); ++it)
-                pending.push_back(it->second);
-        }
+        const std::vector<CPathTreeNode*> children = node->GetSortedChildren();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 

@@ -6,10 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tollaven {
 
@@ -50,9 +51,13 @@ protected:
     CPathTreeNode& operator=(const CPathTreeNode&) = delete;
 
 private:
-    using CChildMap = std::map<std::string, CPathTreeNode*, std::less<>>;
+    // Looked up by hashing: the link index walks a path for every node of a walk, and a
+    // folder may hold tens of thousands of names. Each key views the name its child owns.
+    using CChildMap = std::unordered_map<std::string_view, CPathTreeNode*>;
 
     CPathTreeNode* FindChild(std::string_view name) const;
+    // The children in name order.
+    std::vector<CPathTreeNode*> GetSortedChildren() const;
     template <typename Visit>
     CPathTreeNode* Walk(std::string_view path, Visit step);
 
