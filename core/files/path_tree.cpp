@@ -1,14 +1,28 @@
 #include "core/files/path_tree.h"
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace tollaven {
 
 namespace {
 
+uint64_t MakeHashSecret() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+// Names come from servers, and the table takes a hash's low bits as the slot: a site that knew
+// the hash could name its files so that they all share those bits and every look-up walks
+// them all. A secret chosen per process, mixed into every bit before the low ones are taken,
+// leaves it only names whose whole hashes are equal to aim at.
 size_t HashName(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
+    static const uint64_t secret = MakeHashSecret();
+    uint64_t hash = std::hash<std::string_view>{}(name) ^ secret;
+    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<size_t>(hash ^ (hash >> 31));
 }
 
 } // namespace
