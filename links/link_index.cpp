@@ -142,47 +142,69 @@ void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
     node->m_number = static_cast<int32_t>(name.number);
 }
 
+bool CLinkIndex::CanHoldPath(std::string_view path) const {
+    return m_paths != nullptr && !path.empty() && !HasTooManyParts(path);
+}
+
+void CLinkIndex::Claim(CLinkIndex* node, std::string_view path, CLinkItem* item) {
+    LinkToNumberBase(node, path);
+    node->Take(item);
+}
+
+// One walk: a path that is taken already has its node, so making a missing one costs nothing
+// when the path turns out to be held.
+CLinkIndex* CLinkIndex::ReserveFreePath(std::string_view path, CLinkItem* item) {
+    if (!CanHoldPath(path))
+        return nullptr;
+    CLinkIndex* node = FindOrCreatePathNode(path);
+    if (node == nullptr || !IsFree(node))
+        return nullptr;
+    Claim(node, path, item);
+    return node;
+}
+
+CLinkIndex* CLinkIndex::FindFreeNumberedNode(std::string_view path, std::string& candidate) {
+    // The rest of the sequence: stem(start).ext, stem(start + 1).ext ...
+    const CNumberedName name = SplitNumberedName(path);
+    const int64_t start = name.number >= INT_MAX ? INT_MAX : name.number + 1;
+    const int64_t end = std::min<int64_t>(start + kMaxLocalNameCandidates - 1, INT_MAX + 1LL);
+    const std::string bare = BareName(name);
+    CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
+    // Every number below the base's mark is taken, so a scan that reaches the mark may start
+    // there, and moves the mark past what it finds taken.
+    const bool fromMark = base != nullptr && start <= base->m_firstMaybeFree;
+    int64_t number = fromMark ? base->m_firstMaybeFree : start;
+    CLinkIndex* node = nullptr;
+    for (; number < end; ++number) {
+        candidate = NumberedName(name, number);
+        // Longer numbers only make the name longer.
+        if (candidate.size() - candidate.find_last_of('/') - 1 > kMaxFileNameBytes)
+            break;
+        CLinkIndex* found = FindOrCreatePathNode(candidate);
+        if (IsFree(found)) {
+            node = found;
+            break;
+        }
+    }
+    if (fromMark)
+        base->m_firstMaybeFree =
+            static_cast<int32_t>(std::min<int64_t>(node != nullptr ? number + 1 : number, INT_MAX));
+    return node;
+}
+
 CLinkIndex* CLinkIndex::ReservePath(std::string_view path, CLinkItem* item, std::string& reserved) {
     reserved.clear();
-    if (m_paths == nullptr || path.empty() || HasTooManyParts(path))
-        return nullptr;
-    CLinkIndex* node = FindPathNode(path);
-    std::string candidate(path);
-    if (IsFree(node)) {
-        node = FindOrCreatePathNode(candidate);
-        if (node == nullptr)
-            return nullptr;
-    } else {
-        // The rest of the sequence: stem(start).ext, stem(start + 1).ext ...
-        const CNumberedName name = SplitNumberedName(path);
-        const int64_t start = name.number >= INT_MAX ? INT_MAX : name.number + 1;
-        const int64_t end = std::min<int64_t>(start + kMaxLocalNameCandidates - 1, INT_MAX + 1LL);
-        const std::string bare = BareName(name);
-        CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
-        // Every number below the base's mark is taken, so a scan that reaches the mark may
-        // start there, and moves the mark past what it finds taken.
-        const bool fromMark = base != nullptr && start <= base->m_firstMaybeFree;
-        int64_t number = fromMark ? base->m_firstMaybeFree : start;
-        node = nullptr;
-        for (; number < end; ++number) {
-            candidate = NumberedName(name, number);
-            // Longer numbers only make the name longer.
-            if (candidate.size() - candidate.find_last_of('/') - 1 > kMaxFileNameBytes)
-                break;
-            CLinkIndex* found = FindPathNode(candidate);
-            if (IsFree(found)) {
-                node = FindOrCreatePathNode(candidate);
-                break;
-            }
-        }
-        if (fromMark)
-            base->m_firstMaybeFree = static_cast<int32_t>(
-                std::min<int64_t>(node != nullptr ? number + 1 : number, INT_MAX));
-        if (node == nullptr)
-            return nullptr;
+    if (CLinkIndex* node = ReserveFreePath(path, item)) {
+        reserved.assign(path);
+        return node;
     }
-    LinkToNumberBase(node, candidate);
-    node->Take(item);
+    if (!CanHoldPath(path))
+        return nullptr;
+    std::string candidate;
+    CLinkIndex* node = FindFreeNumberedNode(path, candidate);
+    if (node == nullptr)
+        return nullptr;
+    Claim(node, candidate, item);
     reserved = std::move(candidate);
     return node;
 }

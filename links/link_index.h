@@ -53,6 +53,9 @@ public:
     // `reserved` to its path; null when every candidate is taken. A run of equal names costs no
     // rescan: the node of the bare name remembers below which number every name is taken.
     CLinkIndex* ReservePath(std::string_view path, CLinkItem* item, std::string& reserved);
+    // Reserves exactly `path` for `item` when no node holds it, as ReservePath does; null
+    // (nothing reserved) when a node holds it.
+    CLinkIndex* ReserveFreePath(std::string_view path, CLinkItem* item);
 
     CLinkItem* GetPrimary() const { return m_primary; }
     int32_t GetCount() const { return m_count; }
@@ -64,6 +67,13 @@ private:
     ~CLinkIndex() override;
 
     CLinkIndex* FindOrCreatePathNode(std::string_view path);
+    // On the root: whether `path` may have a node among the local paths at all.
+    bool CanHoldPath(std::string_view path) const;
+    // On the root: the first free name of the numbered sequence after `path` (its node, made
+    // when missing, and the name in `candidate`); null when every candidate is taken.
+    CLinkIndex* FindFreeNumberedNode(std::string_view path, std::string& candidate);
+    // On the root: gives the free `node` of `path` to `item`.
+    void Claim(CLinkIndex* node, std::string_view path, CLinkItem* item);
     // Makes `item` the primary of a free node (a new reference and count).
     void Take(CLinkItem* item);
     // A new primary, or null to free the node; a freed numbered name lowers its base's mark.

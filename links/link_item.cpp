@@ -341,9 +341,11 @@ CLinkNodeCounts CLinkItem::GetCountsLocked() const {
 
 void CLinkItem::CountInto(bool add) {
     CScopedLock lock(GetDataItemLock());
-    CScopedLock listLock(GetLinkStatsListLock());
+    // Whoever changes the list holds the item lock too, so a node in no record (every node
+    // while a queue file is read) takes no second lock.
     if (m_statsList.empty())
         return;
+    CScopedLock listLock(GetLinkStatsListLock());
     const CLinkNodeCounts counts = GetCountsLocked();
     for (CLinkStats* stats : m_statsList)
         stats->CountNode(counts, add);

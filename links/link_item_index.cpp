@@ -8,13 +8,6 @@
 #include "links/link_item.h"
 
 namespace tollaven {
-namespace {
-
-bool IsFreeNode(const CLinkIndex* node) {
-    return node == nullptr || node->GetPrimary() == nullptr;
-}
-
-} // namespace
 
 void CLinkItem::RegisterInIndex(CLinkIndex* index) {
     if (index == nullptr)
@@ -99,10 +92,8 @@ void CLinkItem::CheckRemotePrimary(CLinkIndex* index) {
 // A node loaded with its local path keeps that file: it is reserved when free, so a later
 // address cannot be given the same file.
 void CLinkItem::ReserveStoredPath(CLinkIndex* index) {
-    if (m_pathNode != nullptr || !IsFreeNode(index->FindPathNode(m_localPath)))
-        return;
-    std::string reserved;
-    m_pathNode = index->ReservePath(m_localPath, this, reserved);
+    if (m_pathNode == nullptr)
+        m_pathNode = index->ReserveFreePath(m_localPath, this);
 }
 
 void CLinkItem::AddDuplicate(CLinkItem* primary) {

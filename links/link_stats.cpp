@@ -57,7 +57,7 @@ void CLinkStats::Reset() {
     Touch();
 }
 
-void CLinkStats::CountLocked(ELinkCountDimension dimension, int32_t value, int32_t delta,
+bool CLinkStats::CountLocked(ELinkCountDimension dimension, int32_t value, int32_t delta,
                              bool isPrimary) {
     std::span<int32_t> all, primary;
     switch (dimension) {
@@ -78,16 +78,17 @@ void CLinkStats::CountLocked(ELinkCountDimension dimension, int32_t value, int32
         break;
     }
     if (value < 0 || static_cast<size_t>(value) >= all.size())
-        return;
+        return false;
     all[static_cast<size_t>(value)] += delta;
     if (isPrimary)
         primary[static_cast<size_t>(value)] += delta;
-    Touch();
+    return true;
 }
 
 void CLinkStats::Count(ELinkCountDimension dimension, int32_t value, bool add, bool isPrimary) {
     CScopedLock lock(GetLinkStatsLock());
-    CountLocked(dimension, value, add ? 1 : -1, isPrimary);
+    if (CountLocked(dimension, value, add ? 1 : -1, isPrimary))
+        Touch();
 }
 
 void CLinkStats::CountType(int32_t value, bool add, bool isPrimary) {

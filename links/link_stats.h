@@ -109,8 +109,10 @@ public:
 
 private:
     ~CLinkStats() = default;
-    // Callers hold the statistics lock.
-    void CountLocked(ELinkCountDimension dimension, int32_t value, int32_t delta, bool isPrimary);
+    // Callers hold the statistics lock and touch the stamp once for everything they change:
+    // a node counted in or out changes six counters, and a clock read for each showed. False
+    // (nothing counted) for a value outside the dimension's range.
+    bool CountLocked(ELinkCountDimension dimension, int32_t value, int32_t delta, bool isPrimary);
     void Touch();
     int32_t SumStatuses(int first, int last, bool primaryOnly) const;
 

@@ -1,8 +1,31 @@
 #include "core/files/path_tree.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace tollaven {
+
+namespace {
+
+uint64_t MakeHashSecret() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+// Names come from servers, and the table takes a hash's low bits as the slot: a site that knew
+// the hash could name its files so that they all share those bits and every look-up walks
+// them all. A secret chosen per process, mixed into every bit before the low ones are taken,
+// leaves it only names whose whole hashes are equal to aim at.
+size_t HashName(std::string_view name) {
+    static const uint64_t secret = MakeHashSecret();
+    uint64_t hash = std::hash<std::string_view>{}(name) ^ secret;
+    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<size_t>(hash ^ (hash >> 31));
+}
+
+} // namespace
 
 CPathTreeNode::~CPathTreeNode() {
     // Paths come from pages and cookies, so a tree may be as deep as a hostile path is long:
@@ -10,21 +33,28 @@ CPathTreeNode::~CPathTreeNode() {
     // over to the loop before it goes, so its destructor finds none; one held elsewhere keeps
     // its subtree, which comes apart the same way when its last holder lets go.
     std::vector<CPathTreeNode*> pending;
-    std::unique_ptr<CChildMap> children = std::move(m_children);
-    for (;;) {
-        if (children) {
-            for (auto& [name, child] : *children)
-                pending.push_back(child);
-            children.reset();
-        }
-        if (pending.empty())
-            return;
+    MoveChildrenTo(pending);
+    while (!pending.empty()) {
         CPathTreeNode* node = pending.back();
         pending.pop_back();
         if (node->m_refCount.load(std::memory_order_acquire) == 1)
-            children = std::move(node->m_children);
+            node->MoveChildrenTo(pending);
         node->Release();
     }
+}
+
+void CPathTreeNode::AppendChildren(std::vector<CPathTreeNode*>& out) const {
+    for (size_t i = 0; i < m_slotCount; ++i) {
+        if (m_slots[i].child != nullptr)
+            out.push_back(m_slots[i].child);
+    }
+}
+
+void CPathTreeNode::MoveChildrenTo(std::vector<CPathTreeNode*>& out) {
+    AppendChildren(out);
+    m_slots.reset();
+    m_slotCount = 0;
+    m_childCount = 0;
 }
 
 CPathTreeNode* CPathTreeNode::CreateNode() const {
@@ -41,10 +71,42 @@ void CPathTreeNode::Release() {
 }
 
 CPathTreeNode* CPathTreeNode::FindChild(std::string_view name) const {
-    if (!m_children)
+    if (m_slotCount == 0)
         return nullptr;
-    auto found = m_children->find(name);
-    return found == m_children->end() ? nullptr : found->second;
+    const size_t hash = HashName(name);
+    const size_t mask = m_slotCount - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const CChildSlot& slot = m_slots[i];
+        if (slot.child == nullptr)
+            return nullptr;
+        if (slot.hash == hash && slot.child->m_name == name)
+            return slot.child;
+    }
+}
+
+// The table grows to keep at least a quarter of its slots free, so every probe ends at a free
+// slot soon.
+void CPathTreeNode::InsertChild(CPathTreeNode* child) {
+    if ((m_childCount + 1) * 4 > m_slotCount * 3) {
+        const size_t oldCount = m_slotCount;
+        const std::unique_ptr<CChildSlot[]> old = std::move(m_slots);
+        m_slotCount = oldCount == 0 ? 2 : oldCount * 2;
+        m_slots = std::make_unique<CChildSlot[]>(m_slotCount);
+        for (size_t i = 0; i < oldCount; ++i) {
+            if (old[i].child != nullptr)
+                PlaceChild(old[i]);
+        }
+    }
+    PlaceChild({HashName(child->m_name), child});
+    ++m_childCount;
+}
+
+void CPathTreeNode::PlaceChild(const CChildSlot& entry) {
+    const size_t mask = m_slotCount - 1;
+    size_t i = entry.hash & mask;
+    while (m_slots[i].child != nullptr)
+        i = (i + 1) & mask;
+    m_slots[i] = entry;
 }
 
 // Calls `step` (node, part) for each part of the path in turn; `step` answers the next node or
@@ -73,19 +135,24 @@ CPathTreeNode* CPathTreeNode::FindOrCreate(std::string_view path) {
     return Walk(path, [](CPathTreeNode& node, std::string_view part) {
         if (CPathTreeNode* child = node.FindChild(part))
             return child;
-        if (!node.m_children)
-            node.m_children = std::make_unique<CChildMap>();
         CPathTreeNode* child = node.CreateNode();
         child->m_name = part;
-        node.m_children->emplace(child->m_name, child);
+        node.InsertChild(child);
         return child;
     });
 }
 
+std::vector<CPathTreeNode*> CPathTreeNode::GetSortedChildren() const {
+    std::vector<CPathTreeNode*> children;
+    children.reserve(m_childCount);
+    AppendChildren(children);
+    std::sort(children.begin(), children.end(),
+              [](const CPathTreeNode* a, const CPathTreeNode* b) { return a->m_name < b->m_name; });
+    return children;
+}
+
 void CPathTreeNode::ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const {
-    if (!m_children)
-        return;
-    for (auto& [name, child] : *m_children)
+    for (CPathTreeNode* child : GetSortedChildren())
         visit(*child);
 }
 
@@ -95,10 +162,8 @@ void CPathTreeNode::ForEachNodeDepthFirst(const std::function<void(CPathTreeNode
         CPathTreeNode* node = pending.back();
         pending.pop_back();
         visit(*node);
-        if (node->m_children) {
-            for (auto it = node->m_children->rbegin(); it != node->m_children->rend(); ++it)
-                pending.push_back(it->second);
-        }
+        const std::vector<CPathTreeNode*> children = node->GetSortedChildren();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 

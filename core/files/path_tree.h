@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tollaven {
 
@@ -37,7 +37,7 @@ public:
     int32_t GetRefCount() const { return m_refCount.load(); }
 
     // The children in name order, for walks over the whole tree.
-    size_t GetChildCount() const { return m_children ? m_children->size() : 0; }
+    size_t GetChildCount() const { return m_childCount; }
     void ForEachChild(const std::function<void(CPathTreeNode&)>& visit) const;
     // This node and every node below it, a node before its children and siblings in name order.
     // Trees may be as deep as a hostile path is long: the walk keeps its own stack.
@@ -50,15 +50,33 @@ protected:
     CPathTreeNode& operator=(const CPathTreeNode&) = delete;
 
 private:
-    using CChildMap = std::map<std::string, CPathTreeNode*, std::less<>>;
+    // The children are found by hashing their names: the link index walks a path for every node
+    // it registers, and one folder may hold a hundred thousand names. The table is one block
+    // with open addressing, so a look-up touches the block and the child it finds where a
+    // node-based map follows a pointer or more per entry. Children are never taken out, so a
+    // slot once used stays used.
+    struct CChildSlot {
+        size_t hash = 0;
+        CPathTreeNode* child = nullptr; // null: the slot is free
+    };
 
     CPathTreeNode* FindChild(std::string_view name) const;
+    void InsertChild(CPathTreeNode* child);
+    // Puts the entry in the first free slot from its hash on; the table has one.
+    void PlaceChild(const CChildSlot& entry);
+    void AppendChildren(std::vector<CPathTreeNode*>& out) const;
+    // Appends the children to `out` and leaves this node without any.
+    void MoveChildrenTo(std::vector<CPathTreeNode*>& out);
+    // The children in name order.
+    std::vector<CPathTreeNode*> GetSortedChildren() const;
     template <typename Visit>
     CPathTreeNode* Walk(std::string_view path, Visit step);
 
     std::string m_name;
     void* m_data = nullptr;
-    std::unique_ptr<CChildMap> m_children; // made with the first child
+    std::unique_ptr<CChildSlot[]> m_slots; // made with the first child
+    size_t m_slotCount = 0;                // 0 or a power of two
+    size_t m_childCount = 0;
     std::atomic<int32_t> m_refCount{1};
 };
 

@@ -249,6 +249,33 @@ TEST_F(LinkIndex, AStoredLocalPathIsReserved) {
     EXPECT_EQ(Register("http://h/new/a.html")->GetLocalPath(), m_folder + "/a(1).html");
 }
 
+// Loaded nodes keep the files they had: a stored name that another node holds is not taken
+// from it, and a stored numbered name counts in its sequence, so that freeing it makes it the
+// next free name again.
+TEST_F(LinkIndex, StoredPathsNeverTakeAHeldFileAndJoinTheirNumberSequence) {
+    m_site->SetInt(kSitePreservePath, 0);
+    m_site->SetInt(kSitePreserveHost, 0);
+    auto loaded = [&](std::string_view url, const std::string& path) {
+        CLinkItem* item = m_nodes.Remote(m_site.Get(), &m_project, url);
+        item->SetLocalPath(path);
+        item->RegisterInIndex(m_project.m_index);
+        return item;
+    };
+    CLinkItem* holder = loaded("http://h/old/a.html", m_folder + "/a.html");
+    CLinkItem* second = loaded("http://h/other/a.html", m_folder + "/a.html");
+    CLinkItem* numbered = loaded("http://h/n/a.html", m_folder + "/a(2).html");
+    ASSERT_NE(holder->GetPathNode(), nullptr);
+    EXPECT_EQ(holder->GetPathNode()->GetPrimary(), holder);
+    EXPECT_EQ(second->GetPathNode(), nullptr) << "the file stays with the node that had it";
+    ASSERT_NE(numbered->GetPathNode(), nullptr);
+    EXPECT_EQ(numbered->GetPathNode()->GetPrimary(), numbered);
+
+    EXPECT_EQ(Register("http://h/new1/a.html")->GetLocalPath(), m_folder + "/a(1).html");
+    EXPECT_EQ(Register("http://h/new2/a.html")->GetLocalPath(), m_folder + "/a(3).html");
+    numbered->SetLocalPath("/elsewhere/x.html");
+    EXPECT_EQ(Register("http://h/new3/a.html")->GetLocalPath(), m_folder + "/a(2).html");
+}
+
 TEST_F(LinkIndex, AnAddressLeavesTheIndexWithAllItsNodes) {
     CLinkItem* first = Register("http://h/a");
     CLinkItem* second = Register("http://h/a");

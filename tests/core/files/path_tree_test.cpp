@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,46 @@ TEST(PathTree, ReleasingAVeryDeepTreeCostsNoStack) {
     EXPECT_EQ(CCountedNode::s_live, kDepth / 2 + 1);
     EXPECT_EQ(middle->Find(path.substr(0, kDepth)), deepest);
     middle->Release();
+    EXPECT_EQ(CCountedNode::s_live, 0);
+}
+
+// A folder of a walk may hold a hundred thousand names: every name made stays findable while
+// the folder grows, names that differ only slightly stay apart, and walks see them in name
+// order however they were added.
+TEST(PathTree, AFolderOfManyNamesFindsEachAndListsThemInOrder) {
+    ASSERT_EQ(CCountedNode::s_live, 0);
+    constexpr int kNames = 5000;
+    CPathTreeNode* root = CCountedNode::Create();
+    std::vector<std::string> names;
+    std::vector<CPathTreeNode*> made;
+    for (int i = 0; i < kNames; ++i) {
+        // Added out of order, with names that share long prefixes and differ in case or length.
+        const int n = (i * 7919) % kNames;
+        names.push_back("file" + std::to_string(n) + (n % 2 == 0 ? ".png" : ".PNG"));
+        made.push_back(root->FindOrCreate("dl/" + names.back()));
+    }
+    CPathTreeNode* folder = root->Find("dl");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetChildCount(), static_cast<size_t>(kNames));
+    EXPECT_EQ(CCountedNode::s_live, kNames + 2);
+    for (int i = 0; i < kNames; ++i)
+        ASSERT_EQ(folder->Find(names[static_cast<size_t>(i)]), made[static_cast<size_t>(i)]) << i;
+    for (const char* missing : {"file0.PNG", "file1.png", "file", "", "file0.png/x", "File0.png"})
+        EXPECT_EQ(folder->Find(missing), missing[0] == '\0' ? folder : nullptr) << missing;
+    EXPECT_EQ(root->FindOrCreate("dl\\file0.png"), made[0]);
+    EXPECT_EQ(folder->GetChildCount(), static_cast<size_t>(kNames));
+
+    std::vector<std::string> listed;
+    folder->ForEachChild([&](CPathTreeNode& child) { listed.push_back(child.GetName()); });
+    std::vector<std::string> walked;
+    root->ForEachNodeDepthFirst([&](CPathTreeNode& node) {
+        if (&node != root && &node != folder)
+            walked.push_back(node.GetName());
+    });
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(walked, names);
+    root->Release();
     EXPECT_EQ(CCountedNode::s_live, 0);
 }
 
