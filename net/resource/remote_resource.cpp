@@ -199,19 +199,38 @@ void CRemoteResource::CopyAddress(const CRemoteResource& other) {
 }
 
 void CRemoteResource::CopyResourceInfo(const CPropertyMap& other) {
-    int32_t number = 0;
-    other.GetInt(kPropLinkType, number);
-    SetInt(kPropLinkType, number);
-    other.GetInt(kPropSizeKnown, number);
-    SetInt(kPropSizeKnown, number);
-    int64_t size = 0;
-    other.GetInt64(kPropRemoteSize, size);
-    SetInt64(kPropRemoteSize, size);
-    for (uint16_t id : kResourceInfoTexts)
-        CopyTextProperty(id, other);
+    ApplyResourceInfo(ReadResourceInfo(other));
+}
+
+SResourceInfo CRemoteResource::ReadResourceInfo(const CPropertyMap& other) {
+    static_assert(std::size(kResourceInfoTexts) == SResourceInfo::kTextCount);
+    static_assert(kResourceInfoTexts[SResourceInfo::kInfoTimeText] == kPropInfoTime);
+    SResourceInfo info;
+    other.GetInt(kPropLinkType, info.type);
+    other.GetInt(kPropSizeKnown, info.sizeKnown);
+    other.GetInt64(kPropRemoteSize, info.size);
+    for (size_t i = 0; i < SResourceInfo::kTextCount; ++i)
+        other.GetText(kResourceInfoTexts[i], info.texts[i]);
+    return info;
+}
+
+void CRemoteResource::ApplyResourceInfo(const SResourceInfo& info) {
+    SetInt(kPropLinkType, info.type);
+    SetInt(kPropSizeKnown, info.sizeKnown);
+    SetInt64(kPropRemoteSize, info.size);
+    for (size_t i = 0; i < SResourceInfo::kTextCount; ++i)
+        SetText(kResourceInfoTexts[i], info.texts[i]);
     Remove(kPropDroppedInfo1);
     Remove(kPropDroppedInfo2);
     Remove(kPropContentEncoding);
+}
+
+void CRemoteResource::SetAddress(const CServerAddress& address, std::string_view remotePath,
+                                 std::string_view localPath) {
+    CLockScope lock(*this);
+    m_address = address;
+    m_remotePath = remotePath;
+    m_localPath = localPath;
 }
 
 bool CRemoteResource::IsResourceInfoId(uint16_t id) {
@@ -252,7 +271,10 @@ bool CRemoteResource::IsInfoStale() const {
 }
 
 bool CRemoteResource::IsInfoStale(const CDateTime& now) const {
-    std::string text = GetTextValue(kPropInfoTime);
+    return IsInfoTimeStale(GetTextValue(kPropInfoTime), now);
+}
+
+bool CRemoteResource::IsInfoTimeStale(std::string_view text, const CDateTime& now) {
     CDateTime taken;
     if (text.empty() || !ParseDateText(text, taken) || !taken.IsValid() || taken > now)
         return true;

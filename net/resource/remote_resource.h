@@ -8,6 +8,7 @@
 // thread and a worker can read a request while a session writes into it. Every operation here
 // that touches the address or the paths holds that lock, when there is one, for its whole run.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,19 @@
 #include "platform/kernel/date_time.h"
 
 namespace tollaven {
+
+// What a server said about a resource, on its own: the facts CopyResourceInfo carries, for a
+// holder that keeps many of them and wants no property map for each.
+struct SResourceInfo {
+    static constexpr size_t kTextCount = 7;
+    static constexpr size_t kInfoTimeText = 3; // where 610 lies in `texts`
+
+    int32_t type = 0;      // 604
+    int32_t sizeKnown = 0; // 605
+    int64_t size = 0;      // 602
+    // 601, 600, 603, 610, 608, 101 and 58, in that order; an absent text is empty.
+    std::array<std::string, kTextCount> texts;
+};
 
 class CRemoteResource : public CPropertyMap {
 public:
@@ -84,6 +98,12 @@ public:
     // What a server said about a resource: 604 and 605, 602, the texts 601, 600, 603, 610, 608,
     // 101 and 58 (an absent text as an empty one); then 606, 607 and 609 go.
     void CopyResourceInfo(const CPropertyMap& other);
+    // The same facts taken out of `other`, and put into this resource as CopyResourceInfo does.
+    static SResourceInfo ReadResourceInfo(const CPropertyMap& other);
+    void ApplyResourceInfo(const SResourceInfo& info);
+    // Address, remote path and local path at once (the password goes with the address).
+    void SetAddress(const CServerAddress& address, std::string_view remotePath,
+                    std::string_view localPath);
     // Whether CopyResourceInfo reads `id`.
     static bool IsResourceInfoId(uint16_t id);
     // The text of one id of `other`.
@@ -96,6 +116,8 @@ public:
     // days old; against the local time now, or against `now`.
     bool IsInfoStale() const;
     bool IsInfoStale(const CDateTime& now) const;
+    // The same judgement of an information time text.
+    static bool IsInfoTimeStale(std::string_view infoTime, const CDateTime& now);
 
 private:
     CServerAddress m_address;

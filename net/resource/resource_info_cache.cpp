@@ -12,6 +12,15 @@ namespace {
 
 constinit CLazySingleton<CResourceInfoCache> g_resourceInfoCache;
 
+// What the cache keeps of a stored resource: its address without the password, its paths and
+// its facts, without a property map of its own, since a walk stores one for every file.
+struct SCachedResource {
+    CServerAddress address;
+    std::string remotePath;
+    std::string localPath;
+    SResourceInfo info;
+};
+
 // A node of the cache's tree. Only nodes that a Store reached hold a resource: the nodes of
 // schemes, hosts and folders above them stay small.
 class CResourceInfoEntry : public CPathTreeNode {
@@ -19,16 +28,17 @@ public:
     CResourceInfoEntry() = default;
     CPathTreeNode* CreateNode() const override { return new CResourceInfoEntry(); }
 
-    std::unique_ptr<CRemoteResource> m_resource;
+    std::unique_ptr<SCachedResource> m_resource;
 };
 
 // The resource of a node that answers lookups; null for one that does not.
-const CRemoteResource* FreshResourceOf(CPathTreeNode* node, const CDateTime& now) {
-    const CRemoteResource* cached = static_cast<CResourceInfoEntry*>(node)->m_resource.get();
+const SCachedResource* FreshResourceOf(CPathTreeNode* node, const CDateTime& now) {
+    const SCachedResource* cached = static_cast<CResourceInfoEntry*>(node)->m_resource.get();
     if (cached == nullptr)
         return nullptr;
-    const int32_t type = cached->GetIntValue(kPropLinkType);
-    if (type < 1 || type > 19 || cached->IsInfoStale(now))
+    const int32_t type = cached->info.type;
+    if (type < 1 || type > 19 ||
+        CRemoteResource::IsInfoTimeStale(cached->info.texts[SResourceInfo::kInfoTimeText], now))
         return nullptr;
     return cached;
 }
@@ -79,10 +89,10 @@ int32_t CResourceInfoCache::Lookup(CRemoteResource& request, const CDateTime& no
     if (m_root == nullptr || request.Has(kPropPostData))
         return 0;
     CPathTreeNode* node = m_root->Find(KeyOf(request));
-    const CRemoteResource* cached = node != nullptr ? FreshResourceOf(node, now) : nullptr;
+    const SCachedResource* cached = node != nullptr ? FreshResourceOf(node, now) : nullptr;
     if (cached == nullptr)
         return 0;
-    request.CopyResourceInfo(*cached);
+    request.ApplyResourceInfo(cached->info);
     return 1;
 }
 
@@ -95,11 +105,13 @@ void CResourceInfoCache::Store(const CRemoteResource& resource) {
         m_root = new CResourceInfoEntry();
     auto& cached = static_cast<CResourceInfoEntry*>(m_root->FindOrCreate(key))->m_resource;
     if (!cached)
-        cached = std::make_unique<CRemoteResource>();
-    cached->CopyAddress(resource);
+        cached = std::make_unique<SCachedResource>();
+    cached->address = resource.GetAddress();
     // The key holds no password, and the cache has no use for one.
-    cached->SetPassword("");
-    cached->CopyResourceInfo(resource);
+    cached->address.m_password.clear();
+    cached->remotePath = resource.GetPath();
+    cached->localPath = resource.GetLocalPath();
+    cached->info = CRemoteResource::ReadResourceInfo(resource);
 }
 
 void CResourceInfoCache::Invalidate(const CRemoteResource& resource) {
@@ -110,7 +122,7 @@ void CResourceInfoCache::Invalidate(const CRemoteResource& resource) {
     if (node == nullptr)
         return;
     if (auto& cached = static_cast<CResourceInfoEntry*>(node)->m_resource)
-        cached->SetInt(kPropLinkType, 0);
+        cached->info.type = 0;
 }
 
 void CResourceInfoCache::Clear() {
@@ -129,8 +141,13 @@ void CResourceInfoCache::ForEach(IResourceInfoVisitor& visitor, const CDateTime&
     if (m_root == nullptr)
         return;
     m_root->ForEachNodeDepthFirst([&](CPathTreeNode& node) {
-        if (const CRemoteResource* cached = FreshResourceOf(&node, now))
-            visitor.VisitResourceInfo(*cached);
+        const SCachedResource* cached = FreshResourceOf(&node, now);
+        if (cached == nullptr)
+            return;
+        CRemoteResource resource;
+        resource.SetAddress(cached->address, cached->remotePath, cached->localPath);
+        resource.ApplyResourceInfo(cached->info);
+        visitor.VisitResourceInfo(resource);
     });
 }
 

@@ -141,6 +141,50 @@ TEST(ResourceInfoCache, KeepsNoPassword) {
     EXPECT_EQ(visited.passwords, std::vector<std::string>{""});
 }
 
+// A second store of an address replaces every fact of the first, texts it lacks included, and a
+// lookup hands over exactly the latest facts; a visit sees them with the resource's paths.
+TEST(ResourceInfoCache, LatestStoreReplacesEveryFact) {
+    CResourceInfoCache cache;
+    CRemoteResource first = Facts("http://h.example/f", 1, 100);
+    first.SetInt(kPropSizeKnown, 1);
+    first.SetText(kPropContentType, "text/html");
+    first.SetText(kPropEntityTag, "\"old\"");
+    first.SetText(kPropRemoteTime, "06/01/2026 08:00:00");
+    cache.Store(first);
+    CRemoteResource second = Facts("http://h.example/f", 2, 200);
+    second.SetText(kPropContentType, "application/octet-stream");
+    second.SetText(kPropResourceName, "f.bin");
+    second.SetLocalPath("/downloads/f.bin");
+    cache.Store(second);
+
+    CRemoteResource request;
+    ASSERT_TRUE(request.SetUrl("http://h.example/f"));
+    request.SetText(kPropContentEncoding, "gzip");
+    request.SetText(kPropEntityTag, "\"mine\"");
+    ASSERT_EQ(cache.Lookup(request, kNow), 1);
+    EXPECT_EQ(request.GetIntValue(kPropLinkType), 2);
+    EXPECT_EQ(request.GetIntValue(kPropSizeKnown), 0);
+    EXPECT_EQ(request.GetInt64Or(kPropRemoteSize, -1), 200);
+    EXPECT_EQ(request.GetTextValue(kPropContentType), "application/octet-stream");
+    EXPECT_EQ(request.GetTextValue(kPropResourceName), "f.bin");
+    EXPECT_TRUE(request.Has(kPropEntityTag));
+    EXPECT_EQ(request.GetTextValue(kPropEntityTag), "");
+    EXPECT_EQ(request.GetTextValue(kPropRemoteTime), "");
+    EXPECT_FALSE(request.Has(kPropContentEncoding));
+
+    struct CCollector : IResourceInfoVisitor {
+        void VisitResourceInfo(const CRemoteResource& resource) override {
+            seen.push_back(resource.GetLocalPath() + " " + resource.GetPath() + " " +
+                           resource.Describe());
+        }
+        std::vector<std::string> seen;
+    } visited;
+    cache.ForEach(visited, kNow);
+    CRemoteResource expected;
+    expected.CopyResourceInfo(second);
+    EXPECT_EQ(visited.seen, std::vector<std::string>{"/downloads/f.bin /f " + expected.Describe()});
+}
+
 TEST(ResourceInfoCache, OneCachePerProcess) {
     EXPECT_NE(GetSingletonResourceInfo(), nullptr);
     EXPECT_EQ(GetSingletonResourceInfo(), GetSingletonResourceInfo());
