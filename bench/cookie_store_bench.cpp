@@ -110,7 +110,6 @@ void BM_ResourceInfoCache(benchmark::State& state) {
         storing += SecondsSince(start);
         state.counters["bytes_per_entry"] =
             static_cast<double>(mallinfo2().uordblks - before) / kCacheEntries;
-        state.counters["resource_object_bytes"] = sizeof(CRemoteResource);
         start = std::chrono::steady_clock::now();
         int found = 0;
         for (const CRemoteResource& resource : resources) {
