@@ -1,6 +1,7 @@
 #include "links/walk_parse_pool.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "links/link_item.h"
 
@@ -22,14 +23,51 @@ CWalkParsePool::~CWalkParsePool() {
 }
 
 void CWalkParsePool::Submit(CLinkItem* node) {
+    bool queued = false;
     {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(node);
-        // A thread more only while every thread has a node of its own.
-        if (m_threads.size() < m_threadCount && m_pending.size() + m_busy > m_threads.size())
-            m_threads.emplace_back([this] { Serve(); });
+        queued = StartThreadIfWanted();
+        if (!queued) {
+            m_pending.pop_back();
+            ++m_busy;
+        }
     }
-    m_work.notify_one();
+    if (queued) {
+        m_work.notify_one();
+        return;
+    }
+    // Not one thread could be started: the caller parses the node itself rather than leave it
+    // waiting for a thread that never comes (the walk would never end).
+    ParseOne(node);
+    std::lock_guard lock(m_mutex);
+    EndOne();
+}
+
+bool CWalkParsePool::StartThreadIfWanted() {
+    // A thread more only while every thread has a node of its own.
+    if (m_threads.size() < m_threadCount && m_pending.size() + m_busy > m_threads.size()) {
+        try {
+            m_threads.emplace_back([this] { Serve(); });
+        } catch (const std::system_error&) {
+            // The threads already running serve the node.
+        }
+    }
+    return !m_threads.empty();
+}
+
+void CWalkParsePool::ParseOne(CLinkItem* node) {
+    m_parse(node);
+    node->Release();
+}
+
+void CWalkParsePool::EndOne() {
+    --m_busy;
+    const bool idle = m_pending.empty() && m_busy == 0;
+    // Told under the lock, so that an owner that saw the pool idle has heard every end.
+    m_done();
+    if (idle)
+        m_idle.notify_all();
 }
 
 bool CWalkParsePool::IsIdle() {
@@ -53,15 +91,9 @@ void CWalkParsePool::Serve() {
         m_pending.pop_front();
         ++m_busy;
         lock.unlock();
-        m_parse(node);
-        node->Release();
+        ParseOne(node);
         lock.lock();
-        --m_busy;
-        const bool idle = m_pending.empty() && m_busy == 0;
-        // Told under the lock, so that an owner that saw the pool idle has heard every end.
-        m_done();
-        if (idle)
-            m_idle.notify_all();
+        EndOne();
     }
 }
 

@@ -45,6 +45,11 @@ public:
 
 private:
     void Serve();
+    // Under m_mutex: starts a thread when the pending nodes want one; false when none runs.
+    bool StartThreadIfWanted();
+    void ParseOne(CLinkItem* node);
+    // Under m_mutex, after a parse: counts it out and tells the owner.
+    void EndOne();
 
     const size_t m_threadCount;
     const ParseProcedure m_parse;
