@@ -78,8 +78,10 @@ void CRemoteLinkItem::StartFetch() {
     }
     CTransferManager* manager = GetFetchManager();
     if (queued != nullptr) {
-        manager->AddTask(queued);
+        // Queued before the manager holds it, so that its queue files it once, among the
+        // queued, and takes its lock once rather than twice.
         queued->Queue();
+        manager->AddTask(queued);
         // A stop that came between the status and the queueing found a task not queued yet.
         if (GetStatus() != kLinkStatusProcessing)
             queued->Stop();

@@ -23,8 +23,22 @@ void CWalkBatch::Record(ITaskItem* task) {
     {
         std::lock_guard lock(m_changedLock);
         m_changed.push_back(task);
+        if (m_changed.size() < m_endsToWake)
+            return;
     }
     m_changedEvent.Set();
+}
+
+void CWalkBatch::SetConnectionLimit(int32_t connections) {
+    m_connections = connections > 1 ? static_cast<size_t>(connections) : 1;
+    UpdateEndsToWake();
+}
+
+void CWalkBatch::UpdateEndsToWake() {
+    const size_t spare = 2 * m_connections;
+    const size_t count = m_entries.size() > spare ? m_entries.size() - spare : 1;
+    std::lock_guard lock(m_changedLock);
+    m_endsToWake = count;
 }
 
 void CWalkBatch::Add(CLinkItem* node) {
@@ -39,11 +53,13 @@ void CWalkBatch::Add(CLinkItem* node) {
             Record(entry.task);
     }
     m_entries.push_back(entry);
+    UpdateEndsToWake();
 }
 
 void CWalkBatch::Remove(size_t index) {
     SEntry entry = m_entries[index];
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    UpdateEndsToWake();
     if (entry.task != nullptr) {
         entry.task->RemoveListener(&m_listener);
         entry.task->Release();
@@ -59,8 +75,12 @@ void CWalkBatch::RemoveAll() {
 bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     {
         std::lock_guard lock(m_changedLock);
-        if (!m_changed.empty())
+        if (m_changed.size() >= m_endsToWake) {
+            // The pass that follows sees these ends and whatever a parse queued before its
+            // wake: a wake left set would only bring an idle pass.
+            m_changedEvent.Reset();
             return true;
+        }
     }
     return WaitForEither(stop, m_changedEvent, timeoutMs) >= 0;
 }

@@ -5,7 +5,11 @@
 // once rather than after the slowest transfer of the batch. A task that is only started wakes
 // nobody (the thread's bounded wait still brings the sizes of long transfers up to date), and
 // neither does an end the walker thread makes itself (it completes the tasks it looks at), so
-// the thread is woken about once a file rather than three times.
+// the thread is woken about once a file rather than three times. Nor does every end wake it while
+// the engine has work enough: with more tasks in the batch than twice the connections, the
+// thread sleeps on until so many ended that only that many are left, so each connection still
+// has a task queued behind the one it runs when the thread comes to refill the batch. A parse
+// that ends, a stop and the bounded wait wake it as before.
 //
 // The listener only records and sets an event, as task listeners must; its own small lock is
 // never held while anything else is taken. Only the walker thread uses the batch.
@@ -46,8 +50,10 @@ public:
     void Remove(size_t index);
     void RemoveAll();
 
-    // Waits until a task of the batch reached an end, `stop` is set or `timeoutMs` passed;
-    // false on the time-out.
+    // How many transfers the engine runs at once; 1 until set.
+    void SetConnectionLimit(int32_t connections);
+    // Waits until enough tasks of the batch reached an end (see above), `stop` is set, Wake was
+    // called or `timeoutMs` passed; false on the time-out.
     bool Wait(CEvent& stop, uint32_t timeoutMs);
     // The tasks that reached an end since the last call, sorted.
     std::vector<ITaskItem*> TakeChanged();
@@ -67,6 +73,8 @@ private:
     };
 
     void Record(ITaskItem* task);
+    // Sets how many ends wake the thread, from the batch's size and the connections.
+    void UpdateEndsToWake();
 
     std::vector<SEntry> m_entries;
     const std::thread::id m_owner; // the thread that works on the batch
@@ -74,6 +82,8 @@ private:
     CEvent m_changedEvent{false, false};
     std::mutex m_changedLock;
     std::vector<ITaskItem*> m_changed; // guarded by m_changedLock; compared, never used
+    size_t m_endsToWake = 1;           // guarded by m_changedLock
+    size_t m_connections = 1;          // only the working thread
 };
 
 } // namespace tollaven

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/files/file_system.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
 #include "core/url/url_resolve.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
@@ -195,6 +197,7 @@ bool CWalkProject::FillBatch(CWalkBatch& batch) {
 }
 
 void CWalkProject::ProcessBatch(CWalkBatch& batch) {
+    batch.SetConnectionLimit(GetSettingsStore()->GetIntValue(kSettingMaxConnects));
     Retire(batch, true);
     while (!batch.IsEmpty() && !IsStopRequested()) {
         // Until a task of the batch reaches an end, a stop is asked or 100 ms passed.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -84,6 +85,50 @@ TEST_F(WalkWakeTest, TheBatchIsWokenOnlyByEndsThatOtherThreadsMake) {
     }
     batch.RemoveAll();
     node->Stop(true);
+}
+
+// While every connection still has a task queued behind the one it runs, ends are recorded but
+// wake nobody; the end that leaves no more than that wakes the thread, and so does a parse.
+TEST_F(WalkWakeTest, EndsWakeTheBatchOnlyOnceTheEngineRunsLowOnQueuedTasks) {
+    constexpr int32_t kConnections = 2;
+    CWalkBatch batch;
+    batch.SetConnectionLimit(kConnections);
+    std::vector<CTransferTask*> tasks;
+    for (int i = 0; i < 7; ++i) {
+        CRemoteLinkItem* node = MakeNode("n" + std::to_string(i) + ".bin");
+        node->StartFetch();
+        ASSERT_EQ(node->GetStatus(), kLinkStatusProcessing);
+        tasks.push_back(node->GetTask(false));
+        node->AddRef();
+        batch.Add(node);
+    }
+    const auto endElsewhere = [](CTransferTask* task) {
+        std::thread([task] { task->NotifyListeners(kTaskChangedState | kTaskChangedEnd); }).join();
+    };
+    CEvent stop(true, false);
+    // Seven in the batch, two connections: the third end leaves four, one running and one
+    // queued for each connection.
+    for (size_t i = 0; i < 3; ++i) {
+        endElsewhere(tasks[i]);
+        EXPECT_EQ(batch.Wait(stop, 0), i == 2) << "after " << i + 1 << " ends";
+    }
+    std::vector<ITaskItem*> ended(tasks.begin(), tasks.begin() + 3);
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(batch.TakeChanged(), ended);
+    EXPECT_FALSE(batch.Wait(stop, 0));
+    // With no more in the batch than twice the connections, every end wakes it.
+    for (size_t i = 0; i < 3; ++i)
+        batch.Remove(0);
+    endElsewhere(tasks[3]);
+    EXPECT_TRUE(batch.Wait(stop, 0));
+    EXPECT_EQ(batch.TakeChanged(), std::vector<ITaskItem*>{tasks[3]});
+    // A parse that ended wakes it whatever the batch holds.
+    batch.Wake();
+    EXPECT_TRUE(batch.Wait(stop, 0));
+    EXPECT_TRUE(batch.TakeChanged().empty());
+    batch.RemoveAll();
+    for (CTransferTask* task : tasks)
+        task->Stop();
 }
 
 TEST_F(WalkWakeTest, FetchesInAWakeScopeWakeTheManagerOnceWhenItEnds) {
