@@ -186,10 +186,6 @@ private:
     void AddRedirectTarget(CLinkItem* node);
     // The folder nodes above a local or FTP start node; gives the top one.
     CLinkItem* AddUrlPath(CLinkItem* start);
-    // Queues `count` of the start node's new children from `first` on; gives where the next
-    // group begins (the end when the start node left the project meanwhile).
-    size_t EnqueueSome(CLinkItem* start, const CDataItemArray& children, size_t first,
-                       size_t count);
     CLinkItem* MakeFolderNode(CSiteItem* site, const std::string& address, const std::string& name,
                               int32_t type);
     // The addresses of a URL mask as children of the start node; false when the start address

@@ -22,10 +22,6 @@
 namespace tollaven {
 namespace {
 
-// The children of a new start node that are queued before the walk starts, and then at a time.
-constexpr size_t kFirstEnqueueGroup = 32;
-constexpr size_t kEnqueueGroup = 128;
-
 // The node and all its descendants, each with a reference; the node first.
 std::vector<CLinkItem*> CollectTree(CLinkItem* top) {
     class CCollector : public IDataItemVisitor {
@@ -165,9 +161,6 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
     } else if (!IsNewStartUrl(site->GetTextOption(kSiteUri))) {
         return 0;
     }
-    CDataItemArray extra;
-    CLinkItem* start = nullptr;
-    size_t queued = 0;
     {
         CScopedLock lock(m_queueLock);
         const int32_t kind = site->GetIntOption(kSiteDownloadKind);
@@ -178,7 +171,8 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
         } else if (uri.empty()) {
             return 0;
         }
-        start = CreateStartItems(site, extra);
+        CDataItemArray extra;
+        CLinkItem* start = CreateStartItems(site, extra);
         if (start == nullptr)
             return 0;
         const int32_t protocol = start->GetProtocol();
@@ -193,31 +187,15 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
             m_roots.push_back(start);
             Enqueue(start);
             m_lastStartId = start->GetId();
-            queued = EnqueueSome(start, extra, 0, kFirstEnqueueGroup);
+            for (CBaseDataItem* item : extra)
+                Enqueue(static_cast<CLinkItem*>(item));
         }
+        for (CBaseDataItem* item : extra)
+            item->Release();
+        start->Release();
     }
     Wake();
-    // A URL mask may give a hundred thousand children, each of which takes a few microseconds
-    // to enter the index: the walk fetches the first while the rest are queued, in groups, so
-    // that the walker thread never waits long for the queue lock.
-    while (queued < extra.size())
-        queued = EnqueueSome(start, extra, queued, kEnqueueGroup);
-    for (CBaseDataItem* item : extra)
-        item->Release();
-    start->Release();
     return 1;
-}
-
-size_t CWalkProject::EnqueueSome(CLinkItem* start, const CDataItemArray& children, size_t first,
-                                 size_t count) {
-    CScopedLock lock(m_queueLock);
-    // Children of a start node that left the project meanwhile (Clear, RemoveItem) stay out.
-    if (IsItemMissing(start->GetId()))
-        return children.size();
-    const size_t end = std::min(children.size(), first + count);
-    for (size_t i = first; i < end; ++i)
-        Enqueue(static_cast<CLinkItem*>(children[i]));
-    return end;
 }
 
 CLinkItem* CWalkProject::MakeFolderNode(CSiteItem* site, const std::string& address,

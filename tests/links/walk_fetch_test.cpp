@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <string>
-#include <thread>
 
 #include "core/text/date_text.h"
 #include "core/url/link_type.h"
-#include "links/link_stats.h"
 #include "links/walk_project.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
@@ -125,7 +121,7 @@ TEST_F(WalkFetchTest, WalkedTransferTeachesTheCache) {
 
 TEST_F(WalkFetchTest, UrlMaskStartsOneChildPerAddress) {
     CCountingHttpServer server;
-    for (int i = 1; i <= 300; ++i)
+    for (int i = 1; i <= 3; ++i)
         server.AddFile("/m" + std::to_string(i) + ".bin", "mask " + std::to_string(i));
     struct {
         const char* name;
@@ -141,9 +137,6 @@ TEST_F(WalkFetchTest, UrlMaskStartsOneChildPerAddress) {
         {"shallow site", server.Url("/m<1-3>.bin"), kDownloadKindSite, 1, 3,
          kLinkStatusMaxRecursion, false},
         {"deep site", server.Url("/m<1-3>.bin"), kDownloadKindSite, 2, 3, kLinkStatusParsed, false},
-        // More children than are queued before the walk starts: the rest are queued while the
-        // first are fetched.
-        {"many", server.Url("/m<1-300>.bin"), kDownloadKindFile, 1, 300, kLinkStatusParsed, false},
         // Too many addresses: none is made, and the start node says so.
         {"too many", server.Url("/x<1-100000>-<1-2>.bin"), kDownloadKindFile, 1, 0, 0, true},
     };
@@ -179,34 +172,6 @@ TEST_F(WalkFetchTest, UrlMaskStartsOneChildPerAddress) {
             }
         }
     }
-}
-
-// A mask's children enter the queue while the walk runs: a Clear meanwhile leaves none of them
-// behind, neither in the statistics nor waiting.
-TEST_F(WalkFetchTest, ClearWhileAMaskIsAddedLeavesNothingBehind) {
-    CCountingHttpServer server;
-    CSiteItem* site = MakeSite(server.Url("/none<00001-20000>.bin"), kDownloadKindFile);
-    site->SetInt(kSiteGenericUrl, 1);
-    site->SetInt(kSitePreserveHost, 0);
-    std::atomic<bool> added{false};
-    std::thread adding([&] {
-        EXPECT_EQ(m_project->AddSite(site, false), 1);
-        added.store(true);
-    });
-    // The start node is in the project from the first group on.
-    while (!added.load() && m_project->GetStartItemCount() == 0)
-        std::this_thread::yield();
-    m_project->Clear();
-    adding.join();
-    m_project->Stop();
-    EXPECT_EQ(m_project->GetWaitingCount(), 0u);
-    const CLinkCounts counts = m_project->GetLinkStats()->GetCounts();
-    // No node is counted: none of the start node's children was queued after the Clear.
-    EXPECT_EQ(std::accumulate(counts.byStatus.begin(), counts.byStatus.end(), 0), 0);
-    CDataItemArray items;
-    EXPECT_EQ(m_project->GetItems(&items, nullptr), 0);
-    for (CBaseDataItem* item : items)
-        item->Release();
 }
 
 } // namespace
