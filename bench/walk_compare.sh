@@ -16,7 +16,9 @@
 #
 #   bench/walk_compare.sh [build folder]      (default: build/bench-transfer)
 #
-# CLEAR_NODES sets the size of the project that is cleared (default 1000000).
+# CLEAR_NODES sets the size of the project that is cleared (default 1000000). OTHER_WALKER names
+# a second walk driver (an older build, say) that runs right after this one in every round, so
+# that both see the same load.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -56,6 +58,15 @@ chmod -R a+rX "$work/www"
 compare_start_nginx 4 "keepalive_requests 100000;"
 base="http://127.0.0.1:$nginx_port"
 
+# compare_walkers <label> <check> <walk driver options...>: the walk driver, and $OTHER_WALKER
+# (when set) right after it.
+compare_walkers() {
+    local label="$1" check="$2"
+    shift 2
+    compare_run "$label" "$check" "$walker" "$@"
+    [ -z "${OTHER_WALKER:-}" ] || compare_run "${label/walk/other walk}" "$check" "$OTHER_WALKER" "$@"
+}
+
 # check <count>: whether the output folder holds exactly what was served.
 check() {
     [ "$(ls "$work/out" | wc -l)" -eq "$1" ] &&
@@ -71,8 +82,8 @@ for count in 1000 10000; do
     # Both keep a log of every transfer, as the program does.
     compare_run "$count|transfer driver -8" "check $count" \
         "$driver" --connections 8 --out "$work/out" --list "$work/w$count.list"
-    compare_run "$count|walk driver -8" "check $count" \
-        "$walker" --connections 8 --out "$work/out" --mask "$base/w$count/t<00000-$last>.bin"
+    compare_walkers "$count|walk driver -8" "check $count" \
+        --connections 8 --out "$work/out" --mask "$base/w$count/t<00000-$last>.bin"
 done
 
 # check_site <pages>: whether the output folder holds exactly the site's pages with their bytes.
@@ -82,8 +93,8 @@ check_site() {
 
 for count in 1000 10000; do
     start="$base/s$count/p0.html"
-    compare_run "$count|walker site -8 -r5" "check_site $count" \
-        "$walker" --connections 8 --out "$work/out" --site "$start" --recursion 5
+    compare_walkers "$count|walker site -8 -r5" "check_site $count" \
+        --connections 8 --out "$work/out" --site "$start" --recursion 5
     compare_run "$count|wget2 -r -l5 8 threads" "check_site $count" \
         wget2 -q -r -l 5 --max-threads=8 --robots=off -nH -P "$work/out" "$start"
     compare_run "$count|wget -r -l5" "check_site $count" \
@@ -100,4 +111,8 @@ done
 echo
 rm -rf "$work/out" && mkdir -p "$work/out"
 echo "memory (walk of 10000 files): $("$walker" --connections 8 --out "$work/out" --mask "$base/w10000/t<00000-09999>.bin")"
+if [ -n "${OTHER_WALKER:-}" ]; then
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    echo "other walker's memory: $("$OTHER_WALKER" --connections 8 --out "$work/out" --mask "$base/w10000/t<00000-09999>.bin")"
+fi
 echo "clear: $("$walker" --clear "$clear_nodes")"

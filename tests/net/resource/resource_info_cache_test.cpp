@@ -127,18 +127,23 @@ TEST(ResourceInfoCache, InvalidateClearAndVisit) {
     EXPECT_EQ(LookedUpSize(cache, "http://h.example/a"), 7);
 }
 
-// The cached copy keeps the address without its password.
+// The cached copy keeps the address (user, port and all) without its password.
 TEST(ResourceInfoCache, KeepsNoPassword) {
     CResourceInfoCache cache;
-    cache.Store(Facts("http://bob:secret@h.example/a", 1, 1));
+    cache.Store(Facts("http://bob:secret@h.example:8080/a", 1, 1));
+    cache.Store(Facts("ftp://f.example/pub/x", 1, 2));
     struct CCollector : IResourceInfoVisitor {
         void VisitResourceInfo(const CRemoteResource& resource) override {
             passwords.push_back(resource.GetPassword());
+            urls.push_back(resource.GetUrl(true, true, false));
         }
         std::vector<std::string> passwords;
+        std::vector<std::string> urls;
     } visited;
     cache.ForEach(visited, kNow);
-    EXPECT_EQ(visited.passwords, std::vector<std::string>{""});
+    EXPECT_EQ(visited.passwords, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(visited.urls,
+              (std::vector<std::string>{"ftp://f.example/pub/x", "http://bob@h.example:8080/a"}));
 }
 
 // A second store of an address replaces every fact of the first, texts it lacks included, and a
