@@ -12,6 +12,7 @@
 // set the stop flag and close the socket, and the running receive or send then fails and the
 // operation returns 1. Nothing here encrypts: "https://" gets no session.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -80,6 +81,7 @@ private:
     bool ProbeConnection(bool check, ILog* log);
     bool ConnectToServer(const std::string& host, int port, ILog* log);
     bool IsThroughProxy() const;
+    void ReadTimeoutSetting();
     void ApplyTimeout();
     void BeginTraffic();
     void EndTraffic();
@@ -136,6 +138,13 @@ private:
     // session's thread touches them.
     bool m_connectionAnswered = false;
     bool m_answerBegun = false;
+    // Whether the kept connection was probed at m_probedAt (milliseconds since start) and has
+    // carried nothing since; a Close from any thread clears it. Only the session's thread
+    // touches m_probedAt.
+    std::atomic<bool> m_probedIdle{false};
+    // "Connections/Connection Timeout" in milliseconds as Connect last read it.
+    std::atomic<int32_t> m_timeoutMs;
+    int64_t m_probedAt = 0;
 };
 
 // Writes the bytes of `buffer` up to its first zero byte as one entry at the received level.
