@@ -31,8 +31,9 @@ class CHttpSession : public CProtocolSession {
 public:
     // The growth step of the receive buffer.
     static constexpr int32_t kReceiveGrowthStep = 256;
-    // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize.
-    static constexpr int32_t kHeadBlockSize = 1024;
+    // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize. A
+    // receive this large takes a small file's whole answer, head and body, at once.
+    static constexpr int32_t kHeadBlockSize = 4096;
     // A large block keeps a fast link at one receive and one write per MiB, the cost of a bare
     // copy loop; the block is only as large as a known body needs and lives for one body.
     static constexpr int32_t kBodyBlockSize = 1 << 20;
