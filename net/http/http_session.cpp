@@ -73,8 +73,8 @@ void CHttpSession::KeepConnection(bool keep) {
 }
 
 void CHttpSession::ReadTimeoutSetting() {
-    const int32_t seconds =
-        http_settings::ReadInt(kSettingConnectionTimeout, http_settings::kDefaultTimeoutSeconds);
+    const int32_t seconds = http_settings::ReadInt(m_settings.Get(), kSettingConnectionTimeout,
+                                                   http_settings::kDefaultTimeoutSeconds);
     m_timeoutMs.store(
         static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, 1000, INT32_MAX)));
 }

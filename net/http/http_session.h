@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/files/byte_buffer.h"
+#include "net/http/settings_copy.h"
 #include "net/session/protocol_session.h"
 #include "net/socket/connection.h"
 
@@ -143,6 +144,8 @@ private:
     // carried nothing since; a Close from any thread clears it. Only the session's thread
     // touches m_probedAt.
     std::atomic<bool> m_probedIdle{false};
+    // The settings that requests are built from; only the session's thread touches it.
+    CSettingsCopy m_settings;
     // "Connections/Connection Timeout" in milliseconds as Connect last read it.
     std::atomic<int32_t> m_timeoutMs;
     int64_t m_probedAt = 0;
