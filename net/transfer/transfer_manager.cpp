@@ -81,12 +81,24 @@ void CTransferManager::WakeIfRoom() {
 }
 
 bool CTransferManager::PassOnWorker() {
-    // Never waits: while another pass is under way the scheduler is woken as ever.
-    std::unique_lock lock(m_passLock, std::try_to_lock);
-    if (!lock.owns_lock() || IsStopRequested())
-        return false;
-    PassLocked();
+    // Never waits: while another pass is under way, the wish is left with it. The ends of
+    // runs on several workers at once then cost passes on the workers, not wakes of the
+    // scheduler.
+    m_passWanted.store(true);
+    while (m_passWanted.load()) {
+        std::unique_lock lock(m_passLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return true;
+        if (IsStopRequested())
+            return false;
+        PassWhileWanted();
+    }
     return true;
+}
+
+void CTransferManager::PassWhileWanted() {
+    while (m_passWanted.exchange(false))
+        PassLocked();
 }
 
 void CTransferManager::PassLocked() {
@@ -182,8 +194,13 @@ void CTransferManager::SchedulerLoop() {
             break;
         {
             std::lock_guard lock(m_passLock);
+            m_passWanted.store(false);
             PassLocked();
+            PassWhileWanted();
         }
+        // A wish left while this pass let go of the lock is not left waiting for a wake.
+        if (m_passWanted.load())
+            PassOnWorker();
         if (IsStopRequested())
             break;
         WaitForWake();
