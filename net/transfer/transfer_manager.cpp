@@ -14,8 +14,12 @@ namespace {
 constexpr int32_t kDefaultSessionIdleMs = 60000;
 constexpr int32_t kMaxConnectLimit = 200;
 
+int32_t ReadLimit(const CPropertyMap& settings, uint16_t id) {
+    return std::clamp(settings.GetIntValue(id), 1, kMaxConnectLimit);
+}
+
 int32_t ReadLimit(uint16_t id) {
-    return std::clamp(GetSettingsStore()->GetIntValue(id), 1, kMaxConnectLimit);
+    return ReadLimit(*GetSettingsStore(), id);
 }
 
 int32_t ReadSessionIdleSeconds() {
@@ -102,8 +106,11 @@ void CTransferManager::PassWhileWanted() {
 }
 
 void CTransferManager::PassLocked() {
-    const int32_t maxTotal = ReadLimit(kSettingMaxConnects);
-    const int32_t maxPerHost = ReadLimit(kSettingMaxConnectsPerSite);
+    // Every end of a run passes: the limits come from a copy of the settings, which asks the
+    // shared store only whether it changed.
+    const CPropertyMap& settings = m_passSettings.Get();
+    const int32_t maxTotal = ReadLimit(settings, kSettingMaxConnects);
+    const int32_t maxPerHost = ReadLimit(settings, kSettingMaxConnectsPerSite);
     m_queue->StartQueuedTasks(maxTotal, maxPerHost, m_pool.get(), this);
 }
 

@@ -23,6 +23,7 @@
 #include "core/tasks/task_item.h"
 #include "core/tasks/thread_pool.h"
 #include "core/tasks/worker_thread.h"
+#include "net/http/settings_copy.h"
 #include "net/transfer/transfer_queue.h"
 #include "platform/kernel/event.h"
 
@@ -135,6 +136,7 @@ private:
     // Set by a thread that wants a pass; taken by the holder of m_passLock, which passes again
     // and looks once more after it lets go, so that a wish never waits for the next wake.
     std::atomic<bool> m_passWanted{false};
+    CSettingsCopy m_passSettings; // guarded by m_passLock
     std::unique_ptr<CSchedulerThread> m_scheduler;
     // Guarded by the transfer observer lock.
     std::vector<ITransferObserver*> m_observers;
