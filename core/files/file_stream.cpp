@@ -34,10 +34,33 @@ bool CFileStream::Open(std::string_view path, int32_t mode, int64_t offset, unsi
     } else {
         m_file.NoteError(EINVAL);
     }
+    return FinishOpen(opened, mode);
+}
+
+bool CFileStream::OpenToAppend(std::string_view path, bool& created) {
+    created = false;
+    Close();
+    if (path.empty())
+        return false;
+    constexpr int32_t kNewFileFlags =
+        kOpenBinary | kOpenCreate | kOpenExclusive | kOpenAppend | kOpenReadWrite;
+    if (m_file.OpenWithShare(path, kNewFileFlags, kShareDenyWrite)) {
+        created = true;
+        m_openedLength = 0;
+        return FinishOpen(true, kFileStreamWrite);
+    }
+    // Whatever is there (a file, a folder, a link) is met the way Open meets it.
+    if (m_file.m_lastError != EEXIST)
+        return FinishOpen(false, kFileStreamWrite);
+    return Open(path, kFileStreamWrite, -1);
+}
+
+bool CFileStream::FinishOpen(bool opened, int32_t mode) {
     if (!opened) {
         const int error = m_file.m_lastError;
         m_file.Close();
         m_file.NoteError(error);
+        m_openedLength = -1;
         return false;
     }
     m_mode = mode;
@@ -83,6 +106,7 @@ bool CFileStream::OpenForWriting(std::string_view path, int64_t offset, unsigned
     // Appending starts at the end whatever the position says; seeking makes the position
     // report it.
     const int64_t position = offset == -1 ? m_file.SeekToEnd() : m_file.SeekTo(offset);
+    m_openedLength = position;
     return position >= 0 && (offset == -1 || position == offset);
 }
 
@@ -96,12 +120,14 @@ bool CFileStream::Close() {
     if (!m_file.Close())
         ok = false;
     m_mode = kFileStreamClosed;
+    m_openedLength = -1;
     return ok;
 }
 
 int32_t CFileStream::Write(const void* buffer, int32_t length) {
     if (m_mode != kFileStreamWrite)
         return m_file.NoteError(EBADF);
+    m_openedLength = -1;
     if (!m_buffered)
         return m_file.Write(buffer, length);
     if (length < 0)
@@ -213,6 +239,8 @@ void CFileStream::DiscardReadAhead() {
 }
 
 int64_t CFileStream::GetLength() {
+    if (m_mode == kFileStreamWrite && m_openedLength >= 0)
+        return m_openedLength;
     if (m_mode == kFileStreamWrite)
         Flush();
     else if (m_mode == kFileStreamRead)

@@ -37,6 +37,10 @@ public:
     // `offset` bytes and appends there. An empty path or any other mode fails.
     bool Open(std::string_view path, int32_t mode, int64_t offset,
               unsigned createMode = kDefaultCreateMode);
+    // Opens for writing at the end as Open(path, kFileStreamWrite, -1) does, and tells whether
+    // this open made the file. A missing file is made in one call that also says so, where
+    // asking first would cost a look-up of the path.
+    bool OpenToAppend(std::string_view path, bool& created);
     // Writes what is buffered (writing) or gives back the read-ahead (reading), frees the
     // buffer and closes the file. False when buffered bytes could not be written or the close
     // failed.
@@ -53,7 +57,8 @@ public:
     int32_t Flush();
     // Reading: moves the file position back over the unread bytes and forgets them.
     void DiscardReadAhead();
-    // The file's length after a Flush or DiscardReadAhead; -1 when closed.
+    // The file's length after a Flush or DiscardReadAhead; -1 when closed. Before the first
+    // write after an open for writing it is the length the open found.
     int64_t GetLength();
 
     // With false every Read and Write goes straight to the file. Whatever is buffered is
@@ -69,6 +74,7 @@ public:
 private:
     bool OpenForReading(int64_t offset);
     bool OpenForWriting(std::string_view path, int64_t offset, unsigned createMode);
+    bool FinishOpen(bool opened, int32_t mode);
     // Makes room for `count` more bytes behind the end; false (ENOMEM noted) when the buffer
     // would pass what a signed 32-bit index can hold.
     bool Reserve(int32_t count);
@@ -90,6 +96,8 @@ private:
     int32_t m_start = 0;
     int32_t m_end = 0;
     int32_t m_growthStep = kGrowthStep;
+    // The length an open for writing found, until the first write; -1 when not known.
+    int64_t m_openedLength = -1;
 };
 
 } // namespace tollaven

@@ -147,6 +147,10 @@ CDateTime GetPathModifiedTime(std::string_view path) {
     return find.GetModifiedTime();
 }
 
+CDateTime LocalTimeOfFileTime(const struct timespec& time) {
+    return fs_detail::LocalTimeOf(time);
+}
+
 int64_t GetPathSize(std::string_view path) {
     CFindFile find;
     find.Find(path);

@@ -80,6 +80,8 @@ private:
 };
 
 CDateTime GetPathModifiedTime(std::string_view path);
+// A file time as the local date-and-time (whole seconds) that a search reports for it.
+CDateTime LocalTimeOfFileTime(const struct timespec& time);
 // -1 when the path is not found.
 int64_t GetPathSize(std::string_view path);
 // False (with -1, a date that is not valid and kInvalidFileAttributes) when not found.

@@ -80,6 +80,8 @@ bool CLocalFile::OpenWithShare(std::string_view path, int32_t flags, int32_t sha
         NoteError();
         return false;
     }
+    constexpr int32_t kCreateNew = kOpenCreate | kOpenExclusive;
+    m_created = (flags & kCreateNew) == kCreateNew;
     return true;
 }
 
@@ -88,11 +90,13 @@ bool CLocalFile::Close() {
         m_closeTime.reset();
         return true;
     }
+    m_closedFacts = {};
     if (!m_path.empty() && (m_openFlags & kOpenReadWrite))
         FinishReadWriteFile();
     m_closeTime.reset();
     const int result = ::close(m_handle);
     m_handle = -1;
+    m_created = false;
     if (result != 0 && errno != EINTR) {
         NoteError();
         return false;
@@ -101,15 +105,31 @@ bool CLocalFile::Close() {
 }
 
 // Done on the descriptor, before it closes, so that a file renamed or replaced meanwhile is
-// never the one changed.
+// never the one changed. A file that this open created is a plain file, so its time is set before
+// the look at it: the look then also gives the time the file keeps, which a file system with
+// coarse times may have rounded. Any other file is looked at first, so that a device or a pipe
+// keeps its times.
 void CLocalFile::FinishReadWriteFile() {
+    const bool timeFirst = m_created && m_closeTime;
+    if (timeFirst)
+        ApplyCloseTime();
     struct stat info {};
-    if (::fstat(m_handle, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(m_handle, &info) != 0)
+        return;
+    m_closedFacts.length = static_cast<int64_t>(info.st_size);
+    if (!S_ISREG(info.st_mode))
         return;
     if ((info.st_mode & S_IWUSR) == 0)
         ::fchmod(m_handle, (info.st_mode & 07777) | S_IWUSR);
-    if (!m_closeTime)
+    if (m_closeTime && !timeFirst) {
+        ApplyCloseTime();
         return;
+    }
+    m_closedFacts.timeKnown = true;
+    m_closedFacts.modified = info.st_mtim;
+}
+
+void CLocalFile::ApplyCloseTime() {
     int64_t seconds = 0;
     if (!m_closeTime->LocalToUtc().ToUnixSeconds(seconds))
         return;

@@ -8,6 +8,7 @@
 // once, and advisory locks would not stop anybody else.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,16 @@ constexpr int32_t kShareDenyNone = 0x40;
 // Permission of newly created files; the umask applies. Files that hold secrets pass 0600.
 constexpr unsigned kDefaultCreateMode = 0666;
 
+// What closing a file opened for reading and writing learnt from the one look at its descriptor
+// that the close takes anyway: its length (-1 when that look failed) and, when nothing changed
+// the file after the look, its modified time. A caller that needs these facts after the close
+// takes them here instead of looking up the path again.
+struct SClosedFileFacts {
+    int64_t length = -1;
+    bool timeKnown = false;
+    struct timespec modified {};
+};
+
 class CLocalFile {
 public:
     CLocalFile() = default;
@@ -56,6 +67,9 @@ public:
     // when the system reports a failure (a late write error on some file systems).
     bool Close();
     bool IsOpen() const { return m_handle >= 0; }
+    // The facts the last Close learnt (see SClosedFileFacts); nothing known until a file opened
+    // for reading and writing has closed.
+    const SClosedFileFacts& GetClosedFacts() const { return m_closedFacts; }
 
     // The bytes read (0 at the end) or written; -1 when closed or on failure. Write retries
     // until everything is written: a smaller count than asked means the rest failed (a full
@@ -101,12 +115,16 @@ private:
     int NoteError();
     int NoteError(int error);
     void FinishReadWriteFile();
+    void ApplyCloseTime();
 
     std::string m_path;
     int32_t m_openFlags = 0;
     int32_t m_shareMode = 0;
     int m_handle = -1;
     std::optional<CDateTime> m_closeTime;
+    SClosedFileFacts m_closedFacts;
+    // Whether the open made the file (create and exclusive): then it is a plain file for sure.
+    bool m_created = false;
     int m_lastError = 0;
 };
 

@@ -20,6 +20,7 @@
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "platform/kernel/ascii.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/date_time.h"
 
 namespace tollaven {
@@ -31,6 +32,8 @@ constexpr int32_t kTrashBytes = 10240;
 // Interim answers (100 Continue, 102 Processing ...) skipped before the final one; a server
 // that sends them without end is not answering.
 constexpr int kMaxInterimAnswers = 16;
+// How long a probe of the kept connection answers for a Connect that follows it.
+constexpr int64_t kProbeReuseMs = 250;
 // How long a 206 head without its range waits for the range line behind its blank line.
 constexpr int32_t kLateRangeWaitMs = 1000;
 
@@ -45,12 +48,14 @@ void LogReceivedBytes(const CByteBuffer& buffer, ILog* log) {
 }
 
 CHttpSession::CHttpSession(int32_t scheme)
-    : CProtocolSession(scheme), m_received(nullptr, kReceiveGrowthStep) {}
+    : CProtocolSession(scheme), m_received(nullptr, kReceiveGrowthStep),
+      m_timeoutMs(http_settings::kDefaultTimeoutSeconds * 1000) {}
 
 CHttpSession::~CHttpSession() = default;
 
 void CHttpSession::Close() {
     SetStopped(true);
+    m_probedIdle.store(false);
     m_connection.Close();
     CProtocolSession::Close();
 }
@@ -67,14 +72,19 @@ void CHttpSession::KeepConnection(bool keep) {
         m_connection.Close();
 }
 
-void CHttpSession::ApplyTimeout() {
-    const int32_t seconds =
-        http_settings::ReadInt(kSettingConnectionTimeout, http_settings::kDefaultTimeoutSeconds);
-    m_connection.SetTimeout(
+void CHttpSession::ReadTimeoutSetting() {
+    const int32_t seconds = http_settings::ReadInt(m_settings.Get(), kSettingConnectionTimeout,
+                                                   http_settings::kDefaultTimeoutSeconds);
+    m_timeoutMs.store(
         static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, 1000, INT32_MAX)));
 }
 
+void CHttpSession::ApplyTimeout() {
+    m_connection.SetTimeout(m_timeoutMs.load());
+}
+
 void CHttpSession::BeginTraffic() {
+    m_probedIdle.store(false);
     m_connection.SetTrafficObserver(GetTrafficObserver());
 }
 
@@ -142,8 +152,19 @@ bool CHttpSession::ConnectToServer(const std::string& host, int port, ILog* log)
 int32_t CHttpSession::Connect(CRemoteResource& request, ILog* log) {
     if (IsStopped())
         return kResultStopped;
-    if (ProbeConnection(true, log))
+    // Every exchange connects first: the time-out is read there once, not at every receive.
+    ReadTimeoutSetting();
+    // A task connects before it opens its file and the request connects again: a probe taken a
+    // moment ago, with nothing sent or received since, answers the second time. A close that
+    // comes after it is the race that every probe has, which the stale-connection retry meets.
+    const int64_t now = GetMillisecondsSinceStart();
+    if (m_probedIdle.exchange(false) && IsConnected() && now - m_probedAt < kProbeReuseMs)
         return kResultOk;
+    if (ProbeConnection(true, log)) {
+        m_probedAt = now;
+        m_probedIdle.store(true);
+        return kResultOk;
+    }
     m_received.SetLength(0);
     m_received.SetReadPosition(0);
     BeginTraffic();

@@ -12,10 +12,12 @@
 // set the stop flag and close the socket, and the running receive or send then fails and the
 // operation returns 1. Nothing here encrypts: "https://" gets no session.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "core/files/byte_buffer.h"
+#include "net/http/settings_copy.h"
 #include "net/session/protocol_session.h"
 #include "net/socket/connection.h"
 
@@ -30,8 +32,9 @@ class CHttpSession : public CProtocolSession {
 public:
     // The growth step of the receive buffer.
     static constexpr int32_t kReceiveGrowthStep = 256;
-    // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize.
-    static constexpr int32_t kHeadBlockSize = 1024;
+    // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize. A
+    // receive this large takes a small file's whole answer, head and body, at once.
+    static constexpr int32_t kHeadBlockSize = 4096;
     // A large block keeps a fast link at one receive and one write per MiB, the cost of a bare
     // copy loop; the block is only as large as a known body needs and lives for one body.
     static constexpr int32_t kBodyBlockSize = 1 << 20;
@@ -80,6 +83,7 @@ private:
     bool ProbeConnection(bool check, ILog* log);
     bool ConnectToServer(const std::string& host, int port, ILog* log);
     bool IsThroughProxy() const;
+    void ReadTimeoutSetting();
     void ApplyTimeout();
     void BeginTraffic();
     void EndTraffic();
@@ -136,6 +140,15 @@ private:
     // session's thread touches them.
     bool m_connectionAnswered = false;
     bool m_answerBegun = false;
+    // Whether the kept connection was probed at m_probedAt (milliseconds since start) and has
+    // carried nothing since; a Close from any thread clears it. Only the session's thread
+    // touches m_probedAt.
+    std::atomic<bool> m_probedIdle{false};
+    // The settings that requests are built from; only the session's thread touches it.
+    CSettingsCopy m_settings;
+    // "Connections/Connection Timeout" in milliseconds as Connect last read it.
+    std::atomic<int32_t> m_timeoutMs;
+    int64_t m_probedAt = 0;
 };
 
 // Writes the bytes of `buffer` up to its first zero byte as one entry at the received level.

@@ -135,8 +135,9 @@ int32_t CHttpSession::SendPostRequest(CRemoteResource& request, CByteBuffer& hea
     }
     const std::string authorization = auth != nullptr ? auth->GetAuthorization() : std::string();
     std::string text;
-    int32_t result = BuildHttpRequest(request, GetSettingsStore(), "POST", IsThroughProxy(), 0,
-                                      length, authorization, text);
+    const CPropertyMap* settings = &m_settings.Get();
+    int32_t result = BuildHttpRequest(request, settings, "POST", IsThroughProxy(), 0, length,
+                                      authorization, text);
     if (result != kResultOk) {
         if (log != nullptr)
             log->WriteMessage(kLogError, 8, "request head");
@@ -144,8 +145,7 @@ int32_t CHttpSession::SendPostRequest(CRemoteResource& request, CByteBuffer& hea
     }
     std::string logText;
     if (auth != nullptr && auth->GetMethod() == kAuthBasic)
-        BuildHttpRequest(request, GetSettingsStore(), "POST", IsThroughProxy(), 0, length, "*****",
-                         logText);
+        BuildHttpRequest(request, settings, "POST", IsThroughProxy(), 0, length, "*****", logText);
     result = SendRequest(text, logText, log);
     if (result == kResultOk)
         result = ReadEarlyAnswer(request, head, status, log);

@@ -74,8 +74,9 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
         return SendPostRequest(request, head, log, body, auth, status);
     const std::string authorization = auth != nullptr ? auth->GetAuthorization() : std::string();
     std::string text;
-    int32_t result = BuildHttpRequest(request, GetSettingsStore(), method, IsThroughProxy(), offset,
-                                      rangeEnd, authorization, text);
+    const CPropertyMap* settings = &m_settings.Get();
+    int32_t result = BuildHttpRequest(request, settings, method, IsThroughProxy(), offset, rangeEnd,
+                                      authorization, text);
     if (result != kResultOk) {
         // An ftp:// address through an HTTP proxy has no request form here, and a path with a
         // line break would split the request: neither is sent.
@@ -89,8 +90,8 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
     }
     std::string logText;
     if (log != nullptr && auth != nullptr && auth->GetMethod() == kAuthBasic)
-        BuildHttpRequest(request, GetSettingsStore(), method, IsThroughProxy(), offset, rangeEnd,
-                         "*****", logText);
+        BuildHttpRequest(request, settings, method, IsThroughProxy(), offset, rangeEnd, "*****",
+                         logText);
     return SendRequest(text, logText, log);
 }
 
@@ -113,7 +114,7 @@ int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& m
     if (IsStopped())
         return kResultStopped;
     const int64_t rangeEnd = length == -1 ? -1 : offset + length - 1;
-    const bool logDetails = http_settings::ReadInt(kSettingLogDetails, 0) != 0;
+    const bool logDetails = http_settings::ReadInt(m_settings.Get(), kSettingLogDetails, 0) != 0;
     std::unique_ptr<IHttpAuthState> auth = BeginAuthentication(*this, request);
     int redirects = 0;
     for (;;) {

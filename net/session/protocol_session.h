@@ -21,6 +21,7 @@ namespace tollaven {
 
 class CLog;
 class CRemoteResource;
+struct SClosedFileFacts;
 class IByteStream;
 class IClockSource;
 class ILog;
@@ -69,6 +70,11 @@ public:
     // for a folder, else the kind of the file's name) from the local file; 106 when there is
     // none.
     virtual int32_t GetFileInfo(CRemoteResource& request, ILog* log);
+    // Fills what GetFileInfo fills, from the facts that the last DownloadToFile learnt when it
+    // closed the file of this request's local path, without looking at the file again: true
+    // then. False (nothing set) when that download learnt none (it failed, or decoded the body
+    // into another file) or wrote another path, or the facts were taken already.
+    bool TakeWrittenFileInfo(CRemoteResource& request, ILog* log);
     // The remote facts of the request without its body.
     virtual int32_t QueryRemoteInfo(CRemoteResource& request, ILog* log) = 0;
     // Whether the kept connection can still carry a request (a peek that waits for nothing).
@@ -142,7 +148,19 @@ protected:
     mutable CCriticalSection m_lock;
 
 private:
+    // The facts of the file that DownloadToFile last closed; only the session's thread
+    // touches them.
+    struct SWrittenFile {
+        bool known = false;
+        std::string path;
+        int64_t size = 0;
+        std::string time;
+    };
+
     int64_t Now() const;
+    void SetLocalFileFacts(CRemoteResource& request, const std::string& path, int64_t size,
+                           bool isFolder, const std::string& time, ILog* log);
+    void RememberWrittenFile(const std::string& path, const SClosedFileFacts& closed);
 
     std::atomic<int32_t> m_refCount{1};
     std::atomic<ITrafficObserver*> m_observer{nullptr};
@@ -160,6 +178,9 @@ private:
     std::string m_userName;  // guarded by m_lock
     std::string m_password;  // guarded by m_lock
     std::string m_proxyUrl;  // guarded by m_lock
+    // The folder that CreateLocalDir last found or made; only the session's thread touches it.
+    std::string m_knownFolder;
+    SWrittenFile m_writtenFile;
 };
 
 } // namespace tollaven

@@ -65,12 +65,13 @@ bool DecodeBody(IByteStream& source, const std::string& target, EBodyCoding codi
 // The common case first: the folder of the file is there (the task has just made it), so the
 // file is opened without looking at the folder again. False, with nothing changed on disk, when
 // that does not work out; the caller then makes the folder as it would have, and opens again.
-bool OpenInExistingFolder(const std::string& path, CFileStream& file) {
+bool OpenInExistingFolder(const std::string& path, CFileStream& file, bool& created) {
+    created = false;
     // A path without a folder, or one written with '\\', goes the long way, which judges it.
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || path.find('\\') != std::string::npos)
         return false;
-    return file.Open(path, kFileStreamWrite, -1);
+    return file.OpenToAppend(path, created);
 }
 
 bool MoveFile(const std::string& from, const std::string& to) {
@@ -91,33 +92,43 @@ int32_t CProtocolSession::CreateLocalDir(const std::string& path, ILog* log) {
             log->WriteFormat(kLogError, "Invalid name %s.", path);
         return kResultInvalidParameter;
     }
-    std::string folder = copy.substr(0, last);
-    if (folder.empty() || FolderExists(folder))
+    copy.resize(last);
+    // The tasks of one server mostly write into one folder: the folder found or made for the
+    // task before needs no second look. DownloadToFile forgets it when a file does not open.
+    if (copy.empty() || copy == m_knownFolder)
         return kResultOk;
+    if (FolderExists(copy)) {
+        m_knownFolder = std::move(copy);
+        return kResultOk;
+    }
     if (log != nullptr)
-        log->WriteFormat(kLogStatus, "Creating new local dir %s.", folder);
-    if (!CreateFolderPath(folder)) {
+        log->WriteFormat(kLogStatus, "Creating new local dir %s.", copy);
+    if (!CreateFolderPath(copy)) {
         if (log != nullptr)
-            log->WriteFormat(kLogError, "Cant create local dir %s.", folder);
+            log->WriteFormat(kLogError, "Cant create local dir %s.", copy);
         return kResultAccessDenied;
     }
+    m_knownFolder = std::move(copy);
     return kResultOk;
 }
 
 int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
                                          ITransferProgress* progress) {
+    m_writtenFile.known = false;
     if (IsStopped())
         return kResultStopped;
     const std::string path = request.GetLocalPath();
     // Writing at the end keeps what an earlier attempt downloaded: the transfer resumes there.
     // A folder at the path does not open, so it is never touched.
     CFileStream file;
-    const bool existed = PathExists(path, false);
-    if (!OpenInExistingFolder(path, file)) {
+    bool created = false;
+    if (!OpenInExistingFolder(path, file, created)) {
+        // The folder may have gone since it was last seen: look at it again.
+        m_knownFolder.clear();
         int32_t result = CreateLocalDir(path, log);
         if (result != kResultOk)
             return result;
-        if (!file.Open(path, kFileStreamWrite, -1)) {
+        if (!file.OpenToAppend(path, created)) {
             if (log != nullptr)
                 log->WriteMessage(kLogError, 30, path);
             return file.GetLastError();
@@ -137,12 +148,13 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
     CDateTime stamp;
     if (!modified.empty() && ParseDateText(modified, stamp))
         file.GetFile().SetCloseTime(stamp);
-    int64_t size = file.GetLength();
     // Bytes that never reached the disk (a full disk at the last flush) are no success.
     if (!file.Close() && result == kResultOk)
         result = file.GetLastError();
+    const SClosedFileFacts& closed = file.GetFile().GetClosedFacts();
+    int64_t size = closed.length;
     if (result != kResultOk) {
-        if (!existed && GetPathSize(path) == 0)
+        if (created && GetPathSize(path) == 0)
             ForceDeleteFile(path);
         return result;
     }
@@ -153,6 +165,8 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
         request.GetText(kPropContentType, contentType);
         if (EqualsNoCase(contentType, "application/x-tar"))
             size = GetPathSize(path);
+        else
+            RememberWrittenFile(path, closed);
     } else {
         const std::string temporary = path + "~.xed";
         if (log != nullptr)
@@ -200,17 +214,40 @@ int32_t CProtocolSession::GetFileInfo(CRemoteResource& request, ILog* log) {
             log->WriteMessage(kLogError, 11, path);
         return kResultNotFound;
     }
-    const int64_t size = find.GetLength();
-    const std::string time = find.GetModifiedTime().Format(kTimeFormat);
+    SetLocalFileFacts(request, path, find.GetLength(), find.IsDirectory(),
+                      find.GetModifiedTime().Format(kTimeFormat), log);
+    return kResultOk;
+}
+
+void CProtocolSession::SetLocalFileFacts(CRemoteResource& request, const std::string& path,
+                                         int64_t size, bool isFolder, const std::string& time,
+                                         ILog* log) {
     request.SetText(kPropBodyContentType, "");
     request.SetInt64(kPropLocalSize, size);
-    request.SetInt(kPropLocalKind, find.IsDirectory()
-                                       ? kLinkTypeLocalFolder
-                                       : static_cast<int32_t>(GetFileKind("", path)));
+    request.SetInt(kPropLocalKind,
+                   isFolder ? kLinkTypeLocalFolder : static_cast<int32_t>(GetFileKind("", path)));
     request.SetText(kPropLocalTime, time);
     if (log != nullptr)
         log->WriteMessage(kLogStatus, 45, path, size, time);
-    return kResultOk;
+}
+
+void CProtocolSession::RememberWrittenFile(const std::string& path,
+                                           const SClosedFileFacts& closed) {
+    m_writtenFile.known = closed.length >= 0 && closed.timeKnown;
+    if (!m_writtenFile.known)
+        return;
+    m_writtenFile.path = path;
+    m_writtenFile.size = closed.length;
+    m_writtenFile.time = LocalTimeOfFileTime(closed.modified).Format(kTimeFormat);
+}
+
+bool CProtocolSession::TakeWrittenFileInfo(CRemoteResource& request, ILog* log) {
+    if (!m_writtenFile.known || m_writtenFile.path != request.GetLocalPath())
+        return false;
+    m_writtenFile.known = false;
+    SetLocalFileFacts(request, m_writtenFile.path, m_writtenFile.size, false, m_writtenFile.time,
+                      log);
+    return true;
 }
 
 } // namespace tollaven

@@ -103,10 +103,10 @@ void CConnection::NoteTimedFailure(int error) {
 }
 
 template <typename SocketCall>
-int32_t CConnection::RunTimed(SocketCall&& call) {
+int32_t CConnection::RunTimed(int64_t start, SocketCall&& call) {
     if (!m_handle->IsValid())
         return -1;
-    int64_t deadline = GetMillisecondsSinceStart() + std::max(m_timeout, 0);
+    int64_t deadline = start / 1000 + std::max(m_timeout, 0);
     CSocketDeadlineTable* deadlines = GetSocketDeadlineTable();
     deadlines->Set(m_handle, deadline);
     m_lastError = 0;
@@ -120,9 +120,8 @@ int32_t CConnection::RunTimed(SocketCall&& call) {
     return count;
 }
 
-int32_t CConnection::ReceiveWithFlags(void* buffer, int32_t length, int flags) {
-    int64_t start = GetMicrosecondsSinceStart();
-    int32_t count = RunTimed([&](CSocket& socket, int64_t deadline, int& error) {
+int32_t CConnection::ReceiveFrom(int64_t start, void* buffer, int32_t length, int flags) {
+    int32_t count = RunTimed(start, [&](CSocket& socket, int64_t deadline, int& error) {
         return socket.Receive(buffer, length, flags, deadline, error);
     });
     if (count > 0 && m_observer != nullptr)
@@ -130,17 +129,20 @@ int32_t CConnection::ReceiveWithFlags(void* buffer, int32_t length, int flags) {
     return count;
 }
 
+int32_t CConnection::ReceiveWithFlags(void* buffer, int32_t length, int flags) {
+    return ReceiveFrom(GetMicrosecondsSinceStart(), buffer, length, flags);
+}
+
 int32_t CConnection::Receive(void* buffer, int32_t length) {
-    int64_t start = GetMicrosecondsSinceStart();
-    int32_t count = ReceiveWithFlags(buffer, length, 0);
+    const int64_t start = GetMicrosecondsSinceStart();
+    int32_t count = ReceiveFrom(start, buffer, length, 0);
     if (count > 0 && m_observer != nullptr)
         m_observer->OnReceived(count, start);
     return count;
 }
 
-int32_t CConnection::SendWithFlags(const void* buffer, int32_t length, int flags) {
-    int64_t start = GetMicrosecondsSinceStart();
-    int32_t count = RunTimed([&](CSocket& socket, int64_t deadline, int& error) {
+int32_t CConnection::SendFrom(int64_t start, const void* buffer, int32_t length, int flags) {
+    int32_t count = RunTimed(start, [&](CSocket& socket, int64_t deadline, int& error) {
         return socket.Send(buffer, length, flags, deadline, error);
     });
     if (count > 0 && m_observer != nullptr)
@@ -148,9 +150,13 @@ int32_t CConnection::SendWithFlags(const void* buffer, int32_t length, int flags
     return count;
 }
 
+int32_t CConnection::SendWithFlags(const void* buffer, int32_t length, int flags) {
+    return SendFrom(GetMicrosecondsSinceStart(), buffer, length, flags);
+}
+
 int32_t CConnection::Send(const void* buffer, int32_t length) {
-    int64_t start = GetMicrosecondsSinceStart();
-    int32_t count = SendWithFlags(buffer, length, 0);
+    const int64_t start = GetMicrosecondsSinceStart();
+    int32_t count = SendFrom(start, buffer, length, 0);
     if (count > 0 && m_observer != nullptr)
         m_observer->OnSent(count, start);
     return count;

@@ -118,10 +118,15 @@ private:
                            const std::string& host, int port, ILog* log);
     // Sets the last error after a failed timed call and closes a socket whose time ran out.
     void NoteTimedFailure(int error);
-    // Runs one socket call under the connection's time-out, registered in the deadline table;
-    // the bytes it moved, or -1 with the error noted.
+    // Runs one socket call under the connection's time-out, counted from `start` (microseconds
+    // since the process started), registered in the deadline table; the bytes it moved, or -1
+    // with the error noted.
     template <typename SocketCall>
-    int32_t RunTimed(SocketCall&& call);
+    int32_t RunTimed(int64_t start, SocketCall&& call);
+    // The timed calls from a start time that the caller read: one clock read serves the
+    // deadline and the traffic observer's samples.
+    int32_t ReceiveFrom(int64_t start, void* buffer, int32_t length, int flags);
+    int32_t SendFrom(int64_t start, const void* buffer, int32_t length, int flags);
 
     CSocketHandle* const m_handle;
     int32_t m_lastError = 0;

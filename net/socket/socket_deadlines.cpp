@@ -11,30 +11,60 @@ constinit CLazySingleton<CSocketDeadlineTable> g_socketDeadlines;
 
 } // namespace
 
+CSocketDeadlineTable::SShard& CSocketDeadlineTable::ShardOf(std::array<SShard, kShardCount>& shards,
+                                                            const CSocketHandle* handle) {
+    // Handles are heap objects: the low bits say little, so the address is mixed first.
+    const auto address = reinterpret_cast<uintptr_t>(handle);
+    const uint64_t mixed = (static_cast<uint64_t>(address) >> 4) * 0x9E3779B97F4A7C15ULL;
+    return shards[static_cast<size_t>(mixed >> 58) % kShardCount];
+}
+
 bool CSocketDeadlineTable::Set(CSocketHandle* handle, int64_t deadline) {
-    CScopedLock lock(m_lock);
-    if (handle == nullptr || !handle->IsValid())
+    if (handle == nullptr)
         return false;
-    m_deadlines[handle] = deadline;
+    SShard& shard = ShardOf(m_shards, handle);
+    CScopedLock lock(shard.lock);
+    if (!handle->IsValid())
+        return false;
+    for (auto& entry : shard.deadlines) {
+        if (entry.first == handle) {
+            entry.second = deadline;
+            return true;
+        }
+    }
+    shard.deadlines.emplace_back(handle, deadline);
     return true;
 }
 
 bool CSocketDeadlineTable::Clear(CSocketHandle* handle) {
-    CScopedLock lock(m_lock);
-    return m_deadlines.erase(handle) > 0;
+    SShard& shard = ShardOf(m_shards, handle);
+    CScopedLock lock(shard.lock);
+    auto& deadlines = shard.deadlines;
+    for (size_t i = 0; i < deadlines.size(); ++i) {
+        if (deadlines[i].first == handle) {
+            deadlines[i] = deadlines.back();
+            deadlines.pop_back();
+            return true;
+        }
+    }
+    return false;
 }
 
 int CSocketDeadlineTable::Sweep(int64_t now) {
-    CScopedLock lock(m_lock);
     int closed = 0;
-    for (auto entry = m_deadlines.begin(); entry != m_deadlines.end();) {
-        if (entry->second > now) {
-            ++entry;
-            continue;
+    for (SShard& shard : m_shards) {
+        CScopedLock lock(shard.lock);
+        auto& deadlines = shard.deadlines;
+        for (size_t i = 0; i < deadlines.size();) {
+            if (deadlines[i].second > now) {
+                ++i;
+                continue;
+            }
+            deadlines[i].first->Close(false);
+            deadlines[i] = deadlines.back();
+            deadlines.pop_back();
+            ++closed;
         }
-        entry->first->Close(false);
-        entry = m_deadlines.erase(entry);
-        ++closed;
     }
     return closed;
 }

@@ -7,8 +7,10 @@
 // never depends on the sweep running, even when the program is busy; the sweep is the second
 // line that also catches a wait nobody bounded.
 
+#include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/critical_section.h"
 
@@ -30,10 +32,22 @@ public:
     int Sweep();
 
 private:
-    // Lock order: this lock, then a socket's own lock (the sweep closes sockets under it).
-    // Nothing that holds a socket's lock takes this one.
-    CCriticalSection m_lock;
-    std::unordered_map<CSocketHandle*, int64_t> m_deadlines; // guarded by m_lock
+    // Every timed send and receive lists and unlists its handle, on all workers at once: one
+    // lock for the whole table had them wait for one another. A handle always falls into the
+    // same shard, and each shard has a lock of its own.
+    static constexpr size_t kShardCount = 64;
+    struct alignas(64) SShard {
+        // Lock order: this lock, then a socket's own lock (the sweep closes sockets under it).
+        // Nothing that holds a socket's lock takes this one.
+        CCriticalSection lock;
+        // A few entries at most: looked through in order, and kept in place between uses so
+        // that listing a handle allocates nothing.
+        std::vector<std::pair<CSocketHandle*, int64_t>> deadlines; // guarded by lock
+    };
+
+    static SShard& ShardOf(std::array<SShard, kShardCount>& shards, const CSocketHandle* handle);
+
+    std::array<SShard, kShardCount> m_shards;
 };
 
 // The process-wide table, made on first use.

@@ -14,8 +14,12 @@ namespace {
 constexpr int32_t kDefaultSessionIdleMs = 60000;
 constexpr int32_t kMaxConnectLimit = 200;
 
+int32_t ReadLimit(const CPropertyMap& settings, uint16_t id) {
+    return std::clamp(settings.GetIntValue(id), 1, kMaxConnectLimit);
+}
+
 int32_t ReadLimit(uint16_t id) {
-    return std::clamp(GetSettingsStore()->GetIntValue(id), 1, kMaxConnectLimit);
+    return ReadLimit(*GetSettingsStore(), id);
 }
 
 int32_t ReadSessionIdleSeconds() {
@@ -81,17 +85,32 @@ void CTransferManager::WakeIfRoom() {
 }
 
 bool CTransferManager::PassOnWorker() {
-    // Never waits: while another pass is under way the scheduler is woken as ever.
-    std::unique_lock lock(m_passLock, std::try_to_lock);
-    if (!lock.owns_lock() || IsStopRequested())
-        return false;
-    PassLocked();
+    // Never waits: while another pass is under way, the wish is left with it. The ends of
+    // runs on several workers at once then cost passes on the workers, not wakes of the
+    // scheduler.
+    m_passWanted.store(true);
+    while (m_passWanted.load()) {
+        std::unique_lock lock(m_passLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return true;
+        if (IsStopRequested())
+            return false;
+        PassWhileWanted();
+    }
     return true;
 }
 
+void CTransferManager::PassWhileWanted() {
+    while (m_passWanted.exchange(false))
+        PassLocked();
+}
+
 void CTransferManager::PassLocked() {
-    const int32_t maxTotal = ReadLimit(kSettingMaxConnects);
-    const int32_t maxPerHost = ReadLimit(kSettingMaxConnectsPerSite);
+    // Every end of a run passes: the limits come from a copy of the settings, which asks the
+    // shared store only whether it changed.
+    const CPropertyMap& settings = m_passSettings.Get();
+    const int32_t maxTotal = ReadLimit(settings, kSettingMaxConnects);
+    const int32_t maxPerHost = ReadLimit(settings, kSettingMaxConnectsPerSite);
     m_queue->StartQueuedTasks(maxTotal, maxPerHost, m_pool.get(), this);
 }
 
@@ -182,8 +201,13 @@ void CTransferManager::SchedulerLoop() {
             break;
         {
             std::lock_guard lock(m_passLock);
+            m_passWanted.store(false);
             PassLocked();
+            PassWhileWanted();
         }
+        // A wish left while this pass let go of the lock is not left waiting for a wake.
+        if (m_passWanted.load())
+            PassOnWorker();
         if (IsStopRequested())
             break;
         WaitForWake();

@@ -23,6 +23,7 @@
 #include "core/tasks/task_item.h"
 #include "core/tasks/thread_pool.h"
 #include "core/tasks/worker_thread.h"
+#include "net/http/settings_copy.h"
 #include "net/transfer/transfer_queue.h"
 #include "platform/kernel/event.h"
 
@@ -111,8 +112,11 @@ private:
     void SchedulerLoop();
     // One start of the queued tasks within the limits; with m_passLock held.
     void PassLocked();
-    // The pass on a pool worker that ends its run; false when it could not be made there.
+    // The pass on a pool worker that ends its run, or, while another pass holds the pass lock,
+    // the wish for one left with that pass; false when it could not be made there.
     bool PassOnWorker();
+    // Passes again for as long as a wish for a pass was left; with m_passLock held.
+    void PassWhileWanted();
     // Tells the observers of additions and removals since the last look.
     void NotifyQueueChanges();
     // Waits for a wake, a stop or the next sweep; sweeps whenever one is due.
@@ -129,6 +133,10 @@ private:
     // One pass at a time, on the scheduler or on a worker. Lock order: this lock, then the
     // queue's list lock (and the task locks after it).
     std::mutex m_passLock;
+    // Set by a thread that wants a pass; taken by the holder of m_passLock, which passes again
+    // and looks once more after it lets go, so that a wish never waits for the next wake.
+    std::atomic<bool> m_passWanted{false};
+    CSettingsCopy m_passSettings; // guarded by m_passLock
     std::unique_ptr<CSchedulerThread> m_scheduler;
     // Guarded by the transfer observer lock.
     std::vector<ITransferObserver*> m_observers;

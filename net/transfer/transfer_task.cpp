@@ -134,15 +134,18 @@ bool CTransferTask::AcquireSession() {
 }
 
 void CTransferTask::ReleaseSession() {
+    // Detached under the state lock, so that a stop either aborts the session while the task
+    // still holds it or finds none; the pool takes it back after, without the lock that every
+    // task shares.
     CProtocolSession* session = nullptr;
     {
         CScopedLock lock(GetTaskStateLock());
         session = m_session;
         if (session == nullptr)
             return;
-        GetSessionPool()->ReleaseSession(session);
         m_session = nullptr;
     }
+    GetSessionPool()->ReleaseSession(session);
     session->Release();
 }
 

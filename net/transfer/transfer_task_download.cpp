@@ -339,7 +339,8 @@ int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
         if (result != kResultOk)
             return result;
         result = m_session->DownloadToFile(m_request, m_sessionLog, &progress);
-        ReadLocalFile(false);
+        if (!m_session->TakeWrittenFileInfo(m_request, nullptr))
+            ReadLocalFile(false);
 
         if (result == kResultOk && !IsFinished() && IsMixedFile(progress, basisTag, basisSize)) {
             // The new tail does not belong to the old head: the file starts again.

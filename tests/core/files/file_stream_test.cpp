@@ -228,6 +228,43 @@ TEST(FileStream, WriteOpenCreatesClearsReadOnlyAndHonoursTheMode) {
     EXPECT_EQ(info.st_mode & 0777, 0555u);
 }
 
+// Appending tells whether the open made the file, and the length it reports before the first
+// write is the file's, then follows the writes.
+TEST(FileStream, OpenToAppendTellsWhetherItMadeTheFile) {
+    CTempFolder folder;
+    const std::string readOnly = folder / "read-only";
+    WriteWholeFile(folder / "old", "abc");
+    WriteWholeFile(readOnly, "ro");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::mkdir((folder / "folder").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        bool opens;
+        bool created;
+        int64_t length;
+        std::string after; // the file after "+" is appended
+    } cases[] = {
+        {"new", true, true, 0, "+"},           {"old", true, false, 3, "abc+"},
+        {"read-only", true, false, 2, "ro+"},  {"folder", false, false, -1, ""},
+        {"missing/new", false, false, -1, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / c.name;
+        CFileStream stream;
+        bool created = !c.created;
+        EXPECT_EQ(stream.OpenToAppend(path, created), c.opens) << c.name;
+        EXPECT_EQ(created, c.created) << c.name;
+        EXPECT_EQ(stream.GetLength(), c.length) << c.name;
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(stream.Write("+", 1), 1) << c.name;
+        EXPECT_EQ(stream.GetLength(), c.length + 1) << c.name;
+        EXPECT_TRUE(stream.Close()) << c.name;
+        EXPECT_EQ(ReadWholeFile(path), c.after) << c.name;
+    }
+    EXPECT_FALSE(::access((folder / "missing").c_str(), F_OK) == 0);
+}
+
 TEST(FileStream, BadModesAndPathsFail) {
     CTempFolder folder;
     CFileStream stream;

@@ -147,6 +147,50 @@ TEST(LocalFile, CloseAfterReadWriteClearsReadOnlyAndStampsTheCloseTime) {
     EXPECT_EQ(info.st_mtim.tv_sec, expected);
 }
 
+// The facts that a close hands on are the ones a look at the closed file gives; where the close
+// changed the time after its look, the time is not handed on.
+TEST(LocalFile, TheCloseHandsOnTheFactsOfTheClosedFile) {
+    CTempFolder folder;
+    WriteWholeFile(folder / "old", "12345");
+    const CDateTime when = CDateTime::FromParts(2001, 2, 3, 4, 5, 6);
+    const struct {
+        const char* name;
+        int32_t flags;
+        bool stamped;
+        bool timeKnown;
+    } cases[] = {
+        {"new", kOpenCreate | kOpenExclusive | kOpenReadWrite | kOpenAppend, true, true},
+        {"new unstamped", kOpenCreate | kOpenExclusive | kOpenReadWrite, false, true},
+        {"old", kOpenReadWrite | kOpenAppend, true, false},
+        {"old", kOpenReadWrite | kOpenAppend, false, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / c.name;
+        CLocalFile file;
+        ASSERT_TRUE(file.Open(path, c.flags)) << c.name;
+        EXPECT_EQ(file.Write("abc", 3), 3) << c.name;
+        if (c.stamped)
+            file.SetCloseTime(when);
+        EXPECT_TRUE(file.Close()) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << c.name;
+        const SClosedFileFacts& facts = file.GetClosedFacts();
+        EXPECT_EQ(facts.length, static_cast<int64_t>(info.st_size)) << c.name;
+        EXPECT_EQ(facts.timeKnown, c.timeKnown) << c.name;
+        if (facts.timeKnown) {
+            EXPECT_EQ(facts.modified.tv_sec, info.st_mtim.tv_sec) << c.name;
+            EXPECT_EQ(facts.modified.tv_nsec, info.st_mtim.tv_nsec) << c.name;
+        }
+    }
+    // A device keeps its times, and its length is what a look at it gives.
+    CLocalFile device;
+    ASSERT_TRUE(device.Open("/dev/null", kOpenReadWrite));
+    device.SetCloseTime(when);
+    EXPECT_TRUE(device.Close());
+    EXPECT_EQ(device.GetClosedFacts().length, 0);
+    EXPECT_FALSE(device.GetClosedFacts().timeKnown);
+}
+
 TEST(LocalFile, ReadAllReplacesNulBytes) {
     CTempFolder folder;
     const std::string path = folder / "nul";

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/result_code.h"
@@ -36,6 +37,7 @@ using testing::Hold;
 using testing::MakeSession;
 using testing::Reset;
 using testing::SPeerStep;
+using testing::Stall;
 using testing::Url;
 
 using Script = std::vector<SPeerStep>;
@@ -92,6 +94,25 @@ TEST_F(CHttpSessionFramingTest, ARequestOnAConnectionTheServerDroppedGoesAgainOn
             EXPECT_EQ(Body(), "second");
         }
         EXPECT_EQ(Connects(), c.connects) << m_log.Text();
+    }
+
+    // The server drops the kept connection just after the connect before the request found it
+    // good: the request still gets its answer, on a new connection.
+    for (const char* end : {"closed", "reset"}) {
+        SCOPED_TRACE(std::string("dropped after the connect, ") + end);
+        Script first = {Expect(getA), Greet(Answer("first")), Stall(100)};
+        first.push_back(std::string(end) == "closed" ? CloseConnection() : Reset());
+        CScriptedServer server({first, {Expect(getB), Greet(Answer("second")), Hold()}});
+        CSessionPtr session = MakeSession();
+        m_log.Get()->Clear();
+        ASSERT_EQ(Get(*session, Url(server, "/a")), kResultOk) << m_log.Text();
+        CRemoteResource next;
+        ASSERT_TRUE(next.SetUrl(Url(server, "/b")));
+        ASSERT_EQ(session->Connect(next, m_log), kResultOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(Get(*session, Url(server, "/b")), kResultOk) << m_log.Text();
+        EXPECT_EQ(Body(), "second");
+        EXPECT_EQ(Connects(), 2u) << m_log.Text();
     }
 
     // A POST may have been carried out before the connection broke: it is not sent twice.

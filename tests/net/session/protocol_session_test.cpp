@@ -399,6 +399,87 @@ TEST_F(ProtocolSessionTest, GetFileInfoDescribesTheLocalFile) {
     EXPECT_EQ(kind, 11);
 }
 
+// The properties of the local file.
+std::map<uint16_t, std::string> LocalFacts(const CRemoteResource& request) {
+    std::map<uint16_t, std::string> facts;
+    for (uint16_t id : {kPropBodyContentType, kPropLocalTime}) {
+        std::string text = "unset";
+        request.GetText(id, text);
+        facts[id] = text;
+    }
+    int64_t size = -2;
+    request.GetInt64(kPropLocalSize, size);
+    facts[kPropLocalSize] = std::to_string(size);
+    int32_t kind = -2;
+    request.GetInt(kPropLocalKind, kind);
+    facts[kPropLocalKind] = std::to_string(kind);
+    return facts;
+}
+
+// What a download learnt when it closed its file describes the file as GetFileInfo would, once,
+// and only where nothing changed the file after the close looked at it.
+TEST_F(ProtocolSessionTest, TheWrittenFileIsDescribedAsALookAtItWould) {
+    WriteFile(Path("resumed.bin"), "old");
+    const struct {
+        const char* name;
+        const char* remoteTime;
+        const char* encoding;
+        int32_t downloadResult;
+        bool described;
+    } cases[] = {
+        {"new.html", "03/04/2021 05:06:07", "", 0, true},
+        {"undated.bin", "", "", 0, true},
+        // The close sets the time of a file it did not make after its look.
+        {"resumed.bin", "03/04/2021 05:06:07", "", 0, false},
+        {"packed.txt", "", "gzip", 0, false},
+        {"failed.bin", "", "", 1001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_session->body = std::string(c.encoding) == "gzip" ? Gzip("text") : "body";
+        m_session->responseTexts.clear();
+        m_session->responseTexts[kPropRemoteTime] = c.remoteTime;
+        m_session->responseTexts[kPropContentEncoding] = c.encoding;
+        m_session->downloadResult = c.downloadResult;
+        CRemoteResource& request = Request(c.name);
+        EXPECT_EQ(m_session->DownloadToFile(request, m_log, nullptr), c.downloadResult);
+        // Assigned, not copied: a copy starts without the local path.
+        CRemoteResource described;
+        described = request;
+        CLogCapture describedLog;
+        EXPECT_EQ(m_session->TakeWrittenFileInfo(described, describedLog), c.described);
+        if (!c.described)
+            continue;
+        CRemoteResource looked;
+        looked = request;
+        CLogCapture lookedLog;
+        ASSERT_EQ(m_session->GetFileInfo(looked, lookedLog), 0);
+        EXPECT_EQ(LocalFacts(described), LocalFacts(looked));
+        EXPECT_EQ(describedLog.Text(), lookedLog.Text());
+        // The facts serve once, and never another path.
+        EXPECT_FALSE(m_session->TakeWrittenFileInfo(described, nullptr));
+    }
+    m_session->downloadResult = 0;
+    ASSERT_EQ(m_session->DownloadToFile(Request("one.bin"), m_log, nullptr), 0);
+    EXPECT_FALSE(m_session->TakeWrittenFileInfo(Request("other.bin"), nullptr));
+}
+
+// The folder of the last download is not looked at again for the next one; when it was removed
+// meanwhile, the download makes it again and says so.
+TEST_F(ProtocolSessionTest, AFolderRemovedBetweenDownloadsIsMadeAgain) {
+    m_session->body = "data";
+    for (const char* name : {"sub/a.bin", "sub/b.bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(m_session->CreateLocalDir(Path(name).string(), nullptr), 0);
+        ASSERT_TRUE(fs::is_directory(Path("sub")));
+        fs::remove_all(Path("sub"));
+        CLogCapture log;
+        EXPECT_EQ(m_session->DownloadToFile(Request(name), log, nullptr), 0);
+        EXPECT_EQ(ReadFile(Path(name)), "data");
+        EXPECT_TRUE(log.Contains("S:\tCreating new local dir ")) << log.Text();
+    }
+}
+
 TEST_F(ProtocolSessionTest, AMissingLocalFileIsLoggedOnlyWhereItMatters) {
     struct SCase {
         int32_t taskKind;

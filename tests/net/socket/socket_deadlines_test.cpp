@@ -46,6 +46,37 @@ TEST_F(SocketDeadlinesTest, ClearForgetsAHandle) {
     EXPECT_TRUE(m_handle->IsValid());
 }
 
+// Many handles at once, several to a shard: a sweep closes exactly those whose time has come,
+// and every other one stays listed until it is cleared.
+TEST(SocketDeadlinesManyTest, ASweepClosesExactlyTheExpiredHandles) {
+    constexpr int kHandles = 300;
+    CSocketDeadlineTable table;
+    std::vector<CSocketHandle*> handles;
+    for (int i = 0; i < kHandles; ++i) {
+        handles.push_back(new CSocketHandle());
+        ASSERT_EQ(handles.back()->GetSocket().Create(), 0);
+        // Listed twice: the second deadline replaces the first.
+        ASSERT_TRUE(table.Set(handles.back(), 0));
+        ASSERT_TRUE(table.Set(handles.back(), i % 3 == 0 ? 100 : 200));
+    }
+    EXPECT_EQ(table.Sweep(99), 0);
+    EXPECT_EQ(table.Sweep(100), kHandles / 3);
+    for (int i = 0; i < kHandles; ++i) {
+        EXPECT_EQ(handles[i]->IsValid(), i % 3 != 0) << i;
+        if (i % 2 == 0) {
+            EXPECT_EQ(table.Clear(handles[i]), i % 3 != 0) << i;
+        }
+    }
+    int left = 0;
+    for (int i = 0; i < kHandles; ++i)
+        left += i % 3 != 0 && i % 2 != 0 ? 1 : 0;
+    EXPECT_EQ(table.Sweep(200), left);
+    for (CSocketHandle* handle : handles) {
+        EXPECT_FALSE(table.Clear(handle));
+        handle->Release();
+    }
+}
+
 // The process-wide table ends a receive that waits with a long time-out.
 TEST(SocketDeadlinesSweepTest, SweepEndsABlockedReceive) {
     testing::CScriptedServer server({testing::Hold()});
