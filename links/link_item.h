@@ -306,8 +306,12 @@ private:
     int32_t RunCommand(May may, Prepare prepare);
     void WriteRecord(CArchiveWriter& archive);
     void ReadRecord(CArchiveReader& archive);
-    // Takes the record's texts over.
-    void ApplyRecord(CRecord& record);
+    static void ReadRecordFields(CArchiveReader& archive, CRecord& record);
+    // Reads and checks a whole stored tree without making anything; throws on a bad record.
+    static void CheckRecords(CArchiveReader& archive);
+    // Reads a checked tree into this node and new nodes below it.
+    void BuildFromRecords(CArchiveReader& archive);
+    void ApplyRecord(const CRecord& record);
 
     int32_t m_level = 0;
     int32_t m_siteLevel = 0;

@@ -2,6 +2,7 @@
 // Trees may be deep (a crafted file can nest a node per record), so neither the writer nor the
 // reader recurses, and the reader checks every child count against what is left before it
 // makes anything.
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@ void CheckRange(int32_t value, int32_t count, const char* check) {
 
 } // namespace
 
+// One node record as read: the texts are views into the input, which outlives the load.
 struct CLinkItem::CRecord {
     int32_t level = 0;
     int32_t siteLevel = 0;
@@ -43,12 +45,11 @@ struct CLinkItem::CRecord {
     int32_t error = 0;
     int32_t status = 0;
     int32_t protocol = 0;
-    std::string texts[9];
+    std::string_view texts[9];
     int64_t sizes[2] = {-1, -1};
     int32_t dateStatus = 1;
     uint32_t dateBits[2] = {0, 0};
     int32_t childCount = 0;
-    size_t parent = 0;
 };
 
 void CLinkItem::Serialize(CArchiveWriter* storing, CArchiveReader* loading) {
@@ -111,101 +112,113 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     }
 }
 
+void CLinkItem::ReadRecordFields(CArchiveReader& archive, CRecord& record) {
+    if (archive.ReadInt32() != kRecordVersion)
+        Refuse("version");
+    record.level = archive.ReadInt32();
+    record.siteLevel = archive.ReadInt32();
+    record.sourceColumn = archive.ReadInt32();
+    record.sourceLine = archive.ReadInt32();
+    record.flags = archive.ReadUInt32();
+    record.linkKind = archive.ReadInt32();
+    record.category = archive.ReadInt32();
+    record.type = archive.ReadInt32();
+    record.error = archive.ReadInt32();
+    record.status = archive.ReadInt32();
+    record.protocol = archive.ReadInt32();
+    CheckRange(record.linkKind, kLinkKindCount, "link kind");
+    CheckRange(record.category, kLinkCategoryCount, "category");
+    CheckRange(record.type, kLinkTypeCount, "type");
+    CheckRange(record.status, kLinkStatusCount, "status");
+    CheckRange(record.protocol, kLinkProtocolCount, "protocol");
+    for (std::string_view& text : record.texts)
+        text = archive.ReadStringView();
+    record.sizes[0] = archive.ReadInt64();
+    record.sizes[1] = archive.ReadInt64();
+    record.dateStatus = archive.ReadInt32();
+    record.dateBits[0] = archive.ReadUInt32();
+    record.dateBits[1] = archive.ReadUInt32();
+    record.childCount = archive.ReadInt32();
+    if (record.childCount < 0)
+        Refuse("child count");
+}
+
+// The whole tree is checked first, on a copy of the reader, and only then read again into
+// nodes: a bad record leaves nothing made, and no record is held in memory beside its node
+// (a million records held at once cost more than the nodes they became).
 void CLinkItem::ReadRecord(CArchiveReader& archive) {
-    std::vector<CRecord> records;
+    CArchiveReader check = archive;
+    CheckRecords(check);
+    BuildFromRecords(archive);
+}
+
+void CLinkItem::CheckRecords(CArchiveReader& archive) {
     int64_t treeBytes[2] = {0, 0};
-    auto readNode = [&](size_t parent) {
-        CRecord record;
-        if (archive.ReadInt32() != kRecordVersion)
-            Refuse("version");
-        record.level = archive.ReadInt32();
-        record.siteLevel = archive.ReadInt32();
-        record.sourceColumn = archive.ReadInt32();
-        record.sourceLine = archive.ReadInt32();
-        record.flags = archive.ReadUInt32();
-        record.linkKind = archive.ReadInt32();
-        record.category = archive.ReadInt32();
-        record.type = archive.ReadInt32();
-        record.error = archive.ReadInt32();
-        record.status = archive.ReadInt32();
-        record.protocol = archive.ReadInt32();
-        CheckRange(record.linkKind, kLinkKindCount, "link kind");
-        CheckRange(record.category, kLinkCategoryCount, "category");
-        CheckRange(record.type, kLinkTypeCount, "type");
-        CheckRange(record.status, kLinkStatusCount, "status");
-        CheckRange(record.protocol, kLinkProtocolCount, "protocol");
-        for (std::string& text : record.texts)
-            text = archive.ReadString();
+    // Records come in file order (each node before its children). Every announced record must
+    // fit in what is left before one more is read, so a small file cannot announce a tree
+    // that it would take long to find missing.
+    std::vector<int32_t> left;
+    uint64_t announced = 0;
+    CRecord record;
+    do {
+        if (!left.empty()) {
+            --left.back();
+            --announced;
+        }
+        ReadRecordFields(archive, record);
         for (int which = 0; which < 2; ++which) {
-            const int64_t size = archive.ReadInt64();
+            const int64_t size = record.sizes[which];
             if (size > kMaxTreeBytes - treeBytes[which])
                 Refuse("sizes");
             treeBytes[which] += size > 0 ? size : 0;
-            record.sizes[which] = size;
         }
-        record.dateStatus = archive.ReadInt32();
-        record.dateBits[0] = archive.ReadUInt32();
-        record.dateBits[1] = archive.ReadUInt32();
-        record.childCount = archive.ReadInt32();
-        if (record.childCount < 0)
-            Refuse("child count");
-        record.parent = parent;
-        records.push_back(std::move(record));
-        return records.back().childCount;
-    };
-    // Records in file order (each node before its children); the stack holds the nodes whose
-    // children are still to come and how many. Every announced record must fit in what is
-    // left before one more is read.
-    struct CPending {
-        size_t record;
+        if (record.childCount > 0) {
+            announced += static_cast<uint64_t>(record.childCount);
+            archive.CheckCountFits(announced, kMinRecordBytes);
+            left.push_back(record.childCount);
+        }
+        while (!left.empty() && left.back() == 0)
+            left.pop_back();
+    } while (!left.empty());
+}
+
+void CLinkItem::BuildFromRecords(CArchiveReader& archive) {
+    // The nodes whose children are still being read, with the children read so far. Children
+    // are attached when the last of them is whole, so every subtree is whole before it is
+    // attached and no attach walks up a long chain of ancestors.
+    struct CFrame {
+        CLinkItem* node;
+        CDataItemArray children;
         int32_t left;
     };
-    std::vector<CPending> stack;
-    uint64_t announced = 0;
-    auto expect = [&](int32_t count) {
-        if (count == 0)
-            return;
-        announced += static_cast<uint64_t>(count);
-        archive.CheckCountFits(announced, kMinRecordBytes);
-        stack.push_back({records.size() - 1, count});
+    std::vector<CFrame> stack;
+    CRecord record;
+    auto readNode = [&](CLinkItem* node) {
+        ReadRecordFields(archive, record);
+        node->ApplyRecord(record);
+        if (record.childCount > 0) {
+            stack.push_back({node, {}, record.childCount});
+            stack.back().children.reserve(static_cast<size_t>(record.childCount));
+        }
     };
-    expect(readNode(0));
+    readNode(this);
     while (!stack.empty()) {
-        CPending& top = stack.back();
+        CFrame& top = stack.back();
         if (top.left == 0) {
+            top.node->AddChildren(top.children.data(), static_cast<int32_t>(top.children.size()));
+            for (CBaseDataItem* child : top.children)
+                child->Release();
             stack.pop_back();
             continue;
         }
         --top.left;
-        --announced;
-        const size_t parent = top.record;
-        expect(readNode(parent));
-    }
-
-    // Everything read and checked: only now is anything made.
-    std::vector<CLinkItem*> nodes(records.size(), nullptr);
-    nodes[0] = this;
-    for (size_t i = 1; i < records.size(); ++i)
-        nodes[i] = Create();
-    std::vector<CDataItemArray> children(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        nodes[i]->ApplyRecord(records[i]);
-        if (i > 0)
-            children[records[i].parent].push_back(nodes[i]);
-    }
-    // Children first, so that every subtree is whole before it is attached and no attach walks
-    // up a long chain of ancestors.
-    for (size_t i = records.size(); i-- > 0;) {
-        if (children[i].empty())
-            continue;
-        nodes[i]->AddChildren(children[i].data(), static_cast<int32_t>(children[i].size()));
-        for (CBaseDataItem* child : children[i])
-            child->Release();
-        CDataItemArray().swap(children[i]);
+        CLinkItem* child = Create();
+        top.children.push_back(child);
+        readNode(child);
     }
 }
 
-void CLinkItem::ApplyRecord(CRecord& record) {
+void CLinkItem::ApplyRecord(const CRecord& record) {
     CScopedLock lock(GetDataItemLock());
     CountInto(false);
     m_level = record.level;
@@ -221,9 +234,8 @@ void CLinkItem::ApplyRecord(CRecord& record) {
     m_protocol = record.protocol;
     std::string* texts[] = {&m_name, &m_url,      &m_localPath, &m_tagMarkup, &m_uri,
                             &m_note, &m_referrer, &m_fragment,  &m_postData};
-    // Moved, so that the texts of a large file are not held twice while its trees are built.
     for (size_t i = 0; i < 9; ++i)
-        *texts[i] = std::move(record.texts[i]);
+        texts[i]->assign(record.texts[i]);
     // The check mark goes last, so that an attached node carries its loaded sizes up.
     SetChecked(false);
     CBaseDataItem::SetSize(record.sizes[0], 0);

@@ -102,12 +102,16 @@ double CArchiveReader::ReadDouble() {
 }
 
 std::string CArchiveReader::ReadString() {
+    return std::string(ReadStringView());
+}
+
+std::string_view CArchiveReader::ReadStringView() {
     const size_t start = m_position;
     try {
         const uint64_t length = ReadStringLength();
         Require(length, "string");
-        std::string text(reinterpret_cast<const char*>(m_data.data() + m_position),
-                         static_cast<size_t>(length));
+        const std::string_view text(reinterpret_cast<const char*>(m_data.data() + m_position),
+                                    static_cast<size_t>(length));
         m_position += static_cast<size_t>(length);
         return text;
     } catch (const CArchiveException&) {
