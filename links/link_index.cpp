@@ -55,6 +55,18 @@ std::string BareName(const CNumberedName& name) {
     return bare;
 }
 
+// Whether the last part of a path has a ')' at all: most reserved names carry no number, and
+// every path of an opened queue is asked.
+bool MayBeNumbered(std::string_view path) {
+    for (size_t i = path.size(); i-- > 0;) {
+        if (path[i] == ')')
+            return true;
+        if (path[i] == '/' || path[i] == '\\')
+            return false;
+    }
+    return false;
+}
+
 bool HasTooManyParts(std::string_view key) {
     size_t separators = 0;
     for (char c : key)
@@ -128,7 +140,7 @@ void CLinkIndex::SetPrimary(CLinkItem* item) {
 }
 
 void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
-    if (node->m_numberBase != nullptr)
+    if (node->m_numberBase != nullptr || !MayBeNumbered(path))
         return;
     const CNumberedName name = SplitNumberedName(path);
     if (!name.canonical)

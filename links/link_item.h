@@ -289,6 +289,11 @@ private:
     CLinkNodeCounts GetCountsLocked() const;
     // Takes the node's counts out of (false) or into (true) every attached record.
     void CountInto(bool add);
+    // Moves the node's counts in every attached record from `before` (GetCountsLocked before a
+    // change) to what it counts as now; nothing when the two are the same.
+    void MoveCounts(const CLinkNodeCounts& before);
+    // The index key; `joined` holds it when it is made of two fields. Callers hold the item lock.
+    std::string_view GetIndexKeyLocked(std::string& joined) const;
     // Detaches one record, with `countOut` after taking the node's counts out of it.
     void DetachStats(CLinkStats* stats, bool countOut);
     int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,

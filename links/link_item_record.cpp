@@ -2,6 +2,7 @@
 // Trees may be deep (a crafted file can nest a node per record), so neither the writer nor the
 // reader recurses, and the reader checks every child count against what is left before it
 // makes anything.
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,12 +15,37 @@ namespace tollaven {
 namespace {
 
 constexpr int32_t kRecordVersion = 1;
-// The smallest record: version, four positions, flags, six classifications, nine empty
-// strings, two sizes, the date and a child count.
-constexpr size_t kMinRecordBytes = 4 + 16 + 4 + 24 + 9 + 16 + 12 + 4;
+// The fixed fields before the texts (version, four positions, flags, six classifications) and
+// after them (two sizes, the date and the child count).
+constexpr size_t kRecordHeadBytes = 4 + 16 + 4 + 24;
+constexpr size_t kRecordTailBytes = 16 + 12 + 4;
+// The smallest record: the fixed fields and nine empty strings.
+constexpr size_t kMinRecordBytes = kRecordHeadBytes + 9 + kRecordTailBytes;
 // The most bytes the files of one stored tree may add up to (8 PiB). Trees sum their sizes
 // up to every ancestor, and a crafted file could otherwise make those sums overflow.
 constexpr int64_t kMaxTreeBytes = int64_t{1} << 53;
+
+// Little-endian fields of a block that was read at once.
+class CFieldBlock {
+public:
+    explicit CFieldBlock(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+
+    uint32_t UInt32() { return static_cast<uint32_t>(Next(4)); }
+    int32_t Int32() { return static_cast<int32_t>(UInt32()); }
+    int64_t Int64() { return static_cast<int64_t>(Next(8)); }
+
+private:
+    uint64_t Next(size_t size) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i)
+            value |= static_cast<uint64_t>(m_bytes[m_at + i]) << (8 * i);
+        m_at += size;
+        return value;
+    }
+
+    std::span<const uint8_t> m_bytes;
+    size_t m_at = 0;
+};
 
 [[noreturn]] void Refuse(const char* check) {
     throw CArchiveException(EArchiveError::kBadFormat, std::string("link node record: ") + check);
@@ -113,19 +139,22 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
 }
 
 void CLinkItem::ReadRecordFields(CArchiveReader& archive, CRecord& record) {
-    if (archive.ReadInt32() != kRecordVersion)
+    // The fixed fields before and after the texts are read as one block each: a million records
+    // are read twice when a queue is opened.
+    CFieldBlock head(archive.ReadBytes(kRecordHeadBytes));
+    if (head.Int32() != kRecordVersion)
         Refuse("version");
-    record.level = archive.ReadInt32();
-    record.siteLevel = archive.ReadInt32();
-    record.sourceColumn = archive.ReadInt32();
-    record.sourceLine = archive.ReadInt32();
-    record.flags = archive.ReadUInt32();
-    record.linkKind = archive.ReadInt32();
-    record.category = archive.ReadInt32();
-    record.type = archive.ReadInt32();
-    record.error = archive.ReadInt32();
-    record.status = archive.ReadInt32();
-    record.protocol = archive.ReadInt32();
+    record.level = head.Int32();
+    record.siteLevel = head.Int32();
+    record.sourceColumn = head.Int32();
+    record.sourceLine = head.Int32();
+    record.flags = head.UInt32();
+    record.linkKind = head.Int32();
+    record.category = head.Int32();
+    record.type = head.Int32();
+    record.error = head.Int32();
+    record.status = head.Int32();
+    record.protocol = head.Int32();
     CheckRange(record.linkKind, kLinkKindCount, "link kind");
     CheckRange(record.category, kLinkCategoryCount, "category");
     CheckRange(record.type, kLinkTypeCount, "type");
@@ -133,12 +162,13 @@ void CLinkItem::ReadRecordFields(CArchiveReader& archive, CRecord& record) {
     CheckRange(record.protocol, kLinkProtocolCount, "protocol");
     for (std::string_view& text : record.texts)
         text = archive.ReadStringView();
-    record.sizes[0] = archive.ReadInt64();
-    record.sizes[1] = archive.ReadInt64();
-    record.dateStatus = archive.ReadInt32();
-    record.dateBits[0] = archive.ReadUInt32();
-    record.dateBits[1] = archive.ReadUInt32();
-    record.childCount = archive.ReadInt32();
+    CFieldBlock tail(archive.ReadBytes(kRecordTailBytes));
+    record.sizes[0] = tail.Int64();
+    record.sizes[1] = tail.Int64();
+    record.dateStatus = tail.Int32();
+    record.dateBits[0] = tail.UInt32();
+    record.dateBits[1] = tail.UInt32();
+    record.childCount = tail.Int32();
     if (record.childCount < 0)
         Refuse("child count");
 }
@@ -236,18 +266,17 @@ void CLinkItem::ApplyRecord(const CRecord& record) {
                             &m_note, &m_referrer, &m_fragment,  &m_postData};
     for (size_t i = 0; i < 9; ++i)
         texts[i]->assign(record.texts[i]);
-    // The check mark goes last, so that an attached node carries its loaded sizes up.
+    // The check mark goes last, so that an attached node carries its loaded sizes up. The
+    // stamp is touched with the sizes, under the same hold of the lock as the rest.
     SetChecked(false);
-    CBaseDataItem::SetSize(record.sizes[0], 0);
-    CBaseDataItem::SetSize(record.sizes[1], 1);
-    SetTriple(static_cast<int32_t>(record.dateBits[0]), static_cast<int32_t>(record.dateBits[1]),
-              record.dateStatus);
+    SetSizesAndTriple({record.sizes[0], record.sizes[1]},
+                      {static_cast<int32_t>(record.dateBits[0]),
+                       static_cast<int32_t>(record.dateBits[1]), record.dateStatus});
     // A loaded node is always heard by its observers.
     ChangeFlags((record.flags & ~kDataItemChecked) | kDataItemNotify,
                 ~(record.flags & ~kDataItemChecked) & ~kDataItemNotify);
     SetChecked((record.flags & kDataItemChecked) != 0);
     CountInto(true);
-    TouchStamp();
 }
 
 } // namespace tollaven
