@@ -25,6 +25,10 @@ size_t HashName(std::string_view name) {
     return static_cast<size_t>(hash ^ (hash >> 31));
 }
 
+bool IsPathTreeSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
 } // namespace
 
 CPathTreeNode::~CPathTreeNode() {
@@ -109,37 +113,41 @@ void CPathTreeNode::PlaceChild(const CChildSlot& entry) {
     m_slots[i] = entry;
 }
 
-// Calls `step` (node, part) for each part of the path in turn; `step` answers the next node or
-// null to stop.
+// Calls `step` (node, part, where the part ends) for each part of the path from `start` on;
+// `step` answers the next node or null to stop.
 template <typename Visit>
-CPathTreeNode* CPathTreeNode::Walk(std::string_view path, Visit step) {
-    CPathTreeNode* node = this;
-    size_t start = 0;
+CPathTreeNode* CPathTreeNode::Walk(CPathTreeNode* node, std::string_view path, size_t start,
+                                   Visit step) {
     while (start < path.size() && node != nullptr) {
         size_t end = start;
-        while (end < path.size() && path[end] != '/' && path[end] != '\\')
+        while (end < path.size() && !IsPathTreeSeparator(path[end]))
             ++end;
         if (end > start)
-            node = step(*node, path.substr(start, end - start));
+            node = step(*node, path.substr(start, end - start), end);
         start = end + 1;
     }
     return node;
 }
 
 CPathTreeNode* CPathTreeNode::Find(std::string_view path) {
-    return Walk(path,
-                [](CPathTreeNode& node, std::string_view part) { return node.FindChild(part); });
+    return Walk(this, path, 0, [](CPathTreeNode& node, std::string_view part, size_t) {
+        return node.FindChild(part);
+    });
 }
 
 CPathTreeNode* CPathTreeNode::FindOrCreate(std::string_view path) {
-    return Walk(path, [](CPathTreeNode& node, std::string_view part) {
-        if (CPathTreeNode* child = node.FindChild(part))
-            return child;
-        CPathTreeNode* child = node.CreateNode();
-        child->m_name = part;
-        node.InsertChild(child);
-        return child;
+    return Walk(this, path, 0, [](CPathTreeNode& node, std::string_view part, size_t) {
+        return node.FindOrCreateChild(part);
     });
+}
+
+CPathTreeNode* CPathTreeNode::FindOrCreateChild(std::string_view name) {
+    if (CPathTreeNode* child = FindChild(name))
+        return child;
+    CPathTreeNode* child = CreateNode();
+    child->m_name = name;
+    InsertChild(child);
+    return child;
 }
 
 std::vector<CPathTreeNode*> CPathTreeNode::GetSortedChildren() const {
@@ -165,6 +173,39 @@ void CPathTreeNode::ForEachNodeDepthFirst(const std::function<void(CPathTreeNode
         const std::vector<CPathTreeNode*> children = node->GetSortedChildren();
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
+}
+
+size_t CPathTreeCursor::CountSharedParts(std::string_view path) const {
+    const size_t common = static_cast<size_t>(
+        std::mismatch(path.begin(), path.end(), m_path.begin(), m_path.end()).first - path.begin());
+    // A part is shared when both paths agree up to its end and the new path's part ends there
+    // too (at a separator or at its own end).
+    size_t shared = 0;
+    for (const auto& [end, node] : m_steps) {
+        if (end > common || (end == common && end < path.size() && !IsPathTreeSeparator(path[end])))
+            break;
+        ++shared;
+    }
+    return shared;
+}
+
+CPathTreeNode* CPathTreeCursor::FindOrCreate(CPathTreeNode& root, std::string_view path) {
+    if (m_root != &root) {
+        m_root = &root;
+        m_path.clear();
+        m_steps.clear();
+    }
+    m_steps.resize(CountSharedParts(path));
+    CPathTreeNode* from = m_steps.empty() ? &root : m_steps.back().second;
+    const size_t start = m_steps.empty() ? 0 : m_steps.back().first;
+    CPathTreeNode* node = CPathTreeNode::Walk(
+        from, path, start, [this](CPathTreeNode& parent, std::string_view part, size_t end) {
+            CPathTreeNode* child = parent.FindOrCreateChild(part);
+            m_steps.emplace_back(end, child);
+            return child;
+        });
+    m_path.assign(path);
+    return node;
 }
 
 } // namespace tollaven
