@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kDefaultQueueFile = "Queue/TransferQueue.tvn";
 constexpr unsigned kQueueFileMode = 0600;
+// How much more than twice its last file the save buffer may keep.
+constexpr size_t kKeptSpareBytes = size_t{1} << 20;
 
 bool PathIsMissing(const std::string& path) {
     struct stat info {};
@@ -77,6 +79,7 @@ bool CDownloaderDoc::OnNewDocument() {
     if (!SaveBeforeReplacing())
         return false;
     m_project->Close();
+    std::string().swap(m_saveBuffer);
     m_path.clear();
     m_modified = false;
     m_loadResult = EQueueFileLoad::kLoaded;
@@ -113,11 +116,17 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
 bool CDownloaderDoc::OnSaveDocument(const std::string& path) {
     if (!MoveFailedFileAside(path))
         return false;
-    std::string bytes;
+    // The buffer stays from one save to the next: a fresh one as large as a big queue's file
+    // costs a page fault for every 4 KiB built into it, which took longer than building it.
+    std::string& bytes = m_saveBuffer;
+    bytes.clear();
     bytes.reserve(m_lastFileBytes + m_lastFileBytes / 8);
     CArchiveWriter writer(bytes);
     Serialize(writer);
     m_lastFileBytes = bytes.size();
+    // A queue that shrank much lets the room it no longer needs go.
+    if (bytes.capacity() > 2 * bytes.size() + kKeptSpareBytes)
+        bytes.shrink_to_fit();
     int error = 0;
     if (!WriteFileAtomically(path, bytes, kQueueFileMode, &error)) {
         std::fprintf(stderr, "Tollaven: could not save the queue \"%s\" (errno %d)\n", path.c_str(),

@@ -2,6 +2,8 @@
 // Trees may be deep (a crafted file can nest a node per record), so neither the writer nor the
 // reader recurses, and the reader checks every child count against what is left before it
 // makes anything.
+#include <bit>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -37,13 +39,36 @@ public:
 private:
     uint64_t Next(size_t size) {
         uint64_t value = 0;
-        for (size_t i = 0; i < size; ++i)
-            value |= static_cast<uint64_t>(m_bytes[m_at + i]) << (8 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&value, m_bytes.data() + m_at, size);
+        } else {
+            for (size_t i = 0; i < size; ++i)
+                value |= static_cast<uint64_t>(m_bytes[m_at + i]) << (8 * i);
+        }
         m_at += size;
         return value;
     }
 
     std::span<const uint8_t> m_bytes;
+    size_t m_at = 0;
+};
+
+// Little-endian fields gathered into a block that is written at once.
+template <size_t kSize>
+class CFieldBlockWriter {
+public:
+    void Int32(int32_t value) { Put(static_cast<uint32_t>(value), 4); }
+    void Int64(int64_t value) { Put(static_cast<uint64_t>(value), 8); }
+    std::span<const uint8_t> Bytes() const { return {m_bytes, m_at}; }
+
+private:
+    void Put(uint64_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            m_bytes[m_at + i] = static_cast<uint8_t>(value >> (8 * i));
+        m_at += size;
+    }
+
+    uint8_t m_bytes[kSize] = {};
     size_t m_at = 0;
 };
 
@@ -105,26 +130,26 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
                 continue;
             frame.children.push_back(child);
         }
-        archive.WriteInt32(kRecordVersion);
+        // The fixed fields go out as two blocks, as the reader takes them.
+        CFieldBlockWriter<kRecordHeadBytes> head;
         for (int32_t value :
-             {item.m_level, item.m_siteLevel, item.m_sourceColumn, item.m_sourceLine})
-            archive.WriteInt32(value);
-        archive.WriteUInt32(item.GetFlags());
-        for (int32_t value : {item.m_linkKind, item.m_category, item.m_type, item.m_error,
-                              item.m_status, item.m_protocol})
-            archive.WriteInt32(value);
+             {kRecordVersion, item.m_level, item.m_siteLevel, item.m_sourceColumn,
+              item.m_sourceLine, static_cast<int32_t>(item.GetFlags()), item.m_linkKind,
+              item.m_category, item.m_type, item.m_error, item.m_status, item.m_protocol})
+            head.Int32(value);
+        archive.WriteBytes(head.Bytes());
         for (const std::string* text :
              {&item.m_name, &item.m_url, &item.m_localPath, &item.m_tagMarkup, &item.m_uri,
               &item.m_note, &item.m_referrer, &item.m_fragment, &item.m_postData})
             archive.WriteString(*text);
-        archive.WriteInt64(item.GetSize(0));
-        archive.WriteInt64(item.GetSize(1));
         int32_t low = 0, high = 0, status = 0;
         item.GetTriple(low, high, status);
-        archive.WriteInt32(status);
-        archive.WriteInt32(low);
-        archive.WriteInt32(high);
-        archive.WriteInt32(static_cast<int32_t>(frame.children.size()));
+        CFieldBlockWriter<kRecordTailBytes> tail;
+        tail.Int64(item.GetSizeLocked(0));
+        tail.Int64(item.GetSizeLocked(1));
+        for (int32_t value : {status, low, high, static_cast<int32_t>(frame.children.size())})
+            tail.Int32(value);
+        archive.WriteBytes(tail.Bytes());
         stack.push_back(std::move(frame));
     };
     writeNode(*this);

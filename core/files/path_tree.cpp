@@ -1,6 +1,7 @@
 #include "core/files/path_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -27,6 +28,23 @@ size_t HashName(std::string_view name) {
 
 bool IsPathTreeSeparator(char c) {
     return c == '/' || c == '\\';
+}
+
+// How many leading bytes two texts share, eight at a time: the paths of a queue are long and
+// mostly the same.
+size_t CountCommonBytes(std::string_view a, std::string_view b) {
+    const size_t size = std::min(a.size(), b.size());
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y)
+            break;
+    }
+    while (at < size && a[at] == b[at])
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -176,8 +194,7 @@ void CPathTreeNode::ForEachNodeDepthFirst(const std::function<void(CPathTreeNode
 }
 
 size_t CPathTreeCursor::CountSharedParts(std::string_view path) const {
-    const size_t common = static_cast<size_t>(
-        std::mismatch(path.begin(), path.end(), m_path.begin(), m_path.end()).first - path.begin());
+    const size_t common = CountCommonBytes(path, m_path);
     // A part is shared when both paths agree up to its end and the new path's part ends there
     // too (at a separator or at its own end).
     size_t shared = 0;

@@ -106,6 +106,15 @@ std::string CArchiveReader::ReadString() {
 }
 
 std::string_view CArchiveReader::ReadStringView() {
+    // Most strings are shorter than the one-byte length's escape: read without the general steps.
+    const size_t left = Remaining();
+    if (left > 0 && m_data[m_position] != kByteEscape && m_data[m_position] < left) {
+        const size_t length = m_data[m_position];
+        const std::string_view text(reinterpret_cast<const char*>(m_data.data() + m_position + 1),
+                                    length);
+        m_position += 1 + length;
+        return text;
+    }
     const size_t start = m_position;
     try {
         const uint64_t length = ReadStringLength();

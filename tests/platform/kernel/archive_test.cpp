@@ -145,6 +145,7 @@ TEST(Archive, BadStringsAreRefusedWithoutMoving) {
     } cases[] = {
         {"UTF-16 marker", {0xFF, 0xFE, 0xFF, 0x01, 'a', 0}, EArchiveError::kBadFormat},
         {"byte length beyond the end", {0x05, 'a', 'b'}, EArchiveError::kEndOfFile},
+        {"byte length one beyond the end", {0x03, 'a', 'b'}, EArchiveError::kEndOfFile},
         {"32-bit length beyond the end",
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
          EArchiveError::kEndOfFile},
