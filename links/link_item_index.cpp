@@ -61,7 +61,10 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
                     CheckLocalPrimary();
                 else
                     CheckRemotePrimary(index);
-                SyncDuplicates();
+                // Asked only when there is a duplicate to tell: an opened queue registers
+                // every node, and few have one.
+                if (m_nextDuplicate != nullptr)
+                    SyncDuplicates();
             } else {
                 CopyState(GetPrimary());
             }
@@ -105,7 +108,8 @@ void CLinkItem::CheckRemotePrimary(CLinkIndex* index) {
     else
         ReserveStoredPath(index);
     const int64_t size = IsDiskPath(m_localPath) ? LocalFileSize(m_localPath) : -1;
-    SetSize(size, 1);
+    if (size != GetSizeLocked(1))
+        SetSize(size, 1);
     if ((m_status == kLinkStatusDownloaded || m_status == kLinkStatusParsed) && size < 0)
         SetStatus(kLinkStatusStopped);
 }

@@ -275,7 +275,11 @@ void CLinkItem::BuildFromRecords(CArchiveReader& archive) {
 
 void CLinkItem::ApplyRecord(const CRecord& record) {
     CScopedLock lock(GetDataItemLock());
-    CountInto(false);
+    // A node made for the load is in no statistics record yet, and unchecked: the steps for
+    // those are taken only when needed.
+    const bool counted = !m_statsList.empty();
+    if (counted)
+        CountInto(false);
     m_level = record.level;
     m_siteLevel = record.siteLevel;
     m_sourceColumn = record.sourceColumn;
@@ -293,15 +297,18 @@ void CLinkItem::ApplyRecord(const CRecord& record) {
         texts[i]->assign(record.texts[i]);
     // The check mark goes last, so that an attached node carries its loaded sizes up. The
     // stamp is touched with the sizes, under the same hold of the lock as the rest.
-    SetChecked(false);
+    if (IsChecked())
+        SetChecked(false);
     SetSizesAndTriple({record.sizes[0], record.sizes[1]},
                       {static_cast<int32_t>(record.dateBits[0]),
                        static_cast<int32_t>(record.dateBits[1]), record.dateStatus});
     // A loaded node is always heard by its observers.
     ChangeFlags((record.flags & ~kDataItemChecked) | kDataItemNotify,
                 ~(record.flags & ~kDataItemChecked) & ~kDataItemNotify);
-    SetChecked((record.flags & kDataItemChecked) != 0);
-    CountInto(true);
+    if ((record.flags & kDataItemChecked) != 0)
+        SetChecked(true);
+    if (counted)
+        CountInto(true);
 }
 
 } // namespace tollaven
