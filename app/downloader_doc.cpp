@@ -113,7 +113,7 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
     if (!m_path.empty() && path == m_path)
         return true;
     // Read before anything changes, so that an unreadable file leaves the queue as it was.
-    const std::optional<CFileBytes> bytes = ReadWholeFile(path);
+    std::optional<CFileBytes> bytes = ReadWholeFile(path);
     if (!bytes.has_value() || !SaveBeforeReplacing())
         return false;
     m_lastFileBytes = bytes->size;
@@ -122,7 +122,8 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
         m_loadResult = EQueueFileLoad::kLoaded;
     } else {
         CArchiveReader reader(bytes->View());
-        m_loadResult = Serialize(reader);
+        // The file goes once its trees are built, before the index is.
+        m_loadResult = m_project->Serialize(reader, [&bytes] { bytes.reset(); });
     }
     m_failedPath.clear();
     if (IsQueueFileLoss(m_loadResult)) {
