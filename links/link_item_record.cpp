@@ -120,8 +120,8 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     // Writes one node's fields and child count and makes its frame.
     auto writeNode = [&](CLinkItem& item) {
         CFrame frame;
-        for (int32_t i = 0; i < item.GetChildCount(); ++i) {
-            auto* child = dynamic_cast<CLinkItem*>(item.GetChild(i, false));
+        for (CBaseDataItem* member : item.GetChildrenLocked()) {
+            auto* child = dynamic_cast<CLinkItem*>(member);
             if (child == nullptr)
                 continue;
             // A local folder's files are listed afresh when it is walked.
@@ -150,7 +150,8 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
         for (int32_t value : {status, low, high, static_cast<int32_t>(frame.children.size())})
             tail.Int32(value);
         archive.WriteBytes(tail.Bytes());
-        stack.push_back(std::move(frame));
+        if (!frame.children.empty())
+            stack.push_back(std::move(frame));
     };
     writeNode(*this);
     while (!stack.empty()) {

@@ -205,6 +205,8 @@ protected:
     // Both sizes and the triple in one change, as a loader sets them: carried to the ancestors
     // as SetSize does, with one touch of the stamp.
     void SetSizesAndTriple(const int64_t (&sizes)[2], const int32_t (&triple)[3]);
+    // The children, for a caller that holds the item lock for as long as it uses them.
+    const std::vector<CBaseDataItem*>& GetChildrenLocked() const { return m_children; }
     // GetSize for a caller that holds the item lock; `which` is 0 or 1.
     int64_t GetSizeLocked(int which) const { return m_size[which]; }
 

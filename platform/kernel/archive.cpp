@@ -44,6 +44,12 @@ void CArchiveWriter::WriteDouble(double value) {
 
 void CArchiveWriter::WriteString(std::string_view text) {
     const uint64_t length = text.size();
+    // Most strings have a one-byte length: written without the general steps.
+    if (length < kByteEscape && m_text != nullptr) {
+        m_text->push_back(static_cast<char>(length));
+        m_text->append(text);
+        return;
+    }
     if (length < kByteEscape) {
         WriteUInt8(static_cast<uint8_t>(length));
     } else {
