@@ -117,6 +117,10 @@ TEST(Archive, StringLengthPrefixGrowsInSteps) {
         Bytes bytes;
         CArchiveWriter(bytes).WriteString(text);
         ASSERT_EQ(bytes.size(), c.prefix.size() + c.length);
+        // A writer into a string takes a shorter road for short strings: the same bytes.
+        std::string asText;
+        CArchiveWriter(asText).WriteString(text);
+        EXPECT_EQ(Bytes(asText.begin(), asText.end()), bytes);
         EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + c.prefix.size()), c.prefix);
         CArchiveReader reader(bytes);
         EXPECT_EQ(reader.ReadString(), text);
