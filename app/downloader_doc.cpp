@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/files/failed_load_guard.h"
 #include "core/settings/app_identity.h"
@@ -19,27 +22,47 @@ namespace {
 
 constexpr const char* kDefaultQueueFile = "Queue/TransferQueue.tvn";
 constexpr unsigned kQueueFileMode = 0600;
+// How much more than twice its last file the save buffer may keep.
+constexpr size_t kKeptSpareBytes = size_t{1} << 20;
 
 bool PathIsMissing(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-// The whole regular file at `path`; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+// The bytes of a whole file, in a buffer that is not cleared first: a large queue's file would
+// otherwise be written twice before it is read.
+struct CFileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+// The whole regular file at `path`; nothing when it cannot be read. The bytes are read straight
+// into a buffer sized as the file is; a file that grows meanwhile is read to its end.
+std::optional<CFileBytes> ReadWholeFile(const std::string& path) {
     const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle < 0)
         return std::nullopt;
-    std::optional<std::string> bytes;
+    std::optional<CFileBytes> bytes;
     struct stat info {};
     if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+        // One byte more than the file, so that its end is seen without growing the buffer.
+        size_t capacity = static_cast<size_t>(info.st_size) + 1;
         bytes.emplace();
-        bytes->reserve(static_cast<size_t>(info.st_size));
-        char buffer[1 << 16];
+        bytes->data = std::make_unique_for_overwrite<char[]>(capacity);
         for (;;) {
-            const ssize_t got = ::read(handle, buffer, sizeof buffer);
+            if (bytes->size == capacity) {
+                auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+                std::memcpy(larger.get(), bytes->data.get(), bytes->size);
+                bytes->data = std::move(larger);
+                capacity *= 2;
+            }
+            const ssize_t got =
+                ::read(handle, bytes->data.get() + bytes->size, capacity - bytes->size);
             if (got > 0) {
-                bytes->append(buffer, static_cast<size_t>(got));
+                bytes->size += static_cast<size_t>(got);
             } else if (got == 0) {
                 break;
             } else if (errno != EINTR) {
@@ -77,6 +100,7 @@ bool CDownloaderDoc::OnNewDocument() {
     if (!SaveBeforeReplacing())
         return false;
     m_project->Close();
+    std::string().swap(m_saveBuffer);
     m_path.clear();
     m_modified = false;
     m_loadResult = EQueueFileLoad::kLoaded;
@@ -89,16 +113,17 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
     if (!m_path.empty() && path == m_path)
         return true;
     // Read before anything changes, so that an unreadable file leaves the queue as it was.
-    std::optional<std::string> bytes = ReadWholeFile(path);
+    std::optional<CFileBytes> bytes = ReadWholeFile(path);
     if (!bytes.has_value() || !SaveBeforeReplacing())
         return false;
-    m_lastFileBytes = bytes->size();
-    if (bytes->empty()) {
+    m_lastFileBytes = bytes->size;
+    if (bytes->size == 0) {
         m_project->Close();
         m_loadResult = EQueueFileLoad::kLoaded;
     } else {
-        CArchiveReader reader(*bytes);
-        m_loadResult = Serialize(reader);
+        CArchiveReader reader(bytes->View());
+        // The file goes once its trees are built, before the index is.
+        m_loadResult = m_project->Serialize(reader, [&bytes] { bytes.reset(); });
     }
     m_failedPath.clear();
     if (IsQueueFileLoss(m_loadResult)) {
@@ -113,11 +138,17 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
 bool CDownloaderDoc::OnSaveDocument(const std::string& path) {
     if (!MoveFailedFileAside(path))
         return false;
-    std::string bytes;
+    // The buffer stays from one save to the next: a fresh one as large as a big queue's file
+    // costs a page fault for every 4 KiB built into it, which took longer than building it.
+    std::string& bytes = m_saveBuffer;
+    bytes.clear();
     bytes.reserve(m_lastFileBytes + m_lastFileBytes / 8);
     CArchiveWriter writer(bytes);
     Serialize(writer);
     m_lastFileBytes = bytes.size();
+    // A queue that shrank much lets the room it no longer needs go.
+    if (bytes.capacity() > 2 * bytes.size() + kKeptSpareBytes)
+        bytes.shrink_to_fit();
     int error = 0;
     if (!WriteFileAtomically(path, bytes, kQueueFileMode, &error)) {
         std::fprintf(stderr, "Tollaven: could not save the queue \"%s\" (errno %d)\n", path.c_str(),

@@ -84,6 +84,8 @@ private:
     std::string m_failedPath;
     // The size of the file last read or written: the next save builds about as many bytes.
     size_t m_lastFileBytes = 0;
+    // Where saves build the file; kept between them.
+    std::string m_saveBuffer;
 };
 
 } // namespace tollaven

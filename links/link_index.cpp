@@ -55,6 +55,18 @@ std::string BareName(const CNumberedName& name) {
     return bare;
 }
 
+// Whether the last part of a path has a ')' at all: most reserved names carry no number, and
+// every path of an opened queue is asked.
+bool MayBeNumbered(std::string_view path) {
+    for (size_t i = path.size(); i-- > 0;) {
+        if (path[i] == ')')
+            return true;
+        if (path[i] == '/' || path[i] == '\\')
+            return false;
+    }
+    return false;
+}
+
 bool HasTooManyParts(std::string_view key) {
     size_t separators = 0;
     for (char c : key)
@@ -73,10 +85,25 @@ bool IsFree(const CLinkIndex* node) {
 
 } // namespace
 
+struct CLinkIndex::CRootTrees {
+    CRootTrees() : addresses(new CLinkIndex()), paths(new CLinkIndex()) {}
+    ~CRootTrees() {
+        addresses->Release();
+        paths->Release();
+    }
+    CRootTrees(const CRootTrees&) = delete;
+    CRootTrees& operator=(const CRootTrees&) = delete;
+
+    CLinkIndex* addresses; // referenced
+    CLinkIndex* paths;     // referenced
+    // Consecutive keys tend to share their leading parts (the links of one page).
+    CPathTreeCursor addressCursor;
+    CPathTreeCursor pathCursor;
+};
+
 CLinkIndex* CLinkIndex::Create() {
     auto* root = new CLinkIndex();
-    root->m_addresses = new CLinkIndex();
-    root->m_paths = new CLinkIndex();
+    root->m_trees = std::make_unique<CRootTrees>();
     return root;
 }
 
@@ -85,10 +112,8 @@ CPathTreeNode* CLinkIndex::CreateNode() const {
 }
 
 CLinkIndex::~CLinkIndex() {
-    for (CLinkIndex* owned : {m_addresses, m_paths, m_numberBase}) {
-        if (owned != nullptr)
-            owned->Release();
-    }
+    if (m_numberBase != nullptr)
+        m_numberBase->Release();
 }
 
 CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
@@ -96,23 +121,23 @@ CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
         return nullptr;
     if (localPath)
         return FindOrCreatePathNode(key);
-    if (m_addresses == nullptr || !HasPart(key))
+    if (m_trees == nullptr || !HasPart(key))
         return nullptr;
-    return static_cast<CLinkIndex*>(m_addresses->FindOrCreate(key));
+    return static_cast<CLinkIndex*>(m_trees->addressCursor.FindOrCreate(*m_trees->addresses, key));
 }
 
 // A path of separators only ("/", the root folder) has no part, so the path tree answers its own
 // root for it: that root is the node of the root folder, as "/x" is its child.
 CLinkIndex* CLinkIndex::FindPathNode(std::string_view path) {
-    if (m_paths == nullptr || path.empty())
+    if (m_trees == nullptr || path.empty())
         return nullptr;
-    return static_cast<CLinkIndex*>(m_paths->Find(path));
+    return static_cast<CLinkIndex*>(m_trees->paths->Find(path));
 }
 
 CLinkIndex* CLinkIndex::FindOrCreatePathNode(std::string_view path) {
-    if (m_paths == nullptr || path.empty())
+    if (m_trees == nullptr || path.empty())
         return nullptr;
-    return static_cast<CLinkIndex*>(m_paths->FindOrCreate(path));
+    return static_cast<CLinkIndex*>(m_trees->pathCursor.FindOrCreate(*m_trees->paths, path));
 }
 
 void CLinkIndex::Take(CLinkItem* item) {
@@ -128,7 +153,7 @@ void CLinkIndex::SetPrimary(CLinkItem* item) {
 }
 
 void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
-    if (node->m_numberBase != nullptr)
+    if (node->m_numberBase != nullptr || !MayBeNumbered(path))
         return;
     const CNumberedName name = SplitNumberedName(path);
     if (!name.canonical)
@@ -143,7 +168,7 @@ void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
 }
 
 bool CLinkIndex::CanHoldPath(std::string_view path) const {
-    return m_paths != nullptr && !path.empty() && !HasTooManyParts(path);
+    return m_trees != nullptr && !path.empty() && !HasTooManyParts(path);
 }
 
 void CLinkIndex::Claim(CLinkIndex* node, std::string_view path, CLinkItem* item) {

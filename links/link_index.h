@@ -13,6 +13,7 @@
 // item lock (GetDataItemLock).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -92,9 +93,9 @@ private:
     // On a numbered name: its number and the node of its bare name (referenced).
     int32_t m_number = 0;
     CLinkIndex* m_numberBase = nullptr;
-    // On the root only (referenced).
-    CLinkIndex* m_addresses = nullptr;
-    CLinkIndex* m_paths = nullptr;
+    // On the root only: its two trees and where each was walked last.
+    struct CRootTrees;
+    std::unique_ptr<CRootTrees> m_trees;
 };
 
 } // namespace tollaven

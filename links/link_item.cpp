@@ -183,11 +183,18 @@ TOLLAVEN_LOCKED_GETTER(CLinkItem*, GetPreviousDuplicate, m_prevDuplicate)
 
 std::string CLinkItem::GetIndexKey() const {
     CScopedLock lock(GetDataItemLock());
+    std::string joined;
+    const std::string_view key = GetIndexKeyLocked(joined);
+    return joined.empty() ? std::string(key) : joined;
+}
+
+std::string_view CLinkItem::GetIndexKeyLocked(std::string& joined) const {
     if (m_url.empty())
         return m_localPath;
     if (m_postData.empty())
         return m_url;
-    return m_url + "/" + m_postData;
+    joined = m_url + "/" + m_postData;
+    return joined;
 }
 
 void CLinkItem::SetLevel(int32_t level, int32_t siteLevel) {
@@ -334,8 +341,8 @@ CLinkNodeCounts CLinkItem::GetCountsLocked() const {
     counts.kind = m_linkKind;
     counts.hasBrokenChildren = m_brokenChildren > 0;
     counts.isPrimary = m_occurrence < 2;
-    counts.firstSize = CBaseDataItem::GetSize(0);
-    counts.secondSize = CBaseDataItem::GetSize(1);
+    counts.firstSize = GetSizeLocked(0);
+    counts.secondSize = GetSizeLocked(1);
     return counts;
 }
 
@@ -349,6 +356,20 @@ void CLinkItem::CountInto(bool add) {
     const CLinkNodeCounts counts = GetCountsLocked();
     for (CLinkStats* stats : m_statsList)
         stats->CountNode(counts, add);
+}
+
+void CLinkItem::MoveCounts(const CLinkNodeCounts& before) {
+    CScopedLock lock(GetDataItemLock());
+    if (m_statsList.empty())
+        return;
+    const CLinkNodeCounts now = GetCountsLocked();
+    if (now == before)
+        return;
+    CScopedLock listLock(GetLinkStatsListLock());
+    for (CLinkStats* stats : m_statsList) {
+        stats->CountNode(before, false);
+        stats->CountNode(now, true);
+    }
 }
 
 int32_t CLinkItem::ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,

@@ -289,6 +289,11 @@ private:
     CLinkNodeCounts GetCountsLocked() const;
     // Takes the node's counts out of (false) or into (true) every attached record.
     void CountInto(bool add);
+    // Moves the node's counts in every attached record from `before` (GetCountsLocked before a
+    // change) to what it counts as now; nothing when the two are the same.
+    void MoveCounts(const CLinkNodeCounts& before);
+    // The index key; `joined` holds it when it is made of two fields. Callers hold the item lock.
+    std::string_view GetIndexKeyLocked(std::string& joined) const;
     // Detaches one record, with `countOut` after taking the node's counts out of it.
     void DetachStats(CLinkStats* stats, bool countOut);
     int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
@@ -306,8 +311,12 @@ private:
     int32_t RunCommand(May may, Prepare prepare);
     void WriteRecord(CArchiveWriter& archive);
     void ReadRecord(CArchiveReader& archive);
-    // Takes the record's texts over.
-    void ApplyRecord(CRecord& record);
+    static void ReadRecordFields(CArchiveReader& archive, CRecord& record);
+    // Reads and checks a whole stored tree without making anything; throws on a bad record.
+    static void CheckRecords(CArchiveReader& archive);
+    // Reads a checked tree into this node and new nodes below it.
+    void BuildFromRecords(CArchiveReader& archive);
+    void ApplyRecord(const CRecord& record);
 
     int32_t m_level = 0;
     int32_t m_siteLevel = 0;

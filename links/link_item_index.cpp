@@ -1,13 +1,32 @@
 // The link node's side of the duplicate index: registration, the duplicate chain and the
 // release of addresses and local files.
+#include <sys/stat.h>
+
 #include "core/base/result_code.h"
 #include "core/files/file_system.h"
 #include "core/files/find_file.h"
 #include "core/url/file_kind.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
+#include "links/link_stats.h"
 
 namespace tollaven {
+namespace {
+
+// The size of a local file by one stat: every remote node asks for its file's size when a queue
+// is opened. A name with wildcards or a trailing separator goes the long way, which also finds
+// the first file that such a name matches as a mask.
+int64_t LocalFileSize(const std::string& path) {
+    // Two searches for one character each: find_first_of would search the pair once for every
+    // character of the path.
+    if (path.find('*') != std::string::npos || path.find('?') != std::string::npos ||
+        path.ends_with('/') || path.ends_with('\\'))
+        return GetPathSize(path);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+} // namespace
 
 void CLinkItem::RegisterInIndex(CLinkIndex* index) {
     if (index == nullptr)
@@ -16,7 +35,8 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
         CScopedLock lock(GetDataItemLock());
         if (!IsIndexable() || m_indexNode != nullptr)
             return;
-        const std::string key = GetIndexKey();
+        std::string joined;
+        const std::string_view key = GetIndexKeyLocked(joined);
         if (key.empty())
             return; // a node without address has nothing to be a duplicate of
         CLinkIndex* node = index->FindIndexNode(key, m_url.empty());
@@ -24,7 +44,7 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
             SetBroken(kResultInvalidParameter);
             return;
         }
-        CountInto(false);
+        const CLinkNodeCounts before = GetCountsLocked();
         if (node->GetPrimary() == nullptr) {
             node->Take(this);
             node->m_lastDuplicate = this;
@@ -32,7 +52,8 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
         } else {
             AddDuplicate(node->GetPrimary());
         }
-        CountInto(true);
+        // Only a node that became a duplicate counts differently.
+        MoveCounts(before);
         {
             CNotifyPause pause(*this);
             if (m_occurrence < 2) {
@@ -40,7 +61,10 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
                     CheckLocalPrimary();
                 else
                     CheckRemotePrimary(index);
-                SyncDuplicates();
+                // Asked only when there is a duplicate to tell: an opened queue registers
+                // every node, and few have one.
+                if (m_nextDuplicate != nullptr)
+                    SyncDuplicates();
             } else {
                 CopyState(GetPrimary());
             }
@@ -83,8 +107,9 @@ void CLinkItem::CheckRemotePrimary(CLinkIndex* index) {
         AssignLocalPath(index);
     else
         ReserveStoredPath(index);
-    const int64_t size = IsDiskPath(m_localPath) ? GetPathSize(m_localPath) : -1;
-    SetSize(size, 1);
+    const int64_t size = IsDiskPath(m_localPath) ? LocalFileSize(m_localPath) : -1;
+    if (size != GetSizeLocked(1))
+        SetSize(size, 1);
     if ((m_status == kLinkStatusDownloaded || m_status == kLinkStatusParsed) && size < 0)
         SetStatus(kLinkStatusStopped);
 }

@@ -2,6 +2,10 @@
 // Trees may be deep (a crafted file can nest a node per record), so neither the writer nor the
 // reader recurses, and the reader checks every child count against what is left before it
 // makes anything.
+#include <bit>
+#include <cstring>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,12 +17,60 @@ namespace tollaven {
 namespace {
 
 constexpr int32_t kRecordVersion = 1;
-// The smallest record: version, four positions, flags, six classifications, nine empty
-// strings, two sizes, the date and a child count.
-constexpr size_t kMinRecordBytes = 4 + 16 + 4 + 24 + 9 + 16 + 12 + 4;
+// The fixed fields before the texts (version, four positions, flags, six classifications) and
+// after them (two sizes, the date and the child count).
+constexpr size_t kRecordHeadBytes = 4 + 16 + 4 + 24;
+constexpr size_t kRecordTailBytes = 16 + 12 + 4;
+// The smallest record: the fixed fields and nine empty strings.
+constexpr size_t kMinRecordBytes = kRecordHeadBytes + 9 + kRecordTailBytes;
 // The most bytes the files of one stored tree may add up to (8 PiB). Trees sum their sizes
 // up to every ancestor, and a crafted file could otherwise make those sums overflow.
 constexpr int64_t kMaxTreeBytes = int64_t{1} << 53;
+
+// Little-endian fields of a block that was read at once.
+class CFieldBlock {
+public:
+    explicit CFieldBlock(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+
+    uint32_t UInt32() { return static_cast<uint32_t>(Next(4)); }
+    int32_t Int32() { return static_cast<int32_t>(UInt32()); }
+    int64_t Int64() { return static_cast<int64_t>(Next(8)); }
+
+private:
+    uint64_t Next(size_t size) {
+        uint64_t value = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&value, m_bytes.data() + m_at, size);
+        } else {
+            for (size_t i = 0; i < size; ++i)
+                value |= static_cast<uint64_t>(m_bytes[m_at + i]) << (8 * i);
+        }
+        m_at += size;
+        return value;
+    }
+
+    std::span<const uint8_t> m_bytes;
+    size_t m_at = 0;
+};
+
+// Little-endian fields gathered into a block that is written at once.
+template <size_t kSize>
+class CFieldBlockWriter {
+public:
+    void Int32(int32_t value) { Put(static_cast<uint32_t>(value), 4); }
+    void Int64(int64_t value) { Put(static_cast<uint64_t>(value), 8); }
+    std::span<const uint8_t> Bytes() const { return {m_bytes, m_at}; }
+
+private:
+    void Put(uint64_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            m_bytes[m_at + i] = static_cast<uint8_t>(value >> (8 * i));
+        m_at += size;
+    }
+
+    uint8_t m_bytes[kSize] = {};
+    size_t m_at = 0;
+};
 
 [[noreturn]] void Refuse(const char* check) {
     throw CArchiveException(EArchiveError::kBadFormat, std::string("link node record: ") + check);
@@ -31,6 +83,7 @@ void CheckRange(int32_t value, int32_t count, const char* check) {
 
 } // namespace
 
+// One node record as read: the texts are views into the input, which outlives the load.
 struct CLinkItem::CRecord {
     int32_t level = 0;
     int32_t siteLevel = 0;
@@ -43,12 +96,11 @@ struct CLinkItem::CRecord {
     int32_t error = 0;
     int32_t status = 0;
     int32_t protocol = 0;
-    std::string texts[9];
+    std::string_view texts[9];
     int64_t sizes[2] = {-1, -1};
     int32_t dateStatus = 1;
     uint32_t dateBits[2] = {0, 0};
     int32_t childCount = 0;
-    size_t parent = 0;
 };
 
 void CLinkItem::Serialize(CArchiveWriter* storing, CArchiveReader* loading) {
@@ -68,8 +120,8 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     // Writes one node's fields and child count and makes its frame.
     auto writeNode = [&](CLinkItem& item) {
         CFrame frame;
-        for (int32_t i = 0; i < item.GetChildCount(); ++i) {
-            auto* child = dynamic_cast<CLinkItem*>(item.GetChild(i, false));
+        for (CBaseDataItem* member : item.GetChildrenLocked()) {
+            auto* child = dynamic_cast<CLinkItem*>(member);
             if (child == nullptr)
                 continue;
             // A local folder's files are listed afresh when it is walked.
@@ -78,27 +130,28 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
                 continue;
             frame.children.push_back(child);
         }
-        archive.WriteInt32(kRecordVersion);
+        // The fixed fields go out as two blocks, as the reader takes them.
+        CFieldBlockWriter<kRecordHeadBytes> head;
         for (int32_t value :
-             {item.m_level, item.m_siteLevel, item.m_sourceColumn, item.m_sourceLine})
-            archive.WriteInt32(value);
-        archive.WriteUInt32(item.GetFlags());
-        for (int32_t value : {item.m_linkKind, item.m_category, item.m_type, item.m_error,
-                              item.m_status, item.m_protocol})
-            archive.WriteInt32(value);
+             {kRecordVersion, item.m_level, item.m_siteLevel, item.m_sourceColumn,
+              item.m_sourceLine, static_cast<int32_t>(item.GetFlags()), item.m_linkKind,
+              item.m_category, item.m_type, item.m_error, item.m_status, item.m_protocol})
+            head.Int32(value);
+        archive.WriteBytes(head.Bytes());
         for (const std::string* text :
              {&item.m_name, &item.m_url, &item.m_localPath, &item.m_tagMarkup, &item.m_uri,
               &item.m_note, &item.m_referrer, &item.m_fragment, &item.m_postData})
             archive.WriteString(*text);
-        archive.WriteInt64(item.GetSize(0));
-        archive.WriteInt64(item.GetSize(1));
         int32_t low = 0, high = 0, status = 0;
         item.GetTriple(low, high, status);
-        archive.WriteInt32(status);
-        archive.WriteInt32(low);
-        archive.WriteInt32(high);
-        archive.WriteInt32(static_cast<int32_t>(frame.children.size()));
-        stack.push_back(std::move(frame));
+        CFieldBlockWriter<kRecordTailBytes> tail;
+        tail.Int64(item.GetSizeLocked(0));
+        tail.Int64(item.GetSizeLocked(1));
+        for (int32_t value : {status, low, high, static_cast<int32_t>(frame.children.size())})
+            tail.Int32(value);
+        archive.WriteBytes(tail.Bytes());
+        if (!frame.children.empty())
+            stack.push_back(std::move(frame));
     };
     writeNode(*this);
     while (!stack.empty()) {
@@ -111,103 +164,123 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     }
 }
 
+void CLinkItem::ReadRecordFields(CArchiveReader& archive, CRecord& record) {
+    // The fixed fields before and after the texts are read as one block each: a million records
+    // are read twice when a queue is opened.
+    CFieldBlock head(archive.ReadBytes(kRecordHeadBytes));
+    if (head.Int32() != kRecordVersion)
+        Refuse("version");
+    record.level = head.Int32();
+    record.siteLevel = head.Int32();
+    record.sourceColumn = head.Int32();
+    record.sourceLine = head.Int32();
+    record.flags = head.UInt32();
+    record.linkKind = head.Int32();
+    record.category = head.Int32();
+    record.type = head.Int32();
+    record.error = head.Int32();
+    record.status = head.Int32();
+    record.protocol = head.Int32();
+    CheckRange(record.linkKind, kLinkKindCount, "link kind");
+    CheckRange(record.category, kLinkCategoryCount, "category");
+    CheckRange(record.type, kLinkTypeCount, "type");
+    CheckRange(record.status, kLinkStatusCount, "status");
+    CheckRange(record.protocol, kLinkProtocolCount, "protocol");
+    for (std::string_view& text : record.texts)
+        text = archive.ReadStringView();
+    CFieldBlock tail(archive.ReadBytes(kRecordTailBytes));
+    record.sizes[0] = tail.Int64();
+    record.sizes[1] = tail.Int64();
+    record.dateStatus = tail.Int32();
+    record.dateBits[0] = tail.UInt32();
+    record.dateBits[1] = tail.UInt32();
+    record.childCount = tail.Int32();
+    if (record.childCount < 0)
+        Refuse("child count");
+}
+
+// The whole tree is checked first, on a copy of the reader, and only then read again into
+// nodes: a bad record leaves nothing made, and no record is held in memory beside its node
+// (a million records held at once cost more than the nodes they became).
 void CLinkItem::ReadRecord(CArchiveReader& archive) {
-    std::vector<CRecord> records;
+    CArchiveReader check = archive;
+    CheckRecords(check);
+    BuildFromRecords(archive);
+}
+
+void CLinkItem::CheckRecords(CArchiveReader& archive) {
     int64_t treeBytes[2] = {0, 0};
-    auto readNode = [&](size_t parent) {
-        CRecord record;
-        if (archive.ReadInt32() != kRecordVersion)
-            Refuse("version");
-        record.level = archive.ReadInt32();
-        record.siteLevel = archive.ReadInt32();
-        record.sourceColumn = archive.ReadInt32();
-        record.sourceLine = archive.ReadInt32();
-        record.flags = archive.ReadUInt32();
-        record.linkKind = archive.ReadInt32();
-        record.category = archive.ReadInt32();
-        record.type = archive.ReadInt32();
-        record.error = archive.ReadInt32();
-        record.status = archive.ReadInt32();
-        record.protocol = archive.ReadInt32();
-        CheckRange(record.linkKind, kLinkKindCount, "link kind");
-        CheckRange(record.category, kLinkCategoryCount, "category");
-        CheckRange(record.type, kLinkTypeCount, "type");
-        CheckRange(record.status, kLinkStatusCount, "status");
-        CheckRange(record.protocol, kLinkProtocolCount, "protocol");
-        for (std::string& text : record.texts)
-            text = archive.ReadString();
+    // Records come in file order (each node before its children). Every announced record must
+    // fit in what is left before one more is read, so a small file cannot announce a tree
+    // that it would take long to find missing.
+    std::vector<int32_t> left;
+    uint64_t announced = 0;
+    CRecord record;
+    do {
+        if (!left.empty()) {
+            --left.back();
+            --announced;
+        }
+        ReadRecordFields(archive, record);
         for (int which = 0; which < 2; ++which) {
-            const int64_t size = archive.ReadInt64();
+            const int64_t size = record.sizes[which];
             if (size > kMaxTreeBytes - treeBytes[which])
                 Refuse("sizes");
             treeBytes[which] += size > 0 ? size : 0;
-            record.sizes[which] = size;
         }
-        record.dateStatus = archive.ReadInt32();
-        record.dateBits[0] = archive.ReadUInt32();
-        record.dateBits[1] = archive.ReadUInt32();
-        record.childCount = archive.ReadInt32();
-        if (record.childCount < 0)
-            Refuse("child count");
-        record.parent = parent;
-        records.push_back(std::move(record));
-        return records.back().childCount;
-    };
-    // Records in file order (each node before its children); the stack holds the nodes whose
-    // children are still to come and how many. Every announced record must fit in what is
-    // left before one more is read.
-    struct CPending {
-        size_t record;
+        if (record.childCount > 0) {
+            announced += static_cast<uint64_t>(record.childCount);
+            archive.CheckCountFits(announced, kMinRecordBytes);
+            left.push_back(record.childCount);
+        }
+        while (!left.empty() && left.back() == 0)
+            left.pop_back();
+    } while (!left.empty());
+}
+
+void CLinkItem::BuildFromRecords(CArchiveReader& archive) {
+    // The nodes whose children are still being read, with the children read so far. Children
+    // are attached when the last of them is whole, so every subtree is whole before it is
+    // attached and no attach walks up a long chain of ancestors.
+    struct CFrame {
+        CLinkItem* node;
+        CDataItemArray children;
         int32_t left;
     };
-    std::vector<CPending> stack;
-    uint64_t announced = 0;
-    auto expect = [&](int32_t count) {
-        if (count == 0)
-            return;
-        announced += static_cast<uint64_t>(count);
-        archive.CheckCountFits(announced, kMinRecordBytes);
-        stack.push_back({records.size() - 1, count});
+    std::vector<CFrame> stack;
+    CRecord record;
+    auto readNode = [&](CLinkItem* node) {
+        ReadRecordFields(archive, record);
+        node->ApplyRecord(record);
+        if (record.childCount > 0) {
+            stack.push_back({node, {}, record.childCount});
+            stack.back().children.reserve(static_cast<size_t>(record.childCount));
+        }
     };
-    expect(readNode(0));
+    readNode(this);
     while (!stack.empty()) {
-        CPending& top = stack.back();
+        CFrame& top = stack.back();
         if (top.left == 0) {
+            top.node->AddChildren(top.children.data(), static_cast<int32_t>(top.children.size()));
+            for (CBaseDataItem* child : top.children)
+                child->Release();
             stack.pop_back();
             continue;
         }
         --top.left;
-        --announced;
-        const size_t parent = top.record;
-        expect(readNode(parent));
-    }
-
-    // Everything read and checked: only now is anything made.
-    std::vector<CLinkItem*> nodes(records.size(), nullptr);
-    nodes[0] = this;
-    for (size_t i = 1; i < records.size(); ++i)
-        nodes[i] = Create();
-    std::vector<CDataItemArray> children(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        nodes[i]->ApplyRecord(records[i]);
-        if (i > 0)
-            children[records[i].parent].push_back(nodes[i]);
-    }
-    // Children first, so that every subtree is whole before it is attached and no attach walks
-    // up a long chain of ancestors.
-    for (size_t i = records.size(); i-- > 0;) {
-        if (children[i].empty())
-            continue;
-        nodes[i]->AddChildren(children[i].data(), static_cast<int32_t>(children[i].size()));
-        for (CBaseDataItem* child : children[i])
-            child->Release();
-        CDataItemArray().swap(children[i]);
+        CLinkItem* child = Create();
+        top.children.push_back(child);
+        readNode(child);
     }
 }
 
-void CLinkItem::ApplyRecord(CRecord& record) {
+void CLinkItem::ApplyRecord(const CRecord& record) {
     CScopedLock lock(GetDataItemLock());
-    CountInto(false);
+    // A node made for the load is in no statistics record yet, and unchecked: the steps for
+    // those are taken only when needed.
+    const bool counted = !m_statsList.empty();
+    if (counted)
+        CountInto(false);
     m_level = record.level;
     m_siteLevel = record.siteLevel;
     m_sourceColumn = record.sourceColumn;
@@ -221,21 +294,22 @@ void CLinkItem::ApplyRecord(CRecord& record) {
     m_protocol = record.protocol;
     std::string* texts[] = {&m_name, &m_url,      &m_localPath, &m_tagMarkup, &m_uri,
                             &m_note, &m_referrer, &m_fragment,  &m_postData};
-    // Moved, so that the texts of a large file are not held twice while its trees are built.
     for (size_t i = 0; i < 9; ++i)
-        *texts[i] = std::move(record.texts[i]);
-    // The check mark goes last, so that an attached node carries its loaded sizes up.
-    SetChecked(false);
-    CBaseDataItem::SetSize(record.sizes[0], 0);
-    CBaseDataItem::SetSize(record.sizes[1], 1);
-    SetTriple(static_cast<int32_t>(record.dateBits[0]), static_cast<int32_t>(record.dateBits[1]),
-              record.dateStatus);
+        texts[i]->assign(record.texts[i]);
+    // The check mark goes last, so that an attached node carries its loaded sizes up. The
+    // stamp is touched with the sizes, under the same hold of the lock as the rest.
+    if (IsChecked())
+        SetChecked(false);
+    SetSizesAndTriple({record.sizes[0], record.sizes[1]},
+                      {static_cast<int32_t>(record.dateBits[0]),
+                       static_cast<int32_t>(record.dateBits[1]), record.dateStatus});
     // A loaded node is always heard by its observers.
     ChangeFlags((record.flags & ~kDataItemChecked) | kDataItemNotify,
                 ~(record.flags & ~kDataItemChecked) & ~kDataItemNotify);
-    SetChecked((record.flags & kDataItemChecked) != 0);
-    CountInto(true);
-    TouchStamp();
+    if ((record.flags & kDataItemChecked) != 0)
+        SetChecked(true);
+    if (counted)
+        CountInto(true);
 }
 
 } // namespace tollaven

@@ -64,6 +64,8 @@ struct CLinkNodeCounts {
     bool isPrimary = true;
     int64_t firstSize = -1;
     int64_t secondSize = -1;
+
+    bool operator==(const CLinkNodeCounts& other) const = default;
 };
 
 class CLinkStats {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,9 +130,11 @@ public:
     // The queue file (walk_project_file.h). Storing writes every tree under the item lock.
     // Loading stops the thread and empties the project first; a file that is refused in any
     // part leaves it empty. The loaded trees are registered again (Restart with mode 5), which
-    // queues their Waiting nodes and wakes the thread.
+    // queues their Waiting nodes and wakes the thread. `inputRead` is called once the trees are
+    // built and before they are registered, when the archive's bytes are needed no more: a large
+    // file need not stay in memory beside the index that registration builds.
     void Serialize(CArchiveWriter& archive);
-    EQueueFileLoad Serialize(CArchiveReader& archive);
+    EQueueFileLoad Serialize(CArchiveReader& archive, const std::function<void()>& inputRead = {});
 
     // Item access, under the item lock.
     CLinkItem* FindItem(uint32_t id, bool addRef);

@@ -70,7 +70,8 @@ void CWalkProject::SerializeItems(CArchiveWriter& archive) {
     }
 }
 
-EQueueFileLoad CWalkProject::Serialize(CArchiveReader& archive) {
+EQueueFileLoad CWalkProject::Serialize(CArchiveReader& archive,
+                                       const std::function<void()>& inputRead) {
     Stop();
     Clear();
     if (archive.Remaining() < kQueueFileMagic.size() ||
@@ -80,9 +81,12 @@ EQueueFileLoad CWalkProject::Serialize(CArchiveReader& archive) {
     const EQueueFileLoad result = SerializeItems(archive);
     if (result != EQueueFileLoad::kLoaded)
         return result;
+    const bool atEnd = archive.IsAtEnd();
+    if (inputRead)
+        inputRead();
     // Statistics, index and queue are rebuilt from the loaded trees.
     Restart(0, kRestartCount);
-    return archive.IsAtEnd() ? EQueueFileLoad::kLoaded : EQueueFileLoad::kExtraBytes;
+    return atEnd ? EQueueFileLoad::kLoaded : EQueueFileLoad::kExtraBytes;
 }
 
 EQueueFileLoad CWalkProject::SerializeItems(CArchiveReader& archive) {

@@ -1,6 +1,7 @@
 #include "core/files/path_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -23,6 +24,27 @@ size_t HashName(std::string_view name) {
     hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
     hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
     return static_cast<size_t>(hash ^ (hash >> 31));
+}
+
+bool IsPathTreeSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// How many leading bytes two texts share, eight at a time: the paths of a queue are long and
+// mostly the same.
+size_t CountCommonBytes(std::string_view a, std::string_view b) {
+    const size_t size = std::min(a.size(), b.size());
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y)
+            break;
+    }
+    while (at < size && a[at] == b[at])
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -109,37 +131,41 @@ void CPathTreeNode::PlaceChild(const CChildSlot& entry) {
     m_slots[i] = entry;
 }
 
-// Calls `step` (node, part) for each part of the path in turn; `step` answers the next node or
-// null to stop.
+// Calls `step` (node, part, where the part ends) for each part of the path from `start` on;
+// `step` answers the next node or null to stop.
 template <typename Visit>
-CPathTreeNode* CPathTreeNode::Walk(std::string_view path, Visit step) {
-    CPathTreeNode* node = this;
-    size_t start = 0;
+CPathTreeNode* CPathTreeNode::Walk(CPathTreeNode* node, std::string_view path, size_t start,
+                                   Visit step) {
     while (start < path.size() && node != nullptr) {
         size_t end = start;
-        while (end < path.size() && path[end] != '/' && path[end] != '\\')
+        while (end < path.size() && !IsPathTreeSeparator(path[end]))
             ++end;
         if (end > start)
-            node = step(*node, path.substr(start, end - start));
+            node = step(*node, path.substr(start, end - start), end);
         start = end + 1;
     }
     return node;
 }
 
 CPathTreeNode* CPathTreeNode::Find(std::string_view path) {
-    return Walk(path,
-                [](CPathTreeNode& node, std::string_view part) { return node.FindChild(part); });
+    return Walk(this, path, 0, [](CPathTreeNode& node, std::string_view part, size_t) {
+        return node.FindChild(part);
+    });
 }
 
 CPathTreeNode* CPathTreeNode::FindOrCreate(std::string_view path) {
-    return Walk(path, [](CPathTreeNode& node, std::string_view part) {
-        if (CPathTreeNode* child = node.FindChild(part))
-            return child;
-        CPathTreeNode* child = node.CreateNode();
-        child->m_name = part;
-        node.InsertChild(child);
-        return child;
+    return Walk(this, path, 0, [](CPathTreeNode& node, std::string_view part, size_t) {
+        return node.FindOrCreateChild(part);
     });
+}
+
+CPathTreeNode* CPathTreeNode::FindOrCreateChild(std::string_view name) {
+    if (CPathTreeNode* child = FindChild(name))
+        return child;
+    CPathTreeNode* child = CreateNode();
+    child->m_name = name;
+    InsertChild(child);
+    return child;
 }
 
 std::vector<CPathTreeNode*> CPathTreeNode::GetSortedChildren() const {
@@ -165,6 +191,38 @@ void CPathTreeNode::ForEachNodeDepthFirst(const std::function<void(CPathTreeNode
         const std::vector<CPathTreeNode*> children = node->GetSortedChildren();
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
+}
+
+size_t CPathTreeCursor::CountSharedParts(std::string_view path) const {
+    const size_t common = CountCommonBytes(path, m_path);
+    // A part is shared when both paths agree up to its end and the new path's part ends there
+    // too (at a separator or at its own end).
+    size_t shared = 0;
+    for (const auto& [end, node] : m_steps) {
+        if (end > common || (end == common && end < path.size() && !IsPathTreeSeparator(path[end])))
+            break;
+        ++shared;
+    }
+    return shared;
+}
+
+CPathTreeNode* CPathTreeCursor::FindOrCreate(CPathTreeNode& root, std::string_view path) {
+    if (m_root != &root) {
+        m_root = &root;
+        m_path.clear();
+        m_steps.clear();
+    }
+    m_steps.resize(CountSharedParts(path));
+    CPathTreeNode* from = m_steps.empty() ? &root : m_steps.back().second;
+    const size_t start = m_steps.empty() ? 0 : m_steps.back().first;
+    CPathTreeNode* node = CPathTreeNode::Walk(
+        from, path, start, [this](CPathTreeNode& parent, std::string_view part, size_t end) {
+            CPathTreeNode* child = parent.FindOrCreateChild(part);
+            m_steps.emplace_back(end, child);
+            return child;
+        });
+    m_path.assign(path);
+    return node;
 }
 
 } // namespace tollaven

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tollaven {
@@ -44,6 +45,8 @@ public:
     void ForEachNodeDepthFirst(const std::function<void(CPathTreeNode&)>& visit);
 
 protected:
+    friend class CPathTreeCursor;
+
     CPathTreeNode() = default;
     virtual ~CPathTreeNode();
     CPathTreeNode(const CPathTreeNode&) = delete;
@@ -61,6 +64,7 @@ private:
     };
 
     CPathTreeNode* FindChild(std::string_view name) const;
+    CPathTreeNode* FindOrCreateChild(std::string_view name);
     void InsertChild(CPathTreeNode* child);
     // Puts the entry in the first free slot from its hash on; the table has one.
     void PlaceChild(const CChildSlot& entry);
@@ -70,7 +74,8 @@ private:
     // The children in name order.
     std::vector<CPathTreeNode*> GetSortedChildren() const;
     template <typename Visit>
-    CPathTreeNode* Walk(std::string_view path, Visit step);
+    static CPathTreeNode* Walk(CPathTreeNode* node, std::string_view path, size_t start,
+                               Visit step);
 
     std::string m_name;
     void* m_data = nullptr;
@@ -78,6 +83,26 @@ private:
     size_t m_slotCount = 0;                // 0 or a power of two
     size_t m_childCount = 0;
     std::atomic<int32_t> m_refCount{1};
+};
+
+// Walks paths from one root as FindOrCreate does, starting each walk below the parts that the
+// path shares with the last one: a walk registers its links page by page, and the links of a page
+// tend to share their leading folders, so most of a path is found without a look-up. It holds
+// plain pointers to the nodes of the last path, which stay valid because a tree never lets go
+// of a child while it lives; the owner keeps the cursor no longer than the root and uses it
+// under the lock that guards the tree.
+class CPathTreeCursor {
+public:
+    CPathTreeNode* FindOrCreate(CPathTreeNode& root, std::string_view path);
+
+private:
+    // How many leading parts of the last path `path` has too.
+    size_t CountSharedParts(std::string_view path) const;
+
+    const CPathTreeNode* m_root = nullptr;
+    std::string m_path;
+    // Each part of the last path: where it ends in m_path, and its node.
+    std::vector<std::pair<size_t, CPathTreeNode*>> m_steps;
 };
 
 } // namespace tollaven

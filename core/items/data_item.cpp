@@ -124,8 +124,9 @@ void CBaseDataItem::Init() {
     m_triple[0] = m_triple[1] = 0;
     m_triple[2] = 1;
     m_shellItemId.reset();
+    // One clock read for both: a new item's stamps mark the same moment.
     Touch(m_stamp);
-    Touch(m_childrenStamp);
+    m_childrenStamp.store(m_stamp.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 void CBaseDataItem::Serialize(CArchiveWriter*, CArchiveReader*) {}
@@ -323,18 +324,36 @@ int64_t CBaseDataItem::SetSize(int64_t value, int which) {
     if (which != 0 && which != 1)
         return 0;
     CScopedLock lock(GetDataItemLock());
-    const int64_t old = m_size[which];
-    if (old == value)
+    if (m_size[which] == value)
         return 0;
-    const int64_t difference = Counted(value) - Counted(old);
+    const int64_t difference = ChangeSize(value, which);
+    Touch(m_stamp);
+    NotifyObservers(kDataItemChangedSizes);
+    return difference;
+}
+
+int64_t CBaseDataItem::ChangeSize(int64_t value, int which) {
+    const int64_t difference = Counted(value) - Counted(m_size[which]);
     m_size[which] = value;
     if (difference != 0 && IsChecked() && m_parent != nullptr) {
         m_parent->m_checkedChildren[which] += difference;
         CarryToAncestors(which, difference, true);
     }
-    Touch(m_stamp);
-    NotifyObservers(kDataItemChangedSizes);
     return difference;
+}
+
+void CBaseDataItem::SetSizesAndTriple(const int64_t (&sizes)[2], const int32_t (&triple)[3]) {
+    CScopedLock lock(GetDataItemLock());
+    const bool sizesChange = m_size[0] != sizes[0] || m_size[1] != sizes[1];
+    for (int which = 0; which < 2; ++which) {
+        if (m_size[which] != sizes[which])
+            ChangeSize(sizes[which], which);
+    }
+    std::copy(std::begin(triple), std::end(triple), m_triple);
+    Touch(m_stamp);
+    if (sizesChange)
+        NotifyObservers(kDataItemChangedSizes);
+    NotifyObservers(kDataItemChangedData);
 }
 
 int64_t CBaseDataItem::GetSize(int which) const {

@@ -202,6 +202,13 @@ protected:
     // destructor.
     virtual ~CBaseDataItem();
     void Init();
+    // Both sizes and the triple in one change, as a loader sets them: carried to the ancestors
+    // as SetSize does, with one touch of the stamp.
+    void SetSizesAndTriple(const int64_t (&sizes)[2], const int32_t (&triple)[3]);
+    // The children, for a caller that holds the item lock for as long as it uses them.
+    const std::vector<CBaseDataItem*>& GetChildrenLocked() const { return m_children; }
+    // GetSize for a caller that holds the item lock; `which` is 0 or 1.
+    int64_t GetSizeLocked(int which) const { return m_size[which]; }
 
 private:
     friend class CDataItemSet;
@@ -216,6 +223,8 @@ private:
     void ApplyToAncestors(const CTotals& totals, int sign);
     void ApplyToSelf(const CTotals& totals, int sign);
     void CarryToAncestors(int which, int64_t difference, bool touchAndNotify);
+    // Sets a size that differs and carries the change of its counted value; no touch.
+    int64_t ChangeSize(int64_t value, int which);
     void DetachChildAt(size_t index, CTotals& totals);
     void DismantleSubtree(CBaseDataItem* top, CDataItemSet* set);
     void CompactChildren(size_t from);

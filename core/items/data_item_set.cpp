@@ -1,5 +1,7 @@
 #include "core/items/data_item_set.h"
 
+#include <algorithm>
+
 namespace tollaven {
 
 namespace {
@@ -38,6 +40,12 @@ void CDataItemSet::AddItem(CBaseDataItem* item, CBaseDataItem* const* children, 
     }
     // Every listed item joins, also one that AddChildren left where it was: the caller handed
     // it to the set.
+    size_t joining = 0;
+    for (int32_t i = 0; children != nullptr && i < count; ++i) {
+        if (children[i] != nullptr)
+            joining += static_cast<size_t>(children[i]->m_descendantCount) + 1;
+    }
+    MakeRoomFor(joining);
     for (int32_t i = 0; children != nullptr && i < count; ++i) {
         if (children[i] != nullptr)
             InsertSubtree(children[i]);
@@ -167,6 +175,19 @@ void CDataItemSet::Renumber() {
         item->m_orderNumber = counter++;
         item->NumberDescendants(counter);
     }
+}
+
+// A loaded queue joins with a million items at once: room is made in one step instead of in
+// some twenty rehashes, each of which touches every entry again. Growth is by half at least,
+// so that many small groups in a row still cost linear time.
+void CDataItemSet::MakeRoomFor(size_t more) {
+    const size_t items = m_items.size() + more;
+    if (items > m_items.capacity())
+        m_items.reserve(std::max(items, m_items.capacity() + m_items.capacity() / 2));
+    const size_t entries = m_positions.size() + more;
+    if (static_cast<float>(entries) >
+        m_positions.max_load_factor() * static_cast<float>(m_positions.bucket_count()))
+        m_positions.reserve(std::max(entries, m_positions.size() + m_positions.size() / 2));
 }
 
 void CDataItemSet::Insert(CBaseDataItem* item) {

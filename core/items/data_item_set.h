@@ -64,6 +64,8 @@ private:
     // Under the item lock.
     void Insert(CBaseDataItem* item);
     void InsertSubtree(CBaseDataItem* top);
+    // Makes room for `more` items beyond those held.
+    void MakeRoomFor(size_t more);
     CBaseDataItem* Detach(uint32_t id);
     // Takes the item out and releases it; false when the set does not hold it.
     bool Forget(CBaseDataItem* item);

@@ -44,6 +44,12 @@ void CArchiveWriter::WriteDouble(double value) {
 
 void CArchiveWriter::WriteString(std::string_view text) {
     const uint64_t length = text.size();
+    // Most strings have a one-byte length: written without the general steps.
+    if (length < kByteEscape && m_text != nullptr) {
+        m_text->push_back(static_cast<char>(length));
+        m_text->append(text);
+        return;
+    }
     if (length < kByteEscape) {
         WriteUInt8(static_cast<uint8_t>(length));
     } else {
@@ -102,12 +108,25 @@ double CArchiveReader::ReadDouble() {
 }
 
 std::string CArchiveReader::ReadString() {
+    return std::string(ReadStringView());
+}
+
+std::string_view CArchiveReader::ReadStringView() {
+    // Most strings are shorter than the one-byte length's escape: read without the general steps.
+    const size_t left = Remaining();
+    if (left > 0 && m_data[m_position] != kByteEscape && m_data[m_position] < left) {
+        const size_t length = m_data[m_position];
+        const std::string_view text(reinterpret_cast<const char*>(m_data.data() + m_position + 1),
+                                    length);
+        m_position += 1 + length;
+        return text;
+    }
     const size_t start = m_position;
     try {
         const uint64_t length = ReadStringLength();
         Require(length, "string");
-        std::string text(reinterpret_cast<const char*>(m_data.data() + m_position),
-                         static_cast<size_t>(length));
+        const std::string_view text(reinterpret_cast<const char*>(m_data.data() + m_position),
+                                    static_cast<size_t>(length));
         m_position += static_cast<size_t>(length);
         return text;
     } catch (const CArchiveException&) {

@@ -91,6 +91,9 @@ public:
     uint64_t ReadUInt64();
     double ReadDouble();
     std::string ReadString();
+    // The next string as a view into the input, for a reader that checks a record before it
+    // keeps anything of it.
+    std::string_view ReadStringView();
     // The next `size` bytes as a view into the input.
     std::span<const uint8_t> ReadBytes(size_t size);
 

@@ -233,6 +233,37 @@ TEST_F(QueueFileTest, BytesAfterTheLastWalkKeepTheWalksButAreReported) {
     EXPECT_TRUE(IsQueueFileLoss(EQueueFileLoad::kExtraBytes));
 }
 
+// The document lets a file's bytes go once its trees are built: nothing may read them after
+// that call, whose bytes are overwritten here, and a refused file never reaches it.
+TEST_F(QueueFileTest, TheInputIsReadNoMoreOnceTheTreesAreBuilt) {
+    ASSERT_EQ(Load(m_project, kOneWalk), EQueueFileLoad::kLoaded);
+    const std::string loadedWhole = Save(m_project);
+    struct Case {
+        std::string file;
+        EQueueFileLoad result;
+        int calls;
+    } cases[] = {
+        {kOneWalk, EQueueFileLoad::kLoaded, 1},
+        {kOneWalk + "x", EQueueFileLoad::kExtraBytes, 1},
+        {kOneWalk.substr(0, kOneWalk.size() - 1), EQueueFileLoad::kDamaged, 0},
+        {"LP-Q 2.0" + kOneWalk.substr(8), EQueueFileLoad::kNotQueueFile, 0},
+    };
+    for (Case& c : cases) {
+        int calls = 0;
+        m_project->HoldWake(true);
+        CArchiveReader reader(c.file);
+        const EQueueFileLoad result = m_project->Serialize(reader, [&] {
+            ++calls;
+            std::fill(c.file.begin(), c.file.end(), '\xEE');
+        });
+        EXPECT_EQ(result, c.result) << c.calls;
+        EXPECT_EQ(calls, c.calls);
+        if (c.calls == 1) {
+            EXPECT_EQ(Save(m_project), loadedWhole);
+        }
+    }
+}
+
 TEST_F(QueueFileTest, ADeepChainLoadsAndIsWrittenBack) {
     // A node per record, each the only child of the one before: no reader or walk of the
     // loaded tree may recurse once per level.

@@ -129,5 +129,32 @@ TEST(PathTree, AFolderOfManyNamesFindsEachAndListsThemInOrder) {
     EXPECT_EQ(CCountedNode::s_live, 0);
 }
 
+// The cursor starts below the parts a path shares with the last one, so each step of the
+// sequence tests where sharing ends: a longer or shorter name at the same place, empty parts,
+// the other separator, a path that is a prefix of the last, and paths without any part.
+TEST(PathTreeCursor, FindsWhatTheRootFindsWhateverCameBefore) {
+    const char* const sequence[] = {
+        "a/b/c", "a/b/d", "a/bc/d", "a/b",   "a/b/c/", "a//b//c", "a\\b\\e", "ab/c",
+        "a",     "",      "/",      "a/b/c", "x/y",    "x/yz",    "x/y/z",   "a/b/c",
+    };
+    CPathTreeNode* root = CPathTreeNode::Create();
+    CPathTreeCursor cursor;
+    for (const char* path : sequence) {
+        CPathTreeNode* found = cursor.FindOrCreate(*root, path);
+        EXPECT_EQ(found, root->Find(path)) << path;
+        EXPECT_EQ(found, root->FindOrCreate(path)) << path;
+    }
+    EXPECT_EQ(root->Find("a/b")->GetChildCount(), 3u) << "c, d and e, each made once";
+    // A walk from another root forgets the last path: its nodes belong to the first root.
+    CPathTreeNode* other = CPathTreeNode::Create();
+    CPathTreeNode* elsewhere = cursor.FindOrCreate(*other, "a/b/c");
+    EXPECT_EQ(elsewhere, other->Find("a/b/c"));
+    EXPECT_NE(elsewhere, root->Find("a/b/c"));
+    CPathTreeNode* back = cursor.FindOrCreate(*root, "a/b/d");
+    EXPECT_EQ(back, root->Find("a/b/d"));
+    root->Release();
+    other->Release();
+}
+
 } // namespace
 } // namespace tollaven

@@ -184,6 +184,40 @@ TEST_F(DataItem, CheckingCarriesPositiveSizesUpwards) {
     root->Release();
 }
 
+// A loader sets both sizes and the date at once: the totals move as two SetSize calls would
+// move them, the stamp is touched, and observers hear of sizes (only when they changed) and data.
+TEST_F(DataItem, SizesAndTripleSetAtOnceCarryAndTellAsSingleSettersDo) {
+    CCountedItem* root = NewItem();
+    CCountedItem* parent = NewItem();
+    Attach(root, parent);
+    CCountedItem* child = NewItem(100, -1, true);
+    Attach(parent, child);
+    CRecordingObserver observer;
+    child->AddObserver(&observer);
+    const uint32_t stampBefore = child->GetStamp();
+
+    child->SetSizesAndTriple({300, 50}, {7, 8, 0});
+    EXPECT_EQ(parent->GetCheckedChildrenTotal(0), 300);
+    EXPECT_EQ(parent->GetCheckedChildrenTotal(1), 50);
+    EXPECT_EQ(root->GetCheckedDescendantsTotal(0), 300);
+    EXPECT_EQ(root->GetCheckedDescendantsTotal(1), 50);
+    int32_t a = 0, b = 0, c = 0;
+    child->GetTriple(a, b, c);
+    EXPECT_EQ(std::vector<int32_t>({a, b, c}), std::vector<int32_t>({7, 8, 0}));
+    uint32_t newest = 0;
+    EXPECT_TRUE(child->ChangedSince(stampBefore, newest));
+    using Calls = std::vector<std::pair<CBaseDataItem*, int>>;
+    EXPECT_EQ(observer.Calls(), (Calls{{child, 4}, {child, 1}}));
+
+    observer.Forget();
+    child->SetSizesAndTriple({300, 50}, {1, 2, 0});
+    EXPECT_EQ(observer.Calls(), (Calls{{child, 1}})) << "sizes unchanged";
+    child->SetSizesAndTriple({-1, 50}, {1, 2, 0});
+    EXPECT_EQ(root->GetCheckedDescendantsTotal(0), 0) << "a negative size counts as 0";
+    child->RemoveObserver(&observer);
+    root->Release();
+}
+
 TEST_F(DataItem, TotalsDoNotDependOnTheOrderTheTreeWasBuilt) {
     // A checked leaf under an unchecked node, attached bottom-up as a loaded queue file does.
     CCountedItem* root = NewItem();

@@ -17,6 +17,7 @@ public:
     CBaseDataItem* Create() const override { return new CCountedItem(); }
     const char* GetRuntimeClass() const override { return "CCountedItem"; }
     static int Alive() { return s_alive.load(); }
+    using CBaseDataItem::SetSizesAndTriple;
 
 protected:
     ~CCountedItem() override { --s_alive; }

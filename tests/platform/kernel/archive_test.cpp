@@ -117,6 +117,10 @@ TEST(Archive, StringLengthPrefixGrowsInSteps) {
         Bytes bytes;
         CArchiveWriter(bytes).WriteString(text);
         ASSERT_EQ(bytes.size(), c.prefix.size() + c.length);
+        // A writer into a string takes a shorter road for short strings: the same bytes.
+        std::string asText;
+        CArchiveWriter(asText).WriteString(text);
+        EXPECT_EQ(Bytes(asText.begin(), asText.end()), bytes);
         EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + c.prefix.size()), c.prefix);
         CArchiveReader reader(bytes);
         EXPECT_EQ(reader.ReadString(), text);
@@ -145,6 +149,7 @@ TEST(Archive, BadStringsAreRefusedWithoutMoving) {
     } cases[] = {
         {"UTF-16 marker", {0xFF, 0xFE, 0xFF, 0x01, 'a', 0}, EArchiveError::kBadFormat},
         {"byte length beyond the end", {0x05, 'a', 'b'}, EArchiveError::kEndOfFile},
+        {"byte length one beyond the end", {0x03, 'a', 'b'}, EArchiveError::kEndOfFile},
         {"32-bit length beyond the end",
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
          EArchiveError::kEndOfFile},
