@@ -322,37 +322,44 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);
     CDataItemArray kept;
-    for (auto it = found.rbegin(); it != found.rend(); ++it) {
-        auto* node = dynamic_cast<CLinkItem*>(*it);
-        if (node == nullptr) {
-            if (*it != nullptr)
-                (*it)->Release();
-            continue;
+    // The parse threads and the walker thread all take the item lock, which nearly every call
+    // below takes again: held over each loop, a page costs two contended acquisitions instead
+    // of several per link.
+    {
+        CScopedLock itemLock(GetDataItemLock());
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            auto* node = dynamic_cast<CLinkItem*>(*it);
+            if (node == nullptr) {
+                if (*it != nullptr)
+                    (*it)->Release();
+                continue;
+            }
+            CLinkItem* existing = nullptr;
+            if (node->GetShellItemId() != nullptr) {
+                existing = page->FindChildByAddress(node, false, true);
+            } else {
+                CLinkIndex* index = GetLinkIndex();
+                const std::string key = node->GetIndexKey();
+                CLinkIndex* entry = key.empty() || index == nullptr
+                                        ? nullptr
+                                        : index->FindIndexNode(key, node->GetUrl().empty());
+                existing = FindChildOfAddress(page, entry);
+            }
+            if (existing != nullptr) {
+                existing->UpdateFromItem(node);
+                existing->Release();
+                node->Release();
+                continue;
+            }
+            kept.push_back(node);
         }
-        CLinkItem* existing = nullptr;
-        if (node->GetShellItemId() != nullptr) {
-            existing = page->FindChildByAddress(node, false, true);
-        } else {
-            CScopedLock lock(GetDataItemLock());
-            CLinkIndex* index = GetLinkIndex();
-            const std::string key = node->GetIndexKey();
-            CLinkIndex* entry = key.empty() || index == nullptr
-                                    ? nullptr
-                                    : index->FindIndexNode(key, node->GetUrl().empty());
-            existing = FindChildOfAddress(page, entry);
-        }
-        if (existing != nullptr) {
-            existing->UpdateFromItem(node);
-            existing->Release();
-            node->Release();
-            continue;
-        }
-        kept.push_back(node);
     }
     std::reverse(kept.begin(), kept.end());
     found.clear();
     {
+        // The queue lock comes before the item lock.
         CScopedLock lock(m_queueLock);
+        CScopedLock heldItems(GetDataItemLock());
         // A page taken out of the project meanwhile (Clear, RemoveItem) gets no children.
         if (!IsItemMissing(page->GetId())) {
             for (CBaseDataItem* item : kept)
