@@ -21,7 +21,7 @@ namespace tollaven {
 namespace {
 
 // How many times as long as the last renumbering took a walk waits before the next.
-constexpr int64_t kRenumberPause = 30;
+constexpr int64_t kRenumberPause = 100;
 // The threads that parse fetched pages beside the walker thread.
 constexpr size_t kParseThreads = 2;
 
@@ -239,9 +239,10 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
 
 // Renumbering walks the whole tree while a walk adds links after nearly every fetch, which made
 // a walk's time grow with the square of its size. So the walk renumbers again only once
-// kRenumberPause times as long as the last renumbering took has passed: renumbering takes a few
-// per cent of the walk's time, and the numbers lag the tree by no more than that pause (about a
-// tenth of a second on a tree of thirty thousand nodes). The end of a walk renumbers at once.
+// kRenumberPause times as long as the last renumbering took has passed: renumbering takes about
+// one per cent of the walk's time (it holds the item lock, so every thread of the walk waits
+// meanwhile), and the numbers lag the tree by no more than that pause (about a quarter of a
+// second on a tree of a hundred thousand nodes). The end of a walk renumbers at once.
 void CWalkProject::RenumberIfAdded(bool now) {
     CScopedLock lock(m_queueLock);
     if (!m_added)
