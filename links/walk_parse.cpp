@@ -109,7 +109,9 @@ void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal
             return;
     }
     CTagNode document;
-    CTagParser(ETagParseMode::kHtml).ParseText(document, text, &stop);
+    CTagParser parser(ETagParseMode::kHtml);
+    parser.SetTextInFormsOnly(true);
+    parser.ParseText(document, text, &stop);
     ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
 }
 
