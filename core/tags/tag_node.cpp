@@ -58,10 +58,13 @@ struct SFreeNodeBlock {
 class CNodeBlockCache {
 public:
     ~CNodeBlockCache() {
-        while (m_head != nullptr)
-            ::operator delete(Pop());
+        Release();
         // Nodes freed later on this thread (by objects destroyed after it) go to the heap.
         m_closed = true;
+    }
+    void Release() {
+        while (m_head != nullptr)
+            ::operator delete(Pop());
     }
     void* Pop() {
         SFreeNodeBlock* block = m_head;
@@ -102,6 +105,10 @@ void* CTagNode::operator new(size_t size) {
     if (size == sizeof(CTagNode) && !t_nodeBlocks.IsEmpty())
         return t_nodeBlocks.Pop();
     return ::operator new(size);
+}
+
+void CTagNode::ReleaseKeptMemory() {
+    t_nodeBlocks.Release();
 }
 
 void CTagNode::operator delete(void* memory, size_t size) noexcept {

@@ -64,6 +64,8 @@ public:
     // Derived classes of another size use the heap as usual.
     static void* operator new(size_t size);
     static void operator delete(void* memory, size_t size) noexcept;
+    // Gives the node memory this thread keeps back to the heap.
+    static void ReleaseKeptMemory();
     CTagNode(const CTagNode&) = delete;
     CTagNode& operator=(const CTagNode&) = delete;
 
