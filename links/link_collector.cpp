@@ -206,14 +206,14 @@ int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view mark
 }
 
 void CLinkCollector::ResolvePending() {
-    if (m_pending.empty())
-        return;
     // Every thread of a walk takes the item lock, which each setter of a node takes again: held
-    // once for all the links of a page, a page costs one contended acquisition instead of one
-    // per field of every link.
-    CScopedLock lock(GetDataItemLock());
-    for (const SPendingLink& link : m_pending)
-        BuildNode(link);
+    // over a run of links, a page costs a few contended acquisitions instead of one per field
+    // of every link, and a page of thousands of links still lets the other threads in.
+    for (size_t done = 0; done < m_pending.size();) {
+        CScopedLock lock(GetDataItemLock());
+        for (size_t run = 0; run < kLinksPerLockHold && done < m_pending.size(); ++run, ++done)
+            BuildNode(m_pending[done]);
+    }
     m_pending.clear();
 }
 

@@ -7,6 +7,7 @@
 // A collector lives for one parse on one thread; the nodes it makes belong to nobody else until
 // the walker takes them, and node fields are set through the nodes' own locked setters, the
 // links of a page under one hold of the item lock.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ class ILinkProject;
 
 // The base of FORM actions found in local pages: a host that resolves nowhere.
 inline constexpr char kLocalFormBase[] = "http://local-form.invalid/";
+
+// The links whose nodes are made or queued under one hold of the item lock: a fraction of a
+// millisecond of work, so that no other thread waits long for the lock.
+inline constexpr size_t kLinksPerLockHold = 32;
 
 class CLinkCollector : public ILinkSink,
                        public IFtpListingReceiver,

@@ -253,15 +253,20 @@ void CWalkProject::ParseContent(CLinkItem* node) {
             }
         }
     }
-    CDataItemArray found;
+    if (stop.IsStoppedNow()) {
+        node->SetStatus(kLinkStatusStopped);
+        return;
+    }
+    CDataItemArray found = collector.TakeResults();
     {
         CScopedLock lock(GetDataItemLock());
         if (stop.IsStoppedNow()) {
             node->SetStatus(kLinkStatusStopped);
+            for (CBaseDataItem* item : found)
+                item->Release();
             return;
         }
         node->SetStatus(kLinkStatusParsed, true);
-        found = collector.TakeResults();
     }
     AddChildLinks(node, found);
 }

@@ -5,6 +5,7 @@
 
 #include "core/files/file_system.h"
 #include "core/url/url_resolve.h"
+#include "links/link_collector.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
 #include "links/link_stats.h"
@@ -324,15 +325,17 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
         DropVanishedLocalChildren(page);
     CDataItemArray kept;
     // The parse threads and the walker thread all take the item lock, which nearly every call
-    // below takes again: held over each loop, a page costs two contended acquisitions instead
-    // of several per link.
-    {
+    // below takes again: held over a run of links, a page costs a few contended acquisitions
+    // instead of several per link, and a page of thousands of links still lets the other
+    // threads in between runs.
+    for (size_t done = 0; done < found.size();) {
         CScopedLock itemLock(GetDataItemLock());
-        for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            auto* node = dynamic_cast<CLinkItem*>(*it);
+        for (size_t run = 0; run < kLinksPerLockHold && done < found.size(); ++run, ++done) {
+            CBaseDataItem* item = found[found.size() - 1 - done];
+            auto* node = dynamic_cast<CLinkItem*>(item);
             if (node == nullptr) {
-                if (*it != nullptr)
-                    (*it)->Release();
+                if (item != nullptr)
+                    item->Release();
                 continue;
             }
             CLinkItem* existing = nullptr;
@@ -358,13 +361,16 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     std::reverse(kept.begin(), kept.end());
     found.clear();
     {
-        // The queue lock comes before the item lock.
+        // Held over the whole page, so that the walker thread never takes a queued node that
+        // is not in the set yet. The queue lock comes before the item lock.
         CScopedLock lock(m_queueLock);
-        CScopedLock heldItems(GetDataItemLock());
         // A page taken out of the project meanwhile (Clear, RemoveItem) gets no children.
         if (!IsItemMissing(page->GetId())) {
-            for (CBaseDataItem* item : kept)
-                Enqueue(static_cast<CLinkItem*>(item));
+            for (size_t done = 0; done < kept.size();) {
+                CScopedLock itemLock(GetDataItemLock());
+                for (size_t run = 0; run < kLinksPerLockHold && done < kept.size(); ++run, ++done)
+                    Enqueue(static_cast<CLinkItem*>(kept[done]));
+            }
             m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
             m_added = m_added || !kept.empty();
         }

@@ -203,6 +203,19 @@ TEST_F(LinkCollectorTest, ExtractedLinksKeepTheirOrderBaseAndState) {
         EXPECT_EQ(GetLinkStatusName(nodes[i]->GetStatus()), GetLinkStatusName(expected[i].status));
         EXPECT_EQ(nodes[i]->GetCategory(), expected[i].category);
     }
+
+    // More links than are made under one hold of the lock come out in the page's order.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "<a href=\"n" + std::to_string(i) + ".html\">";
+    CTagNode longPage;
+    CTagParser(ETagParseMode::kHtml).ParseText(longPage, many, nullptr);
+    CLinkCollector longCollector(nullptr, page, m_project);
+    ExtractLinks(longPage, longCollector, 0, kAllLinkKinds, nullptr);
+    const std::vector<CLinkItem*> longNodes = Results(longCollector);
+    ASSERT_EQ(longNodes.size(), 100u);
+    for (size_t i = 0; i < longNodes.size(); ++i)
+        EXPECT_EQ(longNodes[i]->GetUrl(), "http://h.test/dir/n" + std::to_string(i) + ".html");
 }
 
 TEST_F(LinkCollectorTest, RefusedLinksAreDropped) {
