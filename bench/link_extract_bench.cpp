@@ -80,7 +80,10 @@ void LinkExtraction(benchmark::State& state) {
         nodes = 0;
         for (const std::string& text : Corpus().pages) {
             CTagNode root;
-            CTagParser(ETagParseMode::kHtml).ParseText(root, text, nullptr);
+            // As the walker parses a page it reads for links.
+            CTagParser parser(ETagParseMode::kHtml);
+            parser.SetTextInFormsOnly(true);
+            parser.ParseText(root, text, nullptr);
             CLinkCollector collector(nullptr, page, nullptr);
             CCountingSink counter(collector);
             ExtractLinks(root, counter, -1, kAllLinkKinds, nullptr);

@@ -75,8 +75,11 @@ __attribute__((noinline)) void TrackedFree(void* block) {
 }
 
 // Runs `parse` with the heap accounting on and gives the peak above the heap in use before it.
+// The tag nodes this thread keeps from earlier parses go back to the heap first, so that every
+// node of the parse is counted.
 template <typename Parse>
 int64_t MeasurePeak(Parse parse) {
+    tollaven::CTagNode::ReleaseKeptMemory();
     g_live = 0;
     g_peak = 0;
     g_tracking = true;

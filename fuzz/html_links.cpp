@@ -1,22 +1,60 @@
 // A hostile page parsed and its links extracted into a collector, as the walker does: nothing
 // crashes, only fetchable schemes wait, and every file a link would be saved in stays inside
-// the job's folders. The first byte chooses the job's options.
+// the job's folders. The walker's parse leaves out the text outside forms: the links found in
+// its tree (kinds, values, markup and the text of forms) are exactly those of the whole tree.
+// The first byte chooses the job's options.
 #include "links/html_links.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tags/tag_parser.h"
+#include "core/text/string_write_stream.h"
 #include "fuzz/link_fuzz_support.h"
 
+namespace {
+
+using namespace tollaven;
+
+class CLinkRecorder : public ILinkSink {
+public:
+    intptr_t OnLink(int32_t kind, std::string_view value, const CTagNode& element,
+                    intptr_t context) override {
+        std::string entry =
+            std::to_string(kind) + '\n' + std::string(value) + '\n' + element.GetMarkup();
+        if (kind == kLinkKindFormAction) {
+            CStringWriteStream stream;
+            element.Write(stream, " ", "", "\r\n", kTagMaskAll, false);
+            entry += '\n' + stream.GetText();
+        }
+        links.push_back(std::move(entry));
+        return context;
+    }
+    std::vector<std::string> links;
+};
+
+std::vector<std::string> RecordLinks(const CTagNode& root) {
+    CLinkRecorder recorder;
+    ExtractLinks(root, recorder, -1, kAllLinkKinds, nullptr);
+    return std::move(recorder.links);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace tollaven;
     if (size < 1)
         return 0;
     fuzzing::CLinkFuzzPage page("http://example.test/dir/page.html", data[0]);
     const std::string_view html(reinterpret_cast<const char*>(data + 1), size - 1);
+    CTagNode whole;
+    CTagParser(ETagParseMode::kHtml).ParseText(whole, html, nullptr);
     CTagNode root;
-    CTagParser(ETagParseMode::kHtml).ParseText(root, html, nullptr);
+    CTagParser parser(ETagParseMode::kHtml);
+    parser.SetTextInFormsOnly(true);
+    parser.ParseText(root, html, nullptr);
+    fuzzing::Require(RecordLinks(root) == RecordLinks(whole));
     CLinkCollector collector(nullptr, page.Page(), nullptr);
     ExtractLinks(root, collector, -1, kAllLinkKinds, nullptr);
     page.CheckResults(collector);

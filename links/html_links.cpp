@@ -78,10 +78,10 @@ public:
     CElementLinks(ILinkSink& sink, uint32_t mask, intptr_t context)
         : m_sink(sink), m_mask(mask), m_parentContext(context), m_context(context) {}
 
-    // Reports the element's links; the context for its children.
-    intptr_t Report(const CTagNode& element) {
+    // Reports the links of the element, of GetLinkTagIndex row `row`; the context for its
+    // children.
+    intptr_t Report(const CTagNode& element, int row) {
         m_element = &element;
-        const int row = GetLinkTagIndex(element.GetName());
         switch (row) {
         case kElementA:
             if (!ReportAttribute(kLinkKindAHref, "HREF") &&
@@ -189,9 +189,12 @@ void ExtractLinks(const CTagNode& node, ILinkSink& sink, intptr_t context, uint3
         pending.pop_back();
         intptr_t forChildren = inherited;
         if (IsElement(current->GetType())) {
-            CElementLinks links(sink, kindMask, inherited);
-            forChildren = links.Report(*current);
-            if (GetLinkTagIndex(current->GetName()) == kElementScript)
+            const int row = GetLinkTagIndex(current->GetName());
+            if (row > 0) {
+                CElementLinks links(sink, kindMask, inherited);
+                forChildren = links.Report(*current, row);
+            }
+            if (row == kElementScript)
                 continue;
         }
         // Children go on the stack last first, so they come off in document order.

@@ -71,6 +71,11 @@ bool IsUnsafeListedName(std::string_view name) {
 CLinkCollector::CLinkCollector(IStopSignal* stop, CLinkItem* page, ILinkProject* project,
                                std::string_view baseAddress)
     : m_stop(stop), m_project(project) {
+    const CSettingsStore* settings = GetSettingsStore();
+    m_treatSubdomains = settings->GetIntValue(kSettingTreatSubdomains) != 0;
+    m_keepFiltered = settings->GetIntValue(kSettingKeepFilteredLinks) != 0;
+    // One hold of the item lock for the page's fields, which its getters take one by one.
+    CScopedLock lock(GetDataItemLock());
     m_pageAddress = baseAddress.empty() ? page->GetAddress() : std::string(baseAddress);
     m_pageLevel = page->GetLevel();
     // A start node named after a shell root has no path: its name heads its items' paths.
@@ -80,9 +85,6 @@ CLinkCollector::CLinkCollector(IStopSignal* stop, CLinkItem* page, ILinkProject*
     m_pageSiteLevel = page->GetSiteLevel();
     m_pageType = page->GetType();
     m_pageIsLocal = IsLocalPath(m_pageAddress);
-    const CSettingsStore* settings = GetSettingsStore();
-    m_treatSubdomains = settings->GetIntValue(kSettingTreatSubdomains) != 0;
-    m_keepFiltered = settings->GetIntValue(kSettingKeepFilteredLinks) != 0;
     m_siteItem = page->GetSiteItem();
     if (m_siteItem != nullptr) {
         m_siteItem->AddRef();
@@ -100,6 +102,7 @@ CLinkCollector::~CLinkCollector() {
 }
 
 void CLinkCollector::SetExternalPage(bool external) {
+    ResolvePending();
     m_externalPage = external;
     if (external)
         m_recursionLimit = 1;
@@ -116,6 +119,7 @@ int32_t CLinkCollector::DownloadKind() const {
 }
 
 CDataItemArray CLinkCollector::TakeResults() {
+    ResolvePending();
     CDataItemArray taken;
     taken.swap(m_results);
     return taken;
@@ -184,95 +188,103 @@ intptr_t CLinkCollector::OnLink(int32_t kind, std::string_view value, const CTag
         element.Write(stream, " ", "", "\r\n", kTagMaskAll, false);
         formText = stream.GetText();
     }
-    ResolveLink(value, element.GetMarkup(), element.GetColumn(), element.GetLine(), kind, formText);
+    SPendingLink link;
+    if (PlanLink(value, element.GetMarkup(), element.GetColumn(), element.GetLine(), kind, formText,
+                 link))
+        m_pending.push_back(std::move(link));
     return context;
 }
 
 int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view markup, int32_t column,
                                     int32_t line, int32_t kind, std::string_view formText) {
+    ResolvePending();
+    SPendingLink pending;
+    if (!PlanLink(link, markup, column, line, kind, formText, pending))
+        return 0;
+    CScopedLock lock(GetDataItemLock());
+    return BuildNode(pending);
+}
+
+void CLinkCollector::ResolvePending() {
+    // Every thread of a walk takes the item lock, which each setter of a node takes again: held
+    // over a run of links, a page costs a few contended acquisitions instead of one per field
+    // of every link, and a page of thousands of links still lets the other threads in.
+    for (size_t done = 0; done < m_pending.size();) {
+        CScopedLock lock(GetDataItemLock());
+        for (size_t run = 0; run < kLinksPerLockHold && done < m_pending.size(); ++run, ++done)
+            BuildNode(m_pending[done]);
+    }
+    m_pending.clear();
+}
+
+bool CLinkCollector::PlanLink(std::string_view link, std::string_view markup, int32_t column,
+                              int32_t line, int32_t kind, std::string_view formText,
+                              SPendingLink& out) const {
     const bool ignoreEmpty = m_siteItem != nullptr && m_siteItem->GetFilter().GetIgnoreEmpty();
     if ((link.empty() && ignoreEmpty) || kind == kLinkKindAName)
-        return 0;
+        return false;
     const int32_t downloadKind = DownloadKind();
     if (kind == kLinkKindFormAction && IsDownloadingKind(downloadKind))
-        return 0;
+        return false;
 
     // References first: "&#35;" and "&#x23;" are a '#' of the address, not its fragment.
-    std::string decoded = DecodeLinkEntities(link);
-    std::string fragment;
-    if (const size_t hash = decoded.find('#'); hash != std::string::npos) {
-        fragment = decoded.substr(hash);
-        decoded.resize(hash);
+    out.decoded = DecodeLinkEntities(link);
+    if (const size_t hash = out.decoded.find('#'); hash != std::string::npos) {
+        out.fragment = out.decoded.substr(hash);
+        out.decoded.resize(hash);
     }
-    if (decoded.empty() && IsDownloadingKind(downloadKind))
-        return 0;
+    if (out.decoded.empty() && IsDownloadingKind(downloadKind))
+        return false;
+    out.kind = kind;
+    out.column = column;
+    out.line = line;
+    out.markup.assign(markup);
+    out.formText.assign(formText);
+    out.target = FindTarget(out.decoded, out.fragment, kind);
+    return true;
+}
 
+int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
+    const SLinkTarget& target = link.target;
     CLinkItem* node = NewNode();
-    node->SetFragment(fragment);
-    node->SetUri(decoded);
+    node->SetFragment(link.fragment);
+    node->SetUri(link.decoded);
     node->SetReferrer(m_pageAddress);
-    node->SetTagMarkup(markup);
-    node->SetSourcePosition(column, line);
-    node->SetLinkKind(kind);
+    node->SetTagMarkup(link.markup);
+    node->SetSourcePosition(link.column, link.line);
+    node->SetLinkKind(link.kind);
     node->SetLevel(m_pageLevel + 1, node->GetSiteLevel());
     node->SetStatus(kLinkStatusWaiting, true);
 
-    std::string target = decoded;
-    const bool fileLink = StartsWithNoCase(target, "file://");
-    if (fileLink)
-        target.erase(0, 7);
-    if (fileLink || (!target.empty() && IsLocalPath(target))) {
-        if (!m_pageIsLocal || m_externalPage)
-            return ResolveLocalRefusal(node, decoded);
-    }
-    if (kind == kLinkKindFormAction)
-        return ResolveForm(node, target, formText);
-
-    if (target.empty() && fragment.empty()) {
-        node->SetName(decoded);
+    switch (target.route) {
+    case ELinkRoute::kLocalRefused:
+        return ResolveLocalRefusal(node, link.decoded);
+    case ELinkRoute::kForm:
+        return ResolveForm(node, target.address, link.formText);
+    case ELinkRoute::kBroken:
+        node->SetName(link.decoded);
         node->SetBroken(kResultInvalidParameter);
         return Keep(node);
+    case ELinkRoute::kMailOrScript:
+        return ResolveMailOrScript(node, target.address);
+    case ELinkRoute::kAddress:
+        break;
     }
-    std::string resolved;
-    if (target.empty())
-        resolved = m_pageAddress;
-    else if (target.size() >= 2 && target.starts_with("//") && m_pageIsLocal)
-        resolved = ResolveUrl("http:" + target, "", false);
-    else
-        resolved = ResolveUrl(m_pageAddress, target, false);
-    if (resolved.empty()) {
-        node->SetName(decoded);
-        node->SetBroken(kResultInvalidParameter);
-        return Keep(node);
-    }
-    node->SetName(resolved);
-
-    int32_t result = 0;
-    const bool mail = StartsWithNoCase(resolved, "mailto:");
-    if (mail || StartsWithNoCase(resolved, "javascript:")) {
-        node->SetUrl(mail ? std::string_view(resolved) : std::string_view());
-        node->SetType(mail ? kLinkTypeMailto : kLinkTypeScript);
-        node->SetProtocolFromUrl();
-        node->SetStatus(kLinkStatusNotSupported);
-        node->SetCategory(kLinkCategoryUnsupported);
-        if (!PassFilter(node, result))
-            return result;
-        return Keep(node);
-    }
-
-    if (node->GetType() == kLinkTypeUnknown) {
-        const ELinkType type = GetFileKind("", resolved);
-        if (type != kLinkTypeFile)
-            node->SetType(type);
-    }
-    node->SetUrl(resolved);
+    node->SetName(target.address);
+    if (node->GetType() == kLinkTypeUnknown && target.type != kLinkTypeFile)
+        node->SetType(target.type);
+    node->SetUrl(target.address);
     const std::string address = node->GetAddress();
-    if (CompareUrls(m_pageAddress, address, false, m_treatSubdomains)) {
+    const bool sameSite = address == target.address
+                              ? target.sameSite
+                              : CompareUrls(m_pageAddress, address, false, m_treatSubdomains);
+    if (sameSite) {
         node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
         node->SetCategory(kLinkCategorySameSite);
     } else {
         node->SetCategory(kLinkCategoryOtherSite);
     }
+    int32_t result = 0;
     if (!PassFilter(node, result))
         return result;
     const bool followExternal =
@@ -295,6 +307,62 @@ int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view mark
         }
     }
     ApplyFetchMode(node, m_siteItem);
+    return Keep(node);
+}
+
+CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decoded,
+                                                       const std::string& fragment,
+                                                       int32_t kind) const {
+    SLinkTarget found;
+    std::string target = decoded;
+    const bool fileLink = StartsWithNoCase(target, "file://");
+    if (fileLink)
+        target.erase(0, 7);
+    if ((fileLink || (!target.empty() && IsLocalPath(target))) &&
+        (!m_pageIsLocal || m_externalPage)) {
+        found.route = ELinkRoute::kLocalRefused;
+        return found;
+    }
+    if (kind == kLinkKindFormAction) {
+        found.route = ELinkRoute::kForm;
+        found.address = std::move(target);
+        return found;
+    }
+    if (target.empty() && fragment.empty()) {
+        found.route = ELinkRoute::kBroken;
+        return found;
+    }
+    if (target.empty())
+        found.address = m_pageAddress;
+    else if (target.size() >= 2 && target.starts_with("//") && m_pageIsLocal)
+        found.address = ResolveUrl("http:" + target, "", false);
+    else
+        found.address = ResolveUrl(m_pageAddress, target, false);
+    if (found.address.empty()) {
+        found.route = ELinkRoute::kBroken;
+        return found;
+    }
+    if (StartsWithNoCase(found.address, "mailto:") ||
+        StartsWithNoCase(found.address, "javascript:")) {
+        found.route = ELinkRoute::kMailOrScript;
+        return found;
+    }
+    found.type = GetFileKind("", found.address);
+    found.sameSite = CompareUrls(m_pageAddress, found.address, false, m_treatSubdomains);
+    return found;
+}
+
+int32_t CLinkCollector::ResolveMailOrScript(CLinkItem* node, std::string_view resolved) {
+    node->SetName(resolved);
+    const bool mail = StartsWithNoCase(resolved, "mailto:");
+    node->SetUrl(mail ? resolved : std::string_view());
+    node->SetType(mail ? kLinkTypeMailto : kLinkTypeScript);
+    node->SetProtocolFromUrl();
+    node->SetStatus(kLinkStatusNotSupported);
+    node->SetCategory(kLinkCategoryUnsupported);
+    int32_t result = 0;
+    if (!PassFilter(node, result))
+        return result;
     return Keep(node);
 }
 

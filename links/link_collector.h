@@ -4,16 +4,20 @@
 // walk filter and recursion limit, and kept in the order found. The walker hangs the nodes under
 // the page afterwards (CWalkProject::AddChildLinks).
 //
-// A collector lives for one parse on the walker thread; the nodes it makes belong to nobody else
-// until the walker takes them, and node fields are set through the nodes' own locked setters.
+// A collector lives for one parse on one thread; the nodes it makes belong to nobody else until
+// the walker takes them, and node fields are set through the nodes' own locked setters, the
+// links of a page under one hold of the item lock.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/stop_signal.h"
 #include "core/files/folder_walk.h"
 #include "core/items/data_item.h"
 #include "core/shell/shell_folder_items.h"
+#include "core/url/link_type.h"
 #include "links/html_links.h"
 #include "net/ftp/ftp_listing_receiver.h"
 
@@ -25,6 +29,10 @@ class ILinkProject;
 
 // The base of FORM actions found in local pages: a host that resolves nowhere.
 inline constexpr char kLocalFormBase[] = "http://local-form.invalid/";
+
+// The links whose nodes are made or queued under one hold of the item lock: a fraction of a
+// millisecond of work, so that no other thread waits long for the lock.
+inline constexpr size_t kLinksPerLockHold = 32;
 
 class CLinkCollector : public ILinkSink,
                        public IFtpListingReceiver,
@@ -44,11 +52,15 @@ public:
     void SetExternalPage(bool external);
     bool IsExternalPage() const { return m_externalPage; }
     // The base against which the following links are resolved.
-    void SetPageAddress(std::string_view address) { m_pageAddress.assign(address); }
+    void SetPageAddress(std::string_view address) {
+        ResolvePending();
+        m_pageAddress.assign(address);
+    }
     const std::string& GetPageAddress() const { return m_pageAddress; }
     bool IsStopRequested() const;
 
-    // ILinkSink: a link of the HTML extraction.
+    // ILinkSink: a link of the HTML extraction. Its address is resolved at once; its node is
+    // made with the page's other links, when the results are taken.
     intptr_t OnLink(int32_t kind, std::string_view value, const CTagNode& element,
                     intptr_t context) override;
     // One link with its markup and position; kind 6 carries the form's text. 1 when a node
@@ -75,7 +87,6 @@ public:
 
     // The nodes made so far, each with one reference, which the caller takes over.
     CDataItemArray TakeResults();
-    size_t GetResultCount() const { return m_results.size(); }
 
     // The shell roots that head a local walk: "Desktop", then each folder of "My Computer", as
     // VIRTUALFOLDER nodes of another site with their shell item lists, Is External unless
@@ -87,6 +98,37 @@ public:
     static void ApplyFetchMode(CLinkItem* node, const CSiteItem* site);
 
 private:
+    // Where a link leads, found from its text and the page alone.
+    enum class ELinkRoute { kAddress, kLocalRefused, kForm, kBroken, kMailOrScript };
+    struct SLinkTarget {
+        ELinkRoute route = ELinkRoute::kAddress;
+        // The resolved address; for a form the action as written.
+        std::string address;
+        ELinkType type = kLinkTypeFile;
+        bool sameSite = false;
+    };
+    // A link resolved, waiting for its node.
+    struct SPendingLink {
+        int32_t kind = 0;
+        int32_t column = 0;
+        int32_t line = 0;
+        std::string decoded;  // references decoded, fragment cut off
+        std::string fragment; // from the '#' on
+        std::string markup;
+        std::string formText;
+        SLinkTarget target;
+    };
+    SLinkTarget FindTarget(const std::string& decoded, const std::string& fragment,
+                           int32_t kind) const;
+    // The work on a link that needs no node; false for a link that makes none.
+    bool PlanLink(std::string_view link, std::string_view markup, int32_t column, int32_t line,
+                  int32_t kind, std::string_view formText, SPendingLink& out) const;
+    // Makes the node of a planned link; callers hold the item lock. 1 when it joined the
+    // results.
+    int32_t BuildNode(const SPendingLink& link);
+    // Makes the nodes of the links OnLink planned, in the order found.
+    void ResolvePending();
+    int32_t ResolveMailOrScript(CLinkItem* node, std::string_view resolved);
     CLinkItem* NewNode();
     // A node one level below the page for an entry of it at `address`.
     CLinkItem* NewEntryNode(std::string_view address, std::string_view name);
@@ -110,6 +152,7 @@ private:
     int32_t m_pageType = 0;
     CSiteItem* m_siteItem = nullptr;
     CDataItemArray m_results;
+    std::vector<SPendingLink> m_pending;
     ILinkProject* m_project;
     bool m_externalPage = false;
     int32_t m_recursionLimit = 0;

@@ -36,8 +36,9 @@ constexpr int32_t kSniffBytes = 300;
 
 // Asked by the parsers: the walk is stopping, or the node itself was stopped. Parsers ask at
 // every token and link, and the node's status is read under the item lock that every thread
-// of the walk takes, so the node is asked only every kNodeAskInterval questions (a few
-// microseconds of parsing); the walk's own flag is asked every time.
+// of the walk takes (a contended lock costs the holder a wake-up call), so the node is asked
+// only every kNodeAskInterval questions (a few hundred microseconds of parsing, more than a
+// typical page); the walk's own flag is asked every time.
 class CParseStop : public IStopSignal {
 public:
     CParseStop(IStopSignal& project, CLinkItem& node) : m_project(project), m_node(node) {}
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kNodeAskInterval = 64;
+    static constexpr uint32_t kNodeAskInterval = 4096;
 
     IStopSignal& m_project;
     CLinkItem& m_node;
@@ -108,7 +109,9 @@ void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal
             return;
     }
     CTagNode document;
-    CTagParser(ETagParseMode::kHtml).ParseText(document, text, &stop);
+    CTagParser parser(ETagParseMode::kHtml);
+    parser.SetTextInFormsOnly(true);
+    parser.ParseText(document, text, &stop);
     ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
 }
 
@@ -132,15 +135,16 @@ bool IsSniffedType(int32_t type) {
     return type == kLinkTypeText || (type >= kLinkTypeFile && type <= kLinkTypeArchive);
 }
 
-// Reads the content of a file typed UNKNOWN .. FTPLIST into `text`; false with the node made
-// Broken when it cannot be read. A file above the parse limit gives an empty text and a note.
-bool ReadContent(CLinkItem& node, std::string& text, bool& page) {
+// Reads the content of the file at `path` of a node typed UNKNOWN .. FTPLIST into `text`; false
+// with the node made Broken when it cannot be read. A file above the parse limit gives an empty
+// text and a note.
+bool ReadContent(CLinkItem& node, const std::string& path, int32_t type, std::string& text,
+                 bool& page) {
     CLocalFile file;
-    if (!file.Open(node.GetLocalPath(), kOpenReadOnly | kOpenBinary)) {
+    if (!file.Open(path, kOpenReadOnly | kOpenBinary)) {
         node.SetBroken(file.GetLastError());
         return false;
     }
-    int32_t type = node.GetType();
     if (IsSniffedType(type)) {
         char head[kSniffBytes];
         const int32_t got = file.Read(head, kSniffBytes);
@@ -196,45 +200,54 @@ bool CWalkProject::HasLinksToRead(const CLinkItem& node) {
 }
 
 void CWalkProject::ParseContent(CLinkItem* node) {
+    // The node's fields are read under one hold of the item lock, which the walker thread and
+    // the other parse threads take all the time: every contended acquisition costs a wake-up.
+    std::string served;
+    std::string url;
+    std::string localPath;
+    int32_t type = 0;
+    bool readForLinks = false;
     {
         CScopedLock lock(GetDataItemLock());
         if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
             return;
         node->SetStatus(kLinkStatusParsing);
+        served = ServedAddress(*node);
+        url = node->GetUrl();
+        localPath = node->GetLocalPath();
+        type = node->GetType();
+        readForLinks = IsReadForLinks(*node);
     }
     CProjectStop projectStop(*this);
     CParseStop stop(projectStop, *node);
-    CLinkCollector collector(&stop, node, this, ServedAddress(*node));
-    const int32_t type = node->GetType();
+    CLinkCollector collector(&stop, node, this, served);
 
     if (type == kLinkTypeLocalFolder) {
         const int32_t error = stop.IsStoppedNow() ? 0
-                                                  : WalkFolderTree(node->GetLocalPath(), &collector,
-                                                                   false, nullptr, false, &stop);
+                                                  : WalkFolderTree(localPath, &collector, false,
+                                                                   nullptr, false, &stop);
         if (!stop.IsStoppedNow() && error != 0 && error != 1) {
             node->SetBroken(error);
             return;
         }
     } else if (type == kLinkTypeVirtualFolder) {
         EnumShellFolder(*node, collector, stop);
-    } else if (IsReadForLinks(*node)) {
+    } else if (readForLinks) {
         std::string text;
         bool page = false;
-        if (!ReadContent(*node, text, page))
+        if (!ReadContent(*node, localPath, type, text, page))
             return;
         if (!text.empty() && !stop.IsStoppedNow()) {
-            switch (page ? kLinkTypeHtml : node->GetType()) {
+            switch (page ? kLinkTypeHtml : type) {
             case kLinkTypeHtml:
                 ReadPageLinks(text, collector, stop);
                 break;
             case kLinkTypeFtpList:
                 ParseFtpListing(collector, text, &stop);
                 break;
-            case kLinkTypeUrlList: {
-                const std::string url = node->GetUrl();
-                ReadLinkFile(text, url.empty() ? node->GetLocalPath() : url, *node, collector);
+            case kLinkTypeUrlList:
+                ReadLinkFile(text, url.empty() ? localPath : url, *node, collector);
                 break;
-            }
             default:
                 break;
             }
@@ -244,8 +257,17 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         node->SetStatus(kLinkStatusStopped);
         return;
     }
-    node->SetStatus(kLinkStatusParsed, true);
     CDataItemArray found = collector.TakeResults();
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (stop.IsStoppedNow()) {
+            node->SetStatus(kLinkStatusStopped);
+            for (CBaseDataItem* item : found)
+                item->Release();
+            return;
+        }
+        node->SetStatus(kLinkStatusParsed, true);
+    }
     AddChildLinks(node, found);
 }
 

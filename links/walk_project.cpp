@@ -7,6 +7,7 @@
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/url/url_resolve.h"
+#include "links/link_collector.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
 #include "links/link_stats.h"
@@ -23,7 +24,7 @@ namespace tollaven {
 namespace {
 
 // How many times as long as the last renumbering took a walk waits before the next.
-constexpr int64_t kRenumberPause = 30;
+constexpr int64_t kRenumberPause = 100;
 // The threads that parse fetched pages beside the walker thread.
 constexpr size_t kParseThreads = 2;
 
@@ -242,9 +243,10 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
 
 // Renumbering walks the whole tree while a walk adds links after nearly every fetch, which made
 // a walk's time grow with the square of its size. So the walk renumbers again only once
-// kRenumberPause times as long as the last renumbering took has passed: renumbering takes a few
-// per cent of the walk's time, and the numbers lag the tree by no more than that pause (about a
-// tenth of a second on a tree of thirty thousand nodes). The end of a walk renumbers at once.
+// kRenumberPause times as long as the last renumbering took has passed: renumbering takes about
+// one per cent of the walk's time (it holds the item lock, so every thread of the walk waits
+// meanwhile), and the numbers lag the tree by no more than that pause (about a quarter of a
+// second on a tree of a hundred thousand nodes). The end of a walk renumbers at once.
 void CWalkProject::RenumberIfAdded(bool now) {
     CScopedLock lock(m_queueLock);
     if (!m_added)
@@ -325,41 +327,53 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);
     CDataItemArray kept;
-    for (auto it = found.rbegin(); it != found.rend(); ++it) {
-        auto* node = dynamic_cast<CLinkItem*>(*it);
-        if (node == nullptr) {
-            if (*it != nullptr)
-                (*it)->Release();
-            continue;
+    // The parse threads and the walker thread all take the item lock, which nearly every call
+    // below takes again: held over a run of links, a page costs a few contended acquisitions
+    // instead of several per link, and a page of thousands of links still lets the other
+    // threads in between runs.
+    for (size_t done = 0; done < found.size();) {
+        CScopedLock itemLock(GetDataItemLock());
+        for (size_t run = 0; run < kLinksPerLockHold && done < found.size(); ++run, ++done) {
+            CBaseDataItem* item = found[found.size() - 1 - done];
+            auto* node = dynamic_cast<CLinkItem*>(item);
+            if (node == nullptr) {
+                if (item != nullptr)
+                    item->Release();
+                continue;
+            }
+            CLinkItem* existing = nullptr;
+            if (node->GetShellItemId() != nullptr) {
+                existing = page->FindChildByAddress(node, false, true);
+            } else {
+                CLinkIndex* index = GetLinkIndex();
+                const std::string key = node->GetIndexKey();
+                CLinkIndex* entry = key.empty() || index == nullptr
+                                        ? nullptr
+                                        : index->FindIndexNode(key, node->GetUrl().empty());
+                existing = FindChildOfAddress(page, entry);
+            }
+            if (existing != nullptr) {
+                existing->UpdateFromItem(node);
+                existing->Release();
+                node->Release();
+                continue;
+            }
+            kept.push_back(node);
         }
-        CLinkItem* existing = nullptr;
-        if (node->GetShellItemId() != nullptr) {
-            existing = page->FindChildByAddress(node, false, true);
-        } else {
-            CScopedLock lock(GetDataItemLock());
-            CLinkIndex* index = GetLinkIndex();
-            const std::string key = node->GetIndexKey();
-            CLinkIndex* entry = key.empty() || index == nullptr
-                                    ? nullptr
-                                    : index->FindIndexNode(key, node->GetUrl().empty());
-            existing = FindChildOfAddress(page, entry);
-        }
-        if (existing != nullptr) {
-            existing->UpdateFromItem(node);
-            existing->Release();
-            node->Release();
-            continue;
-        }
-        kept.push_back(node);
     }
     std::reverse(kept.begin(), kept.end());
     found.clear();
     {
+        // Held over the whole page, so that the walker thread never takes a queued node that
+        // is not in the set yet. The queue lock comes before the item lock.
         CScopedLock lock(m_queueLock);
         // A page taken out of the project meanwhile (Clear, RemoveItem) gets no children.
         if (!IsItemMissing(page->GetId())) {
-            for (CBaseDataItem* item : kept)
-                Enqueue(static_cast<CLinkItem*>(item));
+            for (size_t done = 0; done < kept.size();) {
+                CScopedLock itemLock(GetDataItemLock());
+                for (size_t run = 0; run < kLinksPerLockHold && done < kept.size(); ++run, ++done)
+                    Enqueue(static_cast<CLinkItem*>(kept[done]));
+            }
             m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
             m_added = m_added || !kept.empty();
         }

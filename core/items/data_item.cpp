@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/items/data_item_set.h"
 #include "platform/kernel/clock.h"
@@ -642,12 +643,20 @@ int32_t CBaseDataItem::GetChangedItems(uint32_t& stamp, CDataItemArray* items,
 
 void CBaseDataItem::NumberDescendants(int32_t& counter) {
     CScopedLock lock(GetDataItemLock());
-    std::vector<CBaseDataItem*> pending(m_children.rbegin(), m_children.rend());
-    while (!pending.empty()) {
-        CBaseDataItem* item = pending.back();
-        pending.pop_back();
+    // A walk renumbers its whole tree again and again while holding the lock that every thread
+    // of the walk waits for: the path from here down is kept as (item, next child) pairs, so
+    // each item costs one step and nothing is copied.
+    std::vector<std::pair<const CBaseDataItem*, size_t>> path{{this, 0}};
+    while (!path.empty()) {
+        auto& [parent, next] = path.back();
+        if (next == parent->m_children.size()) {
+            path.pop_back();
+            continue;
+        }
+        CBaseDataItem* item = parent->m_children[next++];
         item->m_orderNumber = counter++;
-        pending.insert(pending.end(), item->m_children.rbegin(), item->m_children.rend());
+        if (!item->m_children.empty())
+            path.emplace_back(item, 0);
     }
 }
 

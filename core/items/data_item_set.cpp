@@ -162,16 +162,21 @@ void CDataItemSet::RemoveAll() {
 void CDataItemSet::Renumber() {
     CScopedLock lock(GetDataItemLock());
     int32_t counter = 0;
+    // Children join the set together, so the last parent looked up answers for most items.
+    const CBaseDataItem* lastParent = nullptr;
+    bool lastParentInSet = false;
     for (CBaseDataItem* item : m_items) {
         if (item == nullptr)
             continue;
         // An item whose parent is in the set gets its number from the parent's walk.
         const CBaseDataItem* parent = item->m_parent;
-        if (parent != nullptr) {
+        if (parent != nullptr && parent != lastParent) {
             auto found = m_positions.find(parent->m_id);
-            if (found != m_positions.end() && m_items[found->second] == parent)
-                continue;
+            lastParent = parent;
+            lastParentInSet = found != m_positions.end() && m_items[found->second] == parent;
         }
+        if (parent != nullptr && lastParentInSet)
+            continue;
         item->m_orderNumber = counter++;
         item->NumberDescendants(counter);
     }

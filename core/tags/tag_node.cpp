@@ -36,6 +36,62 @@ std::string SanitizePath(std::string_view path, std::string_view replaced) {
     return out;
 }
 
+// The freed node blocks one thread keeps: about a megabyte, the tree of a large page. None
+// under AddressSanitizer, which must see every node's memory come and go.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLLAVEN_TAG_NODE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLLAVEN_TAG_NODE_ASAN 1
+#endif
+#endif
+#ifdef TOLLAVEN_TAG_NODE_ASAN
+constexpr size_t kKeptNodeBlocks = 0;
+#else
+constexpr size_t kKeptNodeBlocks = 8192;
+#endif
+
+struct SFreeNodeBlock {
+    SFreeNodeBlock* next;
+};
+
+class CNodeBlockCache {
+public:
+    ~CNodeBlockCache() {
+        Release();
+        // Nodes freed later on this thread (by objects destroyed after it) go to the heap.
+        m_closed = true;
+    }
+    void Release() {
+        while (m_head != nullptr)
+            ::operator delete(Pop());
+    }
+    void* Pop() {
+        SFreeNodeBlock* block = m_head;
+        m_head = block->next;
+        --m_count;
+        return block;
+    }
+    // False when the block is not kept.
+    bool Push(void* memory) {
+        if (m_closed || m_count >= kKeptNodeBlocks)
+            return false;
+        auto* block = static_cast<SFreeNodeBlock*>(memory);
+        block->next = m_head;
+        m_head = block;
+        ++m_count;
+        return true;
+    }
+    bool IsEmpty() const { return m_head == nullptr; }
+
+private:
+    SFreeNodeBlock* m_head = nullptr;
+    size_t m_count = 0;
+    bool m_closed = false;
+};
+
+thread_local CNodeBlockCache t_nodeBlocks;
+
 constexpr std::string_view kReadReplaced = " \"'\t";
 constexpr std::string_view kWriteReplaced = " \"'\t<>";
 
@@ -43,6 +99,24 @@ constexpr std::string_view kWriteReplaced = " \"'\t<>";
 
 CTagNode::~CTagNode() {
     DeleteChildren();
+}
+
+void* CTagNode::operator new(size_t size) {
+    if (size == sizeof(CTagNode) && !t_nodeBlocks.IsEmpty())
+        return t_nodeBlocks.Pop();
+    return ::operator new(size);
+}
+
+void CTagNode::ReleaseKeptMemory() {
+    t_nodeBlocks.Release();
+}
+
+void CTagNode::operator delete(void* memory, size_t size) noexcept {
+    if (memory == nullptr)
+        return;
+    if (size == sizeof(CTagNode) && t_nodeBlocks.Push(memory))
+        return;
+    ::operator delete(memory);
 }
 
 void CTagNode::DeleteChildren() {

@@ -57,6 +57,15 @@ public:
     CTagNode() = default;
     // Destroys the whole subtree without recursion: a page can nest elements very deep.
     ~CTagNode() override;
+
+    // A walk parses page after page on the same threads, each page a tree of thousands of nodes
+    // of one size that is freed as a whole: each thread keeps the memory of the nodes it freed
+    // (up to a bound) for the next tree rather than handing every node back to the heap.
+    // Derived classes of another size use the heap as usual.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
+    // Gives the node memory this thread keeps back to the heap.
+    static void ReleaseKeptMemory();
     CTagNode(const CTagNode&) = delete;
     CTagNode& operator=(const CTagNode&) = delete;
 

@@ -37,7 +37,13 @@ bool StopRequested(IStopSignal* stop) {
 // open elements are kept on a stack so that closing one never searches the tree.
 class CTreeBuilder {
 public:
-    CTreeBuilder(CTagNode& root, ETagParseMode mode) : m_root(root), m_mode(mode) {}
+    CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly)
+        : m_root(root), m_mode(mode) {
+        if (textInFormsOnly && mode == ETagParseMode::kHtml) {
+            Fold("form");
+            m_openForms = &SameNameCount();
+        }
+    }
 
     // Takes one token (its text may be moved away). False when the parse must end here.
     bool Take(std::string& token, const CTagTokenizer& position);
@@ -70,6 +76,8 @@ private:
     std::vector<CTagNode*> m_cappedXml;
     std::unordered_map<std::string, uint32_t> m_openByName;
     std::string m_foldedName;
+    // How many FORM elements are open, when text outside them is left out; else null.
+    const uint32_t* m_openForms = nullptr;
 };
 
 bool CTreeBuilder::Take(std::string& token, const CTagTokenizer& position) {
@@ -81,6 +89,8 @@ bool CTreeBuilder::Take(std::string& token, const CTagTokenizer& position) {
     ETagType type = CTagParser::Classify(token, m_mode);
     if (type == kTagMalformed)
         return false;
+    if (type == kTagText && m_openForms != nullptr && *m_openForms == 0)
+        return true;
     std::string name(CTagParser::GetTagName(token));
     if (type == kTagClosedElement)
         return TakeEndTag(token, name, position);
@@ -195,11 +205,12 @@ bool CTreeBuilder::IsOpen(std::string_view name) {
     return found != m_openByName.end() && found->second > 0;
 }
 
-void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, IStopSignal* stop) {
+void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, bool textInFormsOnly,
+              IStopSignal* stop) {
     root.Clear();
     if (StopRequested(stop))
         return;
-    CTreeBuilder builder(root, mode);
+    CTreeBuilder builder(root, mode, textInFormsOnly);
     std::string token;
     while (tokenizer.Next(token)) {
         if (StopRequested(stop))
@@ -213,7 +224,7 @@ void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, ISto
 
 void CTagParser::Parse(CTagNode& root, IByteStream& stream, IStopSignal* stop) const {
     CTagTokenizer tokenizer(stream);
-    RunParse(root, tokenizer, m_mode, stop);
+    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, stop);
 }
 
 void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* stop) const {
@@ -222,7 +233,7 @@ void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* s
         return;
     // The text is read where it lies, as a stream over it would give it.
     CTagTokenizer tokenizer(text);
-    RunParse(root, tokenizer, m_mode, stop);
+    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, stop);
 }
 
 ETagType CTagParser::Classify(std::string_view token, ETagParseMode mode) {

@@ -28,6 +28,10 @@ public:
     explicit CTagParser(ETagParseMode mode) : m_mode(mode) {}
 
     ETagParseMode GetMode() const { return m_mode; }
+    // HTML mode: text that is not inside a FORM element is left out of the tree. A page read
+    // for its links needs its elements and the text of its forms (their fields' values), and
+    // text is most of a page's nodes and nearly all of its bytes.
+    void SetTextInFormsOnly(bool only) { m_textInFormsOnly = only; }
 
     // Clears `root` and fills it from the stream. The tree holds whatever was parsed when the
     // parse ended: at the end of input, at a malformed tag, at an XML end tag that does not
@@ -47,6 +51,7 @@ public:
 
 private:
     ETagParseMode m_mode;
+    bool m_textInFormsOnly = false;
 };
 
 } // namespace tollaven

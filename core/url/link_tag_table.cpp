@@ -32,10 +32,14 @@ constexpr std::array<std::string_view, 26> kLinkTagLabels{
 } // namespace
 
 int GetLinkTagIndex(std::string_view name) {
+    // Asked for every element of every page, most of which carry no link: the length and the
+    // first letter rule nearly all of them out before any compare.
     if (name.empty())
         return -1;
+    const char first = ToAsciiUpper(name.front());
     for (size_t row = 1; row < kLinkTags.size(); ++row) {
-        if (EqualsNoCase(name, kLinkTags[row]))
+        const std::string_view tag = kLinkTags[row];
+        if (tag.size() == name.size() && tag.front() == first && EqualsNoCase(name, tag))
             return static_cast<int>(row);
     }
     return -1;

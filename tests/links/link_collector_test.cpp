@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/shell/shell_folder_items.h"
 #include "core/tags/tag_parser.h"
+#include "links/html_links.h"
 #include "links/link_collector.h"
 #include "links/link_files.h"
 #include "links/link_status.h"
@@ -167,6 +169,53 @@ TEST_F(LinkCollectorTest, DepthExternalPagesAndEmbeddedContent) {
         EXPECT_EQ(nodes[0]->GetLevel(), c.pageLevel + 1);
         EXPECT_EQ(nodes[0]->GetFlags() & (kLinkItemFullDownload | kLinkItemInfoOnly), c.flags);
     }
+}
+
+// The links of an extracted page become nodes together, after the extraction: each keeps the
+// base and the external state it was found under, and the order of the page.
+TEST_F(LinkCollectorTest, ExtractedLinksKeepTheirOrderBaseAndState) {
+    CLinkItem* page = MakePage("http://h.test/dir/p.html", kDownloadKindSite, 5);
+    CTagNode document;
+    CTagParser(ETagParseMode::kHtml)
+        .ParseText(document, "<a href=\"a.html\">a</a><img src=\"b.png\">", nullptr);
+    CLinkCollector collector(nullptr, page, m_project);
+    ExtractLinks(document, collector, 0, kAllLinkKinds, nullptr);
+    collector.SetPageAddress("http://h.test/other/");
+    collector.ResolveLink("c.html", "", 0, 0, kLinkKindAHref);
+    collector.SetExternalPage(true);
+    ExtractLinks(document, collector, 0, kAllLinkKinds, nullptr);
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    struct {
+        const char* url;
+        int32_t status;
+        int32_t category;
+    } const expected[] = {
+        {"http://h.test/dir/a.html", kLinkStatusWaiting, kLinkCategorySameSite},
+        {"http://h.test/dir/b.png", kLinkStatusWaiting, kLinkCategorySameSite},
+        {"http://h.test/other/c.html", kLinkStatusWaiting, kLinkCategorySameSite},
+        {"http://h.test/other/a.html", kLinkStatusExternal, kLinkCategoryExternal},
+        {"http://h.test/other/b.png", kLinkStatusExternal, kLinkCategoryExternal},
+    };
+    ASSERT_EQ(nodes.size(), std::size(expected));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(expected[i].url);
+        EXPECT_EQ(nodes[i]->GetUrl(), expected[i].url);
+        EXPECT_EQ(GetLinkStatusName(nodes[i]->GetStatus()), GetLinkStatusName(expected[i].status));
+        EXPECT_EQ(nodes[i]->GetCategory(), expected[i].category);
+    }
+
+    // More links than are made under one hold of the lock come out in the page's order.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "<a href=\"n" + std::to_string(i) + ".html\">";
+    CTagNode longPage;
+    CTagParser(ETagParseMode::kHtml).ParseText(longPage, many, nullptr);
+    CLinkCollector longCollector(nullptr, page, m_project);
+    ExtractLinks(longPage, longCollector, 0, kAllLinkKinds, nullptr);
+    const std::vector<CLinkItem*> longNodes = Results(longCollector);
+    ASSERT_EQ(longNodes.size(), 100u);
+    for (size_t i = 0; i < longNodes.size(); ++i)
+        EXPECT_EQ(longNodes[i]->GetUrl(), "http://h.test/dir/n" + std::to_string(i) + ".html");
 }
 
 TEST_F(LinkCollectorTest, RefusedLinksAreDropped) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/tags/tag_attributes.h"
@@ -328,6 +332,36 @@ TEST(LinkTagTable, FindsRowsAndLabels) {
     EXPECT_EQ(GetLinkTagLabel(0), "Not tagged");
     EXPECT_EQ(GetLinkTagLabel(26), "Not tagged");
     EXPECT_EQ(GetLinkTagLabel(-1), "Not tagged");
+}
+
+// Each thread keeps the memory of the nodes it frees for its next tree: trees built on one
+// thread and freed on another, over and over, still come out whole.
+TEST(TagNode, TreesFreedOnOtherThreadsLeaveLaterTreesWhole) {
+    constexpr std::string_view kPage =
+        "<html><body><p>one<b>two</b><a href=\"x.html\">three</a><ul><li>four</ul></body>";
+    CTagNode reference;
+    const std::string expected = Dump(ParseInto(reference, kPage, ETagParseMode::kHtml));
+    std::mutex mutex;
+    std::unique_ptr<CTagNode> handedOver; // guarded by mutex
+    std::atomic<int> wrong{0};
+    auto work = [&] {
+        for (int i = 0; i < 300; ++i) {
+            auto tree = std::make_unique<CTagNode>();
+            if (Dump(ParseInto(*tree, kPage, ETagParseMode::kHtml)) != expected)
+                ++wrong;
+            // The tree another thread built is freed here, after the lock is let go.
+            std::lock_guard lock(mutex);
+            handedOver.swap(tree);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(work);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    ASSERT_NE(handedOver, nullptr);
+    EXPECT_EQ(Dump(*handedOver), expected);
 }
 
 } // namespace

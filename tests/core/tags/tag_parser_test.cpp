@@ -8,6 +8,7 @@
 #include "core/tags/tag_parser.h"
 #include "core/tags/tag_tokenizer.h"
 #include "core/text/string_read_stream.h"
+#include "core/text/string_write_stream.h"
 #include "tests/core/tags/tag_test_support.h"
 
 namespace tollaven {
@@ -205,6 +206,50 @@ TEST(TagParser, BuildsHtmlTreesTolerantly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseToDump(c.text, ETagParseMode::kHtml), c.tree) << c.text;
+}
+
+// A page read for its links keeps its elements and the text of its forms, wherever the
+// builder's rules close them.
+TEST(TagParser, CanKeepTextOnlyInsideForms) {
+    struct Case {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"<p>one<a href=x>two</a>", R"(2[p]"<p>",3[a]"<a href=x>")"},
+        {"a<form action=f>b<b>c</b><option>d</form>e",
+         R"(3[form]"<form action=f>"{1"b",3[b]"<b>"{1"c"},2[option]"<option>",1"d"})"},
+        // An end tag further out closes the form, and the text after it is left out.
+        {"<td><form>x</td>y", R"(3[td]"<td>"{2[form]"<form>"{1"x"}})"},
+        {"<form><form>x</form>y</form>z", R"(3[form]"<form>"{3[form]"<form>"{1"x"},1"y"})"},
+        {"<FORM>x</Form>y", R"(3[FORM]"<FORM>"{1"x"})"},
+    };
+    for (const Case& c : cases) {
+        CTagNode root;
+        CTagParser parser(ETagParseMode::kHtml);
+        parser.SetTextInFormsOnly(true);
+        parser.ParseText(root, c.text, nullptr);
+        EXPECT_EQ(Dump(root), c.tree) << c.text;
+    }
+
+    // A form written out (the text its fields are read from) is the same either way.
+    constexpr std::string_view kPage =
+        "<p>Find:<form action=/s><select name=k><option>one<option selected>two</select>\n"
+        "<textarea name=t>some\ntext</textarea><input name=q value=x></form><p>after";
+    std::string written[2];
+    for (int only = 0; only < 2; ++only) {
+        CTagNode root;
+        CTagParser parser(ETagParseMode::kHtml);
+        parser.SetTextInFormsOnly(only != 0);
+        parser.ParseText(root, kPage, nullptr);
+        std::vector<CTagNode*> forms;
+        root.FindAll("form", false, true, forms);
+        ASSERT_EQ(forms.size(), 1u);
+        CStringWriteStream stream;
+        forms[0]->Write(stream, " ", "", "\r\n", kTagMaskAll, false);
+        written[only] = stream.GetText();
+    }
+    EXPECT_NE(written[0].find("some\ntext"), std::string::npos);
+    EXPECT_EQ(written[1], written[0]);
 }
 
 TEST(TagParser, KeepsZeroBytesAndGoesOnAfterThem) {
