@@ -7,13 +7,18 @@
 namespace tollaven {
 namespace {
 
-constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr size_t npos = std::string_view::npos;
 // Room for the lines of a usual answer without growing.
 constexpr size_t kUsualLines = 24;
 
 bool IsFoldIndent(char c) {
     return c == ' ' || c == '\t';
+}
+
+// Whether the line feed at `lineFeed` is the first of a "\r\n\r\n".
+bool EndsBlankLine(std::string_view head, size_t lineFeed) {
+    return lineFeed > 0 && head[lineFeed - 1] == '\r' &&
+           head.substr(lineFeed + 1).starts_with(std::string_view("\r\n"));
 }
 
 } // namespace
@@ -23,38 +28,64 @@ CHeadFields::CHeadFields(const CByteBuffer& head)
                                    static_cast<size_t>(head.GetLength()))) {}
 
 CHeadFields::CHeadFields(std::string_view head) : m_head(head) {
-    const size_t blank = head.find(kBlankLine);
-    if (blank == npos)
-        return;
-    const size_t end = blank + kBlankLine.size();
     m_lines.reserve(kUsualLines);
+    // The first "\r\n\r\n" has its first line feed at the end of a line, so walking the lines
+    // finds it without a search of its own.
     size_t lineStart = 0;
-    while (lineStart < end) {
+    for (;;) {
         const size_t lineFeed = head.find('\n', lineStart);
-        if (lineFeed == npos || lineFeed >= end)
-            break;
-        SLine line{lineStart, lineFeed, lineFeed, false};
-        while (line.fieldEnd + 1 < head.size() && IsFoldIndent(head[line.fieldEnd + 1])) {
-            line.fieldEnd = head.find('\n', line.fieldEnd + 1);
-            if (line.fieldEnd == npos || line.fieldEnd >= end) {
-                line.unterminated = true;
-                break;
-            }
+        if (lineFeed == npos) {
+            m_lines.clear();
+            return;
         }
-        m_lines.push_back(line);
+        AddLine(lineStart, lineFeed);
         lineStart = lineFeed + 1;
+        if (EndsBlankLine(head, lineFeed))
+            break;
     }
+    // The blank line is a line of the head too.
+    AddLine(lineStart, lineStart + 1);
+    MarkFolds();
+}
+
+void CHeadFields::AddLine(size_t start, size_t lineFeed) {
+    const size_t colon = m_head.substr(start, lineFeed - start).find(':');
+    m_lines.push_back({start, lineFeed, lineFeed, colon == npos ? lineFeed : start + colon, false});
+}
+
+void CHeadFields::MarkFolds() {
+    // A field goes on over every line behind it that starts with a blank or tab.
+    SLine& last = m_lines.back();
+    last.unterminated =
+        last.lineFeed + 1 < m_head.size() && IsFoldIndent(m_head[last.lineFeed + 1]);
+    for (size_t i = m_lines.size() - 1; i-- > 0;) {
+        const SLine& next = m_lines[i + 1];
+        if (IsFoldIndent(m_head[next.start])) {
+            m_lines[i].fieldEnd = next.fieldEnd;
+            m_lines[i].unterminated = next.unterminated;
+        }
+    }
+}
+
+bool CHeadFields::StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const {
+    // Most lines are ruled out by where their name ends, without comparing a letter.
+    if (nameColon != npos && line.colon != line.start + nameColon)
+        return false;
+    return StartsWithNoCase(m_head.substr(line.start), name);
 }
 
 template <typename Take>
 int CHeadFields::ForEachValue(std::string_view name, Take take) const {
     if (name.empty())
         return 0;
+    size_t nameColon = name.find(':');
+    if (nameColon != npos && name.find(':', nameColon + 1) != npos)
+        nameColon = npos;
     int count = 0;
     size_t i = 0;
     while (i < m_lines.size()) {
         const SLine& line = m_lines[i];
-        if (!StartsWithNoCase(m_head.substr(line.start), name)) {
+        if (!StartsWithName(line, name, nameColon)) {
             ++i;
             continue;
         }
@@ -80,8 +111,16 @@ int CHeadFields::GetValues(std::string_view name, std::vector<std::string>* valu
 }
 
 bool CHeadFields::GetValue(std::string_view name, std::string& value) const {
+    std::string_view found;
+    if (!FindValue(name, found))
+        return false;
+    value.assign(found);
+    return true;
+}
+
+bool CHeadFields::FindValue(std::string_view name, std::string_view& value) const {
     return ForEachValue(name, [&value](std::string_view found) {
-               value.assign(found);
+               value = found;
                return false;
            }) > 0;
 }

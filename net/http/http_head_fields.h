@@ -25,6 +25,8 @@ public:
     int GetValues(std::string_view name, std::vector<std::string>* values) const;
     // The first such value; false, with `value` unchanged, when the field is absent.
     bool GetValue(std::string_view name, std::string& value) const;
+    // The same as a view into the head.
+    bool FindValue(std::string_view name, std::string_view& value) const;
 
 private:
     struct SLine {
@@ -33,13 +35,21 @@ private:
         // behind it continue it.
         size_t lineFeed;
         size_t fieldEnd;
+        // Where the line's name ends: its first colon; the line feed when it has none.
+        size_t colon;
         // The field's continuation runs past the head: reading stops at it.
         bool unterminated;
     };
 
+    void AddLine(size_t start, size_t lineFeed);
+    // Sets where each field ends, continuation lines included.
+    void MarkFolds();
     // Calls `take` with each value in order while it returns true; returns how many it got.
     template <typename Take>
     int ForEachValue(std::string_view name, Take take) const;
+    // Whether the line starts with `name`, whose only colon is at `nameColon` (npos when it
+    // has none or others, and the line's colon cannot rule a line out).
+    bool StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const;
 
     std::string_view m_head;
     std::vector<SLine> m_lines;

@@ -169,6 +169,9 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
 } // namespace
 
 std::string CleanHeaderValue(std::string_view raw) {
+    // Nearly every value is clean already.
+    if (std::none_of(raw.begin(), raw.end(), IsControl))
+        return std::string(TrimWhiteSpace(raw));
     std::string text;
     text.reserve(raw.size());
     bool afterControl = false;
@@ -192,8 +195,8 @@ std::string GetHeaderText(const CByteBuffer& head, std::string_view name) {
 }
 
 std::string GetHeaderText(const CHeadFields& fields, std::string_view name) {
-    std::string raw;
-    if (!fields.GetValue(name, raw))
+    std::string_view raw;
+    if (!fields.FindValue(name, raw))
         return {};
     return CleanHeaderValue(raw);
 }

@@ -17,6 +17,8 @@ TEST(HeadFields, OneIndexAnswersEveryField) {
                                               "X-Empty:\r\n"
                                               "set-cookie: c\r\n"
                                               "Etag: \"x\"\r\n"
+                                              "Content-Type-Extra: y\r\n"
+                                              "Broken line\r\n"
                                               "\r\n"
                                               "Content-Type: body\r\n\r\n"));
     struct Case {
@@ -30,6 +32,10 @@ TEST(HeadFields, OneIndexAnswersEveryField) {
         {"X-Empty:", {""}},
         {"ETag:", {"\"x\""}},
         {"Content-Type:", {}},
+        // A name without its colon is a prefix like any other.
+        {"Set-Cookie", {": a\r\n\tSet-Cookie: b", ": c"}},
+        {"Broken", {"line"}},
+        {"Content-Type", {"-Extra: y"}},
         {"Missing:", {}},
     };
     for (const Case& c : cases) {
