@@ -97,9 +97,8 @@ struct SHeadFacts {
     bool rangeReadable = true;
 };
 
-SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CByteBuffer& head,
+SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CHeadFields& fields,
                          SResponseBodyFacts& facts) {
-    const CHeadFields fields(head);
     SHeadFacts read;
     read.contentType = GetHeaderText(fields, kHeaderContentType);
     read.coding = GetHeaderText(fields, kHeaderContentEncoding);
@@ -130,12 +129,12 @@ SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const C
 }
 
 int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
-                 SResponseBodyFacts& facts) {
+                 const CHeadFields& fields, SResponseBodyFacts& facts) {
     const std::string infoTime = CDateTime::NowLocal().Format(kTimeFormat);
     const bool success = status / 100 == 2;
     SHeadFacts read;
     if (success)
-        read = ReadHeadFacts(status, request, head, facts);
+        read = ReadHeadFacts(status, request, fields, facts);
     {
         // Every change in one hold of the lock, so that nobody sees half an answer.
         CRequestLock::CLockScope lock(request);
@@ -260,13 +259,18 @@ int32_t GetHttpErrorResult(int32_t status) {
 
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                                 SResponseBodyFacts& facts) {
-    return Evaluate(status, request, head, facts);
+    return Evaluate(status, request, head, CHeadFields(head), facts);
+}
+
+int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
+                                const CHeadFields& fields, SResponseBodyFacts& facts) {
+    return Evaluate(status, request, head, fields, facts);
 }
 
 int32_t EvaluateResponseHeadersOnly(int32_t status, CRemoteResource& request,
                                     const CByteBuffer& head) {
     SResponseBodyFacts facts;
-    return Evaluate(status, request, head, facts);
+    return Evaluate(status, request, head, CHeadFields(head), facts);
 }
 
 } // namespace tollaven

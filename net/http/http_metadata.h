@@ -74,6 +74,9 @@ struct SResponseBodyFacts {
 // file is written.
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                                 SResponseBodyFacts& facts);
+// The same with the head's fields already indexed.
+int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
+                                const CHeadFields& fields, SResponseBodyFacts& facts);
 // The same when the caller has no use for the body facts (a HEAD request).
 int32_t EvaluateResponseHeadersOnly(int32_t status, CRemoteResource& request,
                                     const CByteBuffer& head);
