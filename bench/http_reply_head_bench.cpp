@@ -56,44 +56,43 @@ const char* const kFields[] = {"Content-Range:",
                                "Location:",
                                "Set-Cookie:"};
 
-// Every field looked up on its own, through the head buffer.
-void HttpReplyHeadParse(benchmark::State& state) {
+// Takes the head off the received bytes, reads its status line and has `readFields` read the
+// fields of the head, once per round.
+template <typename ReadFields>
+void ParseHeads(benchmark::State& state, ReadFields readFields) {
     const std::string received = kHead + kBodyStart;
     CByteBuffer buffer;
     CByteBuffer head;
     std::string version;
     std::string status;
-    std::string value;
     for (auto _ : state) {
         Fill(buffer, received);
         benchmark::DoNotOptimize(tollaven::SplitResponseHead(buffer, head));
         benchmark::DoNotOptimize(tollaven::ParseHttpStatusLine(head, version, status));
-        for (const char* field : kFields)
-            benchmark::DoNotOptimize(tollaven::GetHeaderValue(head, field, value));
+        readFields(head);
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kHead.size()));
+}
+
+// Every field looked up on its own, through the head buffer.
+void HttpReplyHeadParse(benchmark::State& state) {
+    std::string value;
+    ParseHeads(state, [&value](const CByteBuffer& head) {
+        for (const char* field : kFields)
+            benchmark::DoNotOptimize(tollaven::GetHeaderValue(head, field, value));
+    });
 }
 BENCHMARK(HttpReplyHeadParse);
 
 // The same fields read through one index of the head's lines.
 void HttpReplyHeadParseOneIndex(benchmark::State& state) {
-    const std::string received = kHead + kBodyStart;
-    CByteBuffer buffer;
-    CByteBuffer head;
-    std::string version;
-    std::string status;
     std::string_view value;
-    for (auto _ : state) {
-        Fill(buffer, received);
-        benchmark::DoNotOptimize(tollaven::SplitResponseHead(buffer, head));
-        benchmark::DoNotOptimize(tollaven::ParseHttpStatusLine(head, version, status));
+    ParseHeads(state, [&value](const CByteBuffer& head) {
         const tollaven::CHeadFields fields(head);
         for (const char* field : kFields)
             benchmark::DoNotOptimize(fields.FindValue(field, value));
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kHead.size()));
+    });
 }
 BENCHMARK(HttpReplyHeadParseOneIndex);
 
