@@ -1,5 +1,6 @@
 // Response heads parsed per second: a typical head taken off a receive buffer, its status line
-// read and the fields a download reads looked up, as the HTTP session does for every answer.
+// read and the fields a download reads looked up, one by one and through one index of the head's
+// lines as the HTTP session reads them.
 // Reference measured in the same run: finding the blank line and moving the head out with
 // memmem and memcpy, the least any head parser must do. Also the worst cases of the
 // rescanning parsers: a 64 KiB head arriving 1 KiB at a time and a 64 KiB FTP greeting
@@ -12,6 +13,7 @@
 
 #include "core/files/byte_buffer_append.h"
 #include "net/ftp/ftp_reply.h"
+#include "net/http/http_head_fields.h"
 #include "net/http/http_reply_head.h"
 
 namespace {
@@ -41,36 +43,58 @@ void Append(CByteBuffer& buffer, std::string_view bytes) {
     AppendBytes(buffer, bytes);
 }
 
-void HttpReplyHeadParse(benchmark::State& state) {
+const char* const kFields[] = {"Content-Range:",
+                               "Content-Type:",
+                               "Content-Encoding:",
+                               "Content-Location:",
+                               "Content-Length:",
+                               "Last-Modified:",
+                               "ETag:",
+                               "Connection:",
+                               "Keep-Alive:",
+                               "Proxy-Connection:",
+                               "Location:",
+                               "Set-Cookie:"};
+
+// Takes the head off the received bytes, reads its status line and has `readFields` read the
+// fields of the head, once per round.
+template <typename ReadFields>
+void ParseHeads(benchmark::State& state, ReadFields readFields) {
     const std::string received = kHead + kBodyStart;
     CByteBuffer buffer;
     CByteBuffer head;
     std::string version;
     std::string status;
-    std::string value;
-    const char* fields[] = {"Content-Range:",
-                            "Content-Type:",
-                            "Content-Encoding:",
-                            "Content-Location:",
-                            "Content-Length:",
-                            "Last-Modified:",
-                            "ETag:",
-                            "Connection:",
-                            "Keep-Alive:",
-                            "Proxy-Connection:",
-                            "Location:",
-                            "Set-Cookie:"};
     for (auto _ : state) {
         Fill(buffer, received);
         benchmark::DoNotOptimize(tollaven::SplitResponseHead(buffer, head));
         benchmark::DoNotOptimize(tollaven::ParseHttpStatusLine(head, version, status));
-        for (const char* field : fields)
-            benchmark::DoNotOptimize(tollaven::GetHeaderValue(head, field, value));
+        readFields(head);
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kHead.size()));
 }
+
+// Every field looked up on its own, through the head buffer.
+void HttpReplyHeadParse(benchmark::State& state) {
+    std::string value;
+    ParseHeads(state, [&value](const CByteBuffer& head) {
+        for (const char* field : kFields)
+            benchmark::DoNotOptimize(tollaven::GetHeaderValue(head, field, value));
+    });
+}
 BENCHMARK(HttpReplyHeadParse);
+
+// The same fields read through one index of the head's lines.
+void HttpReplyHeadParseOneIndex(benchmark::State& state) {
+    std::string_view value;
+    ParseHeads(state, [&value](const CByteBuffer& head) {
+        const tollaven::CHeadFields fields(head);
+        for (const char* field : kFields)
+            benchmark::DoNotOptimize(fields.FindValue(field, value));
+    });
+}
+BENCHMARK(HttpReplyHeadParseOneIndex);
 
 void HttpReplyHeadReferenceMemmem(benchmark::State& state) {
     const std::string received = kHead + kBodyStart;

@@ -34,26 +34,44 @@ bool EndsWithLineBreak(std::string_view text) {
     return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
-// Every line break ("\r\n", "\n" and a lone "\r", which a viewer would also break at) becomes
-// "\r\n\t", so that the continuation lines of an entry are indented.
-size_t FindLineBreak(std::string_view text, size_t from) {
-    for (size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r')
-            return i;
-    }
-    return std::string_view::npos;
-}
+// Where the next line break ('\r' or '\n') of a text lies. Each kind is looked for with memchr
+// and the position kept until it is passed, so that a text is scanned once for each.
+class CLineBreakFinder {
+public:
+    explicit CLineBreakFinder(std::string_view text)
+        : m_text(text), m_carriageReturn(text.find('\r')), m_lineFeed(text.find('\n')) {}
 
-void AppendIndented(std::string& out, std::string_view text) {
+    // The first line break at or after `from`; npos when none.
+    size_t Next(size_t from) {
+        if (m_carriageReturn < from)
+            m_carriageReturn = m_text.find('\r', from);
+        if (m_lineFeed < from)
+            m_lineFeed = m_text.find('\n', from);
+        return std::min(m_carriageReturn, m_lineFeed);
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_carriageReturn;
+    size_t m_lineFeed;
+};
+
+// Every line break ("\r\n", "\n" and a lone "\r", which a viewer would also break at) becomes
+// "\r\n\t", so that the continuation lines of an entry are indented. Returns the number of line
+// breaks written.
+int32_t AppendIndented(std::string& out, std::string_view text) {
+    CLineBreakFinder finder(text);
+    int32_t lineBreaks = 0;
     size_t start = 0;
     for (;;) {
-        const size_t lineBreak = FindLineBreak(text, start);
+        const size_t lineBreak = finder.Next(start);
         if (lineBreak == std::string_view::npos) {
             out.append(text.substr(start));
-            return;
+            return lineBreaks;
         }
         out.append(text.substr(start, lineBreak - start));
         out += "\r\n\t";
+        ++lineBreaks;
         start = lineBreak + 1;
         if (text[lineBreak] == '\r' && start < text.size() && text[start] == '\n')
             ++start;
@@ -119,44 +137,57 @@ void CLog::SetID(uint32_t id) {
     m_id = id;
 }
 
-std::string CLog::MakeEntry(int level, std::string_view text) const {
-    if (level == kLogRaw)
-        return std::string(text);
+void CLog::AppendEntry(int level, std::string_view text) {
     const bool logOpen = EndsOpen(Text());
-    const bool addLineEnd = level != kLogContinue && !EndsWithLineBreak(text);
-    std::string entry;
-    entry.reserve(text.size() + 8);
-    if (level != kLogContinue) {
-        // A new entry always starts on a line of its own.
-        if (logOpen)
-            entry += "\r\n";
-        entry += PrefixOf(level);
-    } else if (!logOpen) {
-        entry += '\t';
+    const size_t entryStart = m_buffer.size();
+    int32_t lineFeeds = 0;
+    try {
+        lineFeeds = WriteEntry(level, text, logOpen);
+    } catch (...) {
+        // A log never keeps half an entry.
+        m_buffer.resize(entryStart);
+        throw;
     }
-    AppendIndented(entry, text);
-    if (addLineEnd) {
-        entry += "\r\n";
-    } else {
-        // A text that ended with a line break now ends with "\r\n\t": drop the indent.
-        while (!entry.empty() && entry.back() == '\t')
-            entry.pop_back();
-    }
-    return entry;
-}
-
-void CLog::Append(const std::string& entry) {
-    m_linesHeld += CountLineFeeds(entry);
-    if (EndsOpen(Text()))
+    m_linesHeld += lineFeeds;
+    if (logOpen)
         --m_linesHeld;
-    m_buffer += entry;
     if (EndsOpen(Text()))
         ++m_linesHeld;
 }
 
+int32_t CLog::WriteEntry(int level, std::string_view text, bool logOpen) {
+    if (level == kLogRaw) {
+        m_buffer.append(text);
+        return CountLineFeeds(text);
+    }
+    const size_t entryStart = m_buffer.size();
+    const bool addLineEnd = level != kLogContinue && !EndsWithLineBreak(text);
+    int32_t lineFeeds = 0;
+    if (level != kLogContinue) {
+        // A new entry always starts on a line of its own.
+        if (logOpen) {
+            m_buffer += "\r\n";
+            ++lineFeeds;
+        }
+        m_buffer += PrefixOf(level);
+    } else if (!logOpen) {
+        m_buffer += '\t';
+    }
+    lineFeeds += AppendIndented(m_buffer, text);
+    if (addLineEnd) {
+        m_buffer += "\r\n";
+        ++lineFeeds;
+    } else {
+        // A text that ended with a line break now ends with "\r\n\t": drop the indent.
+        while (m_buffer.size() > entryStart && m_buffer.back() == '\t')
+            m_buffer.pop_back();
+    }
+    return lineFeeds;
+}
+
 void CLog::AddLine(int level, std::string_view text) {
     CScopedLock lock(m_lock);
-    Append(MakeEntry(level, text));
+    AppendEntry(level, text);
     CutToSize();
     ++m_changeCount;
     NotifyChanged();

@@ -156,8 +156,10 @@ private:
     };
 
     // Callers hold the lock.
-    std::string MakeEntry(int level, std::string_view text) const;
-    void Append(const std::string& entry);
+    // Appends the entry for `text` at `level` to the text and counts its lines.
+    void AppendEntry(int level, std::string_view text);
+    // Writes the entry to the end of the buffer; returns the line feeds it holds.
+    int32_t WriteEntry(int level, std::string_view text, bool logOpen);
     // The number of bytes that the first `lines` lines take (the whole text when it holds
     // fewer), and how many whole lines they are.
     size_t MeasureLines(int32_t lines, int32_t& count) const;

@@ -11,6 +11,7 @@
 #include "core/text/text_split.h"
 #include "core/url/file_kind.h"
 #include "core/url/url_resolve.h"
+#include "net/http/http_head_fields.h"
 #include "net/http/http_reply_head.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
@@ -96,24 +97,24 @@ struct SHeadFacts {
     bool rangeReadable = true;
 };
 
-SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CByteBuffer& head,
+SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CHeadFields& fields,
                          SResponseBodyFacts& facts) {
     SHeadFacts read;
-    read.contentType = GetHeaderText(head, kHeaderContentType);
-    read.coding = GetHeaderText(head, kHeaderContentEncoding);
-    const std::string location = GetHeaderText(head, kHeaderContentLocation);
+    read.contentType = GetHeaderText(fields, kHeaderContentType);
+    read.coding = GetHeaderText(fields, kHeaderContentEncoding);
+    const std::string location = GetHeaderText(fields, kHeaderContentLocation);
     read.hasContentLocation = !location.empty();
     if (read.hasContentLocation)
         read.contentLocation = ResolveUrl(request.GetUrl(true, true, false), location, false);
-    read.entityTag = StripWeakPrefix(GetHeaderText(head, kHeaderETag));
+    read.entityTag = StripWeakPrefix(GetHeaderText(fields, kHeaderETag));
 
     facts = SResponseBodyFacts();
-    const int64_t length = GetContentLength(head);
+    const int64_t length = GetContentLength(fields);
     facts.lengthInvalid = length == kInvalidContentLength;
     if (length >= 0)
         facts.bodyLength = length;
     if (status == 206) {
-        read.rangeReadable = ReadByteRange(GetHeaderText(head, kHeaderContentRange),
+        read.rangeReadable = ReadByteRange(GetHeaderText(fields, kHeaderContentRange),
                                            read.contentType, read.coding, facts);
     } else if (read.coding.empty() || EqualsNoCase(read.contentType, kTarType)) {
         facts.total = facts.bodyLength;
@@ -123,17 +124,17 @@ SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const C
     read.linkType = GetFileKind(read.contentType, path);
     if (read.contentType.empty() && !path.empty() && path.back() == '/')
         read.linkType = kLinkTypeHtml;
-    read.remoteTime = ReadLastModified(GetHeaderText(head, kHeaderLastModified));
+    read.remoteTime = ReadLastModified(GetHeaderText(fields, kHeaderLastModified));
     return read;
 }
 
 int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
-                 SResponseBodyFacts& facts) {
+                 const CHeadFields& fields, SResponseBodyFacts& facts) {
     const std::string infoTime = CDateTime::NowLocal().Format(kTimeFormat);
     const bool success = status / 100 == 2;
     SHeadFacts read;
     if (success)
-        read = ReadHeadFacts(status, request, head, facts);
+        read = ReadHeadFacts(status, request, fields, facts);
     {
         // Every change in one hold of the lock, so that nobody sees half an answer.
         CRequestLock::CLockScope lock(request);
@@ -167,6 +168,9 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
 } // namespace
 
 std::string CleanHeaderValue(std::string_view raw) {
+    // Nearly every value is clean already.
+    if (std::none_of(raw.begin(), raw.end(), IsControl))
+        return std::string(TrimWhiteSpace(raw));
     std::string text;
     text.reserve(raw.size());
     bool afterControl = false;
@@ -186,15 +190,23 @@ std::string CleanHeaderValue(std::string_view raw) {
 }
 
 std::string GetHeaderText(const CByteBuffer& head, std::string_view name) {
-    std::string raw;
-    if (!GetHeaderValue(head, name, raw))
+    return GetHeaderText(CHeadFields(head), name);
+}
+
+std::string GetHeaderText(const CHeadFields& fields, std::string_view name) {
+    std::string_view raw;
+    if (!fields.FindValue(name, raw))
         return {};
     return CleanHeaderValue(raw);
 }
 
 int64_t GetContentLength(const CByteBuffer& head) {
+    return GetContentLength(CHeadFields(head));
+}
+
+int64_t GetContentLength(const CHeadFields& fields) {
     std::vector<std::string> values;
-    GetHeaderValues(head, kHeaderContentLength, values);
+    fields.GetValues(kHeaderContentLength, &values);
     int64_t length = -1;
     std::vector<std::string> items;
     for (const std::string& value : values) {
@@ -222,7 +234,11 @@ int64_t GetContentLength(const CByteBuffer& head) {
 
 // A body framed in chunks and taken as plain bytes would land in the file with its framing.
 bool IsChunkedBody(const CByteBuffer& head) {
-    const std::string codings = GetHeaderText(head, kHeaderTransferEncoding);
+    return IsChunkedBody(CHeadFields(head));
+}
+
+bool IsChunkedBody(const CHeadFields& fields) {
+    const std::string codings = GetHeaderText(fields, kHeaderTransferEncoding);
     const size_t comma = codings.rfind(',');
     std::string_view last(codings);
     if (comma != std::string::npos)
@@ -243,13 +259,18 @@ int32_t GetHttpErrorResult(int32_t status) {
 
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                                 SResponseBodyFacts& facts) {
-    return Evaluate(status, request, head, facts);
+    return Evaluate(status, request, head, CHeadFields(head), facts);
+}
+
+int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
+                                const CHeadFields& fields, SResponseBodyFacts& facts) {
+    return Evaluate(status, request, head, fields, facts);
 }
 
 int32_t EvaluateResponseHeadersOnly(int32_t status, CRemoteResource& request,
                                     const CByteBuffer& head) {
     SResponseBodyFacts facts;
-    return Evaluate(status, request, head, facts);
+    return Evaluate(status, request, head, CHeadFields(head), facts);
 }
 
 } // namespace tollaven

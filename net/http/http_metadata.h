@@ -13,6 +13,7 @@
 namespace tollaven {
 
 class CByteBuffer;
+class CHeadFields;
 class CRemoteResource;
 
 constexpr std::string_view kHeaderContentLength = "Content-Length:";
@@ -36,9 +37,11 @@ constexpr std::string_view kHeaderWwwAuthenticate = "WWW-Authenticate:";
 std::string CleanHeaderValue(std::string_view value);
 // The first value of the field `name` in the head, cleaned; "" when the field is absent.
 std::string GetHeaderText(const CByteBuffer& head, std::string_view name);
+std::string GetHeaderText(const CHeadFields& fields, std::string_view name);
 // Whether the body is framed in chunks: "chunked" is the last coding of "Transfer-Encoding:"
 // (RFC 9112), any letter case.
 bool IsChunkedBody(const CByteBuffer& head);
+bool IsChunkedBody(const CHeadFields& fields);
 // The result of an answer that failed with `status`: 4xx, 5xx, or any other HTTP error.
 int32_t GetHttpErrorResult(int32_t status);
 
@@ -49,6 +52,7 @@ constexpr int64_t kInvalidContentLength = -2;
 // Anything else (a sign, an empty value, an overflow, lengths that disagree) gives
 // kInvalidContentLength: the end of such a body cannot be known.
 int64_t GetContentLength(const CByteBuffer& head);
+int64_t GetContentLength(const CHeadFields& fields);
 
 // The outputs of an evaluation. A field that the answer does not give keeps the value below.
 struct SResponseBodyFacts {
@@ -70,6 +74,9 @@ struct SResponseBodyFacts {
 // file is written.
 int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                                 SResponseBodyFacts& facts);
+// The same with the head's fields already indexed.
+int32_t EvaluateResponseHeaders(int32_t status, CRemoteResource& request, const CByteBuffer& head,
+                                const CHeadFields& fields, SResponseBodyFacts& facts);
 // The same when the caller has no use for the body facts (a HEAD request).
 int32_t EvaluateResponseHeadersOnly(int32_t status, CRemoteResource& request,
                                     const CByteBuffer& head);

@@ -4,6 +4,7 @@
 
 #include "core/text/number_parse.h"
 #include "core/text/text_split.h"
+#include "net/http/http_head_fields.h"
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
@@ -50,51 +51,12 @@ bool ParseStatusLineText(std::string_view head, std::string& version, std::strin
     return true;
 }
 
-// The values of the field `name` in the head; `values` may be null to count only. Fields are
-// looked for at line starts only: a name inside another field's value is no field.
-int CollectHeaderValues(std::string_view head, std::string_view name,
-                        std::vector<std::string>* values) {
-    if (head.empty() || name.empty())
-        return 0;
-    size_t blank = head.find(kBlankLine);
-    if (blank == npos)
-        return 0;
-    const size_t end = blank + kBlankLine.size();
-    int count = 0;
-    size_t lineStart = 0;
-    while (lineStart < end) {
-        if (!StartsWithNoCase(head.substr(lineStart), name)) {
-            lineStart = head.find('\n', lineStart);
-            if (lineStart == npos || lineStart >= end)
-                break;
-            ++lineStart;
-            continue;
-        }
-        size_t valueStart = lineStart + name.size();
-        size_t lineFeed = head.find('\n', valueStart);
-        if (lineFeed == npos || lineFeed >= end)
-            break;
-        // A folded field goes on over every line that starts with a blank or tab.
-        while (lineFeed + 1 < head.size() &&
-               (head[lineFeed + 1] == ' ' || head[lineFeed + 1] == '\t')) {
-            lineFeed = head.find('\n', lineFeed + 1);
-            if (lineFeed == npos || lineFeed >= end)
-                return count;
-        }
-        if (values != nullptr)
-            values->emplace_back(TrimWhiteSpace(head.substr(valueStart, lineFeed - valueStart)));
-        ++count;
-        lineStart = lineFeed + 1;
-    }
-    return count;
-}
-
 // A 206 answer whose head lacks the range it answers with.
 bool IsPartialWithoutRange(std::string_view head) {
     std::string version;
     std::string status;
     return ParseStatusLineText(head, version, status) && ParseInt(status) == 206 &&
-           CollectHeaderValues(head, kContentRange, nullptr) == 0;
+           CHeadFields(head).GetValues(kContentRange, nullptr) == 0;
 }
 
 // Bytes behind a head that may yet grow into a "Content-Range:" line: none, or the start of it.
@@ -176,16 +138,11 @@ bool ParseHttpStatusLine(const CByteBuffer& head, std::string& version, std::str
 
 int GetHeaderValues(const CByteBuffer& head, std::string_view name,
                     std::vector<std::string>& values) {
-    return CollectHeaderValues(ViewOf(head), name, &values);
+    return CHeadFields(head).GetValues(name, &values);
 }
 
 bool GetHeaderValue(const CByteBuffer& head, std::string_view name, std::string& value) {
-    std::vector<std::string> values;
-    CollectHeaderValues(ViewOf(head), name, &values);
-    if (values.empty())
-        return false;
-    value = std::move(values.front());
-    return true;
+    return CHeadFields(head).GetValue(name, value);
 }
 
 bool ParseByteRanges(std::string_view value, int64_t& first, int64_t& last, int64_t& total) {

@@ -13,6 +13,7 @@
 #include "core/url/url_scheme.h"
 #include "net/auth/proxy_password.h"
 #include "net/http/http_body.h"
+#include "net/http/http_head_fields.h"
 #include "net/http/http_metadata.h"
 #include "net/http/http_reply_head.h"
 #include "net/http/http_session_services.h"
@@ -309,9 +310,10 @@ int32_t CHttpSession::ReadResponse(CRemoteResource& request, CByteBuffer& head, 
 }
 
 void CHttpSession::EvaluateKeepAlive(const CByteBuffer& head, ILog*) {
-    const std::string connection = GetHeaderText(head, kHeaderConnection);
-    const std::string keepAlive = GetHeaderText(head, kHeaderKeepAlive);
-    const std::string proxyConnection = GetHeaderText(head, kHeaderProxyConnection);
+    const CHeadFields fields(head);
+    const std::string connection = GetHeaderText(fields, kHeaderConnection);
+    const std::string keepAlive = GetHeaderText(fields, kHeaderKeepAlive);
+    const std::string proxyConnection = GetHeaderText(fields, kHeaderProxyConnection);
     // Exact words, as the servers of old wrote them; a connection that the server closes anyway
     // is noticed by the probe before the next request.
     const bool close =

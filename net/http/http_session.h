@@ -24,6 +24,7 @@
 namespace tollaven {
 
 class CFileStream;
+class CHeadFields;
 class CHttpBodyReader;
 class IHttpAuthState;
 struct SResponseBodyFacts;
@@ -108,7 +109,7 @@ private:
     int32_t MapFinalStatus(int32_t status, ILog* log);
 
     // Bodies.
-    int32_t ReceiveDownloadBody(const CByteBuffer& head, int32_t status, int32_t evaluation,
+    int32_t ReceiveDownloadBody(const CHeadFields& fields, int32_t status, int32_t evaluation,
                                 const SResponseBodyFacts& facts, IByteStream& output,
                                 int64_t offset, int64_t length, ILog* log,
                                 ITransferProgress* progress);

@@ -49,11 +49,11 @@ int64_t GetExpectedRangeEnd(int64_t offset, int64_t length, int64_t total) {
 
 } // namespace
 
-int32_t CHttpSession::ReceiveDownloadBody(const CByteBuffer& head, int32_t status,
+int32_t CHttpSession::ReceiveDownloadBody(const CHeadFields& fields, int32_t status,
                                           int32_t evaluation, const SResponseBodyFacts& facts,
                                           IByteStream& output, int64_t offset, int64_t length,
                                           ILog* log, ITransferProgress* progress) {
-    const bool chunked = IsChunkedBody(head);
+    const bool chunked = IsChunkedBody(fields);
     if (!chunked && facts.lengthInvalid) {
         // Read to the close instead, whatever arrived would pass for the whole file.
         KeepConnection(false);

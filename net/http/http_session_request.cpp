@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
+#include "net/http/http_head_fields.h"
 #include "net/http/http_metadata.h"
 #include "net/http/http_reply_head.h"
 #include "net/http/http_request_head.h"
@@ -230,9 +231,10 @@ int32_t CHttpSession::Download(CRemoteResource& request, IByteStream& output, in
         return result;
     request.SetText(kPropLastAnswer, GetStatusLine(head));
     SResponseBodyFacts facts;
-    const int32_t evaluation = EvaluateResponseHeaders(status, request, head, facts);
+    const CHeadFields fields(head);
+    const int32_t evaluation = EvaluateResponseHeaders(status, request, head, fields, facts);
     if (status == 200 || status == 206)
-        return ReceiveDownloadBody(head, status, evaluation, facts, output, offset, length, log,
+        return ReceiveDownloadBody(fields, status, evaluation, facts, output, offset, length, log,
                                    progress);
     return MapFinalStatus(status, log);
 }

@@ -79,6 +79,8 @@ TEST(Log, EntriesGetTheirPrefixAndLineBreaks) {
         {"bare line feeds", "", kLogDetail, "a\nb\n", "D:\ta\r\n\tb\r\n", 2},
         {"a lone carriage return breaks the line", "", kLogReceived, "a\rE:\tforged",
          "<:\ta\r\n\tE:\tforged\r\n", 2},
+        {"every kind of line break in one text", "", kLogReceived, "a\rb\nc\r\n\r\nd\n\re",
+         "<:\ta\r\n\tb\r\n\tc\r\n\t\r\n\td\r\n\t\r\n\te\r\n", 7},
         {"unknown level", "", 42, "x", "S:\tx\r\n", 1},
         {"new entry after an open line", "raw", kLogStatus, "x", "raw\r\nS:\tx\r\n", 2},
         {"continue an open line", "S:\tpart", kLogContinue, " more", "S:\tpart more", 1},
@@ -86,6 +88,7 @@ TEST(Log, EntriesGetTheirPrefixAndLineBreaks) {
          2},
         {"continue into an empty log", "", kLogContinue, "x", "\tx", 1},
         {"continue drops trailing tabs", "", kLogContinue, "x\t\t", "\tx", 1},
+        {"continue keeps the tabs logged before it", "a\t", kLogContinue, "\t", "a\t", 1},
         {"raw", "S:\ta\r\n", kLogRaw, "b\nc", "S:\ta\r\nb\nc", 3},
         {"raw completes an open line", "abc", kLogRaw, "def\n", "abcdef\n", 1},
     };

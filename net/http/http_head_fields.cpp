@@ -1,0 +1,128 @@
+#include "net/http/http_head_fields.h"
+
+#include "core/files/byte_buffer.h"
+#include "core/text/text_split.h"
+#include "platform/kernel/ascii.h"
+
+namespace tollaven {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+// Room for the lines of a usual answer without growing.
+constexpr size_t kUsualLines = 24;
+
+bool IsFoldIndent(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Whether the line feed at `lineFeed` is the first of a "\r\n\r\n".
+bool EndsBlankLine(std::string_view head, size_t lineFeed) {
+    return lineFeed > 0 && head[lineFeed - 1] == '\r' &&
+           head.substr(lineFeed + 1).starts_with(std::string_view("\r\n"));
+}
+
+} // namespace
+
+CHeadFields::CHeadFields(const CByteBuffer& head)
+    : CHeadFields(std::string_view(reinterpret_cast<const char*>(head.GetData()),
+                                   static_cast<size_t>(head.GetLength()))) {}
+
+CHeadFields::CHeadFields(std::string_view head) : m_head(head) {
+    m_lines.reserve(kUsualLines);
+    // The first "\r\n\r\n" has its first line feed at the end of a line, so walking the lines
+    // finds it without a search of its own.
+    size_t lineStart = 0;
+    for (;;) {
+        const size_t lineFeed = head.find('\n', lineStart);
+        if (lineFeed == npos) {
+            m_lines.clear();
+            return;
+        }
+        AddLine(lineStart, lineFeed);
+        lineStart = lineFeed + 1;
+        if (EndsBlankLine(head, lineFeed))
+            break;
+    }
+    // The blank line is a line of the head too.
+    AddLine(lineStart, lineStart + 1);
+    MarkFolds();
+}
+
+void CHeadFields::AddLine(size_t start, size_t lineFeed) {
+    const size_t colon = m_head.substr(start, lineFeed - start).find(':');
+    m_lines.push_back({start, lineFeed, lineFeed, colon == npos ? lineFeed : start + colon, false});
+}
+
+void CHeadFields::MarkFolds() {
+    // A field goes on over every line behind it that starts with a blank or tab.
+    SLine& last = m_lines.back();
+    last.unterminated =
+        last.lineFeed + 1 < m_head.size() && IsFoldIndent(m_head[last.lineFeed + 1]);
+    for (size_t i = m_lines.size() - 1; i-- > 0;) {
+        const SLine& next = m_lines[i + 1];
+        if (IsFoldIndent(m_head[next.start])) {
+            m_lines[i].fieldEnd = next.fieldEnd;
+            m_lines[i].unterminated = next.unterminated;
+        }
+    }
+}
+
+bool CHeadFields::StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const {
+    // Most lines are ruled out by where their name ends, without comparing a letter.
+    if (nameColon != npos && line.colon != line.start + nameColon)
+        return false;
+    return StartsWithNoCase(m_head.substr(line.start), name);
+}
+
+template <typename Take>
+int CHeadFields::ForEachValue(std::string_view name, Take take) const {
+    if (name.empty())
+        return 0;
+    size_t nameColon = name.find(':');
+    if (nameColon != npos && name.find(':', nameColon + 1) != npos)
+        nameColon = npos;
+    int count = 0;
+    size_t i = 0;
+    while (i < m_lines.size()) {
+        const SLine& line = m_lines[i];
+        if (!StartsWithName(line, name, nameColon)) {
+            ++i;
+            continue;
+        }
+        if (line.unterminated)
+            break;
+        const size_t valueStart = line.start + name.size();
+        ++count;
+        if (!take(TrimWhiteSpace(m_head.substr(valueStart, line.fieldEnd - valueStart))))
+            break;
+        // The continuation lines of this field are no fields of their own.
+        while (i < m_lines.size() && m_lines[i].start <= line.fieldEnd)
+            ++i;
+    }
+    return count;
+}
+
+int CHeadFields::GetValues(std::string_view name, std::vector<std::string>* values) const {
+    return ForEachValue(name, [values](std::string_view value) {
+        if (values != nullptr)
+            values->emplace_back(value);
+        return true;
+    });
+}
+
+bool CHeadFields::GetValue(std::string_view name, std::string& value) const {
+    std::string_view found;
+    if (!FindValue(name, found))
+        return false;
+    value.assign(found);
+    return true;
+}
+
+bool CHeadFields::FindValue(std::string_view name, std::string_view& value) const {
+    return ForEachValue(name, [&value](std::string_view found) {
+               value = found;
+               return false;
+           }) > 0;
+}
+
+} // namespace tollaven

@@ -1,0 +1,58 @@
+#pragma once
+// The field lines of a response head, found in one pass over its bytes, so that reading the
+// dozen fields an answer is asked for does not scan the head a dozen times.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tollaven {
+
+class CByteBuffer;
+
+class CHeadFields {
+public:
+    // Only lines that start before the end of the head's first blank line are fields; a head
+    // without a blank line has none. The head's bytes must outlive this object unchanged.
+    explicit CHeadFields(std::string_view head);
+    explicit CHeadFields(const CByteBuffer& head);
+
+    // Appends the value of every field named `name` (a field name with its colon and without a
+    // line feed, "Set-Cookie:", any letter case) in order, trimmed of white space at both ends;
+    // `values` may be null to count only. A folded field (continued on lines that start with a
+    // blank or tab) keeps its inner line breaks. Returns the number of values.
+    int GetValues(std::string_view name, std::vector<std::string>* values) const;
+    // The first such value; false, with `value` unchanged, when the field is absent.
+    bool GetValue(std::string_view name, std::string& value) const;
+    // The same as a view into the head.
+    bool FindValue(std::string_view name, std::string_view& value) const;
+
+private:
+    struct SLine {
+        size_t start;
+        // The line feed that ends the line, and the one that ends the field when the lines
+        // behind it continue it.
+        size_t lineFeed;
+        size_t fieldEnd;
+        // Where the line's name ends: its first colon; the line feed when it has none.
+        size_t colon;
+        // The field's continuation runs past the head: reading stops at it.
+        bool unterminated;
+    };
+
+    void AddLine(size_t start, size_t lineFeed);
+    // Sets where each field ends, continuation lines included.
+    void MarkFolds();
+    // Calls `take` with each value in order while it returns true; returns how many it got.
+    template <typename Take>
+    int ForEachValue(std::string_view name, Take take) const;
+    // Whether the line starts with `name`, whose only colon is at `nameColon` (npos when it
+    // has none or others, and the line's colon cannot rule a line out).
+    bool StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const;
+
+    std::string_view m_head;
+    std::vector<SLine> m_lines;
+};
+
+} // namespace tollaven
