@@ -6,6 +6,7 @@
 #include "core/text/date_text.h"
 #include "core/url/link_type.h"
 #include "links/link_project.h"
+#include "links/remote_link_time.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/resource/resource_info_cache.h"
@@ -268,7 +269,7 @@ void CRemoteLinkItem::UpdateFromResource(const CRemoteResource& resource) {
     CScopedLock lock(GetDataItemLock());
     std::string time;
     CDateTime date;
-    if (resource.GetText(kPropRemoteTime, time) && ParseDateText(time, date))
+    if (resource.GetText(kPropRemoteTime, time) && ReadRemoteTime(time, date))
         SetDate(date);
     int64_t size = 0;
     if (resource.GetInt64(kPropRemoteSize, size))

@@ -1,6 +1,7 @@
 // What a fetched page, link file, listing or folder links to: its content is read, parsed by its
 // type and every link found becomes a child node through the page's link collector.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -207,31 +208,39 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     std::string localPath;
     int32_t type = 0;
     bool readForLinks = false;
+    bool readsAnything = false;
     {
         CScopedLock lock(GetDataItemLock());
         if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
             return;
         node->SetStatus(kLinkStatusParsing);
-        served = ServedAddress(*node);
         url = node->GetUrl();
         localPath = node->GetLocalPath();
         type = node->GetType();
         readForLinks = IsReadForLinks(*node);
+        readsAnything =
+            type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder || readForLinks;
+        if (readsAnything)
+            served = ServedAddress(*node);
     }
     CProjectStop projectStop(*this);
     CParseStop stop(projectStop, *node);
-    CLinkCollector collector(&stop, node, this, served);
+    // A file with nothing to read (most nodes of a file download) ends with no links: its
+    // collector, which takes the item lock to read the page's fields, is not made.
+    std::optional<CLinkCollector> collector;
+    if (readsAnything)
+        collector.emplace(&stop, node, this, served);
 
     if (type == kLinkTypeLocalFolder) {
         const int32_t error = stop.IsStoppedNow() ? 0
-                                                  : WalkFolderTree(localPath, &collector, false,
+                                                  : WalkFolderTree(localPath, &*collector, false,
                                                                    nullptr, false, &stop);
         if (!stop.IsStoppedNow() && error != 0 && error != 1) {
             node->SetBroken(error);
             return;
         }
     } else if (type == kLinkTypeVirtualFolder) {
-        EnumShellFolder(*node, collector, stop);
+        EnumShellFolder(*node, *collector, stop);
     } else if (readForLinks) {
         std::string text;
         bool page = false;
@@ -240,13 +249,13 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         if (!text.empty() && !stop.IsStoppedNow()) {
             switch (page ? kLinkTypeHtml : type) {
             case kLinkTypeHtml:
-                ReadPageLinks(text, collector, stop);
+                ReadPageLinks(text, *collector, stop);
                 break;
             case kLinkTypeFtpList:
-                ParseFtpListing(collector, text, &stop);
+                ParseFtpListing(*collector, text, &stop);
                 break;
             case kLinkTypeUrlList:
-                ReadLinkFile(text, url.empty() ? localPath : url, *node, collector);
+                ReadLinkFile(text, url.empty() ? localPath : url, *node, *collector);
                 break;
             default:
                 break;
@@ -257,7 +266,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         node->SetStatus(kLinkStatusStopped);
         return;
     }
-    CDataItemArray found = collector.TakeResults();
+    CDataItemArray found = collector ? collector->TakeResults() : CDataItemArray();
     {
         CScopedLock lock(GetDataItemLock());
         if (stop.IsStoppedNow()) {

@@ -1,5 +1,7 @@
 #include "net/transfer/transfer_queue.h"
 
+#include <vector>
+
 #include "platform/kernel/clock.h"
 
 namespace tollaven {
@@ -10,6 +12,11 @@ constexpr uint32_t kStopRepeatMs = 100;
 
 bool IsListIndex(int32_t index) {
     return index >= 0 && index < CTransferQueue::kListCount;
+}
+
+bool IsActive(ITaskItem* task) {
+    const int32_t state = task->GetState();
+    return state == kTaskQueued || state == kTaskRunning || task->HasThread();
 }
 
 } // namespace
@@ -147,6 +154,14 @@ int CTransferQueue::StopAll(bool wait, uint32_t waitLimitMs) {
             tasks.push_back(task);
         }
     }
+    // A task that is neither queued nor running and has no worker has nothing to stop or wait
+    // for; at exit the queue still holds every finished transfer of the session.
+    std::erase_if(tasks, [](ITaskItem* task) {
+        if (IsActive(task))
+            return false;
+        task->Release();
+        return true;
+    });
     for (ITaskItem* task : tasks)
         task->Stop();
     const int64_t start = GetMillisecondsSinceStart();

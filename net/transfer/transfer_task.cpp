@@ -37,33 +37,40 @@ CTransferTask::~CTransferTask() {
 }
 
 bool CTransferTask::SetRequest(const CRemoteResource& request) {
-    bool madeLog = false;
-    {
-        CScopedLock stateLock(GetTaskStateLock());
-        if (HasThread())
-            return false;
-        CScopedLock requestLock(m_requestLock);
-        m_request = request;
-        int32_t logId = 0;
-        m_request.GetInt(kPropLogId, logId);
-        const auto id = static_cast<uint32_t>(logId);
-        if (id == kLogIdNone) {
-            SetLogId(kLogIdNone);
-        } else if (id == kNoLogId) {
-            const uint32_t created = GetLogRegistry()->CreateLog();
-            m_request.SetInt(kPropLogId, static_cast<int32_t>(created));
-            SetLogId(created);
-            madeLog = true;
-        } else {
-            // The registry makes the log when it holds none of that id.
-            if (CLog* log = GetLogRegistry()->GetLog(id))
-                log->Release();
-            SetLogId(id);
-        }
-        std::lock_guard hostKeyLock(m_hostKeyLock);
-        m_hostKey = m_request.GetUrl(false, false, false);
+    // The log is found or made before the state lock, which every task shares, is taken: a walk
+    // sets a request for every file it fetches, while the workers and the scheduler wait on
+    // that lock.
+    int32_t logValue = 0;
+    request.GetInt(kPropLogId, logValue);
+    auto id = static_cast<uint32_t>(logValue);
+    const bool madeLog = id == kNoLogId;
+    if (madeLog) {
+        id = GetLogRegistry()->CreateLog();
+    } else if (id != kLogIdNone) {
+        // The registry makes the log when it holds none of that id.
+        if (CLog* log = GetLogRegistry()->GetLog(id))
+            log->Release();
+    }
+    if (!ReplaceRequest(request, madeLog, id)) {
+        if (madeLog)
+            GetLogRegistry()->RemoveLog(id);
+        return false;
     }
     NotifyListeners(madeLog ? kTaskRequestReplacedWithLog : kTaskRequestReplaced);
+    return true;
+}
+
+bool CTransferTask::ReplaceRequest(const CRemoteResource& request, bool madeLog, uint32_t logId) {
+    CScopedLock stateLock(GetTaskStateLock());
+    if (HasThread())
+        return false;
+    CScopedLock requestLock(m_requestLock);
+    m_request = request;
+    if (madeLog)
+        m_request.SetInt(kPropLogId, static_cast<int32_t>(logId));
+    SetLogId(logId);
+    std::lock_guard hostKeyLock(m_hostKeyLock);
+    m_hostKey = m_request.GetUrl(false, false, false);
     return true;
 }
 

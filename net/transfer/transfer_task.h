@@ -72,6 +72,9 @@ private:
         int64_t remoteSize = -1; // what the request says of the remote file meanwhile
     };
 
+    // Stores the request under the state lock, with `logId` as its log (written into the
+    // request's property 56 when `madeLog`); false while the task has a worker.
+    bool ReplaceRequest(const CRemoteResource& request, bool madeLog, uint32_t logId);
     // Keeps a session from the pool with a reference; false when there is none for the request.
     bool AcquireSession();
     void ReleaseSession();

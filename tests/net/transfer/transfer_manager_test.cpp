@@ -251,6 +251,31 @@ TEST_F(TransferQueueTest, StopAllEndsEveryWorkerAndGivesUpOnOneThatIgnoresIt) {
     ASSERT_TRUE(stubborn->WaitForThread(kLongWaitMs, nullptr));
 }
 
+// A worker is waited for even when its task was stopped before; a task that is neither queued
+// nor running keeps its state.
+TEST_F(TransferQueueTest, StopAllWaitsForEveryWorkerAndLeavesIdleTasksAlone) {
+    auto idle = MakeTask("http://a");
+    m_queue->AddTask(idle.get());
+    CGateTask* finished = Add("http://b");
+    auto stubborn = MakeTask("http://c", false);
+    m_queue->AddTask(stubborn.get());
+    stubborn->Queue();
+    m_queue->StartQueuedTasks(10, 10, m_pool.get(), nullptr);
+    finished->gate.Set();
+    ASSERT_TRUE(finished->WaitForThread(kLongWaitMs, nullptr));
+    ASSERT_TRUE(stubborn->started.Wait(kLongWaitMs));
+    stubborn->Stop();
+    CGateTask* queued = Add("http://d");
+
+    EXPECT_EQ(m_queue->StopAll(true, 300), 1);
+    EXPECT_EQ(idle->GetState(), kTaskNew);
+    EXPECT_EQ(finished->GetState(), kTaskFinished);
+    EXPECT_EQ(queued->GetState(), kTaskStopped);
+    EXPECT_EQ(stubborn->GetState(), kTaskStopped);
+    stubborn->gate.Set();
+    ASSERT_TRUE(stubborn->WaitForThread(kLongWaitMs, nullptr));
+}
+
 // Random sequences of every operation keep the lists, counts and host counts consistent.
 TEST_F(TransferQueueTest, RandomOperationsKeepTheListsConsistent) {
     std::mt19937 random(12345);

@@ -605,7 +605,13 @@ TEST_F(TransferTaskTest, StopAbortsTheSessionAndTheRunEndsStopped) {
     m_task->Queue();
     ASSERT_TRUE(m_task->Start(nullptr, nullptr));
     ASSERT_TRUE(m_session->blocked.Wait(kLongWaitMs));
+    // A refused request keeps the task's log, and the log made for it is given back.
+    const uint32_t logId = m_task->GetLogId();
     EXPECT_FALSE(m_task->SetRequest(MakeRequest(kTaskKindDownload, 0)));
+    EXPECT_EQ(m_task->GetLogId(), logId);
+    const uint32_t next = GetLogRegistry()->CreateLog();
+    EXPECT_FALSE(GetLogRegistry()->RemoveLog(next - 1));
+    EXPECT_TRUE(GetLogRegistry()->RemoveLog(next));
     m_task->Stop();
     ASSERT_TRUE(m_task->WaitForThread(kLongWaitMs, nullptr));
     EXPECT_EQ(m_task->GetState(), kTaskStopped);
