@@ -109,10 +109,10 @@ CPathTreeNode* CPathTreeNode::FindChild(std::string_view name) const {
 // The table grows to keep at least a quarter of its slots free, so every probe ends at a free
 // slot soon.
 void CPathTreeNode::InsertChild(CPathTreeNode* child) {
-    if ((m_childCount + 1) * 4 > m_slotCount * 3) {
+    if ((size_t{m_childCount} + 1) * 4 > size_t{m_slotCount} * 3) {
         const size_t oldCount = m_slotCount;
         const std::unique_ptr<CChildSlot[]> old = std::move(m_slots);
-        m_slotCount = oldCount == 0 ? 2 : oldCount * 2;
+        m_slotCount = static_cast<uint32_t>(oldCount == 0 ? 2 : oldCount * 2);
         m_slots = std::make_unique<CChildSlot[]>(m_slotCount);
         for (size_t i = 0; i < oldCount; ++i) {
             if (old[i].child != nullptr)
