@@ -82,7 +82,7 @@ CLinkItem::~CLinkItem() {
         CountInto(false);
         for (CLinkStats* stats : m_statsList)
             stats->Release();
-        m_statsList.clear();
+        m_statsList.Clear();
     }
     DetachFromIndex();
     ReleaseIndexNode(m_indexNode);
@@ -521,10 +521,10 @@ void CLinkItem::AddStats(CLinkStats* stats) {
         return;
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
-    if (std::find(m_statsList.begin(), m_statsList.end(), stats) != m_statsList.end())
+    if (m_statsList.Contains(stats))
         return;
     stats->AddRef();
-    m_statsList.push_back(stats);
+    m_statsList.Add(stats);
     // The records attached before see the node once already; only the new one counts it now.
     stats->CountNode(GetCountsLocked(), true);
 }
@@ -540,12 +540,11 @@ void CLinkItem::DropStats(CLinkStats* stats) {
 void CLinkItem::DetachStats(CLinkStats* stats, bool countOut) {
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
-    auto found = std::find(m_statsList.begin(), m_statsList.end(), stats);
-    if (found == m_statsList.end())
+    if (!m_statsList.Contains(stats))
         return;
     if (countOut)
         stats->CountNode(GetCountsLocked(), false);
-    m_statsList.erase(found);
+    m_statsList.Remove(stats);
     stats->Release();
 }
 
