@@ -64,8 +64,10 @@ private:
     };
 
     CPathTreeNode* FindChild(std::string_view name) const;
+    // On a node with children: the child of that name, whose hash is given.
+    CPathTreeNode* FindChild(std::string_view name, size_t hash) const;
     CPathTreeNode* FindOrCreateChild(std::string_view name);
-    void InsertChild(CPathTreeNode* child);
+    void InsertChild(CPathTreeNode* child, size_t hash);
     // Puts the entry in the first free slot from its hash on; the table has one.
     void PlaceChild(const CChildSlot& entry);
     void AppendChildren(std::vector<CPathTreeNode*>& out) const;
