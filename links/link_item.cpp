@@ -98,14 +98,31 @@ CLinkItem* CLinkItem::Create() const {
     return item;
 }
 
+namespace {
+
+// Its address is the family of link nodes.
+constexpr char kLinkItemFamily = 0;
+
+} // namespace
+
+const void* CLinkItem::GetItemFamily() const {
+    return &kLinkItemFamily;
+}
+
+CLinkItem* CLinkItem::FromItem(CBaseDataItem* item) {
+    return item != nullptr && item->GetItemFamily() == &kLinkItemFamily
+               ? static_cast<CLinkItem*>(item)
+               : nullptr;
+}
+
 void CLinkItem::OnChildAdded(CBaseDataItem* child) {
-    auto* link = dynamic_cast<CLinkItem*>(child);
+    auto* link = CLinkItem::FromItem(child);
     if (link != nullptr && link->m_status == kLinkStatusBroken)
         ChangeBrokenChildren(1);
 }
 
 void CLinkItem::OnChildRemoved(CBaseDataItem* child) {
-    auto* link = dynamic_cast<CLinkItem*>(child);
+    auto* link = CLinkItem::FromItem(child);
     if (link != nullptr && link->m_status == kLinkStatusBroken)
         ChangeBrokenChildren(-1);
 }
@@ -439,7 +456,7 @@ void CLinkItem::TellParentBroken(bool wasBroken) {
     CBaseDataItem* parent = GetParent(true);
     if (parent == nullptr)
         return;
-    if (auto* link = dynamic_cast<CLinkItem*>(parent))
+    if (auto* link = CLinkItem::FromItem(parent))
         link->AdjustBrokenChildren(isBroken ? 1 : -1);
     parent->Release();
 }

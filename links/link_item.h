@@ -66,6 +66,9 @@ public:
     // An empty node of the same class with the same site item and project.
     CLinkItem* Create() const override;
     // A Broken child changes the count of broken children (without notifying).
+    const void* GetItemFamily() const override;
+    // The item as a link node, or null when it is not one (or is null).
+    static CLinkItem* FromItem(CBaseDataItem* item);
     void OnChildAdded(CBaseDataItem* child) override;
     void OnChildRemoved(CBaseDataItem* child) override;
 

@@ -121,7 +121,7 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     auto writeNode = [&](CLinkItem& item) {
         CFrame frame;
         for (CBaseDataItem* member : item.GetChildrenLocked()) {
-            auto* child = dynamic_cast<CLinkItem*>(member);
+            auto* child = CLinkItem::FromItem(member);
             if (child == nullptr)
                 continue;
             // A local folder's files are listed afresh when it is walked.

@@ -100,6 +100,11 @@ public:
     bool TryAddRef();
     // A new item of the same class with a reference count of 1.
     virtual CBaseDataItem* Create() const;
+    // The family that a derived class and the classes below it answer (the address of a tag of
+    // theirs), so that code can tell their items from others without a dynamic_cast, which walks
+    // the class tree comparing type names: every node of a queue is asked when it is saved or
+    // opened. Null for a plain item.
+    virtual const void* GetItemFamily() const { return nullptr; }
     // Called, under the item lock, for each child that AddChildren attaches.
     virtual void OnChildAdded(CBaseDataItem* child);
     // Called, under the item lock, for each child detached by any removal.
