@@ -266,9 +266,7 @@ void CBaseDataItem::SetTriple(int32_t a, int32_t b, int32_t c) {
 
 void CBaseDataItem::GetTriple(int32_t& a, int32_t& b, int32_t& c) const {
     CScopedLock lock(GetDataItemLock());
-    a = m_triple[0];
-    b = m_triple[1];
-    c = m_triple[2];
+    GetTripleLocked(a, b, c);
 }
 
 void CBaseDataItem::SetDate(const CDateTime& date) {

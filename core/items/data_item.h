@@ -214,6 +214,12 @@ protected:
     const std::vector<CBaseDataItem*>& GetChildrenLocked() const { return m_children; }
     // GetSize for a caller that holds the item lock; `which` is 0 or 1.
     int64_t GetSizeLocked(int which) const { return m_size[which]; }
+    // GetTriple for a caller that holds the item lock (a saved tree asks every node).
+    void GetTripleLocked(int32_t& a, int32_t& b, int32_t& c) const {
+        a = m_triple[0];
+        b = m_triple[1];
+        c = m_triple[2];
+    }
 
 private:
     friend class CDataItemSet;
