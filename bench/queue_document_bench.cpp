@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -32,7 +35,24 @@ using tollaven::CRemoteLinkItem;
 using tollaven::CSiteItem;
 using tollaven::CWalkProject;
 
-const std::string kFolder = "/tmp/tollaven-queue-bench";
+// The files of one run: the folder named by TOLLAVEN_QUEUE_BENCH_DIR, or a new one of this
+// process under /tmp (removed with its files at exit), so that runs side by side never share one.
+const std::string& BenchFolder() {
+    static const std::string folder = [] {
+        if (const char* chosen = std::getenv("TOLLAVEN_QUEUE_BENCH_DIR"); chosen && *chosen) {
+            ::mkdir(chosen, 0700);
+            return std::string(chosen);
+        }
+        std::string made = "/tmp/tollaven-queue-bench.XXXXXX";
+        if (::mkdtemp(made.data()) == nullptr)
+            std::abort();
+        static std::string removed;
+        removed = made;
+        std::atexit([] { std::filesystem::remove_all(removed); });
+        return made;
+    }();
+    return folder;
+}
 
 // The resident memory the kernel saw at its highest since the last reset, in bytes.
 int64_t PeakResidentBytes() {
@@ -118,8 +138,7 @@ const std::string& QueueFile(int nodes) {
     CArchiveWriter writer(bytes);
     project->Serialize(writer);
     project->Release();
-    ::mkdir(kFolder.c_str(), 0700);
-    const std::string path = kFolder + "/queue-" + std::to_string(nodes) + ".tvn";
+    const std::string path = BenchFolder() + "/queue-" + std::to_string(nodes) + ".tvn";
     tollaven::WriteFileAtomically(path, bytes, 0600);
     return files.emplace(nodes, path).first->second;
 }
@@ -147,7 +166,7 @@ void SetFileCounters(benchmark::State& state, int64_t bytes) {
 void BM_SaveQueue(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     CDownloaderDoc* document = LoadedDocument(nodes);
-    const std::string path = kFolder + "/saved.tvn";
+    const std::string path = BenchFolder() + "/saved.tvn";
     document->OnSaveDocument(path);
     for (auto _ : state) {
         if (!document->OnSaveDocument(path)) {
@@ -160,7 +179,7 @@ void BM_SaveQueue(benchmark::State& state) {
 
 void BM_WriteSameBytes(benchmark::State& state) {
     const std::string bytes = ReadAll(QueueFile(static_cast<int>(state.range(0))));
-    const std::string path = kFolder + "/written.tvn";
+    const std::string path = BenchFolder() + "/written.tvn";
     tollaven::WriteFileAtomically(path, bytes, 0600);
     for (auto _ : state) {
         if (!tollaven::WriteFileAtomically(path, bytes, 0600)) {

@@ -101,43 +101,70 @@ struct CLinkIndex::CRootTrees {
     CPathTreeCursor pathCursor;
 };
 
+struct CLinkIndex::CRare {
+    CRare() = default;
+    ~CRare() {
+        if (numberBase != nullptr)
+            numberBase->Release();
+    }
+    CRare(const CRare&) = delete;
+    CRare& operator=(const CRare&) = delete;
+
+    std::unique_ptr<CRootTrees> trees;
+    int32_t number = 0;
+    CLinkIndex* numberBase = nullptr; // referenced
+};
+
 CLinkIndex* CLinkIndex::Create() {
     auto* root = new CLinkIndex();
-    root->m_trees = std::make_unique<CRootTrees>();
+    root->m_rare = std::make_unique<CRare>();
+    root->m_rare->trees = std::make_unique<CRootTrees>();
     return root;
+}
+
+int32_t CLinkIndex::GetNumber() const {
+    return m_rare != nullptr ? m_rare->number : 0;
+}
+
+CLinkIndex* CLinkIndex::GetNumberBase() const {
+    return m_rare != nullptr ? m_rare->numberBase : nullptr;
+}
+
+CLinkIndex::CRootTrees* CLinkIndex::GetTrees() const {
+    return m_rare != nullptr ? m_rare->trees.get() : nullptr;
 }
 
 CPathTreeNode* CLinkIndex::CreateNode() const {
     return new CLinkIndex();
 }
 
-CLinkIndex::~CLinkIndex() {
-    if (m_numberBase != nullptr)
-        m_numberBase->Release();
-}
+CLinkIndex::~CLinkIndex() = default;
 
 CLinkIndex* CLinkIndex::FindIndexNode(std::string_view key, bool localPath) {
     if (HasTooManyParts(key))
         return nullptr;
     if (localPath)
         return FindOrCreatePathNode(key);
-    if (m_trees == nullptr || !HasPart(key))
+    CRootTrees* trees = GetTrees();
+    if (trees == nullptr || !HasPart(key))
         return nullptr;
-    return static_cast<CLinkIndex*>(m_trees->addressCursor.FindOrCreate(*m_trees->addresses, key));
+    return static_cast<CLinkIndex*>(trees->addressCursor.FindOrCreate(*trees->addresses, key));
 }
 
 // A path of separators only ("/", the root folder) has no part, so the path tree answers its own
 // root for it: that root is the node of the root folder, as "/x" is its child.
 CLinkIndex* CLinkIndex::FindPathNode(std::string_view path) {
-    if (m_trees == nullptr || path.empty())
+    CRootTrees* trees = GetTrees();
+    if (trees == nullptr || path.empty())
         return nullptr;
-    return static_cast<CLinkIndex*>(m_trees->paths->Find(path));
+    return static_cast<CLinkIndex*>(trees->paths->Find(path));
 }
 
 CLinkIndex* CLinkIndex::FindOrCreatePathNode(std::string_view path) {
-    if (m_trees == nullptr || path.empty())
+    CRootTrees* trees = GetTrees();
+    if (trees == nullptr || path.empty())
         return nullptr;
-    return static_cast<CLinkIndex*>(m_trees->pathCursor.FindOrCreate(*m_trees->paths, path));
+    return static_cast<CLinkIndex*>(trees->pathCursor.FindOrCreate(*trees->paths, path));
 }
 
 void CLinkIndex::Take(CLinkItem* item) {
@@ -148,12 +175,13 @@ void CLinkIndex::Take(CLinkItem* item) {
 
 void CLinkIndex::SetPrimary(CLinkItem* item) {
     m_primary = item;
-    if (item == nullptr && m_numberBase != nullptr && m_number < m_numberBase->m_firstMaybeFree)
-        m_numberBase->m_firstMaybeFree = m_number;
+    CLinkIndex* base = GetNumberBase();
+    if (item == nullptr && base != nullptr && GetNumber() < base->m_firstMaybeFree)
+        base->m_firstMaybeFree = GetNumber();
 }
 
 void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
-    if (node->m_numberBase != nullptr || !MayBeNumbered(path))
+    if (node->GetNumberBase() != nullptr || !MayBeNumbered(path))
         return;
     const CNumberedName name = SplitNumberedName(path);
     if (!name.canonical)
@@ -162,13 +190,15 @@ void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
     CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
     if (base == nullptr || base == node)
         return;
+    if (node->m_rare == nullptr)
+        node->m_rare = std::make_unique<CRare>();
     base->AddRef();
-    node->m_numberBase = base;
-    node->m_number = static_cast<int32_t>(name.number);
+    node->m_rare->numberBase = base;
+    node->m_rare->number = static_cast<int32_t>(name.number);
 }
 
 bool CLinkIndex::CanHoldPath(std::string_view path) const {
-    return m_trees != nullptr && !path.empty() && !HasTooManyParts(path);
+    return GetTrees() != nullptr && !path.empty() && !HasTooManyParts(path);
 }
 
 void CLinkIndex::Claim(CLinkIndex* node, std::string_view path, CLinkItem* item) {

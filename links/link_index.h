@@ -83,19 +83,25 @@ private:
     // stem.ext.
     void LinkToNumberBase(CLinkIndex* node, std::string_view path);
 
+    // A queue has two of these for each of its links, so what few nodes need lives apart: the
+    // root's trees and a numbered name's base. m_count comes first, to share the last word of
+    // the path tree node.
+    int32_t m_count = 0;
     CLinkItem* m_primary = nullptr;
     // On an address node: the last node of its duplicate chain, so that a page linked from
     // every other page gains its duplicates without walking the chain each time.
     CLinkItem* m_lastDuplicate = nullptr;
-    int32_t m_count = 0;
+    struct CRare;
+    std::unique_ptr<CRare> m_rare; // made when first needed
     // On the node of a bare name: every numbered name of it below this number is taken.
     int32_t m_firstMaybeFree = 1;
-    // On a numbered name: its number and the node of its bare name (referenced).
-    int32_t m_number = 0;
-    CLinkIndex* m_numberBase = nullptr;
-    // On the root only: its two trees and where each was walked last.
+
+    // On a numbered name: its number and the node of its bare name (referenced), or 0 and null.
+    int32_t GetNumber() const;
+    CLinkIndex* GetNumberBase() const;
+    // On the root: its two trees, or null on any other node.
     struct CRootTrees;
-    std::unique_ptr<CRootTrees> m_trees;
+    CRootTrees* GetTrees() const;
 };
 
 } // namespace tollaven

@@ -82,7 +82,7 @@ CLinkItem::~CLinkItem() {
         CountInto(false);
         for (CLinkStats* stats : m_statsList)
             stats->Release();
-        m_statsList.clear();
+        m_statsList.Clear();
     }
     DetachFromIndex();
     ReleaseIndexNode(m_indexNode);
@@ -98,14 +98,31 @@ CLinkItem* CLinkItem::Create() const {
     return item;
 }
 
+namespace {
+
+// Its address is the family of link nodes.
+constexpr char kLinkItemFamily = 0;
+
+} // namespace
+
+const void* CLinkItem::GetItemFamily() const {
+    return &kLinkItemFamily;
+}
+
+CLinkItem* CLinkItem::FromItem(CBaseDataItem* item) {
+    return item != nullptr && item->GetItemFamily() == &kLinkItemFamily
+               ? static_cast<CLinkItem*>(item)
+               : nullptr;
+}
+
 void CLinkItem::OnChildAdded(CBaseDataItem* child) {
-    auto* link = dynamic_cast<CLinkItem*>(child);
+    auto* link = CLinkItem::FromItem(child);
     if (link != nullptr && link->m_status == kLinkStatusBroken)
         ChangeBrokenChildren(1);
 }
 
 void CLinkItem::OnChildRemoved(CBaseDataItem* child) {
-    auto* link = dynamic_cast<CLinkItem*>(child);
+    auto* link = CLinkItem::FromItem(child);
     if (link != nullptr && link->m_status == kLinkStatusBroken)
         ChangeBrokenChildren(-1);
 }
@@ -439,7 +456,7 @@ void CLinkItem::TellParentBroken(bool wasBroken) {
     CBaseDataItem* parent = GetParent(true);
     if (parent == nullptr)
         return;
-    if (auto* link = dynamic_cast<CLinkItem*>(parent))
+    if (auto* link = CLinkItem::FromItem(parent))
         link->AdjustBrokenChildren(isBroken ? 1 : -1);
     parent->Release();
 }
@@ -521,10 +538,10 @@ void CLinkItem::AddStats(CLinkStats* stats) {
         return;
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
-    if (std::find(m_statsList.begin(), m_statsList.end(), stats) != m_statsList.end())
+    if (m_statsList.Contains(stats))
         return;
     stats->AddRef();
-    m_statsList.push_back(stats);
+    m_statsList.Add(stats);
     // The records attached before see the node once already; only the new one counts it now.
     stats->CountNode(GetCountsLocked(), true);
 }
@@ -540,12 +557,11 @@ void CLinkItem::DropStats(CLinkStats* stats) {
 void CLinkItem::DetachStats(CLinkStats* stats, bool countOut) {
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
-    auto found = std::find(m_statsList.begin(), m_statsList.end(), stats);
-    if (found == m_statsList.end())
+    if (!m_statsList.Contains(stats))
         return;
     if (countOut)
         stats->CountNode(GetCountsLocked(), false);
-    m_statsList.erase(found);
+    m_statsList.Remove(stats);
     stats->Release();
 }
 

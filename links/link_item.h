@@ -21,6 +21,7 @@
 #include "core/items/data_item.h"
 #include "core/tasks/task_item.h"
 #include "core/url/link_type.h"
+#include "links/link_stats.h"
 #include "links/link_status.h"
 
 namespace tollaven {
@@ -65,6 +66,9 @@ public:
     // An empty node of the same class with the same site item and project.
     CLinkItem* Create() const override;
     // A Broken child changes the count of broken children (without notifying).
+    const void* GetItemFamily() const override;
+    // The item as a link node, or null when it is not one (or is null).
+    static CLinkItem* FromItem(CBaseDataItem* item);
     void OnChildAdded(CBaseDataItem* child) override;
     void OnChildRemoved(CBaseDataItem* child) override;
 
@@ -340,9 +344,9 @@ private:
     std::string m_fragment;
     std::string m_postData;
     std::unique_ptr<CHtmlForm> m_form;
-    std::vector<CLinkStats*> m_statsList; // guarded by the statistics-list lock too
-    CLinkIndex* m_indexNode = nullptr;    // referenced
-    CLinkIndex* m_pathNode = nullptr;     // referenced
+    CLinkStatsList m_statsList;        // referenced; guarded by the statistics-list lock too
+    CLinkIndex* m_indexNode = nullptr; // referenced
+    CLinkIndex* m_pathNode = nullptr;  // referenced
     ILinkProject* m_project = nullptr;
     CSiteItem* m_siteItem = nullptr; // referenced
     CLinkItem* m_nextDuplicate = nullptr;

@@ -140,7 +140,7 @@ int32_t CLinkItem::StopTree(bool force) {
     public:
         explicit CStopper(bool force) : m_force(force) {}
         void Visit(CBaseDataItem* item) override {
-            if (auto* link = dynamic_cast<CLinkItem*>(item))
+            if (auto* link = CLinkItem::FromItem(item))
                 m_stopped += link->Stop(m_force);
         }
         bool m_force;
@@ -160,7 +160,7 @@ CLinkItem* CLinkItem::FindChildByAddress(const CLinkItem* item, bool ignoreCase,
     const bool local = item->m_protocol == kLinkProtocolLocal;
     const auto itemIds = item->GetShellItemId();
     for (int32_t i = 0; i < GetChildCount(); ++i) {
-        auto* child = dynamic_cast<CLinkItem*>(GetChild(i, false));
+        auto* child = CLinkItem::FromItem(GetChild(i, false));
         if (child == nullptr || (child->m_protocol == kLinkProtocolLocal) != local)
             continue;
         const auto childIds = child->GetShellItemId();

@@ -121,7 +121,7 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     auto writeNode = [&](CLinkItem& item) {
         CFrame frame;
         for (CBaseDataItem* member : item.GetChildrenLocked()) {
-            auto* child = dynamic_cast<CLinkItem*>(member);
+            auto* child = CLinkItem::FromItem(member);
             if (child == nullptr)
                 continue;
             // A local folder's files are listed afresh when it is walked.
@@ -143,7 +143,7 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
               &item.m_note, &item.m_referrer, &item.m_fragment, &item.m_postData})
             archive.WriteString(*text);
         int32_t low = 0, high = 0, status = 0;
-        item.GetTriple(low, high, status);
+        item.GetTripleLocked(low, high, status);
         CFieldBlockWriter<kRecordTailBytes> tail;
         tail.Int64(item.GetSizeLocked(0));
         tail.Int64(item.GetSizeLocked(1));

@@ -1,5 +1,6 @@
 #include "links/link_stats.h"
 
+#include <algorithm>
 #include <climits>
 #include <span>
 
@@ -183,6 +184,47 @@ CLinkCounts CLinkStats::GetCounts() const {
 uint32_t CLinkStats::GetStamp() const {
     CScopedLock lock(GetLinkStatsLock());
     return m_stamp;
+}
+
+bool CLinkStatsList::Contains(const CLinkStats* stats) const {
+    return std::find(begin(), end(), stats) != end();
+}
+
+void CLinkStatsList::Add(CLinkStats* stats) {
+    if (m_heap.empty() && m_inlineCount < kInPlace) {
+        m_inPlace[m_inlineCount++] = stats;
+        return;
+    }
+    if (m_heap.empty()) {
+        m_heap.assign(m_inPlace.begin(), m_inPlace.end());
+        m_inlineCount = 0;
+    }
+    m_heap.push_back(stats);
+}
+
+bool CLinkStatsList::Remove(const CLinkStats* stats) {
+    if (!m_heap.empty()) {
+        auto found = std::find(m_heap.begin(), m_heap.end(), stats);
+        if (found == m_heap.end())
+            return false;
+        m_heap.erase(found);
+        return true;
+    }
+    auto* const first = m_inPlace.data();
+    auto* const last = first + m_inlineCount;
+    auto* found = std::find(first, last, stats);
+    if (found == last)
+        return false;
+    std::copy(found + 1, last, found);
+    *(last - 1) = nullptr;
+    --m_inlineCount;
+    return true;
+}
+
+void CLinkStatsList::Clear() {
+    m_inPlace.fill(nullptr);
+    m_inlineCount = 0;
+    m_heap.clear();
 }
 
 } // namespace tollaven

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/url/link_type.h"
 #include "links/link_status.h"
@@ -121,6 +123,33 @@ private:
     std::atomic<int32_t> m_refCount{1};
     CLinkCounts m_counts;
     uint32_t m_stamp = 0;
+};
+
+// The records one node is counted in, without references of its own. Nearly every node is in
+// one or two (its project's, a view's), which are held in place: a queue has a million nodes,
+// and a heap block for each list cost a call to the allocator and memory touched apart.
+class CLinkStatsList {
+public:
+    CLinkStats* const* begin() const { return Data(); }
+    CLinkStats* const* end() const { return Data() + size(); }
+    size_t size() const { return m_heap.empty() ? m_inlineCount : m_heap.size(); }
+    bool empty() const { return size() == 0; }
+
+    bool Contains(const CLinkStats* stats) const;
+    void Add(CLinkStats* stats);
+    // Takes `stats` out; false when it is not there.
+    bool Remove(const CLinkStats* stats);
+    void Clear();
+
+private:
+    static constexpr uint32_t kInPlace = 2;
+
+    // The records are in place while the heap list is empty, and all on the heap otherwise.
+    CLinkStats* const* Data() const { return m_heap.empty() ? m_inPlace.data() : m_heap.data(); }
+
+    std::array<CLinkStats*, kInPlace> m_inPlace{};
+    uint32_t m_inlineCount = 0;
+    std::vector<CLinkStats*> m_heap;
 };
 
 } // namespace tollaven

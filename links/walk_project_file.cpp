@@ -41,7 +41,7 @@ CLinkItem* FindLoadedStart(CLinkItem* root) {
         if (node->GetCategory() == kLinkCategorySameSite)
             return node;
         for (int32_t i = node->GetChildCount(); i-- > 0;) {
-            if (auto* child = dynamic_cast<CLinkItem*>(node->GetChild(i, false)))
+            if (auto* child = CLinkItem::FromItem(node->GetChild(i, false)))
                 pending.push_back(child);
         }
     }

@@ -27,7 +27,7 @@ std::vector<CLinkItem*> CollectTree(CLinkItem* top) {
     class CCollector : public IDataItemVisitor {
     public:
         void Visit(CBaseDataItem* item) override {
-            if (auto* link = dynamic_cast<CLinkItem*>(item)) {
+            if (auto* link = CLinkItem::FromItem(item)) {
                 link->AddRef();
                 m_items.push_back(link);
             }

@@ -93,9 +93,10 @@ void CPathTreeNode::Release() {
 }
 
 CPathTreeNode* CPathTreeNode::FindChild(std::string_view name) const {
-    if (m_slotCount == 0)
-        return nullptr;
-    const size_t hash = HashName(name);
+    return m_slotCount == 0 ? nullptr : FindChild(name, HashName(name));
+}
+
+CPathTreeNode* CPathTreeNode::FindChild(std::string_view name, size_t hash) const {
     const size_t mask = m_slotCount - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const CChildSlot& slot = m_slots[i];
@@ -108,18 +109,18 @@ CPathTreeNode* CPathTreeNode::FindChild(std::string_view name) const {
 
 // The table grows to keep at least a quarter of its slots free, so every probe ends at a free
 // slot soon.
-void CPathTreeNode::InsertChild(CPathTreeNode* child) {
-    if ((m_childCount + 1) * 4 > m_slotCount * 3) {
+void CPathTreeNode::InsertChild(CPathTreeNode* child, size_t hash) {
+    if ((size_t{m_childCount} + 1) * 4 > size_t{m_slotCount} * 3) {
         const size_t oldCount = m_slotCount;
         const std::unique_ptr<CChildSlot[]> old = std::move(m_slots);
-        m_slotCount = oldCount == 0 ? 2 : oldCount * 2;
+        m_slotCount = static_cast<uint32_t>(oldCount == 0 ? 2 : oldCount * 2);
         m_slots = std::make_unique<CChildSlot[]>(m_slotCount);
         for (size_t i = 0; i < oldCount; ++i) {
             if (old[i].child != nullptr)
                 PlaceChild(old[i]);
         }
     }
-    PlaceChild({HashName(child->m_name), child});
+    PlaceChild({hash, child});
     ++m_childCount;
 }
 
@@ -159,12 +160,17 @@ CPathTreeNode* CPathTreeNode::FindOrCreate(std::string_view path) {
     });
 }
 
+// The name is hashed once for both the look-up and the insertion: most parts that a queue's
+// links add are new names.
 CPathTreeNode* CPathTreeNode::FindOrCreateChild(std::string_view name) {
-    if (CPathTreeNode* child = FindChild(name))
-        return child;
+    const size_t hash = HashName(name);
+    if (m_slotCount != 0) {
+        if (CPathTreeNode* child = FindChild(name, hash))
+            return child;
+    }
     CPathTreeNode* child = CreateNode();
     child->m_name = name;
-    InsertChild(child);
+    InsertChild(child, hash);
     return child;
 }
 

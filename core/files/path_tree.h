@@ -64,8 +64,10 @@ private:
     };
 
     CPathTreeNode* FindChild(std::string_view name) const;
+    // On a node with children: the child of that name, whose hash is given.
+    CPathTreeNode* FindChild(std::string_view name, size_t hash) const;
     CPathTreeNode* FindOrCreateChild(std::string_view name);
-    void InsertChild(CPathTreeNode* child);
+    void InsertChild(CPathTreeNode* child, size_t hash);
     // Puts the entry in the first free slot from its hash on; the table has one.
     void PlaceChild(const CChildSlot& entry);
     void AppendChildren(std::vector<CPathTreeNode*>& out) const;
@@ -77,11 +79,13 @@ private:
     static CPathTreeNode* Walk(CPathTreeNode* node, std::string_view path, size_t start,
                                Visit step);
 
+    // The link index keeps two nodes for every link of a queue: 32-bit counts (no folder holds
+    // four billion names) keep a node, and the fields a derived node adds, small.
     std::string m_name;
     void* m_data = nullptr;
     std::unique_ptr<CChildSlot[]> m_slots; // made with the first child
-    size_t m_slotCount = 0;                // 0 or a power of two
-    size_t m_childCount = 0;
+    uint32_t m_slotCount = 0;              // 0 or a power of two
+    uint32_t m_childCount = 0;
     std::atomic<int32_t> m_refCount{1};
 };
 

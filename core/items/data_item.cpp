@@ -1,6 +1,7 @@
 #include "core/items/data_item.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -22,12 +23,7 @@ CCriticalSection& ObserverLock() {
     return *section;
 }
 
-CCriticalSection& IdLock() {
-    static CCriticalSection* section = new CCriticalSection;
-    return *section;
-}
-
-uint32_t s_nextId = 1;
+std::atomic<uint32_t> s_nextId{1};
 
 // Holds the observer lock. An observer's last release may run its owner's code, which may take
 // the item lock; the item lock comes first, so observers let go of while the lock is held are
@@ -84,11 +80,11 @@ CCriticalSection& GetDataItemLock() {
     return ItemLock();
 }
 
+// Every node of a loaded queue takes one, so no lock: 0 is skipped when the count wraps.
 uint32_t GetNextDataItemId() {
-    CScopedLock lock(IdLock());
-    const uint32_t id = s_nextId++;
-    if (s_nextId == 0)
-        s_nextId = 1;
+    uint32_t id = 0;
+    while (id == 0)
+        id = s_nextId.fetch_add(1, std::memory_order_relaxed);
     return id;
 }
 
@@ -270,9 +266,7 @@ void CBaseDataItem::SetTriple(int32_t a, int32_t b, int32_t c) {
 
 void CBaseDataItem::GetTriple(int32_t& a, int32_t& b, int32_t& c) const {
     CScopedLock lock(GetDataItemLock());
-    a = m_triple[0];
-    b = m_triple[1];
-    c = m_triple[2];
+    GetTripleLocked(a, b, c);
 }
 
 void CBaseDataItem::SetDate(const CDateTime& date) {

@@ -100,6 +100,11 @@ public:
     bool TryAddRef();
     // A new item of the same class with a reference count of 1.
     virtual CBaseDataItem* Create() const;
+    // The family that a derived class and the classes below it answer (the address of a tag of
+    // theirs), so that code can tell their items from others without a dynamic_cast, which walks
+    // the class tree comparing type names: every node of a queue is asked when it is saved or
+    // opened. Null for a plain item.
+    virtual const void* GetItemFamily() const { return nullptr; }
     // Called, under the item lock, for each child that AddChildren attaches.
     virtual void OnChildAdded(CBaseDataItem* child);
     // Called, under the item lock, for each child detached by any removal.
@@ -209,6 +214,12 @@ protected:
     const std::vector<CBaseDataItem*>& GetChildrenLocked() const { return m_children; }
     // GetSize for a caller that holds the item lock; `which` is 0 or 1.
     int64_t GetSizeLocked(int which) const { return m_size[which]; }
+    // GetTriple for a caller that holds the item lock (a saved tree asks every node).
+    void GetTripleLocked(int32_t& a, int32_t& b, int32_t& c) const {
+        a = m_triple[0];
+        b = m_triple[1];
+        c = m_triple[2];
+    }
 
 private:
     friend class CDataItemSet;

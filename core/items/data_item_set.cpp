@@ -117,10 +117,10 @@ CBaseDataItem* CDataItemSet::DetachById(uint32_t id) {
 
 CBaseDataItem* CDataItemSet::Find(uint32_t id, bool addRef) {
     CScopedLock lock(GetDataItemLock());
-    auto found = m_positions.find(id);
-    if (found == m_positions.end())
+    const uint32_t position = m_positions.Find(id);
+    if (position == CItemIdTable::kNone)
         return nullptr;
-    CBaseDataItem* item = m_items[found->second];
+    CBaseDataItem* item = m_items[position];
     if (addRef)
         item->AddRef();
     return item;
@@ -128,13 +128,13 @@ CBaseDataItem* CDataItemSet::Find(uint32_t id, bool addRef) {
 
 int32_t CDataItemSet::GetCount() const {
     CScopedLock lock(GetDataItemLock());
-    return static_cast<int32_t>(m_positions.size());
+    return static_cast<int32_t>(m_positions.GetCount());
 }
 
 int32_t CDataItemSet::GetItems(CDataItemArray* items, CDataItemIdMap* idMap) const {
     CScopedLock lock(GetDataItemLock());
     if (items != nullptr)
-        items->reserve(items->size() + m_positions.size());
+        items->reserve(items->size() + m_positions.GetCount());
     for (CBaseDataItem* item : m_items) {
         if (item == nullptr)
             continue;
@@ -145,14 +145,14 @@ int32_t CDataItemSet::GetItems(CDataItemArray* items, CDataItemIdMap* idMap) con
         if (idMap != nullptr && idMap->emplace(item->GetId(), item).second)
             item->AddRef();
     }
-    return static_cast<int32_t>(m_positions.size());
+    return static_cast<int32_t>(m_positions.GetCount());
 }
 
 void CDataItemSet::RemoveAll() {
     CScopedLock lock(GetDataItemLock());
     std::vector<CBaseDataItem*> items;
     items.swap(m_items);
-    m_positions.clear();
+    m_positions.Clear();
     for (CBaseDataItem* item : items) {
         if (item != nullptr)
             item->Release();
@@ -171,9 +171,9 @@ void CDataItemSet::Renumber() {
         // An item whose parent is in the set gets its number from the parent's walk.
         const CBaseDataItem* parent = item->m_parent;
         if (parent != nullptr && parent != lastParent) {
-            auto found = m_positions.find(parent->m_id);
+            const uint32_t position = m_positions.Find(parent->m_id);
             lastParent = parent;
-            lastParentInSet = found != m_positions.end() && m_items[found->second] == parent;
+            lastParentInSet = position != CItemIdTable::kNone && m_items[position] == parent;
         }
         if (parent != nullptr && lastParentInSet)
             continue;
@@ -189,14 +189,12 @@ void CDataItemSet::MakeRoomFor(size_t more) {
     const size_t items = m_items.size() + more;
     if (items > m_items.capacity())
         m_items.reserve(std::max(items, m_items.capacity() + m_items.capacity() / 2));
-    const size_t entries = m_positions.size() + more;
-    if (static_cast<float>(entries) >
-        m_positions.max_load_factor() * static_cast<float>(m_positions.bucket_count()))
-        m_positions.reserve(std::max(entries, m_positions.size() + m_positions.size() / 2));
+    const size_t entries = m_positions.GetCount() + more;
+    m_positions.Reserve(std::max(entries, m_positions.GetCount() + m_positions.GetCount() / 2));
 }
 
 void CDataItemSet::Insert(CBaseDataItem* item) {
-    if (!m_positions.emplace(item->m_id, m_items.size()).second)
+    if (!m_positions.Insert(item->m_id, static_cast<uint32_t>(m_items.size())))
         return;
     item->AddRef();
     m_items.push_back(item);
@@ -213,33 +211,33 @@ void CDataItemSet::InsertSubtree(CBaseDataItem* top) {
 }
 
 CBaseDataItem* CDataItemSet::Detach(uint32_t id) {
-    auto found = m_positions.find(id);
-    if (found == m_positions.end())
+    const uint32_t position = m_positions.Find(id);
+    if (position == CItemIdTable::kNone)
         return nullptr;
-    CBaseDataItem* item = m_items[found->second];
-    m_items[found->second] = nullptr;
-    m_positions.erase(found);
+    CBaseDataItem* item = m_items[position];
+    m_items[position] = nullptr;
+    m_positions.Erase(id);
     CompactIfSparse();
     return item;
 }
 
 bool CDataItemSet::Forget(CBaseDataItem* item) {
-    auto found = m_positions.find(item->m_id);
-    if (found == m_positions.end() || m_items[found->second] != item)
+    const uint32_t position = m_positions.Find(item->m_id);
+    if (position == CItemIdTable::kNone || m_items[position] != item)
         return false;
     Detach(item->m_id)->Release();
     return true;
 }
 
 void CDataItemSet::CompactIfSparse() {
-    const size_t holes = m_items.size() - m_positions.size();
-    if (holes < kMinHolesToCompact || holes <= m_positions.size())
+    const size_t holes = m_items.size() - m_positions.GetCount();
+    if (holes < kMinHolesToCompact || holes <= m_positions.GetCount())
         return;
     size_t target = 0;
     for (CBaseDataItem* item : m_items) {
         if (item == nullptr)
             continue;
-        m_positions[item->m_id] = target;
+        m_positions.Move(item->m_id, static_cast<uint32_t>(target));
         m_items[target++] = item;
     }
     m_items.resize(target);

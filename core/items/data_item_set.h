@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/items/data_item.h"
+#include "core/items/item_id_table.h"
 
 namespace tollaven {
 
@@ -72,7 +72,7 @@ private:
     void CompactIfSparse();
 
     std::vector<CBaseDataItem*> m_items; // null where an item left; compacted when sparse
-    std::unordered_map<uint32_t, size_t> m_positions;
+    CItemIdTable m_positions;
     std::atomic<int32_t> m_refCount{1};
 };
 

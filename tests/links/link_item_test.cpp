@@ -312,5 +312,19 @@ TEST_F(LinkItem, TagMarkupLineBreaksBecomeBlanks) {
     EXPECT_EQ(item->GetTagMarkup(), "<a href=x  id=y >");
 }
 
+// Saving, opening and counting tell link nodes from other items by their family: a node of
+// any link class is one, a plain item and null are not.
+TEST_F(LinkItem, FromItemKnowsLinkNodesOfEveryClassAndNothingElse) {
+    CSiteHolder site;
+    CLinkItem* plain = m_nodes.Keep(new CLinkItem(site.Get(), false));
+    CLinkItem* remote = m_nodes.Remote(site.Get(), &m_project, "http://h/");
+    CBaseDataItem* other = testing::NewItem();
+    EXPECT_EQ(CLinkItem::FromItem(plain), plain);
+    EXPECT_EQ(CLinkItem::FromItem(remote), remote);
+    EXPECT_EQ(CLinkItem::FromItem(other), nullptr);
+    EXPECT_EQ(CLinkItem::FromItem(nullptr), nullptr);
+    other->Release();
+}
+
 } // namespace
 } // namespace tollaven

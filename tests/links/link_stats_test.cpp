@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "links/link_stats.h"
 
 namespace tollaven {
@@ -64,6 +68,49 @@ TEST_F(LinkStats, StampsStrictlyIncreaseWithinOneTick) {
         const uint32_t stamp = m_stats->GetStamp();
         EXPECT_GT(static_cast<int32_t>(stamp - last), 0);
         last = stamp;
+    }
+}
+
+// A node's list of records across the step from two records held in place to more on the heap
+// and back: every sequence must leave exactly the records added and not removed, in order.
+TEST(LinkStatsList, KeepsItsRecordsAcrossTheStepToTheHeapAndBack) {
+    // Stand-in addresses: the list never reads a record.
+    CLinkStats* r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = reinterpret_cast<CLinkStats*>(static_cast<uintptr_t>(0x1000 * (i + 1)));
+    struct CStep {
+        bool add;
+        int record;
+    };
+    const std::vector<std::vector<CStep>> cases = {
+        {{true, 0}, {true, 1}, {false, 0}},
+        {{true, 0}, {true, 1}, {true, 2}, {false, 1}},
+        {{true, 0}, {true, 1}, {true, 2}, {false, 0}, {false, 1}, {false, 2}, {true, 3}},
+        {{true, 0}, {true, 1}, {true, 2}, {true, 3}, {false, 3}, {false, 0}, {true, 0}},
+        {{true, 0}, {false, 1}, {false, 0}, {false, 0}, {true, 2}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        CLinkStatsList list;
+        std::vector<CLinkStats*> expected;
+        for (const CStep& step : cases[c]) {
+            CLinkStats* record = r[step.record];
+            if (step.add) {
+                list.Add(record);
+                expected.push_back(record);
+            } else {
+                auto found = std::find(expected.begin(), expected.end(), record);
+                EXPECT_EQ(list.Remove(record), found != expected.end()) << "case " << c;
+                if (found != expected.end())
+                    expected.erase(found);
+            }
+            ASSERT_EQ(std::vector<CLinkStats*>(list.begin(), list.end()), expected) << "case " << c;
+            for (CLinkStats* each : r) {
+                EXPECT_EQ(list.Contains(each),
+                          std::find(expected.begin(), expected.end(), each) != expected.end());
+            }
+        }
+        list.Clear();
+        EXPECT_TRUE(list.empty());
     }
 }
 
