@@ -138,10 +138,10 @@ void CLinkItem::WriteRecord(CArchiveWriter& archive) {
               item.m_category, item.m_type, item.m_error, item.m_status, item.m_protocol})
             head.Int32(value);
         archive.WriteBytes(head.Bytes());
-        for (const std::string* text :
-             {&item.m_name, &item.m_url, &item.m_localPath, &item.m_tagMarkup, &item.m_uri,
-              &item.m_note, &item.m_referrer, &item.m_fragment, &item.m_postData})
-            archive.WriteString(*text);
+        const std::string_view texts[] = {item.m_name,      item.m_url,      item.m_localPath,
+                                          item.m_tagMarkup, item.m_uri,      item.m_note,
+                                          item.m_referrer,  item.m_fragment, item.m_postData};
+        archive.WriteStrings(texts);
         int32_t low = 0, high = 0, status = 0;
         item.GetTripleLocked(low, high, status);
         CFieldBlockWriter<kRecordTailBytes> tail;

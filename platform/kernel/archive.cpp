@@ -1,6 +1,7 @@
 #include "platform/kernel/archive.h"
 
 #include <bit>
+#include <cstring>
 
 #include "platform/kernel/format.h"
 
@@ -68,6 +69,30 @@ void CArchiveWriter::WriteString(std::string_view text) {
         }
     }
     WriteBytes(text.data(), text.size());
+}
+
+void CArchiveWriter::WriteStrings(std::span<const std::string_view> texts) {
+    size_t total = 0;
+    bool shortOnly = m_text != nullptr;
+    for (std::string_view text : texts) {
+        shortOnly = shortOnly && text.size() < kByteEscape;
+        total += 1 + text.size();
+    }
+    if (!shortOnly) {
+        for (std::string_view text : texts)
+            WriteString(text);
+        return;
+    }
+    // Every text has a one-byte length: the room is made once and filled in place.
+    const size_t start = m_text->size();
+    m_text->resize(start + total);
+    char* out = m_text->data() + start;
+    for (std::string_view text : texts) {
+        *out++ = static_cast<char>(text.size());
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
 }
 
 void CArchiveWriter::WriteCount(size_t count) {

@@ -56,6 +56,9 @@ public:
     void WriteUInt64(uint64_t value);
     void WriteDouble(double value);
     void WriteString(std::string_view text);
+    // The same bytes as WriteString for each text in turn; a record's short texts go out in one
+    // step.
+    void WriteStrings(std::span<const std::string_view> texts);
     // A 32-bit count, as ReadCount reads it; kTooLarge above 0xFFFFFFFF.
     void WriteCount(size_t count);
     void WriteBytes(const void* data, size_t size);

@@ -128,6 +128,32 @@ TEST(Archive, StringLengthPrefixGrowsInSteps) {
     }
 }
 
+// A record's texts written in one step must give the bytes of writing them one by one, into
+// either kind of writer, whether or not one of them needs a longer length prefix.
+TEST(Archive, StringsWrittenTogetherGiveTheBytesOfSingleWrites) {
+    const std::string empty, one = "a", longest(254, 'b'), needsPrefix(255, 'c');
+    const std::vector<std::vector<std::string_view>> lists = {
+        {},
+        {empty},
+        {one, empty, longest, one},
+        {one, needsPrefix, empty},
+        {longest, longest, longest, longest, longest, longest, longest, longest, longest},
+    };
+    for (size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string expected = "head";
+        CArchiveWriter single(expected);
+        for (std::string_view text : lists[i])
+            single.WriteString(text);
+        std::string together = "head";
+        CArchiveWriter(together).WriteStrings(lists[i]);
+        EXPECT_EQ(together, expected);
+        Bytes bytes;
+        CArchiveWriter(bytes).WriteStrings(lists[i]);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected.substr(4));
+    }
+}
+
 TEST(Archive, ReaderAcceptsLongerPrefixFormsThanNeeded) {
     const Bytes forms[] = {
         {0xFF, 0x03, 0x00, 'a', 'b', 'c'},
