@@ -16,18 +16,8 @@ constexpr pid_t kWorkerBeingStarted = -1;
 
 } // namespace
 
-// The task locks are made on first use and never destroyed: a task may be released by a
-// static destructor at exit.
-CCriticalSection& GetTaskStateLock() {
-    static CCriticalSection* lock = new CCriticalSection;
-    return *lock;
-}
-
-CCriticalSection& GetTaskListenerLock() {
-    static CCriticalSection* lock = new CCriticalSection;
-    return *lock;
-}
-
+// Made on first use and never destroyed: a manager may be released by a static destructor at
+// exit.
 CCriticalSection& GetTransferObserverLock() {
     static CCriticalSection* lock = new CCriticalSection;
     return *lock;
@@ -50,7 +40,7 @@ ITaskItem::~ITaskItem() {
 void ITaskItem::Init() {
     m_id = g_nextTaskId.fetch_add(1);
     m_logId.store(0);
-    CScopedLock lock(GetTaskStateLock());
+    CScopedLock lock(m_stateLock);
     m_retryDeadline = 0;
     m_worker = 0;
     m_queueLinks = CTaskQueueLinks{};
@@ -71,7 +61,7 @@ int32_t ITaskItem::Release() {
 
 void ITaskItem::Queue() {
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         if (m_worker != 0 || m_state == kTaskCompleted || m_state == kTaskRunning ||
             m_state == kTaskQueued) {
             return;
@@ -84,7 +74,7 @@ void ITaskItem::Queue() {
 
 void ITaskItem::Stop() {
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         if (m_state != kTaskRunning && m_state != kTaskQueued) {
             return;
         }
@@ -97,7 +87,7 @@ void ITaskItem::Stop() {
 
 void ITaskItem::Complete() {
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         if (m_state == kTaskCompleted) {
             return;
         }
@@ -117,16 +107,26 @@ int32_t ITaskItem::PreStartCheck() {
 
 void ITaskItem::SetResult(int32_t code) {
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         m_result = code;
     }
     NotifyListeners(kTaskChangedState);
 }
 
 bool ITaskItem::Start(CThreadPool* pool, ITaskContext* context) {
+    bool started = false;
+    const bool result = StartQuietly(pool, context, started);
+    if (started) {
+        NotifyListeners(kTaskChangedState);
+    }
+    return result;
+}
+
+bool ITaskItem::StartQuietly(CThreadPool* pool, ITaskContext* context, bool& started) {
+    started = false;
     std::unique_ptr<SStartedJob> job;
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         if (m_worker != 0 || m_state != kTaskQueued || GetRetryDelayLeftLocked() >= 1) {
             return true;
         }
@@ -139,9 +139,9 @@ bool ITaskItem::Start(CThreadPool* pool, ITaskContext* context) {
             context->AddRef();
         }
         job = std::make_unique<SStartedJob>(SStartedJob{this, context});
-        // The task is claimed before the hand-off, which runs without the state lock that every
-        // task shares (waking a worker is a system call): no other Start takes it meanwhile,
-        // and a run that ends before its thread id is recorded finds the task running.
+        // The task is claimed before the hand-off, which runs without the state lock (waking a
+        // worker is a system call): no other Start takes it meanwhile, and a run that ends
+        // before its thread id is recorded finds the task running.
         m_worker = kWorkerBeingStarted;
         m_state = kTaskRunning;
         ChangedLocked();
@@ -150,19 +150,16 @@ bool ITaskItem::Start(CThreadPool* pool, ITaskContext* context) {
     const pid_t worker = pool != nullptr ? pool->Submit(&RunStartedJob, handed)
                                          : StartTaskThread(&RunStartedJob, handed);
     if (worker != 0) {
-        {
-            CScopedLock lock(GetTaskStateLock());
-            // A run that ended already dropped its worker; its end stands.
-            if (m_worker == kWorkerBeingStarted) {
-                m_worker = worker;
-            }
-        }
-        NotifyListeners(kTaskChangedState);
+        // A run that ended already dropped its worker; its end stands. Nobody waits for the
+        // worker to become known, only for it to go, so no wait needs waking.
+        pid_t claimed = kWorkerBeingStarted;
+        m_worker.compare_exchange_strong(claimed, worker);
+        started = true;
         return true;
     }
     job.reset(handed);
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         m_worker = 0;
         // Queued again, unless a Stop or a Complete came meanwhile; nobody was told of the
         // running state, so nobody is told of its end.
@@ -195,7 +192,7 @@ void ITaskItem::RunStartedJob(void* parameter) {
 
 void ITaskItem::OnThreadEnd() {
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         if (m_state == kTaskCompleted || m_state == kTaskStopped) {
             if (m_result == 0) {
                 m_result = kResultStopped;
@@ -209,25 +206,10 @@ void ITaskItem::OnThreadEnd() {
     NotifyStateChanged(true);
 }
 
-int32_t ITaskItem::GetState() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_state;
-}
-
-int32_t ITaskItem::GetResult() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_result;
-}
-
-void ITaskItem::SetOperation(int32_t operation) {
-    CScopedLock lock(GetTaskStateLock());
-    m_operation = operation;
-}
-
 void ITaskItem::SetProgress(int64_t localBytes, int64_t remoteBytes, int32_t speed,
                             int32_t elapsedSeconds, int32_t secondsLeft) {
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(m_stateLock);
         m_localBytes = localBytes;
         m_remoteBytes = remoteBytes;
         m_speed = speed;
@@ -238,7 +220,7 @@ void ITaskItem::SetProgress(int64_t localBytes, int64_t remoteBytes, int32_t spe
 }
 
 void ITaskItem::GetStatus(CTaskStatus& status) {
-    CScopedLock lock(GetTaskStateLock());
+    CScopedLock lock(m_stateLock);
     status.operation = m_operation;
     status.state = m_state;
     status.result = m_result;
@@ -250,38 +232,13 @@ void ITaskItem::GetStatus(CTaskStatus& status) {
     status.secondsLeft = m_secondsLeft;
 }
 
-bool ITaskItem::IsFinished() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_state == kTaskCompleted || m_state == kTaskStopped;
-}
-
-bool ITaskItem::IsQueued() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_state == kTaskQueued;
-}
-
-bool ITaskItem::IsCompleted() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_state == kTaskCompleted;
-}
-
-bool ITaskItem::HasThread() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_worker != 0;
-}
-
-pid_t ITaskItem::GetThreadHandle() {
-    CScopedLock lock(GetTaskStateLock());
-    return m_worker;
-}
-
 void ITaskItem::SetRetryDelay(int64_t ms) {
-    CScopedLock lock(GetTaskStateLock());
+    CScopedLock lock(m_stateLock);
     m_retryDeadline = NowMs() + ms;
 }
 
 int64_t ITaskItem::GetRetryDelayLeft() {
-    CScopedLock lock(GetTaskStateLock());
+    CScopedLock lock(m_stateLock);
     return GetRetryDelayLeftLocked();
 }
 

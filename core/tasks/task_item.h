@@ -10,13 +10,17 @@
 // worker still runs, so its queue counts it out of the running tasks (and out of its host's
 // connections) a moment before its connection closes.
 //
-// Locks, process-wide and shared by all tasks: the task state lock guards state, result,
-// worker, deadline and progress; the listener lock guards every listener array. Order: a
-// queue's list lock, then the task state lock. Start hands the task to the thread pool (its
-// lock) after it let go of the state lock, having claimed the task under it. The owner notifier and
-// the listeners are called with no task lock held, on the thread that made the change; a listener
-// only records or posts the change (it runs under the listener lock) and never holds a lock of its
-// own while it adds or removes itself.
+// Locks, each task its own: the state lock guards the changes of state, result, worker, deadline
+// and progress; the listener lock guards the listener array. State, result and worker are also
+// kept as atomics, so that the many looks at them (is the task finished, has it a worker) take
+// no lock; every change is still made under the state lock, so that a change that depends on
+// more than one of them sees them together. The operation is an atomic of its own. No code
+// holds the state or listener locks of two tasks at once. Order: a queue's list lock, then the task
+// state lock. Start hands the task to the thread pool (its lock) after it let go of the state lock,
+// having claimed the task under it. The owner notifier and the listeners are called with no task
+// lock held, on the thread that made the change; a listener only records or posts the change (it
+// runs under the task's listener lock) and never holds a lock of its own while it adds or removes
+// itself.
 
 #include <sys/types.h>
 
@@ -117,12 +121,12 @@ struct CTaskQueueLinks {
     ITaskItem* previous = nullptr;
     int32_t listIndex = -1;
     std::string hostKey;
+    // Whether the queue counts the task as holding a connection, and under which host key.
+    bool open = false;
+    std::string openHostKey;
 };
 
-// The process-wide task locks. The observer lock guards the transfer manager's observers and is
-// not taken here.
-CCriticalSection& GetTaskStateLock();
-CCriticalSection& GetTaskListenerLock();
+// The process-wide lock of the transfer manager's observers; not taken here.
 CCriticalSection& GetTransferObserverLock();
 
 class ITaskItem {
@@ -144,9 +148,9 @@ public:
     // The work, on the worker thread. A derived task does its work and calls OnThreadEnd at
     // the end; the base only ends the run.
     virtual void Run();
-    // Calls the listeners from the last to the first under the listener lock.
+    // Calls the listeners from the last to the first under the task's listener lock.
     virtual void NotifyListeners(int32_t code);
-    // Asked by Start under the task state lock: 0 starts the task, a positive value skips it
+    // Asked by Start under the task's state lock: 0 starts the task, a positive value skips it
     // for now (Start returns true), a negative one refuses (Start returns false).
     virtual int32_t PreStartCheck();
     // The key of the per-host connection limit.
@@ -157,6 +161,10 @@ public:
     // PreStartCheck refused; true otherwise, also when nothing was to be done (a worker is
     // attached, the task is not queued or its retry deadline has not passed).
     bool Start(CThreadPool* pool, ITaskContext* context);
+    // Start without telling the listeners of the start: `started` says whether a worker was
+    // had, and the caller then tells them (NotifyListeners with code 1) once it let go of its
+    // own locks. The queue starts tasks under its list lock, which every worker's end takes.
+    bool StartQuietly(CThreadPool* pool, ITaskContext* context, bool& started);
     // The end of a run: result 0 gives finished, another result stopped; a task stopped or
     // completed meanwhile keeps its state and gets result 1 if it had none. The worker is
     // dropped and whoever waits for it is woken.
@@ -167,22 +175,25 @@ public:
     // 0 and 0xFFFFFFFF mean no log.
     uint32_t GetLogId() const { return m_logId.load(); }
     void SetLogId(uint32_t logId) { m_logId.store(logId); }
-    int32_t GetState();
-    int32_t GetResult();
-    void SetOperation(int32_t operation);
+    int32_t GetState() const { return m_state.load(); }
+    int32_t GetResult() const { return m_result.load(); }
+    void SetOperation(int32_t operation) { m_operation.store(operation); }
     // Sets the progress figures together and tells the listeners (code 4).
     void SetProgress(int64_t localBytes, int64_t remoteBytes, int32_t speed, int32_t elapsedSeconds,
                      int32_t secondsLeft);
-    // Fills every field under the task state lock.
+    // Fills every field under the task's state lock.
     void GetStatus(CTaskStatus& status);
 
     // Stopped or completed.
-    bool IsFinished();
-    bool IsQueued();
-    bool IsCompleted();
-    bool HasThread();
+    bool IsFinished() const {
+        const int32_t state = m_state.load();
+        return state == kTaskCompleted || state == kTaskStopped;
+    }
+    bool IsQueued() const { return m_state.load() == kTaskQueued; }
+    bool IsCompleted() const { return m_state.load() == kTaskCompleted; }
+    bool HasThread() const { return m_worker.load() != 0; }
     // The kernel id of the worker thread, 0 when none.
-    pid_t GetThreadHandle();
+    pid_t GetThreadHandle() const { return m_worker.load(); }
 
     // The retry deadline becomes now + ms.
     void SetRetryDelay(int64_t ms);
@@ -200,7 +211,7 @@ public:
     // Waits for the task to be started (while it is queued) and then for its worker to end.
     // True when the task has no worker (any more); false on time-out (kInfinite waits for
     // ever) or when the stop signal (may be null) asks to stop, which is asked at least every
-    // 300 ms. Never call it with the task state lock held.
+    // 300 ms. Never call it with the task's state lock held.
     bool WaitForThread(uint32_t timeoutMs, IStopSignal* stop);
 
     // The queue's links and the queue itself. The owner stays set while the queue moves the
@@ -213,6 +224,8 @@ protected:
     virtual ~ITaskItem();
     // A new id and no log, deadline, worker or links.
     void Init();
+    // The task's state lock, for what a derived task guards together with its state.
+    CCriticalSection& GetStateLock() { return m_stateLock; }
 
 private:
     struct SStartedJob;
@@ -230,23 +243,25 @@ private:
     uint32_t m_id = 0;
     std::atomic<uint32_t> m_logId{0};
     std::atomic<IClockSource*> m_clock;
+    std::atomic<int32_t> m_operation{kTaskOperationNone};
 
-    // Guarded by the task state lock.
+    CCriticalSection m_stateLock;
+    // Changed under m_stateLock only; read without it.
+    std::atomic<int32_t> m_state{kTaskNew};
+    std::atomic<int32_t> m_result{0};
+    std::atomic<pid_t> m_worker{0};
+    // Guarded by m_stateLock.
     int64_t m_retryDeadline = 0;
-    int32_t m_operation = kTaskOperationNone;
-    int32_t m_state = kTaskNew;
-    int32_t m_result = 0;
     int64_t m_localBytes = 0;
     int64_t m_remoteBytes = -1;
     int32_t m_speed = -1;
     int32_t m_elapsedSeconds = 0;
     int32_t m_secondsLeft = -1;
-    pid_t m_worker = 0;
-    // Notified, under the state lock, on every change of state or worker.
+    // Notified, under m_stateLock, on every change of state or worker.
     std::condition_variable_any m_changed;
 
-    // Guarded by the listener lock.
-    std::vector<ITaskListener*> m_listeners;
+    CCriticalSection m_listenerLock;
+    std::vector<ITaskListener*> m_listeners; // guarded by m_listenerLock
 
     CTaskQueueLinks m_queueLinks;
     std::atomic<ITaskOwner*> m_owner{nullptr};

@@ -7,7 +7,7 @@ void ITaskItem::AddListener(ITaskListener* listener) {
     if (listener == nullptr) {
         return;
     }
-    CScopedLock lock(GetTaskListenerLock());
+    CScopedLock lock(m_listenerLock);
     listener->AddRef();
     m_listeners.push_back(listener);
 }
@@ -16,7 +16,7 @@ void ITaskItem::RemoveListener(ITaskListener* listener) {
     if (listener == nullptr) {
         return;
     }
-    CScopedLock lock(GetTaskListenerLock());
+    CScopedLock lock(m_listenerLock);
     for (size_t i = m_listeners.size(); i-- > 0;) {
         if (m_listeners[i] == listener) {
             m_listeners.erase(m_listeners.begin() + static_cast<std::ptrdiff_t>(i));
@@ -26,7 +26,7 @@ void ITaskItem::RemoveListener(ITaskListener* listener) {
 }
 
 void ITaskItem::RemoveAllListeners() {
-    CScopedLock lock(GetTaskListenerLock());
+    CScopedLock lock(m_listenerLock);
     while (!m_listeners.empty()) {
         ITaskListener* listener = m_listeners.back();
         m_listeners.pop_back();
@@ -35,7 +35,7 @@ void ITaskItem::RemoveAllListeners() {
 }
 
 void ITaskItem::NotifyListeners(int32_t code) {
-    CScopedLock lock(GetTaskListenerLock());
+    CScopedLock lock(m_listenerLock);
     // A listener may remove itself or others while it is called: every index is checked
     // against the array as it is now.
     for (size_t i = m_listeners.size(); i-- > 0;) {

@@ -34,7 +34,7 @@ bool ITaskItem::WaitForThread(uint32_t timeoutMs, IStopSignal* stop) {
         if (StopAsked(stop)) {
             return false;
         }
-        std::unique_lock lock(GetTaskStateLock());
+        std::unique_lock lock(m_stateLock);
         const bool queued = m_state == kTaskQueued;
         if (!queued && m_worker == 0) {
             return true;

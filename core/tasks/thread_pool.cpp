@@ -1,6 +1,7 @@
 #include "core/tasks/thread_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -23,6 +24,9 @@ enum EWorkerBusy : int { kWorkerIdle = 0, kWorkerHasJob = 1, kWorkerEnding = 2 }
 
 struct CThreadPool::SWorker {
     pid_t threadId = 0;
+    // Set by the worker's own CFollowUpScope, cleared under m_mutex as its job returns: the job
+    // is about to return, so a job handed to it as its follow-up needs no wake.
+    std::atomic<bool> finishing{false};
     // The next six are guarded by the pool's m_mutex.
     JobProcedure procedure = nullptr;
     void* parameter = nullptr;
@@ -46,6 +50,9 @@ CThreadPool::SWorker*& CThreadPool::OwnWorker() {
 
 CThreadPool::CFollowUpScope::CFollowUpScope() : m_previous(t_followUpPool) {
     t_followUpPool = t_ownPool;
+    if (SWorker* own = OwnWorker()) {
+        own->finishing.store(true);
+    }
 }
 
 CThreadPool::CFollowUpScope::~CFollowUpScope() {
@@ -87,20 +94,27 @@ void CThreadPool::Shutdown() {
 }
 
 pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
-    JoinEnded();
+    // Declared before the lock, so that the ended workers are joined after it went.
+    std::vector<std::unique_ptr<SWorker>> ended;
     std::shared_ptr<std::condition_variable> wake;
     pid_t threadId = 0;
     {
         std::lock_guard lock(m_mutex);
+        ended.swap(m_ended);
         if (m_stopping || procedure == nullptr) {
             return 0;
         }
-        SWorker* own = OwnWorker();
-        if (t_followUpPool == this && t_ownPool == this && own != nullptr &&
-            own->nextProcedure == nullptr) {
-            own->nextProcedure = procedure;
-            own->nextParameter = parameter;
-            return own->threadId;
+        if (SWorker* own = OwnWorker(); own != nullptr && IsFollowUpThread()) {
+            if (own->nextProcedure == nullptr) {
+                own->nextProcedure = procedure;
+                own->nextParameter = parameter;
+                return own->threadId;
+            }
+        }
+        if (SWorker* finishing = FindFinishingLocked()) {
+            finishing->nextProcedure = procedure;
+            finishing->nextParameter = parameter;
+            return finishing->threadId;
         }
         for (auto& worker : m_workers) {
             if (worker->busy == kWorkerIdle) {
@@ -120,6 +134,16 @@ pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
     // the lock went is never lost.
     wake->notify_all();
     return threadId;
+}
+
+CThreadPool::SWorker* CThreadPool::FindFinishingLocked() {
+    for (auto& worker : m_workers) {
+        if (worker->busy == kWorkerHasJob && worker->nextProcedure == nullptr &&
+            worker->finishing.load()) {
+            return worker.get();
+        }
+    }
+    return nullptr;
 }
 
 bool CThreadPool::IsFollowUpThread() const {
@@ -171,6 +195,7 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
             lock.unlock();
             procedure(parameter);
             lock.lock();
+            worker->finishing.store(false);
             worker->procedure = std::exchange(worker->nextProcedure, nullptr);
             worker->parameter = std::exchange(worker->nextParameter, nullptr);
             worker->busy = worker->procedure != nullptr ? kWorkerHasJob : kWorkerIdle;

@@ -8,6 +8,8 @@
 // runs counts as running until its run ends, and whoever waits for that must not wait for ever.
 // Workers never join themselves: one that ends is joined by the next Submit or by Shutdown.
 // A worker's follow-up job (CFollowUpScope) counts as handed to it: it runs even after a stop.
+// Submit prefers, in this order, the calling worker's own follow-up, a worker about to be free
+// (in its CFollowUpScope), an idle worker (woken), a new thread.
 
 #include <sys/types.h>
 
@@ -54,8 +56,11 @@ public:
 
     // Opened by a job on a pool worker when all that is left of it is to let go: the first job
     // that worker then submits is kept for it and runs as soon as its job returns, instead of
-    // waking another thread for it; later ones, and those of other threads, are handed out as
-    // ever. On a thread of no pool it changes nothing.
+    // waking another thread for it. Until its job returns, a job that another thread submits
+    // may also become its follow-up, again without a wake, while it has none: when several runs
+    // end at once and one of their workers starts the next tasks for all of them, each goes to
+    // a worker that is about to be free rather than to one that sleeps. Other jobs are handed
+    // out as ever. On a thread of no pool it changes nothing.
     class CFollowUpScope {
     public:
         CFollowUpScope();
@@ -77,6 +82,8 @@ private:
     // and returning with m_mutex held.
     void ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock);
     pid_t StartWorkerLocked(JobProcedure procedure, void* parameter);
+    // A worker whose job is in its CFollowUpScope and has no follow-up job yet.
+    SWorker* FindFinishingLocked();
     void WakeAllLocked();
     // Joins the workers that have ended.
     void JoinEnded();

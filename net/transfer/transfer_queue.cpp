@@ -86,21 +86,27 @@ bool CTransferQueue::RemoveTask(uint32_t id) {
 }
 
 int CTransferQueue::RemoveCompletedTasks() {
-    // The map lock first, as on every other path; then the list lock to read the list.
-    CScopedLock mapLock(m_mapLock);
-    std::vector<uint32_t> ids;
+    // All at once, under one hold of the locks: after a large run the list holds every file.
+    std::vector<ITaskItem*> removed;
     {
+        CScopedLock mapLock(m_mapLock);
         CScopedLock listLock(m_listLock);
-        for (ITaskItem* task = m_lists[kTaskCompleted].head; task != nullptr;
-             task = task->GetQueueLinks().next) {
-            if (m_open.find(task) == m_open.end())
-                ids.push_back(task->GetId());
+        for (ITaskItem* task = m_lists[kTaskCompleted].head; task != nullptr;) {
+            ITaskItem* next = task->GetQueueLinks().next;
+            if (!task->GetQueueLinks().open) {
+                m_tasks.erase(task->GetId());
+                task->SetOwner(nullptr);
+                Unlink(task);
+                removed.push_back(task);
+            }
+            task = next;
         }
+        if (!removed.empty())
+            m_removalStamp = NextStamp(m_removalStamp);
     }
-    int removed = 0;
-    for (uint32_t id : ids)
-        removed += RemoveTask(id) ? 1 : 0;
-    return removed;
+    for (ITaskItem* task : removed)
+        task->Release();
+    return static_cast<int>(removed.size());
 }
 
 int CTransferQueue::GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& out, bool addRef) {
@@ -118,11 +124,22 @@ int CTransferQueue::GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& out, boo
 
 void CTransferQueue::StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool* pool,
                                       ITaskContext* context) {
+    // The listeners hear of the starts after the list lock went: each worker's end waits for it.
+    std::vector<ITaskItem*> started;
+    StartWithListLock(maxTotal, maxPerHost, pool, context, started);
+    for (ITaskItem* task : started) {
+        task->NotifyListeners(kTaskChangedState);
+        task->Release();
+    }
+}
+
+void CTransferQueue::StartWithListLock(int maxTotal, int maxPerHost, CThreadPool* pool,
+                                       ITaskContext* context, std::vector<ITaskItem*>& started) {
     CScopedLock listLock(m_listLock);
     int hostsWithRoom = CountHostsWithRoom(maxPerHost);
     ITaskItem* task = m_lists[kTaskQueued].head;
     while (task != nullptr && hostsWithRoom > 0) {
-        if (static_cast<int>(m_open.size()) >= maxTotal)
+        if (m_openCount >= maxTotal)
             return;
         // Taken before the task moves to another list.
         ITaskItem* next = task->GetQueueLinks().next;
@@ -131,9 +148,14 @@ void CTransferQueue::StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool*
             task = next;
             continue;
         }
-        const bool started = task->Start(pool, context);
+        bool hadWorker = false;
+        const bool startable = task->StartQuietly(pool, context, hadWorker);
+        if (hadWorker) {
+            task->AddRef();
+            started.push_back(task);
+        }
         FileLocked(task);
-        if (!started)
+        if (!startable)
             return;
         // The host had room and a queued task before; once it has neither it is done for
         // this pass.
@@ -147,21 +169,17 @@ void CTransferQueue::StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool*
 int CTransferQueue::StopAll(bool wait, uint32_t waitLimitMs) {
     std::vector<ITaskItem*> tasks;
     {
+        // A task that is neither queued nor running and has no worker has nothing to stop or
+        // wait for; at exit the queue still holds every finished transfer of the session, and
+        // their states are read without a lock.
         CScopedLock mapLock(m_mapLock);
-        tasks.reserve(m_tasks.size());
         for (auto& [id, task] : m_tasks) {
-            task->AddRef();
-            tasks.push_back(task);
+            if (IsActive(task)) {
+                task->AddRef();
+                tasks.push_back(task);
+            }
         }
     }
-    // A task that is neither queued nor running and has no worker has nothing to stop or wait
-    // for; at exit the queue still holds every finished transfer of the session.
-    std::erase_if(tasks, [](ITaskItem* task) {
-        if (IsActive(task))
-            return false;
-        task->Release();
-        return true;
-    });
     for (ITaskItem* task : tasks)
         task->Stop();
     const int64_t start = GetMillisecondsSinceStart();
@@ -243,25 +261,27 @@ void CTransferQueue::Append(ITaskItem* task, int32_t state) {
 
 void CTransferQueue::UpdateOpenLocked(ITaskItem* task) {
     // A new or queued task never has a worker; only the others need the look at it.
-    const int32_t list = task->GetQueueLinks().listIndex;
+    CTaskQueueLinks& links = task->GetQueueLinks();
+    const int32_t list = links.listIndex;
     const bool open = list == kTaskRunning ||
                       (list != kTaskNew && list != kTaskQueued && list != -1 && task->HasThread());
-    auto counted = m_open.find(task);
-    if (open && counted == m_open.end()) {
-        const std::string& hostKey = task->GetQueueLinks().hostKey;
-        m_open.emplace(task, hostKey);
-        AddHostCounts(hostKey, 1, 0);
-    } else if (!open && counted != m_open.end()) {
+    if (open && !links.open) {
+        links.open = true;
+        links.openHostKey = links.hostKey;
+        ++m_openCount;
+        AddHostCounts(links.openHostKey, 1, 0);
+    } else if (!open && links.open) {
         ForgetOpenLocked(task);
     }
 }
 
 void CTransferQueue::ForgetOpenLocked(ITaskItem* task) {
-    auto counted = m_open.find(task);
-    if (counted == m_open.end())
+    CTaskQueueLinks& links = task->GetQueueLinks();
+    if (!links.open)
         return;
-    AddHostCounts(counted->second, -1, 0);
-    m_open.erase(counted);
+    links.open = false;
+    --m_openCount;
+    AddHostCounts(links.openHostKey, -1, 0);
 }
 
 void CTransferQueue::AddHostCounts(const std::string& hostKey, int32_t open, int32_t queued) {
@@ -325,7 +345,7 @@ std::vector<ITaskItem*> CTransferQueue::GetListTasks(int state) {
 
 int CTransferQueue::GetOpenCount() {
     CScopedLock listLock(m_listLock);
-    return static_cast<int>(m_open.size());
+    return m_openCount;
 }
 
 int CTransferQueue::GetOpenCount(const std::string& hostKey) {

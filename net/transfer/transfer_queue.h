@@ -49,7 +49,8 @@ public:
 
     // One scheduling pass: starts queued tasks, oldest first, while fewer than `maxTotal`
     // connections are open, passing over tasks whose host has `maxPerHost` open. Ends early
-    // when a task could get no thread, and as soon as no host has room left.
+    // when a task could get no thread, and as soon as no host has room left. The listeners of
+    // a started task hear of its start once the list lock went.
     void StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool* pool, ITaskContext* context);
 
     // Stops every task. With `wait`, keeps stopping each task every 100 ms until its worker has
@@ -84,6 +85,10 @@ private:
         int32_t queued = 0; // tasks in the queued list
     };
 
+    // The pass; takes the list lock. The tasks that got a worker are appended to `started`,
+    // each with a reference.
+    void StartWithListLock(int maxTotal, int maxPerHost, CThreadPool* pool, ITaskContext* context,
+                           std::vector<ITaskItem*>& started);
     // All with the list lock held.
     void Unlink(ITaskItem* task);
     void Append(ITaskItem* task, int32_t state);
@@ -104,12 +109,12 @@ private:
     uint32_t m_lastAddedId = 0;
     uint32_t m_removalStamp = 0;
 
-    // Guards the lists, the host counts, the open set and the tasks' queue links.
+    // Guards the lists, the host counts, the open count and the tasks' queue links.
     CCriticalSection m_listLock;
     SList m_lists[kListCount];
     std::unordered_map<std::string, SHostCounts> m_hosts;
-    // The tasks counted as open, with the host key they were counted under.
-    std::unordered_map<ITaskItem*, std::string> m_open;
+    // The tasks counted as open; each knows it from its links.
+    int32_t m_openCount = 0;
 };
 
 } // namespace tollaven

@@ -37,9 +37,9 @@ CTransferTask::~CTransferTask() {
 }
 
 bool CTransferTask::SetRequest(const CRemoteResource& request) {
-    // The log is found or made before the state lock, which every task shares, is taken: a walk
-    // sets a request for every file it fetches, while the workers and the scheduler wait on
-    // that lock.
+    // The log is found or made before the state lock is taken: the registry has a lock of its
+    // own, which a walk, setting a request for every file it fetches, would otherwise hold
+    // the task's state lock around.
     int32_t logValue = 0;
     request.GetInt(kPropLogId, logValue);
     auto id = static_cast<uint32_t>(logValue);
@@ -61,7 +61,7 @@ bool CTransferTask::SetRequest(const CRemoteResource& request) {
 }
 
 bool CTransferTask::ReplaceRequest(const CRemoteResource& request, bool madeLog, uint32_t logId) {
-    CScopedLock stateLock(GetTaskStateLock());
+    CScopedLock stateLock(GetStateLock());
     if (HasThread())
         return false;
     CScopedLock requestLock(m_requestLock);
@@ -115,17 +115,17 @@ void CTransferTask::Complete() {
 void CTransferTask::AbortSession() {
     // Under the state lock, so that the session cannot go back to the pool (and on to another
     // task) between the look and the abort.
-    CScopedLock lock(GetTaskStateLock());
+    CScopedLock lock(GetStateLock());
     if (m_session != nullptr)
         m_session->Abort();
 }
 
 bool CTransferTask::AcquireSession() {
-    // Only the worker attaches a session, so the pool is asked without the state lock, which
-    // every task shares; a stop that comes meanwhile is seen by the run's next look at its state.
+    // Only the worker attaches a session, so the pool is asked without the state lock, which a
+    // stop waits for; a stop that comes meanwhile is seen by the run's next look at its state.
     // What the pool needs of the request is read under one hold of the request lock; the
-    // proxy choice, the search and a new session's log follow without it, since every task
-    // shares that lock.
+    // proxy choice, the search and a new session's log follow without it, since the readers
+    // of the request wait for that lock.
     CSessionPool::SSessionQuery query;
     {
         CScopedLock requestLock(m_requestLock);
@@ -135,18 +135,17 @@ bool CTransferTask::AcquireSession() {
     if (session == nullptr)
         return false;
     session->AddRef();
-    CScopedLock lock(GetTaskStateLock());
+    CScopedLock lock(GetStateLock());
     m_session = session;
     return true;
 }
 
 void CTransferTask::ReleaseSession() {
     // Detached under the state lock, so that a stop either aborts the session while the task
-    // still holds it or finds none; the pool takes it back after, without the lock that every
-    // task shares.
+    // still holds it or finds none; the pool takes it back after, without that lock.
     CProtocolSession* session = nullptr;
     {
-        CScopedLock lock(GetTaskStateLock());
+        CScopedLock lock(GetStateLock());
         session = m_session;
         if (session == nullptr)
             return;

@@ -299,6 +299,90 @@ TEST_F(TaskItemTest, StartRunsTheTaskOnceAndWakesTheContext) {
     task->RemoveListener(&m_listener);
 }
 
+TEST_F(TaskItemTest, AQuietStartLeavesTellingTheListenersToTheCaller) {
+    STaskRef task(MakeTaskIn(kTaskQueued));
+    task->gate.Reset();
+    const size_t heard = m_listener.Codes().size();
+    bool started = false;
+    ASSERT_TRUE(task->StartQuietly(&m_pool, &m_context, started));
+    EXPECT_TRUE(started);
+    EXPECT_EQ(task->GetState(), kTaskRunning);
+    EXPECT_TRUE(task->HasThread());
+    EXPECT_EQ(m_listener.Codes().size(), heard);
+    // Nothing to start a second time, so nothing to tell either.
+    ASSERT_TRUE(task->StartQuietly(&m_pool, &m_context, started));
+    EXPECT_FALSE(started);
+    EndRun(task.task);
+    EXPECT_EQ(m_listener.CodesSince(heard), std::vector<int32_t>{kEnd});
+    task->RemoveListener(&m_listener);
+}
+
+// Holds in its start check, which runs under the task's state lock, until released.
+class CHeldStartTask : public CTestTask {
+public:
+    int32_t PreStartCheck() override {
+        inCheck.Set();
+        release.Wait(kLongWaitMs);
+        return 0;
+    }
+    CEvent inCheck{true, false};
+    CEvent release{true, false};
+};
+
+// Holds in its first progress notice, under the notifying task's listener lock.
+class CHeldListener : public ITaskListener {
+public:
+    int32_t AddRef() override { return 2; }
+    int32_t Release() override { return 1; }
+    bool OnTaskChanged(ITaskItem*, int32_t code) override {
+        if (code == kTaskChangedProgress && !held.exchange(true)) {
+            inNotice.Set();
+            release.Wait(kLongWaitMs);
+        }
+        return true;
+    }
+    std::atomic<bool> held{false};
+    CEvent inNotice{true, false};
+    CEvent release{true, false};
+};
+
+// The state and listener locks are each task's own: a task that holds one of its locks for a
+// long time (a slow start check, a slow listener) holds up no other task, not even its run.
+TEST_F(TaskItemTest, ATaskThatHoldsItsLocksHoldsUpNoOtherTask) {
+    auto* checking = new CHeldStartTask;
+    STaskRef checkingRef(checking);
+    checking->Queue();
+    std::thread starter([&] { EXPECT_TRUE(checking->Start(&m_pool, &m_context)); });
+    STaskRef notifying(new CTestTask);
+    CHeldListener held;
+    notifying->AddListener(&held);
+    std::thread reporter([&] { notifying->SetProgress(1, 2, 3, 4, 5); });
+    ASSERT_TRUE(checking->inCheck.Wait(kLongWaitMs));
+    ASSERT_TRUE(held.inNotice.Wait(kLongWaitMs));
+
+    CEvent done{true, false};
+    std::thread other([&] {
+        STaskRef task(MakeTaskIn(kTaskFinished));
+        task->SetProgress(10, 20, 30, 1, 2);
+        CTaskStatus status;
+        task->GetStatus(status);
+        EXPECT_EQ(status.localBytes, 10);
+        task->Complete();
+        EXPECT_TRUE(task->WaitForThread(kLongWaitMs, nullptr));
+        task->RemoveListener(&m_listener);
+        done.Set();
+    });
+    EXPECT_TRUE(done.Wait(kLongWaitMs));
+    checking->release.Set();
+    held.release.Set();
+    other.join();
+    starter.join();
+    reporter.join();
+    EXPECT_TRUE(checking->WaitForThread(kLongWaitMs, nullptr));
+    EXPECT_EQ(checking->runs.load(), 1);
+    notifying->RemoveListener(&held);
+}
+
 TEST_F(TaskItemTest, WithoutAThreadTheTaskStaysQueuedAndIsRetriedTenSecondsLater) {
     CFakeClock clock;
     CCountingContext context;

@@ -175,6 +175,72 @@ TEST(ThreadPool, AFollowUpJobRunsOnTheWorkerThatSubmittedIt) {
     EXPECT_EQ(second.ranOn.load(), job.secondGoesTo.load());
 }
 
+// A run that has opened its follow-up scope and holds there until released, as a worker does
+// whose run has ended while another thread starts the next tasks.
+struct SFinishingJob {
+    std::atomic<pid_t> ranOn{0};
+    CEvent inScope{true, false};
+    CEvent release{true, false};
+
+    static void Run(void* parameter) {
+        auto* job = static_cast<SFinishingJob*>(parameter);
+        job->ranOn.store(gettid());
+        CThreadPool::CFollowUpScope followUp;
+        job->inScope.Set();
+        job->release.Wait(kLongWaitMs);
+    }
+};
+
+TEST(ThreadPool, AJobFromAnotherThreadGoesToAWorkerAboutToBeFreeBeforeAnIdleOne) {
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    SJob holding;
+    holding.release.Reset();
+    const pid_t idle = pool.Submit(&SJob::Run, &holding);
+    SFinishingJob finishing;
+    const pid_t free = pool.Submit(&SFinishingJob::Run, &finishing);
+    ASSERT_NE(idle, 0);
+    ASSERT_NE(free, 0);
+    ASSERT_NE(idle, free);
+    ASSERT_TRUE(finishing.inScope.Wait(kLongWaitMs));
+    holding.release.Set();
+    ASSERT_TRUE(WaitUntil([&] { return holding.runs.load() == 1; }));
+    SleepMilliseconds(50); // the first worker is idle now
+
+    // The worker in its scope takes the job as its follow-up; it runs once that run returns.
+    SJob next;
+    EXPECT_EQ(pool.Submit(&SJob::Run, &next), free);
+    SleepMilliseconds(20);
+    EXPECT_EQ(next.runs.load(), 0);
+    // It has a follow-up now: the next job wakes the idle worker.
+    SJob other;
+    EXPECT_EQ(pool.Submit(&SJob::Run, &other), idle);
+    ASSERT_TRUE(WaitUntil([&] { return other.runs.load() == 1; }));
+    EXPECT_EQ(pool.GetWorkerCount(), 2);
+
+    finishing.release.Set();
+    ASSERT_TRUE(WaitUntil([&] { return next.runs.load() == 1; }));
+    EXPECT_EQ(next.ranOn.load(), free);
+    // Its scope ended with its run: busy again with a run that opened none, it takes no
+    // follow-up from others, and a third job gets a thread of its own.
+    SleepMilliseconds(50);
+    SJob busy[3];
+    for (SJob& job : busy) {
+        job.release.Reset();
+    }
+    EXPECT_EQ(pool.Submit(&SJob::Run, &busy[0]), idle);
+    EXPECT_EQ(pool.Submit(&SJob::Run, &busy[1]), free);
+    const pid_t third = pool.Submit(&SJob::Run, &busy[2]);
+    EXPECT_NE(third, idle);
+    EXPECT_NE(third, free);
+    EXPECT_EQ(pool.GetWorkerCount(), 3);
+    for (SJob& job : busy) {
+        job.release.Set();
+    }
+    pool.Shutdown();
+    EXPECT_EQ(busy[0].runs + busy[1].runs + busy[2].runs, 3);
+}
+
 TEST(ThreadPool, AFollowUpJobRunsEvenWhenThePoolStopsMeanwhile) {
     for (int round = 0; round < 20; ++round) {
         CThreadPool pool(kLongWaitMs);
