@@ -155,6 +155,9 @@ public:
     virtual int32_t PreStartCheck();
     // The key of the per-host connection limit.
     virtual std::string GetHostKey() = 0;
+    // The same key written into `out`, whose room is reused: the queue asks at every move of
+    // the task between its lists.
+    virtual void CopyHostKey(std::string& out) { out = GetHostKey(); }
 
     // Runs the task on a pool worker (on a thread of its own without a pool). False when no
     // thread could be had (the task stays queued and may be tried again after 10000 ms) or

@@ -17,6 +17,8 @@ constexpr auto kShutdownRecheck = std::chrono::milliseconds(200);
 thread_local CThreadPool* t_ownPool = nullptr;
 // The pool whose CFollowUpScope lives on the calling thread, if any.
 thread_local CThreadPool* t_followUpPool = nullptr;
+// The innermost CWakeBatch open on the calling thread, if any.
+thread_local CThreadPool::CWakeBatch* t_wakeBatch = nullptr;
 
 enum EWorkerBusy : int { kWorkerIdle = 0, kWorkerHasJob = 1, kWorkerEnding = 2 };
 
@@ -57,6 +59,17 @@ CThreadPool::CFollowUpScope::CFollowUpScope() : m_previous(t_followUpPool) {
 
 CThreadPool::CFollowUpScope::~CFollowUpScope() {
     t_followUpPool = m_previous;
+}
+
+CThreadPool::CWakeBatch::CWakeBatch() : m_previous(t_wakeBatch) {
+    t_wakeBatch = this;
+}
+
+CThreadPool::CWakeBatch::~CWakeBatch() {
+    t_wakeBatch = m_previous;
+    for (auto& wake : m_wakes) {
+        wake->notify_all();
+    }
 }
 
 CThreadPool::~CThreadPool() {
@@ -131,8 +144,12 @@ pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
         }
     }
     // The worker re-checks its job under m_mutex before it sleeps, so a wake that comes after
-    // the lock went is never lost.
-    wake->notify_all();
+    // the lock went (or, in a batch, later still) is never lost.
+    if (t_wakeBatch != nullptr) {
+        t_wakeBatch->m_wakes.push_back(std::move(wake));
+    } else {
+        wake->notify_all();
+    }
     return threadId;
 }
 

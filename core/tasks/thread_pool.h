@@ -72,6 +72,24 @@ public:
         CThreadPool* m_previous;
     };
 
+    // Opened around Submits made under a lock of the caller's: the idle workers they hand jobs
+    // to are woken as it closes, once the caller let go of its lock, rather than at once, so
+    // that a sleeping worker's wake (a system call) does not lengthen the caller's hold. Only
+    // Submits on the thread that opened it are held back; no code may wait for a job submitted
+    // within it before it closes.
+    class CWakeBatch {
+    public:
+        CWakeBatch();
+        ~CWakeBatch();
+        CWakeBatch(const CWakeBatch&) = delete;
+        CWakeBatch& operator=(const CWakeBatch&) = delete;
+
+    private:
+        friend class CThreadPool;
+        CWakeBatch* m_previous;
+        std::vector<std::shared_ptr<std::condition_variable>> m_wakes;
+    };
+
 private:
     struct SWorker;
     // The record of the worker that the calling thread is, if any.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/tasks/thread_pool.h"
 #include "platform/kernel/clock.h"
 
 namespace tollaven {
@@ -124,9 +125,13 @@ int CTransferQueue::GetTasksAfter(uint32_t id, std::vector<ITaskItem*>& out, boo
 
 void CTransferQueue::StartQueuedTasks(int maxTotal, int maxPerHost, CThreadPool* pool,
                                       ITaskContext* context) {
-    // The listeners hear of the starts after the list lock went: each worker's end waits for it.
+    // Sleeping workers are woken, and the listeners hear of the starts, after the list lock
+    // went: each worker's end takes it.
     std::vector<ITaskItem*> started;
-    StartWithListLock(maxTotal, maxPerHost, pool, context, started);
+    {
+        CThreadPool::CWakeBatch wakes;
+        StartWithListLock(maxTotal, maxPerHost, pool, context, started);
+    }
     for (ITaskItem* task : started) {
         task->NotifyListeners(kTaskChangedState);
         task->Release();
@@ -137,13 +142,14 @@ void CTransferQueue::StartWithListLock(int maxTotal, int maxPerHost, CThreadPool
                                        ITaskContext* context, std::vector<ITaskItem*>& started) {
     CScopedLock listLock(m_listLock);
     int hostsWithRoom = CountHostsWithRoom(maxPerHost);
+    std::string hostKey;
     ITaskItem* task = m_lists[kTaskQueued].head;
     while (task != nullptr && hostsWithRoom > 0) {
         if (m_openCount >= maxTotal)
             return;
         // Taken before the task moves to another list.
         ITaskItem* next = task->GetQueueLinks().next;
-        const std::string hostKey = task->GetQueueLinks().hostKey;
+        hostKey.assign(task->GetQueueLinks().hostKey);
         if (!HasRoom(hostKey, maxPerHost)) {
             task = next;
             continue;
@@ -254,7 +260,7 @@ void CTransferQueue::Append(ITaskItem* task, int32_t state) {
     list.stamp = NextStamp(list.stamp);
     links.listIndex = state;
     // Recomputed on every move; an open task is counted under the key it had when it opened.
-    links.hostKey = task->GetHostKey();
+    task->CopyHostKey(links.hostKey);
     if (state == kTaskQueued)
         AddHostCounts(links.hostKey, 0, 1);
 }

@@ -95,6 +95,11 @@ std::string CTransferTask::GetHostKey() {
     return m_hostKey;
 }
 
+void CTransferTask::CopyHostKey(std::string& out) {
+    std::lock_guard lock(m_hostKeyLock);
+    out.assign(m_hostKey);
+}
+
 CLog* CTransferTask::GetTaskLog() {
     const uint32_t id = GetLogId();
     if (id == kNoLogId || id == kLogIdNone)

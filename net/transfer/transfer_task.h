@@ -56,6 +56,7 @@ public:
     void Run() override;
     // The request's scheme, host and port.
     std::string GetHostKey() override;
+    void CopyHostKey(std::string& out) override;
 
     // The task's log with a reference for the caller, or null when it has none.
     CLog* GetTaskLog();

@@ -333,7 +333,12 @@ CDateTime CDateTime::LocalToUtc() const {
                                    LocalOffsetAt(wall + kSecondsPerDay)};
     bool found = false;
     int64_t best = 0;
-    for (int64_t offset : candidates) {
+    for (size_t i = 0; i < 3; ++i) {
+        const int64_t offset = candidates[i];
+        // An offset met before gives the same answer again; every look at the zone takes the C
+        // library's zone lock, which all threads share.
+        if ((i > 0 && offset == candidates[0]) || (i > 1 && offset == candidates[1]))
+            continue;
         const int64_t utc = wall - offset;
         if (LocalOffsetAt(utc) == offset && (!found || utc < best)) {
             best = utc;

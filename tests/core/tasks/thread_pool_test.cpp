@@ -241,6 +241,34 @@ TEST(ThreadPool, AJobFromAnotherThreadGoesToAWorkerAboutToBeFreeBeforeAnIdleOne)
     EXPECT_EQ(busy[0].runs + busy[1].runs + busy[2].runs, 3);
 }
 
+TEST(ThreadPool, AWakeBatchWakesItsIdleWorkersOnlyAsItCloses) {
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    SJob warmUp;
+    const pid_t idle = pool.Submit(&SJob::Run, &warmUp);
+    ASSERT_TRUE(WaitUntil([&] { return warmUp.runs.load() == 1; }));
+    SleepMilliseconds(50); // the worker is idle now
+    SJob woken;
+    SJob fresh;
+    fresh.release.Reset();
+    {
+        CThreadPool::CWakeBatch batch;
+        EXPECT_EQ(pool.Submit(&SJob::Run, &woken), idle);
+        // A new thread needs no wake: its job starts at once.
+        const pid_t started = pool.Submit(&SJob::Run, &fresh);
+        EXPECT_NE(started, 0);
+        EXPECT_NE(started, idle);
+        ASSERT_TRUE(WaitUntil([&] { return fresh.ranOn.load() != 0; }));
+        SleepMilliseconds(20);
+        EXPECT_EQ(woken.runs.load(), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return woken.runs.load() == 1; }));
+    EXPECT_EQ(woken.ranOn.load(), idle);
+    fresh.release.Set();
+    pool.Shutdown();
+    EXPECT_EQ(fresh.runs.load(), 1);
+}
+
 TEST(ThreadPool, AFollowUpJobRunsEvenWhenThePoolStopsMeanwhile) {
     for (int round = 0; round < 20; ++round) {
         CThreadPool pool(kLongWaitMs);

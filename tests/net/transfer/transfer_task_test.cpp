@@ -645,6 +645,10 @@ TEST_F(TransferTaskTest, SetRequestTakesMakesOrDeclinesTheLog) {
     EXPECT_EQ(static_cast<uint32_t>(stored), made);
     EXPECT_EQ(m_task->GetLocalPath(), Local().string());
     EXPECT_EQ(m_task->GetHostKey(), "http://www.example.com");
+    // The copy replaces all that the string held.
+    std::string copied = "ftp://a.much.longer.host.name.example:2121";
+    m_task->CopyHostKey(copied);
+    EXPECT_EQ(copied, "http://www.example.com");
 
     request.SetInt(kPropLogId, -1);
     ASSERT_TRUE(m_task->SetRequest(request));
