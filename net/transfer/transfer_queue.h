@@ -7,9 +7,9 @@
 // worker has ended, whatever its state meanwhile: a task that was stopped still holds its
 // connection until its run notices, and its host's limit must hold until then.
 //
-// Locks, in this order: the map lock, the list lock, then the task state lock (the queue calls
-// ITaskItem::Start with the list lock held). Workers reach the queue only through
-// OnTaskStateChanged, which takes the list lock alone.
+// Locks, in this order: the map lock, the list lock, then a task's state lock (the queue starts
+// tasks with the list lock held, and tells their listeners once it went). Workers reach the
+// queue only through OnTaskStateChanged, which takes the list lock alone.
 
 #include <cstdint>
 #include <map>
