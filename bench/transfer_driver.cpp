@@ -101,15 +101,19 @@ public:
     int32_t AddRef() override { return 2; }
     int32_t Release() override { return 1; }
     bool OnTaskChanged(ITaskItem* task, int32_t code) override {
-        if ((code & kTaskChangedState) != 0) {
+        // Only ends matter to the driver. It is woken for a batch of them, or looks on its own
+        // after a short while: a wake for every change would make the driver's thread, not the
+        // engine, the cost being measured.
+        if ((code & kTaskChangedEnd) == 0)
+            return true;
+        bool wake = false;
+        {
             std::lock_guard lock(m_mutex);
-            // The driver is woken for a batch of changes, or looks on its own after a short
-            // while: a wake for every change would make the driver's thread, not the engine,
-            // the cost being measured.
             m_changed.push_back(task);
-            if (m_changed.size() == kWakeBatch)
-                m_wake.Set();
+            wake = m_changed.size() == kWakeBatch;
         }
+        if (wake)
+            m_wake.Set();
         return true;
     }
     std::vector<ITaskItem*> TakeChanged() {
