@@ -52,16 +52,15 @@ void CPropertyMap::AdvanceStamp() {
 }
 
 const CPropValue* CPropertyMap::Find(uint16_t id) const {
-    auto it = m_entries.find(id);
-    return it == m_entries.end() ? nullptr : &it->second;
+    return m_entries.Find(id);
 }
 
 CPropValue& CPropertyMap::FindOrAdd(uint16_t id) {
-    return m_entries.try_emplace(id, CPropValue::FromInt(0)).first->second;
+    return m_entries.FindOrAdd(id, CPropValue::FromInt(0));
 }
 
 bool CPropertyMap::EraseValue(uint16_t id) {
-    return m_entries.erase(id) != 0;
+    return m_entries.Erase(id);
 }
 
 CPropertyMap::Entries CPropertyMap::TakeEntries(const IdFilter& filter) const {
@@ -71,7 +70,7 @@ CPropertyMap::Entries CPropertyMap::TakeEntries(const IdFilter& filter) const {
     Entries taken;
     for (const auto& [id, value] : m_entries) {
         if (filter(id))
-            taken.emplace_hint(taken.end(), id, value);
+            taken.AppendAbove(id, value);
     }
     return taken;
 }
@@ -333,8 +332,7 @@ void CPropertyMap::Copy(const CPropertyMap& other, bool replace, const IdFilter&
         return;
     }
     CLockScope lock(*this);
-    for (auto& [id, value] : taken)
-        m_entries.insert_or_assign(id, std::move(value));
+    m_entries.MergeFrom(std::move(taken));
     AdvanceStamp();
 }
 

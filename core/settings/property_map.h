@@ -24,11 +24,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/settings/prop_entries.h"
 #include "core/settings/prop_value.h"
 #include "platform/kernel/critical_section.h"
 
@@ -128,7 +128,7 @@ public:
     bool HasLock() const { return m_lock != nullptr; }
 
 protected:
-    using Entries = std::map<uint16_t, CPropValue>;
+    using Entries = CPropEntries;
 
     // Holds the map's lock, when it has one, for a scope.
     class CLockScope {

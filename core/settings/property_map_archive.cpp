@@ -1,6 +1,7 @@
 // The archive form of a property map, kept byte for byte as queue files have always held it.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "core/settings/property_map.h"
@@ -115,13 +116,28 @@ void CPropertyMap::LoadEntries(CArchiveReader& archive) {
     const int32_t count = ReadNonNegative(archive, "entry count");
     archive.CheckCountFits(static_cast<uint64_t>(count), kMinEntryBytes);
     // Read aside and taken over whole, so that a map never holds half of a broken archive.
+    // Written maps hold their ids in ascending order, so each value goes at the end; ids out
+    // of order (only a damaged or made-up file) are gathered in a tree instead, so that
+    // inserting them one by one never costs the square of their count.
     Entries loaded;
+    std::map<uint16_t, CPropValue> outOfOrder;
+    bool inOrder = true;
     for (int32_t i = 0; i < count; ++i) {
         const uint16_t id = archive.ReadUInt16();
         const uint8_t type = archive.ReadUInt8();
-        CPropValue& value = loaded.try_emplace(id, CPropValue::FromInt(0)).first->second;
+        if (inOrder && !loaded.empty() && id < loaded.GetLastId()) {
+            inOrder = false;
+            for (auto& [heldId, value] : loaded)
+                outOfOrder.emplace_hint(outOfOrder.end(), heldId, std::move(value));
+            loaded.clear();
+        }
+        CPropValue& value = inOrder
+                                ? loaded.FindOrAdd(id, CPropValue::FromInt(0))
+                                : outOfOrder.try_emplace(id, CPropValue::FromInt(0)).first->second;
         ReadValue(archive, type, value);
     }
+    for (auto& [id, value] : outOfOrder)
+        loaded.AppendAbove(id, value);
     CLockScope lock(*this);
     m_entries = std::move(loaded);
 }

@@ -125,6 +125,27 @@ TEST(PropertyMapArchive, LoadingReadsOddTypeBytesAsTheFormatSays) {
     EXPECT_EQ(value, 0);
 }
 
+TEST(PropertyMapArchive, RepeatedAndUnorderedIdsLoadAsIfStoredInTurn) {
+    // A repeated id takes the later value, except that a type carrying nothing keeps the
+    // earlier one; ids out of order (a made-up file) load the same and are written sorted.
+    const Bytes inOrder =
+        Concat({kFullTag, {3, 0, 0, 0}, {1, 0, 1, 4, 0, 0, 0}, {1, 0, 0}, {2, 0, 1, 8, 0, 0, 0}});
+    const Bytes unordered = Concat({kFullTag,
+                                    {4, 0, 0, 0},
+                                    {2, 0, 1, 8, 0, 0, 0},
+                                    {1, 0, 1, 9, 0, 0, 0},
+                                    {2, 0, 6},
+                                    {1, 0, 1, 4, 0, 0, 0}});
+    for (const Bytes& bytes : {inOrder, unordered}) {
+        CPropertyMap map;
+        Load(map, bytes);
+        EXPECT_EQ(map.GetIntValue(1), 4);
+        EXPECT_EQ(map.GetIntValue(2), 8);
+        EXPECT_EQ(Store(map),
+                  Concat({kFullTag, {2, 0, 0, 0}, {1, 0, 1, 4, 0, 0, 0}, {2, 0, 1, 8, 0, 0, 0}}));
+    }
+}
+
 TEST(PropertyMapArchive, AnythingButTheFullTagLoadsAnEmptyMap) {
     for (const Bytes& bytes : {kEmptyTag, Bytes{'M', 'D'}, Bytes{}, Bytes{'X', 'D', 'S', 'A', 1}}) {
         CPropertyMap map;
