@@ -203,6 +203,8 @@ private:
     int32_t Finish(int32_t code);
     void CallOwner(int32_t code, bool forced);
     void ForgetRoot(CLinkItem* node);
+    // Clear without giving memory back: whether there was anything to let go of.
+    bool Empty();
 
     std::atomic<int32_t> m_refCount{1};
     // The parse pool of the walker thread's run: only that thread uses it, and it changes
