@@ -243,6 +243,7 @@ private:
     std::atomic<int32_t> m_statsAtStart{0};
     std::atomic<int32_t> m_finishCode{0};
     std::atomic<bool> m_wakeHeld{false};
+    std::atomic<bool> m_emptying{false}; // Close or the destructor stops the thread
 };
 
 } // namespace tollaven

@@ -84,6 +84,7 @@ CWalkProject::CWalkProject() : m_items(CDataItemSet::Create()), m_stats(new CLin
 CWalkProject::~CWalkProject() {
     // The last release comes when the program or its queue document ends: memory given back
     // to the system now would only cost the time of giving it back.
+    m_emptying.store(true);
     Stop();
     Empty();
     m_items->Release();
@@ -319,7 +320,10 @@ void CWalkProject::Wake() {
 // --- Stopping and emptying ---
 
 void CWalkProject::OnStopRequested() {
-    StopItems();
+    // A project being emptied stops every node with force right after; only a running walk's
+    // transfers are worth stopping first, so that they end while its thread is waited for.
+    if (!m_emptying.load() || IsRunning())
+        StopItems();
 }
 
 void CWalkProject::StopItems() {
@@ -378,8 +382,10 @@ void CWalkProject::Clear() {
 }
 
 void CWalkProject::Close() {
+    m_emptying.store(true);
     Stop();
     Clear();
+    m_emptying.store(false);
 }
 
 void CWalkProject::RemoveItem(CLinkItem* node) {
