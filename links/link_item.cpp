@@ -152,19 +152,20 @@ int32_t CLinkItem::Stop(bool) {
     return 1;
 }
 
-void CLinkItem::LeaveProject(CLinkStats* stats) {
+bool CLinkItem::LeaveProject(CLinkStats* stats) {
     {
         CScopedLock lock(GetDataItemLock());
         if (m_status != kLinkStatusWaiting && m_status != kLinkStatusProcessing &&
             GetTask(false) == nullptr) {
             DetachStats(stats, false);
-            return;
+            return m_nextDuplicate != nullptr;
         }
     }
     // A stop and a task's end are never made under a lock of the tree.
     Stop(true);
     ReleaseTask();
     DropStats(stats);
+    return GetNextDuplicate() != nullptr;
 }
 
 // --- Fields ---

@@ -85,7 +85,8 @@ public:
     // For an owner that empties its project and then its statistics record: the node is stopped
     // with force, lets go of its task and drops `stats` (DropStats). A node that is neither
     // Waiting nor Processing and has no task does all of it under one hold of the item lock.
-    void LeaveProject(CLinkStats* stats);
+    // Whether a duplicate followed the node in its chain then.
+    bool LeaveProject(CLinkStats* stats);
 
     // --- Fields ---
     void SetProject(ILinkProject* project);

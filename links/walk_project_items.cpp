@@ -55,7 +55,8 @@ void ReleaseAll(std::vector<CLinkItem*>& items) {
 void LeaveChainFromItsEnd(CLinkItem* link, const CDataItemArray& items,
                           std::unordered_set<const CBaseDataItem*>& leaving) {
     CScopedLock lock(GetDataItemLock());
-    // A node that no other follows costs nothing when it leaves with its destruction.
+    // A node that no other follows costs nothing when it leaves with its destruction (the
+    // caller asks only for nodes that had a follower, but a chain may have changed since).
     if (link->GetNextDuplicate() == nullptr)
         return;
     if (leaving.empty())
@@ -358,10 +359,9 @@ bool CWalkProject::Empty() {
     // both without bookkeeping of their own.
     std::unordered_set<const CBaseDataItem*> leaving;
     for (CBaseDataItem* item : items) {
-        if (CLinkItem* link = CLinkItem::FromItem(item)) {
-            link->LeaveProject(m_stats);
+        CLinkItem* link = CLinkItem::FromItem(item);
+        if (link != nullptr && link->LeaveProject(m_stats))
             LeaveChainFromItsEnd(link, items, leaving);
-        }
     }
     for (CBaseDataItem* item : items)
         item->Release();
