@@ -9,6 +9,9 @@
 //
 // --site mirrors a site from its start page as a site download of that "Recursion" (files keep
 // the address's path below FOLDER, without the host) and counts the pages it parsed.
+// After a walk it ends as the program does, and prints how long the project took to go and the
+// process's services (the transfer manager, the logs, the resource-info cache) to end: both
+// count in the time until the process ends.
 // --clear builds a project of that many nodes (a start node and its children, none fetched) and
 // prints how long Clear takes to give them back.
 
@@ -147,10 +150,19 @@ int RunWalk(const SOptions& options) {
     std::printf("files %d fetched %d wall %.3f s (start node and children made in %.3f s) cpu "
                 "%.3f s rss/node %ld B%s\n",
                 files, fetched, wall, added, cpu, perNode, result == 0 ? "" : " FAILED");
-    project->Close();
+    // As the program ends: its queue document stops the project and lets go of it.
+    const auto closing = Clock::now();
+    project->Stop();
     project->Release();
     site->Release();
+    const double closed = SecondsSince(closing);
+    const auto stopping = Clock::now();
     manager->Stop();
+    const double stopped = SecondsSince(stopping);
+    const auto ending = Clock::now();
+    GetAtExitList().DestroyAll();
+    std::printf("closed in %.3f s, transfer manager stopped in %.3f s, services ended in %.3f s\n",
+                closed, stopped, SecondsSince(ending));
     return result;
 }
 

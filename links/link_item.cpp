@@ -75,9 +75,10 @@ CLinkItem::CLinkItem(CSiteItem* siteItem, bool classify) : m_siteItem(siteItem) 
 
 CLinkItem::~CLinkItem() {
     CScopedLock lock(GetDataItemLock());
-    {
-        // A node that goes away takes its counts with it (before leaving the index, which
-        // would make it count as a primary).
+    // A node that goes away takes its counts with it (before leaving the index, which would
+    // make it count as a primary). A node of a project that was emptied is in no record any
+    // more: whoever changes the list holds the item lock too, so it takes no second lock.
+    if (!m_statsList.empty()) {
         CScopedLock listLock(GetLinkStatsListLock());
         CountInto(false);
         for (CLinkStats* stats : m_statsList)
@@ -149,6 +150,22 @@ int32_t CLinkItem::Stop(bool) {
         return 0;
     SetStatus(kLinkStatusStopped);
     return 1;
+}
+
+bool CLinkItem::LeaveProject(CLinkStats* stats) {
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (m_status != kLinkStatusWaiting && m_status != kLinkStatusProcessing &&
+            GetTask(false) == nullptr) {
+            DetachStats(stats, false);
+            return m_nextDuplicate != nullptr;
+        }
+    }
+    // A stop and a task's end are never made under a lock of the tree.
+    Stop(true);
+    ReleaseTask();
+    DropStats(stats);
+    return GetNextDuplicate() != nullptr;
 }
 
 // --- Fields ---
@@ -395,7 +412,9 @@ int32_t CLinkItem::ChangeCounted(int32_t& field, int32_t value, ELinkCountDimens
     // An out-of-range value would be counted outside the statistics' arrays and stored.
     if (value < 0 || value >= limit || field == value)
         return 0;
-    {
+    // A node in no record yet (one being made) takes no second lock: whoever changes the list
+    // holds the item lock too.
+    if (!m_statsList.empty()) {
         // Readers see the node leave the old value and reach the new one in one step.
         CScopedLock listLock(GetLinkStatsListLock());
         CScopedLock statsLock(GetLinkStatsLock());

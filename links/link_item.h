@@ -80,6 +80,13 @@ public:
     virtual void StartFetch();
     // A Waiting or Processing node becomes Stopped: 1; any other 0.
     virtual int32_t Stop(bool force);
+    // Completes and lets go of the node's transfer task, with no lock held; nothing here.
+    virtual void ReleaseTask() {}
+    // For an owner that empties its project and then its statistics record: the node is stopped
+    // with force, lets go of its task and drops `stats` (DropStats). A node that is neither
+    // Waiting nor Processing and has no task does all of it under one hold of the item lock.
+    // Whether a duplicate followed the node in its chain then.
+    bool LeaveProject(CLinkStats* stats);
 
     // --- Fields ---
     void SetProject(ILinkProject* project);

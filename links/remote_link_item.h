@@ -75,7 +75,7 @@ public:
 
     // Completes and lets go of the task, with no lock held (the project does this before it
     // drops nodes, whose last release may come under the item lock).
-    void ReleaseTask();
+    void ReleaseTask() override;
 
     // Time (603), size (602), bytes present locally (702) and link type (604; 0, nothing known,
     // keeps the node's type; any other value outside 1..19 FILE) from what a server said.

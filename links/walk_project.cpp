@@ -335,7 +335,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
         CScopedLock itemLock(GetDataItemLock());
         for (size_t run = 0; run < kLinksPerLockHold && done < found.size(); ++run, ++done) {
             CBaseDataItem* item = found[found.size() - 1 - done];
-            auto* node = dynamic_cast<CLinkItem*>(item);
+            CLinkItem* node = CLinkItem::FromItem(item);
             if (node == nullptr) {
                 if (item != nullptr)
                     item->Release();
@@ -397,7 +397,7 @@ CLinkItem* CWalkProject::FindChildOfAddress(CLinkItem* page, CLinkIndex* entry) 
         }
     } else {
         for (int32_t i = 0; i < page->GetChildCount() && existing == nullptr; ++i) {
-            auto* child = dynamic_cast<CLinkItem*>(page->GetChild(i, false));
+            CLinkItem* child = CLinkItem::FromItem(page->GetChild(i, false));
             if (child != nullptr && child->GetIndexNode() == entry)
                 existing = child;
         }
@@ -413,7 +413,7 @@ void CWalkProject::DropVanishedLocalChildren(CLinkItem* page) {
     {
         CScopedLock lock(GetDataItemLock());
         for (int32_t i = page->GetChildCount() - 1; i >= 0; --i) {
-            auto* child = dynamic_cast<CLinkItem*>(page->GetChild(i, false));
+            CLinkItem* child = CLinkItem::FromItem(page->GetChild(i, false));
             if (child == nullptr || child->GetProtocol() != kLinkProtocolLocal)
                 continue;
             CLinkIndex* entry = child->GetIndexNode();

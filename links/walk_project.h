@@ -1,7 +1,7 @@
 #pragma once
 // The queue of site walks behind the document: the start items of every walk with their link
 // trees, a queue of the ids of nodes waiting to be walked, the duplicate index, the project's
-// statistics and one worker thread. The thread takes waiting nodes in batches of 20, starts
+// statistics and one worker thread. The thread takes waiting nodes in batches of 64, starts
 // their fetches, waits until one of them ends (at most 100 ms), turns the ends into statuses,
 // has what was fetched parsed (on the threads of a parse pool) and queues the links found,
 // until nothing waits or is being parsed, or it is told to stop.
@@ -76,7 +76,9 @@ public:
     // (context, finish code, 0); called on the walker thread under lock A.
     using OwnerCallback = void (*)(void* context, int32_t code, int32_t reserved);
 
-    static constexpr int32_t kBatchSize = 20;
+    // A batch well above the connections lets the thread sleep through many transfers before
+    // it refills the batch (CWalkBatch), so it wakes far less often than once a file.
+    static constexpr int32_t kBatchSize = 64;
     static constexpr uint32_t kBatchWaitMs = 100;
 
     // A new project with a reference count of 1 and no thread.
@@ -203,6 +205,8 @@ private:
     int32_t Finish(int32_t code);
     void CallOwner(int32_t code, bool forced);
     void ForgetRoot(CLinkItem* node);
+    // Clear without giving memory back: whether there was anything to let go of.
+    bool Empty();
 
     std::atomic<int32_t> m_refCount{1};
     // The parse pool of the walker thread's run: only that thread uses it, and it changes
@@ -241,6 +245,7 @@ private:
     std::atomic<int32_t> m_statsAtStart{0};
     std::atomic<int32_t> m_finishCode{0};
     std::atomic<bool> m_wakeHeld{false};
+    std::atomic<bool> m_emptying{false}; // Close or the destructor stops the thread
 };
 
 } // namespace tollaven

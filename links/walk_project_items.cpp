@@ -55,7 +55,8 @@ void ReleaseAll(std::vector<CLinkItem*>& items) {
 void LeaveChainFromItsEnd(CLinkItem* link, const CDataItemArray& items,
                           std::unordered_set<const CBaseDataItem*>& leaving) {
     CScopedLock lock(GetDataItemLock());
-    // A node that no other follows costs nothing when it leaves with its destruction.
+    // A node that no other follows costs nothing when it leaves with its destruction (the
+    // caller asks only for nodes that had a follower, but a chain may have changed since).
     if (link->GetNextDuplicate() == nullptr)
         return;
     if (leaving.empty())
@@ -82,7 +83,11 @@ CWalkProject* CWalkProject::Create() {
 CWalkProject::CWalkProject() : m_items(CDataItemSet::Create()), m_stats(new CLinkStats()) {}
 
 CWalkProject::~CWalkProject() {
-    Close();
+    // The last release comes when the program or its queue document ends: memory given back
+    // to the system now would only cost the time of giving it back.
+    m_emptying.store(true);
+    Stop();
+    Empty();
     m_items->Release();
     m_stats->Release();
 }
@@ -316,7 +321,10 @@ void CWalkProject::Wake() {
 // --- Stopping and emptying ---
 
 void CWalkProject::OnStopRequested() {
-    StopItems();
+    // A project being emptied stops every node with force right after; only a running walk's
+    // transfers are worth stopping first, so that they end while its thread is waited for.
+    if (!m_emptying.load() || IsRunning())
+        StopItems();
 }
 
 void CWalkProject::StopItems() {
@@ -324,7 +332,7 @@ void CWalkProject::StopItems() {
     m_items->GetItems(&items, nullptr);
     // Each stop reaches its transfer task, which is never done under a lock of the tree.
     for (CBaseDataItem* item : items) {
-        auto* link = dynamic_cast<CLinkItem*>(item);
+        CLinkItem* link = CLinkItem::FromItem(item);
         if (link != nullptr && link->IsPrimary() && link->Stop(false) == 1)
             link->SyncDuplicates();
         item->Release();
@@ -332,7 +340,7 @@ void CWalkProject::StopItems() {
     GetFetchManager()->Wake();
 }
 
-void CWalkProject::Clear() {
+bool CWalkProject::Empty() {
     CDataItemArray items;
     CLinkIndex* index = nullptr;
     std::vector<CLinkItem*> roots;
@@ -351,13 +359,9 @@ void CWalkProject::Clear() {
     // both without bookkeeping of their own.
     std::unordered_set<const CBaseDataItem*> leaving;
     for (CBaseDataItem* item : items) {
-        if (auto* link = dynamic_cast<CLinkItem*>(item)) {
-            link->Stop(true);
-            if (auto* remote = dynamic_cast<CRemoteLinkItem*>(link))
-                remote->ReleaseTask();
-            link->DropStats(m_stats);
+        CLinkItem* link = CLinkItem::FromItem(item);
+        if (link != nullptr && link->LeaveProject(m_stats))
             LeaveChainFromItsEnd(link, items, leaving);
-        }
     }
     for (CBaseDataItem* item : items)
         item->Release();
@@ -368,13 +372,20 @@ void CWalkProject::Clear() {
         index->Release();
     }
     m_stats->Reset();
-    // A large walk leaves much freed memory in the allocator's arenas.
-    malloc_trim(0);
+    return !items.empty();
+}
+
+void CWalkProject::Clear() {
+    // A large walk leaves much freed memory in the allocator's arenas; an empty project none.
+    if (Empty())
+        malloc_trim(0);
 }
 
 void CWalkProject::Close() {
+    m_emptying.store(true);
     Stop();
     Clear();
+    m_emptying.store(false);
 }
 
 void CWalkProject::RemoveItem(CLinkItem* node) {
@@ -386,8 +397,7 @@ void CWalkProject::RemoveItem(CLinkItem* node) {
     for (CLinkItem* item : tree) {
         if (item->Stop(false) == 1)
             item->SyncDuplicates();
-        if (auto* remote = dynamic_cast<CRemoteLinkItem*>(item))
-            remote->ReleaseTask();
+        item->ReleaseTask();
     }
     {
         CScopedLock lock(m_queueLock);
@@ -462,7 +472,7 @@ int32_t CWalkProject::Restart(int32_t step, int32_t mode) {
 // --- Item access ---
 
 CLinkItem* CWalkProject::FindItem(uint32_t id, bool addRef) {
-    return dynamic_cast<CLinkItem*>(m_items->Find(id, addRef));
+    return CLinkItem::FromItem(m_items->Find(id, addRef));
 }
 
 bool CWalkProject::IsItemMissing(uint32_t id) {

@@ -96,9 +96,13 @@ CBaseDataItem::~CBaseDataItem() {
     CScopedLock lock(GetDataItemLock());
     // Nobody may be told about an item that is going away.
     ChangeFlags(0, kDataItemNotify);
-    RemoveAllChildren(nullptr);
+    // A whole tree that goes is taken apart from its top, so most items have neither children
+    // nor a parent left here, and almost none has an observer: those take no further locks.
+    if (!m_children.empty())
+        RemoveAllChildren(nullptr);
     LeaveParent();
-    {
+    // Nobody adds an observer to an item whose last reference is gone.
+    if (m_observerCount.load(std::memory_order_relaxed) != 0) {
         CObserverLockHold hold;
         for (IDataItemObserver* observer : m_observers)
             hold.ReleaseLater(observer);

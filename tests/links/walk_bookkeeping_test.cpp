@@ -1,7 +1,8 @@
 // The project's bookkeeping of its tree where large walks take shortcuts: emptying a project
 // whose nodes share addresses leaves every node it let go of out of its duplicate chain (a node
-// still held elsewhere keeps a sound chain of its own), and the order numbers at the end of a
-// walk are the tree's depth-first order.
+// still held elsewhere keeps a sound chain of its own), closing a project whose nodes wait
+// while no thread runs stops them all, and the order numbers at the end of a walk are the
+// tree's depth-first order.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,36 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
     EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
     // The fixture releases the held nodes last: each exactly once, whatever order (the
     // sanitizer build reports a node released twice or used after it went).
+}
+
+TEST_F(WalkBookkeepingTest, ClosingAProjectThatWaitsStopsEveryNodeItLetsGo) {
+    // A queue that was loaded and not yet walked: its nodes wait while no thread runs.
+    m_project->HoldWake(true);
+    CSiteItem* site = MakeSite("http://127.0.0.1:1/f<1-3>.bin", kDownloadKindFile);
+    site->SetInt(kSiteGenericUrl, 1);
+    ASSERT_EQ(m_project->AddSite(site, false), 1);
+    ASSERT_FALSE(m_project->IsRunning());
+    const std::vector<CLinkItem*> nodes = Nodes();
+    ASSERT_EQ(nodes.size(), 4u);
+    CLinkStats* stats = m_project->GetLinkStats();
+    ASSERT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 3);
+
+    m_project->Close();
+
+    EXPECT_EQ(m_project->GetItems(nullptr, nullptr), 0);
+    EXPECT_EQ(m_project->GetWaitingCount(), 0u);
+    for (CLinkItem* node : nodes) {
+        SCOPED_TRACE(node->GetAddress());
+        if (node->GetType() == kLinkTypeGenericUrl)
+            continue;
+        EXPECT_EQ(GetLinkStatusName(node->GetStatus()), GetLinkStatusName(kLinkStatusStopped));
+        EXPECT_EQ(node->GetTask(false), nullptr);
+    }
+    // The nodes still held here count nowhere once the project is empty, whatever they do.
+    for (CLinkItem* node : nodes)
+        node->SetStatus(kLinkStatusWaiting);
+    EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
+    EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusStopped], 0);
 }
 
 // The numbers a complete renumbering gives: the roots in the project's order, each followed by
