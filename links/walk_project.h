@@ -76,9 +76,8 @@ public:
     // (context, finish code, 0); called on the walker thread under lock A.
     using OwnerCallback = void (*)(void* context, int32_t code, int32_t reserved);
 
-    // A batch well above the connections lets the thread sleep through many transfers before
-    // it refills the batch (CWalkBatch), so it wakes far less often than once a file.
-    static constexpr int32_t kBatchSize = 64;
+    // The nodes a walk has in flight at once (CWalkBatch).
+    static constexpr int32_t kBatchSize = 20;
     static constexpr uint32_t kBatchWaitMs = 100;
 
     // A new project with a reference count of 1 and no thread.
