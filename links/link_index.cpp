@@ -164,7 +164,7 @@ bool CLinkIndex::HasPrimaryFor(std::string_view key) {
     CRootTrees* trees = GetTrees();
     if (trees == nullptr || !HasPart(key))
         return false;
-    const auto* node = static_cast<CLinkIndex*>(trees->addresses->Find(key));
+    const auto* node = static_cast<CLinkIndex*>(trees->addressCursor.Find(*trees->addresses, key));
     return node != nullptr && node->m_primary != nullptr;
 }
 
