@@ -315,12 +315,13 @@ int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
 void CLinkCollector::NoteNewLocalFile(CLinkItem* node) {
     if (node->GetProtocol() == kLinkProtocolLocal || !node->IsIndexable())
         return;
-    std::string url = node->GetUrl();
     // A duplicate takes its primary's file: nothing to name for it.
     CLinkIndex* index = m_project != nullptr ? m_project->GetLinkIndex() : nullptr;
-    if (url.empty() || (index != nullptr && index->HasPrimaryFor(node->GetIndexKey())))
+    if (index != nullptr && index->HasPrimaryFor(node->GetIndexKey()))
         return;
-    m_newLocalFiles.push_back({node, std::move(url), node->GetLevel()});
+    std::string url = node->GetUrl();
+    if (!url.empty())
+        m_newLocalFiles.push_back({node, std::move(url), node->GetLevel()});
 }
 
 CPreparedLocalFiles CLinkCollector::PrepareLocalFiles() {
