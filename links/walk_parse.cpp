@@ -281,6 +281,16 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     const CPreparedLocalFiles files =
         collector ? collector->PrepareLocalFiles() : CPreparedLocalFiles();
     const CPreparedLocalFiles::CScope prepared(files);
+    if (found.empty() || found.size() > kLinksPerLockHold) {
+        // Many links are joined in runs that let the other threads in.
+        AddChildLinks(node, found);
+        return;
+    }
+    // Joining a few links takes the locks several times over; taken once here, in their order,
+    // they make the page one wait for the walker thread rather than one for each step, each
+    // of which it could lose again to the page before it ran.
+    CScopedLock queueLock(m_queueLock);
+    CScopedLock itemLock(GetDataItemLock());
     AddChildLinks(node, found);
 }
 
