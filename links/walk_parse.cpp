@@ -203,8 +203,8 @@ bool CWalkProject::HasLinksToRead(const CLinkItem& node) {
 void CWalkProject::ParseContent(CLinkItem* node) {
     // The item lock is taken by the walker thread and every parse thread all the time, and a
     // contended acquisition costs a wake-up on both sides: a page takes it once for its fields
-    // and its collector, once (or once for each run of links on a long page) for the nodes of
-    // its links and once for its end.
+    // and its collector, once for the nodes of its links and its end, and once, with the queue
+    // lock, to join the nodes to the tree (a page of many links makes and joins them in runs).
     CProjectStop projectStop(*this);
     CParseStop stop(projectStop, *node);
     // A file with nothing to read (most nodes of a file download) ends with no links and gets
