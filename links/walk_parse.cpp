@@ -203,8 +203,10 @@ bool CWalkProject::HasLinksToRead(const CLinkItem& node) {
 void CWalkProject::ParseContent(CLinkItem* node) {
     // The item lock is taken by the walker thread and every parse thread all the time, and a
     // contended acquisition costs a wake-up on both sides: a page takes it once for its fields
-    // and its collector, once for the nodes of its links and its end, and once, with the queue
-    // lock, to join the nodes to the tree (a page of many links makes and joins them in runs).
+    // and its collector and once for the nodes of its links and its end (a page of many links
+    // makes them in runs) before they join the tree. Joining them keeps its own holds: one of
+    // the queue lock over the whole page would keep the walker thread from its queue for longer
+    // than the holds of the item lock it saves cost it.
     CProjectStop projectStop(*this);
     CParseStop stop(projectStop, *node);
     // A file with nothing to read (most nodes of a file download) ends with no links and gets
@@ -281,16 +283,6 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     const CPreparedLocalFiles files =
         collector ? collector->PrepareLocalFiles() : CPreparedLocalFiles();
     const CPreparedLocalFiles::CScope prepared(files);
-    if (found.empty() || found.size() > kLinksPerLockHold) {
-        // Many links are joined in runs that let the other threads in.
-        AddChildLinks(node, found);
-        return;
-    }
-    // Joining a few links takes the locks several times over; taken once here, in their order,
-    // they make the page one wait for the walker thread rather than one for each step, each
-    // of which it could lose again to the page before it ran.
-    CScopedLock queueLock(m_queueLock);
-    CScopedLock itemLock(GetDataItemLock());
     AddChildLinks(node, found);
 }
 
