@@ -15,6 +15,7 @@
 #include "core/url/url_resolve.h"
 #include "links/html_form.h"
 #include "links/link_entities.h"
+#include "links/link_index.h"
 #include "links/link_item.h"
 #include "links/link_project.h"
 #include "links/remote_link_item.h"
@@ -307,7 +308,28 @@ int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
         }
     }
     ApplyFetchMode(node, m_siteItem);
+    NoteNewLocalFile(node);
     return Keep(node);
+}
+
+void CLinkCollector::NoteNewLocalFile(CLinkItem* node) {
+    if (node->GetProtocol() == kLinkProtocolLocal || !node->IsIndexable())
+        return;
+    // A duplicate takes its primary's file: nothing to name for it.
+    CLinkIndex* index = m_project != nullptr ? m_project->GetLinkIndex() : nullptr;
+    if (index != nullptr && index->HasPrimaryFor(node->GetIndexKey()))
+        return;
+    std::string url = node->GetUrl();
+    if (!url.empty())
+        m_newLocalFiles.push_back({node, std::move(url), node->GetLevel()});
+}
+
+CPreparedLocalFiles CLinkCollector::PrepareLocalFiles() {
+    CPreparedLocalFiles files;
+    for (SNewLocalFile& file : m_newLocalFiles)
+        files.Prepare(file.node, m_siteItem, std::move(file.url), file.level);
+    m_newLocalFiles.clear();
+    return files;
 }
 
 CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decoded,

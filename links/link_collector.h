@@ -19,6 +19,7 @@
 #include "core/shell/shell_folder_items.h"
 #include "core/url/link_type.h"
 #include "links/html_links.h"
+#include "links/link_local_file.h"
 #include "net/ftp/ftp_listing_receiver.h"
 
 namespace tollaven {
@@ -87,6 +88,12 @@ public:
 
     // The nodes made so far, each with one reference, which the caller takes over.
     CDataItemArray TakeResults();
+    // The links found whose nodes TakeResults has yet to make.
+    size_t GetPendingCount() const { return m_pending.size(); }
+    // Names and looks up the local files of the new addresses among the nodes made so far,
+    // for their registration to take (link_local_file.h); call it without the item lock, while
+    // the nodes are still the caller's.
+    CPreparedLocalFiles PrepareLocalFiles();
 
     // The shell roots that head a local walk: "Desktop", then each folder of "My Computer", as
     // VIRTUALFOLDER nodes of another site with their shell item lists, Is External unless
@@ -135,6 +142,9 @@ private:
     // A node for an entry of the listing or folder that is the page; null when its name does
     // not resolve.
     CLinkItem* NewListedNode(std::string_view name, int64_t size, const CDateTime& date);
+    // Notes a node of an address that the project's index does not know yet, whose local file
+    // PrepareLocalFiles names; callers hold the item lock.
+    void NoteNewLocalFile(CLinkItem* node);
     int32_t Keep(CLinkItem* node);
     int32_t Drop(CLinkItem* node);
     // The walk filter's answer; a refused node is Filtered and kept only with `keepFiltered`.
@@ -153,6 +163,12 @@ private:
     CSiteItem* m_siteItem = nullptr;
     CDataItemArray m_results;
     std::vector<SPendingLink> m_pending;
+    struct SNewLocalFile {
+        const CLinkItem* node = nullptr; // one of m_results, or taken from there
+        std::string url;
+        int32_t level = 0;
+    };
+    std::vector<SNewLocalFile> m_newLocalFiles;
     ILinkProject* m_project;
     bool m_externalPage = false;
     int32_t m_recursionLimit = 0;

@@ -160,6 +160,14 @@ CLinkIndex* CLinkIndex::FindPathNode(std::string_view path) {
     return static_cast<CLinkIndex*>(trees->paths->Find(path));
 }
 
+bool CLinkIndex::HasPrimaryFor(std::string_view key) {
+    CRootTrees* trees = GetTrees();
+    if (trees == nullptr || !HasPart(key))
+        return false;
+    const auto* node = static_cast<CLinkIndex*>(trees->addressCursor.Find(*trees->addresses, key));
+    return node != nullptr && node->m_primary != nullptr;
+}
+
 CLinkIndex* CLinkIndex::FindOrCreatePathNode(std::string_view path) {
     CRootTrees* trees = GetTrees();
     if (trees == nullptr || path.empty())

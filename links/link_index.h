@@ -47,6 +47,8 @@ public:
     CLinkIndex* FindIndexNode(std::string_view key, bool localPath = false);
     // The node of a local path, or null when there is none.
     CLinkIndex* FindPathNode(std::string_view path);
+    // On the root: whether an address key already has a primary node; makes nothing.
+    bool HasPrimaryFor(std::string_view key);
 
     // Reserves `path` for `item` when no node holds it, else the first free numbered variant
     // (NextNumberedFileName's sequence) among kMaxLocalNameCandidates names. The node gets

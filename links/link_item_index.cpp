@@ -1,33 +1,15 @@
 // The link node's side of the duplicate index: registration, the duplicate chain and the
 // release of addresses and local files.
-#include <sys/stat.h>
-
 #include "core/base/result_code.h"
 #include "core/files/file_system.h"
 #include "core/files/find_file.h"
 #include "core/url/file_kind.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
+#include "links/link_local_file.h"
 #include "links/link_stats.h"
 
 namespace tollaven {
-namespace {
-
-// The size of a local file by one stat: every remote node asks for its file's size when a queue
-// is opened. A name with wildcards or a trailing separator goes the long way, which also finds
-// the first file that such a name matches as a mask.
-int64_t LocalFileSize(const std::string& path) {
-    // Two searches for one character each: find_first_of would search the pair once for every
-    // character of the path.
-    if (path.find('*') != std::string::npos || path.find('?') != std::string::npos ||
-        path.ends_with('/') || path.ends_with('\\'))
-        return GetPathSize(path);
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
-}
-
-} // namespace
-
 void CLinkItem::RegisterInIndex(CLinkIndex* index) {
     if (index == nullptr)
         return;
@@ -103,11 +85,18 @@ void CLinkItem::CheckLocalPrimary() {
 }
 
 void CLinkItem::CheckRemotePrimary(CLinkIndex* index) {
+    const SPreparedLocalFile* prepared =
+        CPreparedLocalFiles::FindForThisThread(this, m_url, m_level);
     if (m_localPath.empty())
         AssignLocalPath(index);
     else
         ReserveStoredPath(index);
-    const int64_t size = IsDiskPath(m_localPath) ? LocalFileSize(m_localPath) : -1;
+    // Every remote node asks for its file's size when a queue is opened or a page adds it.
+    int64_t size = -1;
+    if (prepared != nullptr && prepared->path == m_localPath)
+        size = prepared->size;
+    else if (IsDiskPath(m_localPath))
+        size = GetLocalFileSize(m_localPath);
     if (size != GetSizeLocked(1))
         SetSize(size, 1);
     if ((m_status == kLinkStatusDownloaded || m_status == kLinkStatusParsed) && size < 0)

@@ -16,6 +16,7 @@
 #include "core/url/url_scheme.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
+#include "links/link_local_file.h"
 #include "links/link_project.h"
 #include "links/site_item.h"
 #include "net/resource/remote_resource.h"
@@ -94,18 +95,18 @@ std::string MakeRelativeName(const CSiteItem& site, std::string_view url) {
 
 } // namespace
 
-// The first candidate of the node's local file; `error` is set when none can be made.
-std::string CLinkItem::MakeLocalName(int32_t& error) {
+std::string MakeLocalFileName(const CSiteItem* siteItem, std::string_view url, int32_t level,
+                              int32_t& error) {
     error = 0;
-    if (m_siteItem == nullptr)
+    if (siteItem == nullptr)
         return {};
-    const CSiteItem& site = *m_siteItem;
+    const CSiteItem& site = *siteItem;
     const int32_t kind = site.GetIntOption(kSiteDownloadKind);
     if (kind != kDownloadKindFile && kind != kDownloadKindPage && kind != kDownloadKindSite) {
         // Other jobs keep their files in the cache, named as the request names them.
         const std::string cache = GetPropertyText(*GetSettingsStore(), kSettingCacheFolder);
         CRemoteResource request;
-        if (!cache.starts_with('/') || !request.SetUrl(m_url))
+        if (!cache.starts_with('/') || !request.SetUrl(url))
             return {};
         std::string path = request.GetLocalFileName(cache, kLocalNameFlat, 1);
         if (!path.empty() && !IsStrictlyInside(cache, path)) {
@@ -132,10 +133,10 @@ std::string CLinkItem::MakeLocalName(int32_t& error) {
         const size_t slash = destination.rfind('/');
         folder = slash == 0 ? "/" : destination.substr(0, slash);
         // The start node of a file or page download is the destination itself.
-        if (m_level == 0)
+        if (level == 0)
             return IsStrictlyInside(folder, destination) ? destination : std::string();
     }
-    std::string path = MakeAbsolutePath(folder, MakeRelativeName(site, m_url));
+    std::string path = MakeAbsolutePath(folder, MakeRelativeName(site, url));
     // A path no file system call takes would fail only when the file is written.
     if (!IsStrictlyInside(folder, path) || path.size() >= PATH_MAX) {
         error = kResultInvalidParameter;
@@ -144,13 +145,26 @@ std::string CLinkItem::MakeLocalName(int32_t& error) {
     return path;
 }
 
+// The first candidate of the node's local file; `error` is set when none can be made.
+std::string CLinkItem::MakeLocalName(int32_t& error) {
+    return MakeLocalFileName(m_siteItem, m_url, m_level, error);
+}
+
 void CLinkItem::AssignLocalPath(CLinkIndex* index) {
     CScopedLock lock(GetDataItemLock());
     if (index == nullptr || !m_localPath.empty() || m_pathNode != nullptr)
         return;
     CNotifyPause pause(*this);
     int32_t error = 0;
-    const std::string first = MakeLocalName(error);
+    const SPreparedLocalFile* prepared =
+        CPreparedLocalFiles::FindForThisThread(this, m_url, m_level);
+    std::string first;
+    if (prepared != nullptr) {
+        first = prepared->path;
+        error = prepared->error;
+    } else {
+        first = MakeLocalName(error);
+    }
     if (first.empty()) {
         if (error != 0)
             SetBroken(error);

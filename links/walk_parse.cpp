@@ -201,14 +201,21 @@ bool CWalkProject::HasLinksToRead(const CLinkItem& node) {
 }
 
 void CWalkProject::ParseContent(CLinkItem* node) {
-    // The node's fields are read under one hold of the item lock, which the walker thread and
-    // the other parse threads take all the time: every contended acquisition costs a wake-up.
-    std::string served;
+    // The item lock is taken by the walker thread and every parse thread all the time, and a
+    // contended acquisition costs a wake-up on both sides: a page takes it once for its fields
+    // and its collector and once for the nodes of its links and its end (a page of many links
+    // makes them in runs) before they join the tree. Joining them keeps its own holds: one of
+    // the queue lock over the whole page would keep the walker thread from its queue for longer
+    // than the holds of the item lock it saves cost it.
+    CProjectStop projectStop(*this);
+    CParseStop stop(projectStop, *node);
+    // A file with nothing to read (most nodes of a file download) ends with no links and gets
+    // no collector.
+    std::optional<CLinkCollector> collector;
     std::string url;
     std::string localPath;
     int32_t type = 0;
     bool readForLinks = false;
-    bool readsAnything = false;
     {
         CScopedLock lock(GetDataItemLock());
         if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
@@ -218,18 +225,9 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         localPath = node->GetLocalPath();
         type = node->GetType();
         readForLinks = IsReadForLinks(*node);
-        readsAnything =
-            type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder || readForLinks;
-        if (readsAnything)
-            served = ServedAddress(*node);
+        if (type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder || readForLinks)
+            collector.emplace(&stop, node, this, ServedAddress(*node));
     }
-    CProjectStop projectStop(*this);
-    CParseStop stop(projectStop, *node);
-    // A file with nothing to read (most nodes of a file download) ends with no links: its
-    // collector, which takes the item lock to read the page's fields, is not made.
-    std::optional<CLinkCollector> collector;
-    if (readsAnything)
-        collector.emplace(&stop, node, this, served);
 
     if (type == kLinkTypeLocalFolder) {
         const int32_t error = stop.IsStoppedNow() ? 0
@@ -246,7 +244,8 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         bool page = false;
         if (!ReadContent(*node, localPath, type, text, page))
             return;
-        if (!text.empty() && !stop.IsStoppedNow()) {
+        // A node stopped meanwhile is found by the parser's own questions or at the end.
+        if (!text.empty() && !projectStop.IsStopRequested()) {
             switch (page ? kLinkTypeHtml : type) {
             case kLinkTypeHtml:
                 ReadPageLinks(text, *collector, stop);
@@ -262,11 +261,11 @@ void CWalkProject::ParseContent(CLinkItem* node) {
             }
         }
     }
-    if (stop.IsStoppedNow()) {
-        node->SetStatus(kLinkStatusStopped);
-        return;
-    }
-    CDataItemArray found = collector ? collector->TakeResults() : CDataItemArray();
+    // The nodes of a short list of links are made under the hold that ends the page; a long
+    // list is made first, in runs that let the other threads in.
+    CDataItemArray found;
+    if (collector && collector->GetPendingCount() > kLinksPerLockHold)
+        found = collector->TakeResults();
     {
         CScopedLock lock(GetDataItemLock());
         if (stop.IsStoppedNow()) {
@@ -275,8 +274,15 @@ void CWalkProject::ParseContent(CLinkItem* node) {
                 item->Release();
             return;
         }
+        if (collector) {
+            CDataItemArray rest = collector->TakeResults();
+            found.insert(found.end(), rest.begin(), rest.end());
+        }
         node->SetStatus(kLinkStatusParsed, true);
     }
+    const CPreparedLocalFiles files =
+        collector ? collector->PrepareLocalFiles() : CPreparedLocalFiles();
+    const CPreparedLocalFiles::CScope prepared(files);
     AddChildLinks(node, found);
 }
 

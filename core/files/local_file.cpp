@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/files/errno_result.h"
 
@@ -17,7 +18,21 @@ namespace {
 constexpr int32_t kKnownOpenFlags =
     0x3 | kOpenAppend | kOpenCreate | kOpenTruncate | kOpenExclusive | kOpenText | kOpenBinary;
 constexpr int32_t kReadLineChunk = 128;
-constexpr int32_t kReadAllChunk = 65536;
+constexpr int64_t kReadAllChunk = 65536;
+// The most one read of ReadAll asks for: a large file comes in reads of this size.
+constexpr int64_t kReadAllFirstMost = int64_t{1} << 30;
+
+// Text has no NUL bytes: each becomes '?'. Pages rarely hold one, so they are looked for with
+// memchr rather than one compare a byte.
+void ReplaceNulBytes(std::string& text) {
+    char* const end = text.data() + text.size();
+    for (char* at = text.data(); at != end; ++at) {
+        at = static_cast<char*>(std::memchr(at, '\0', static_cast<size_t>(end - at)));
+        if (at == nullptr)
+            return;
+        *at = '?';
+    }
+}
 
 // The system's flags for ours, or -1 for a combination that has no meaning.
 int TranslateOpenFlags(int32_t flags) {
@@ -244,30 +259,32 @@ bool CLocalFile::ReadAll(std::string& out, int64_t limit) {
         NoteError(EBADF);
         return false;
     }
-    if (limit == 0)
-        return true;
-    const int64_t length = GetLength();
-    const int64_t position = GetPosition();
-    if (length > 0 && position >= 0 && length > position) {
-        const int64_t expected = limit < 0 ? length - position : std::min(limit, length - position);
-        out.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t{1} << 30)));
-    }
-    // Read to the end rather than trusting the length: files under /proc report 0.
     int64_t left = limit < 0 ? INT64_MAX : limit;
-    char chunk[kReadAllChunk];
+    // One look at the descriptor sizes the first read, which goes straight into `out`: asked for
+    // one byte more than a plain file holds, it ends short, and a plain file's short read is its
+    // end. Anything else (files under /proc report no length, pipes give what they have) is read
+    // until a read gives nothing.
+    struct stat info {};
+    const bool plain = ::fstat(m_handle, &info) == 0 && S_ISREG(info.st_mode);
+    int64_t ask = plain ? std::min<int64_t>(info.st_size + 1, kReadAllFirstMost) : kReadAllChunk;
+    size_t used = 0;
     while (left > 0) {
-        const int32_t result =
-            Read(chunk, static_cast<int32_t>(std::min<int64_t>(left, sizeof chunk)));
-        if (result < 0) {
+        const auto count = static_cast<size_t>(std::min(left, ask));
+        out.resize(used + count);
+        const int32_t got = Read(out.data() + used, static_cast<int32_t>(count));
+        if (got < 0) {
             out.clear();
             return false;
         }
-        if (result == 0)
+        used += static_cast<size_t>(got);
+        left -= got;
+        if (got == 0 || (plain && static_cast<size_t>(got) < count))
             break;
-        out.append(chunk, static_cast<size_t>(result));
-        left -= result;
+        // A file that grew, or one of unknown length: each read as large as all before it.
+        ask = std::clamp<int64_t>(static_cast<int64_t>(used), kReadAllChunk, kReadAllFirstMost);
     }
-    std::replace(out.begin(), out.end(), '\0', '?');
+    out.resize(used);
+    ReplaceNulBytes(out);
     return true;
 }
 

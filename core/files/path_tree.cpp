@@ -212,19 +212,39 @@ size_t CPathTreeCursor::CountSharedParts(std::string_view path) const {
     return shared;
 }
 
-CPathTreeNode* CPathTreeCursor::FindOrCreate(CPathTreeNode& root, std::string_view path) {
+std::pair<CPathTreeNode*, size_t> CPathTreeCursor::Resume(CPathTreeNode& root,
+                                                          std::string_view path) {
     if (m_root != &root) {
         m_root = &root;
         m_path.clear();
         m_steps.clear();
     }
     m_steps.resize(CountSharedParts(path));
-    CPathTreeNode* from = m_steps.empty() ? &root : m_steps.back().second;
-    const size_t start = m_steps.empty() ? 0 : m_steps.back().first;
+    if (m_steps.empty())
+        return {&root, 0};
+    return {m_steps.back().second, m_steps.back().first};
+}
+
+CPathTreeNode* CPathTreeCursor::FindOrCreate(CPathTreeNode& root, std::string_view path) {
+    const auto [from, start] = Resume(root, path);
     CPathTreeNode* node = CPathTreeNode::Walk(
         from, path, start, [this](CPathTreeNode& parent, std::string_view part, size_t end) {
             CPathTreeNode* child = parent.FindOrCreateChild(part);
             m_steps.emplace_back(end, child);
+            return child;
+        });
+    m_path.assign(path);
+    return node;
+}
+
+CPathTreeNode* CPathTreeCursor::Find(CPathTreeNode& root, std::string_view path) {
+    const auto [from, start] = Resume(root, path);
+    // The steps end with the last part found, so the next walk shares no more than that.
+    CPathTreeNode* node = CPathTreeNode::Walk(
+        from, path, start, [this](CPathTreeNode& parent, std::string_view part, size_t end) {
+            CPathTreeNode* child = parent.FindChild(part);
+            if (child != nullptr)
+                m_steps.emplace_back(end, child);
             return child;
         });
     m_path.assign(path);

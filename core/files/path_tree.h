@@ -98,8 +98,13 @@ private:
 class CPathTreeCursor {
 public:
     CPathTreeNode* FindOrCreate(CPathTreeNode& root, std::string_view path);
+    // The same walk without making anything: null when a part is missing.
+    CPathTreeNode* Find(CPathTreeNode& root, std::string_view path);
 
 private:
+    // Forgets the last path when `root` is another tree; the node to walk on from and where in
+    // `path` the walk starts.
+    std::pair<CPathTreeNode*, size_t> Resume(CPathTreeNode& root, std::string_view path);
     // How many leading parts of the last path `path` has too.
     size_t CountSharedParts(std::string_view path) const;
 

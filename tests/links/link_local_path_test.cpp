@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/settings_store.h"
 #include "links/link_item.h"
+#include "links/link_local_file.h"
 #include "tests/links/link_test_support.h"
 
 namespace tollaven {
@@ -163,6 +165,47 @@ TEST_F(LinkLocalPath, WithoutAFolderNothingIsNamed) {
     item = Register(cached.Get(), "http://h/b.html");
     EXPECT_EQ(item->GetLocalPath(), "") << "an empty cache folder names no file";
     EXPECT_EQ(item->GetStatus(), kLinkStatusWaiting);
+}
+
+// A parse thread names and looks up its new links' files before it takes the item lock. What it
+// prepared serves only the node and address it was made for, and the size it found only the
+// very file the node is given: two addresses of one file name get two files.
+TEST_F(LinkLocalPath, PreparedFilesServeOnlyTheNodeAndFileTheyWereMadeFor) {
+    const std::string dest = m_folder + "/dest";
+    std::ofstream(dest + "/x.html") << "abc";
+    CSiteHolder site(kDownloadKindSite, dest);
+    site->SetInt(kSitePreservePath, 0);
+    site->SetInt(kSitePreserveHost, 0);
+    const struct {
+        std::string url;
+        std::string preparedUrl;
+        std::string path;
+        int64_t size;
+    } cases[] = {
+        {"http://h/a/x.html", "http://h/a/x.html", dest + "/x.html", 3},
+        // The same name, taken: the next free one, which is not on disk.
+        {"http://h/b/x.html", "http://h/b/x.html", dest + "/x(1).html", -1},
+        // Prepared for another address: named afresh.
+        {"http://h/c/z.html", "http://h/c/x.html", dest + "/z.html", -1},
+    };
+    std::vector<CLinkItem*> items;
+    CPreparedLocalFiles files;
+    for (const auto& c : cases) {
+        items.push_back(m_nodes.Remote(site.Get(), &m_project, c.url));
+        items.back()->SetLevel(1, 1);
+        files.Prepare(items.back(), site.Get(), c.preparedUrl, 1);
+    }
+    {
+        const CPreparedLocalFiles::CScope scope(files);
+        for (CLinkItem* item : items)
+            item->RegisterInIndex(m_project.m_index);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->GetLocalPath(), cases[i].path) << cases[i].url;
+        EXPECT_EQ(items[i]->GetSize(1), cases[i].size) << cases[i].url;
+    }
+    EXPECT_EQ(CPreparedLocalFiles::FindForThisThread(items[0], cases[0].url, 1), nullptr)
+        << "a scope shows its files only while it lives";
 }
 
 } // namespace

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/files/errno_result.h"
 #include "core/files/local_file.h"
@@ -219,6 +222,40 @@ TEST(LocalFile, ReadAllReadsFilesThatReportNoLength) {
     std::string out;
     EXPECT_TRUE(file.ReadAll(out, -1));
     EXPECT_NE(out.find("Name:"), std::string::npos);
+}
+
+TEST(LocalFile, ReadAllReadsLargeFilesAndPipesWhole) {
+    CTempFolder folder;
+    const std::string path = folder / "large";
+    std::string content(200 * 1024 + 17, 'x');
+    content[0] = content[70000] = content.back() = '\0';
+    WriteWholeFile(path, content);
+    std::string expected = content;
+    expected[0] = expected[70000] = expected.back() = '?';
+    for (const int64_t limit : {int64_t{-1}, int64_t{100000}}) {
+        CLocalFile file;
+        ASSERT_TRUE(file.Open(path, kOpenBinary));
+        std::string out;
+        EXPECT_TRUE(file.ReadAll(out, limit));
+        EXPECT_EQ(out, limit < 0 ? expected : expected.substr(0, 100000)) << limit;
+    }
+    // A pipe gives what it has so far: its reads end short long before its end.
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(out, 0);
+        EXPECT_EQ(::write(out, "one", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(out, "two", 3), 3);
+        ::close(out);
+    });
+    CLocalFile pipe;
+    ASSERT_TRUE(pipe.Open(fifo, kOpenReadOnly));
+    std::string out;
+    EXPECT_TRUE(pipe.ReadAll(out, -1));
+    writer.join();
+    EXPECT_EQ(out, "onetwo");
 }
 
 TEST(LocalFile, ReadLineTable) {

@@ -156,5 +156,31 @@ TEST(PathTreeCursor, FindsWhatTheRootFindsWhateverCameBefore) {
     other->Release();
 }
 
+// A find through the cursor makes nothing, and a miss part way down leaves the cursor where the
+// next walk, a find or a make, still answers as the root does.
+TEST(PathTreeCursor, FindsWithoutMakingAfterHitsAndMisses) {
+    CPathTreeNode* root = CPathTreeNode::Create();
+    for (const char* path : {"a/b/c", "a/b/d", "x/y"})
+        root->FindOrCreate(path);
+    const struct {
+        const char* path;
+        bool make;
+    } steps[] = {
+        {"a/b/c", false}, {"a/b/q/r", false}, {"a/b/d", false}, {"a/z", false},
+        {"a/z", true},    {"a/z/w", false},   {"a/b/q", false}, {"x/y/z", false},
+        {"x/y", false},   {"", false},        {"a/z", false},
+    };
+    CPathTreeCursor cursor;
+    for (const auto& step : steps) {
+        const bool existed = root->Find(step.path) != nullptr;
+        CPathTreeNode* found =
+            step.make ? cursor.FindOrCreate(*root, step.path) : cursor.Find(*root, step.path);
+        EXPECT_EQ(found, root->Find(step.path)) << step.path;
+        EXPECT_EQ(found != nullptr, existed || step.make) << step.path;
+    }
+    EXPECT_EQ(root->Find("a/b")->GetChildCount(), 2u) << "no miss made a node";
+    root->Release();
+}
+
 } // namespace
 } // namespace tollaven
