@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -36,6 +37,13 @@ constexpr std::array<CRussianMonth, 12> kRussianMonths = {{
 // "г." in both encodings.
 constexpr std::array<std::string_view, 2> kYearMarks = {"\xE3.", "\xD0\xB3."};
 
+constexpr const char* kFixedTimeFormat = "%m/%d/%Y %H:%M:%S";
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 constexpr std::string_view kEnglishMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr std::string_view kFrenchMonths = "JanFevFevAvrMaiMaiMaiMaiMaiOctNovDec";
 constexpr std::string_view kFrenchLongMonths = "MarsJuinJuilAoutSept";
@@ -63,6 +71,8 @@ int FindInGroups(std::string_view table, size_t width, std::string_view text) {
 }
 
 int MonthFromWord(std::string_view word) {
+    if (word.size() < 3)
+        return -1;
     int month = GetMonthNumber(word);
     for (size_t i = 0; month < 0 && i < kFullMonthNames.size(); ++i) {
         if (EqualsNoCase(word, kFullMonthNames[i]))
@@ -72,6 +82,8 @@ int MonthFromWord(std::string_view word) {
 }
 
 bool IsDayName(std::string_view word) {
+    if (word.size() < 3)
+        return false;
     for (std::string_view name : kDayNames) {
         if (EqualsNoCase(word, name) || EqualsNoCase(word, name.substr(0, 3)))
             return true;
@@ -383,15 +395,22 @@ int GetMonthNumber(std::string_view text) {
 }
 
 bool ParseDateText(std::string_view text, CDateTime& out) {
-    std::string cleaned(TrimWhiteSpace(text));
-    if (cleaned.empty())
-        return false;
-    if (size_t gmt = cleaned.find("GMT"); gmt != std::string::npos)
-        cleaned.erase(gmt, 3);
-    cleaned = TranslateMonthNames(TrimWhiteSpace(cleaned));
-    std::string_view trimmed = TrimWhiteSpace(cleaned);
+    std::string_view trimmed = TrimWhiteSpace(text);
     if (trimmed.empty())
         return false;
+    // Month names and year marks to translate all have bytes above 127: a plain ASCII date
+    // without "GMT", as servers and the data files mostly write them, is read where it lies.
+    std::string cleaned;
+    const size_t gmt = trimmed.find("GMT");
+    if (gmt != std::string_view::npos || !IsAscii(trimmed)) {
+        cleaned.assign(trimmed);
+        if (gmt != std::string_view::npos)
+            cleaned.erase(gmt, 3);
+        cleaned = TranslateMonthNames(TrimWhiteSpace(cleaned));
+        trimmed = TrimWhiteSpace(cleaned);
+        if (trimmed.empty())
+            return false;
+    }
     using CFormReader = bool (*)(CDateScanner, CDateFields&);
     for (CFormReader read :
          {ReadDayMonthYear, ReadAsctime, ReadMonthDayYear, ReadNumericEnglish, ReadIso}) {
@@ -426,7 +445,29 @@ std::string FormatDateTime(const CDateTime& value, std::string_view fallback) {
 std::string FormatDateTimeFixed(const CDateTime& value, std::string_view fallback) {
     if (!value.IsValid() || value.GetDays() == 0.0)
         return std::string(fallback);
-    return value.Format("%m/%d/%Y %H:%M:%S");
+    return FormatFixedTime(value);
+}
+
+std::string FormatFixedTime(const CDateTime& value) {
+    CDateParts parts;
+    if (!value.GetParts(parts))
+        return {};
+    // Every transfer stamps a few times in this form: the digits are written straight, and
+    // only a year that four digits cannot hold goes through the general formatter.
+    if (parts.year < 0 || parts.year > 9999)
+        return value.Format(kFixedTimeFormat);
+    std::string text = "00/00/0000 00:00:00";
+    const auto put = [&text](size_t at, int number, int digits) {
+        for (int i = digits; i-- > 0; number /= 10)
+            text[at + static_cast<size_t>(i)] = static_cast<char>('0' + number % 10);
+    };
+    put(0, parts.month, 2);
+    put(3, parts.day, 2);
+    put(6, parts.year, 4);
+    put(11, parts.hour, 2);
+    put(14, parts.minute, 2);
+    put(17, parts.second, 2);
+    return text;
 }
 
 } // namespace tollaven

@@ -21,7 +21,6 @@
 namespace tollaven {
 namespace {
 
-constexpr const char* kTimeFormat = "%m/%d/%Y %H:%M:%S";
 constexpr std::string_view kTarType = "application/x-tar";
 
 // Names the request's lock, which the property map keeps to its own kind, so that the whole
@@ -49,7 +48,7 @@ std::string ReadLastModified(std::string_view value) {
     CDateTime time;
     if (!ParseDateText(TrimWhiteSpace(value), time))
         return {};
-    return time.UtcToLocal().Format(kTimeFormat);
+    return FormatFixedTime(time.UtcToLocal());
 }
 
 std::string_view StripWeakPrefix(std::string_view tag) {
@@ -130,7 +129,7 @@ SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const C
 
 int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                  const CHeadFields& fields, SResponseBodyFacts& facts) {
-    const std::string infoTime = CDateTime::NowLocal().Format(kTimeFormat);
+    const std::string infoTime = FormatFixedTime(CDateTime::NowLocal());
     const bool success = status / 100 == 2;
     SHeadFacts read;
     if (success)

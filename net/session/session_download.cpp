@@ -22,8 +22,6 @@
 namespace tollaven {
 namespace {
 
-constexpr const char* kTimeFormat = "%m/%d/%Y %H:%M:%S";
-
 enum class EBodyCoding { kNone, kGzip, kDeflate };
 
 // "x-gzip" is an old name of "gzip"; a body still packed as a tar archive stays as it came.
@@ -215,7 +213,7 @@ int32_t CProtocolSession::GetFileInfo(CRemoteResource& request, ILog* log) {
         return kResultNotFound;
     }
     SetLocalFileFacts(request, path, find.GetLength(), find.IsDirectory(),
-                      find.GetModifiedTime().Format(kTimeFormat), log);
+                      FormatFixedTime(find.GetModifiedTime()), log);
     return kResultOk;
 }
 
@@ -238,7 +236,7 @@ void CProtocolSession::RememberWrittenFile(const std::string& path,
         return;
     m_writtenFile.path = path;
     m_writtenFile.size = closed.length;
-    m_writtenFile.time = LocalTimeOfFileTime(closed.modified).Format(kTimeFormat);
+    m_writtenFile.time = FormatFixedTime(LocalTimeOfFileTime(closed.modified));
 }
 
 bool CProtocolSession::TakeWrittenFileInfo(CRemoteResource& request, ILog* log) {

@@ -126,5 +126,22 @@ TEST(FormatDateTime, FixedAndLocaleForms) {
     EXPECT_EQ(back, value);
 }
 
+TEST(FormatDateTime, FixedTimeWritesWhatTheGeneralFormatterWrites) {
+    const CDateTime values[] = {
+        CDateTime::FromParts(1994, 11, 6, 8, 49, 37),
+        CDateTime::FromParts(2004, 2, 29, 0, 0, 0),
+        CDateTime::FromParts(9999, 12, 31, 23, 59, 59),
+        CDateTime::FromParts(100, 1, 1, 0, 0, 1),
+        CDateTime(0.0),                 // the zero date is a date here
+        CDateTime(-1.25),               // before the zero date, as the platform counts
+        CDateTime(2.0 - 0.4 / 86400.0), // rounds up into the next day
+        CDateTime(1.0, EDateTimeStatus::kInvalid),
+        CDateTime(5.0, EDateTimeStatus::kNull),
+    };
+    for (const CDateTime& value : values)
+        EXPECT_EQ(FormatFixedTime(value), value.Format("%m/%d/%Y %H:%M:%S")) << value.GetDays();
+    EXPECT_EQ(FormatFixedTime(CDateTime(0.0)), "12/30/1899 00:00:00");
+}
+
 } // namespace
 } // namespace tollaven
