@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <initializer_list>
+#include <utility>
 
 #include "core/text/text_split.h"
 #include "platform/kernel/ascii.h"
@@ -63,8 +65,13 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 int FindInGroups(std::string_view table, size_t width, std::string_view text) {
+    if (text.size() != width)
+        return -1;
     for (size_t i = 0; i + width <= table.size(); i += width) {
-        if (EqualsNoCase(table.substr(i, width), text))
+        size_t same = 0;
+        while (same < width && ToAsciiLower(table[i + same]) == ToAsciiLower(text[same]))
+            ++same;
+        if (same == width)
             return static_cast<int>(i / width) + 1;
     }
     return -1;
@@ -363,6 +370,47 @@ bool ReadDotted(std::string_view text, CDateFields& fields) {
     return true;
 }
 
+// `count` digits at `at` as a number; false when any is no digit.
+bool ReadDigitsAt(std::string_view text, size_t at, size_t count, int& value) {
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (!IsAsciiDigit(text[i]))
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool HasCharsAt(std::string_view text, std::initializer_list<std::pair<size_t, char>> chars) {
+    for (const auto& [at, c] : chars) {
+        if (text[at] != c)
+            return false;
+    }
+    return true;
+}
+
+// "MM/DD/YYYY HH:MM:SS", the data files' own form, which the numeric English form reads.
+bool ReadFixedNumeric(std::string_view text, CDateFields& fields) {
+    return text.size() == 19 &&
+           HasCharsAt(text, {{2, '/'}, {5, '/'}, {10, ' '}, {13, ':'}, {16, ':'}}) &&
+           ReadDigitsAt(text, 0, 2, fields.month) && ReadDigitsAt(text, 3, 2, fields.day) &&
+           ReadDigitsAt(text, 6, 4, fields.year) && ReadDigitsAt(text, 11, 2, fields.hour) &&
+           ReadDigitsAt(text, 14, 2, fields.minute) && ReadDigitsAt(text, 17, 2, fields.second);
+}
+
+// "[Www, ]DD Mon YYYY HH:MM:SS GMT", the form HTTP servers send, which the day-month-year form
+// reads.
+bool ReadFixedHttp(std::string_view text, CDateFields& fields) {
+    if (text.size() == 29 && text.substr(3, 2) == ", " && IsDayName(text.substr(0, 3)))
+        text.remove_prefix(5);
+    return text.size() == 24 && text.substr(20) == " GMT" &&
+           HasCharsAt(text, {{2, ' '}, {6, ' '}, {11, ' '}, {14, ':'}, {17, ':'}}) &&
+           ReadDigitsAt(text, 0, 2, fields.day) &&
+           (fields.month = MonthFromWord(text.substr(3, 3))) > 0 &&
+           ReadDigitsAt(text, 7, 4, fields.year) && ReadDigitsAt(text, 12, 2, fields.hour) &&
+           ReadDigitsAt(text, 15, 2, fields.minute) && ReadDigitsAt(text, 18, 2, fields.second);
+}
+
 } // namespace
 
 std::string TranslateMonthNames(std::string_view text) {
@@ -398,15 +446,21 @@ bool ParseDateText(std::string_view text, CDateTime& out) {
     std::string_view trimmed = TrimWhiteSpace(text);
     if (trimmed.empty())
         return false;
+    // The two forms read for every download are told by their layout alone; anything else, a
+    // date that does not exist among them, takes the general way.
+    CDateFields fixed;
+    if ((ReadFixedNumeric(trimmed, fixed) || ReadFixedHttp(trimmed, fixed)) && MakeDate(fixed, out))
+        return true;
     // Month names and year marks to translate all have bytes above 127: a plain ASCII date
-    // without "GMT", as servers and the data files mostly write them, is read where it lies.
+    // without "GMT", as the data files write them, is read where it lies.
     std::string cleaned;
     const size_t gmt = trimmed.find("GMT");
     if (gmt != std::string_view::npos || !IsAscii(trimmed)) {
         cleaned.assign(trimmed);
         if (gmt != std::string_view::npos)
             cleaned.erase(gmt, 3);
-        cleaned = TranslateMonthNames(TrimWhiteSpace(cleaned));
+        if (!IsAscii(cleaned))
+            cleaned = TranslateMonthNames(TrimWhiteSpace(cleaned));
         trimmed = TrimWhiteSpace(cleaned);
         if (trimmed.empty())
             return false;

@@ -27,7 +27,13 @@ CHeadFields::CHeadFields(const CByteBuffer& head)
     : CHeadFields(std::string_view(reinterpret_cast<const char*>(head.GetData()),
                                    static_cast<size_t>(head.GetLength()))) {}
 
-CHeadFields::CHeadFields(std::string_view head) : m_head(head) {
+CHeadFields::CHeadFields(std::string_view head) {
+    Assign(head);
+}
+
+void CHeadFields::Assign(std::string_view head) {
+    m_head = head;
+    m_lines.clear();
     m_lines.reserve(kUsualLines);
     // The first "\r\n\r\n" has its first line feed at the end of a line, so walking the lines
     // finds it without a search of its own.
@@ -74,32 +80,14 @@ bool CHeadFields::StartsWithName(const SLine& line, std::string_view name, size_
     return StartsWithNoCase(m_head.substr(line.start), name);
 }
 
-template <typename Take>
-int CHeadFields::ForEachValue(std::string_view name, Take take) const {
-    if (name.empty())
-        return 0;
-    size_t nameColon = name.find(':');
-    if (nameColon != npos && name.find(':', nameColon + 1) != npos)
-        nameColon = npos;
-    int count = 0;
-    size_t i = 0;
-    while (i < m_lines.size()) {
-        const SLine& line = m_lines[i];
-        if (!StartsWithName(line, name, nameColon)) {
-            ++i;
-            continue;
-        }
-        if (line.unterminated)
-            break;
-        const size_t valueStart = line.start + name.size();
-        ++count;
-        if (!take(TrimWhiteSpace(m_head.substr(valueStart, line.fieldEnd - valueStart))))
-            break;
-        // The continuation lines of this field are no fields of their own.
-        while (i < m_lines.size() && m_lines[i].start <= line.fieldEnd)
-            ++i;
-    }
-    return count;
+size_t CHeadFields::FindNameColon(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon != npos && name.find(':', colon + 1) != npos ? npos : colon;
+}
+
+std::string_view CHeadFields::ValueOf(const SLine& line, size_t nameSize) const {
+    const size_t valueStart = line.start + nameSize;
+    return TrimWhiteSpace(m_head.substr(valueStart, line.fieldEnd - valueStart));
 }
 
 int CHeadFields::GetValues(std::string_view name, std::vector<std::string>* values) const {

@@ -15,8 +15,17 @@ class CHeadFields {
 public:
     // Only lines that start before the end of the head's first blank line are fields; a head
     // without a blank line has none. The head's bytes must outlive this object unchanged.
+    CHeadFields() = default;
     explicit CHeadFields(std::string_view head);
     explicit CHeadFields(const CByteBuffer& head);
+
+    // Indexes another head, keeping the room of the last index: a session indexes one head
+    // per answer without an allocation.
+    void Assign(std::string_view head);
+    // Whether this indexes exactly these bytes (the same place and length).
+    bool IsOver(std::string_view head) const {
+        return head.data() == m_head.data() && head.size() == m_head.size();
+    }
 
     // Appends the value of every field named `name` (a field name with its colon and without a
     // line feed, "Set-Cookie:", any letter case) in order, trimmed of white space at both ends;
@@ -27,6 +36,10 @@ public:
     bool GetValue(std::string_view name, std::string& value) const;
     // The same as a view into the head.
     bool FindValue(std::string_view name, std::string_view& value) const;
+    // Calls `take` with each value of the field `name` (as GetValues gives them, as views into
+    // the head) while it returns true; returns how many it got.
+    template <typename Take>
+    int ForEachValue(std::string_view name, Take take) const;
 
 private:
     struct SLine {
@@ -44,15 +57,41 @@ private:
     void AddLine(size_t start, size_t lineFeed);
     // Sets where each field ends, continuation lines included.
     void MarkFolds();
-    // Calls `take` with each value in order while it returns true; returns how many it got.
-    template <typename Take>
-    int ForEachValue(std::string_view name, Take take) const;
+    // The name's colon, when it is its only one, for StartsWithName; npos otherwise.
+    static size_t FindNameColon(std::string_view name);
     // Whether the line starts with `name`, whose only colon is at `nameColon` (npos when it
     // has none or others, and the line's colon cannot rule a line out).
     bool StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const;
+    // The value of the field on `line` behind a name of `nameSize` bytes, trimmed.
+    std::string_view ValueOf(const SLine& line, size_t nameSize) const;
 
     std::string_view m_head;
     std::vector<SLine> m_lines;
 };
+
+template <typename Take>
+int CHeadFields::ForEachValue(std::string_view name, Take take) const {
+    if (name.empty())
+        return 0;
+    const size_t nameColon = FindNameColon(name);
+    int count = 0;
+    size_t i = 0;
+    while (i < m_lines.size()) {
+        const SLine& line = m_lines[i];
+        if (!StartsWithName(line, name, nameColon)) {
+            ++i;
+            continue;
+        }
+        if (line.unterminated)
+            break;
+        ++count;
+        if (!take(ValueOf(line, name.size())))
+            break;
+        // The continuation lines of this field are no fields of their own.
+        while (i < m_lines.size() && m_lines[i].start <= line.fieldEnd)
+            ++i;
+    }
+    return count;
+}
 
 } // namespace tollaven

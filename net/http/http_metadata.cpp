@@ -34,6 +34,26 @@ constexpr uint16_t kEvaluatedProperties[] = {
     kPropRemoteSize,  kPropSizeKnown,       kPropLinkType,        kPropRemoteTime,
 };
 
+// Calls `take` with each item of a comma list, trimmed, while it returns true (an empty item
+// behind the last comma is no item); false when `take` stopped it.
+template <typename Take>
+bool ForEachListItem(std::string_view list, Take take) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string_view item =
+            list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (comma == std::string_view::npos && item.empty())
+            return true;
+        if (!take(TrimWhiteSpace(item)))
+            return false;
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+    return true;
+}
+
 bool IsControl(char c) {
     auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
@@ -167,9 +187,11 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
 } // namespace
 
 std::string CleanHeaderValue(std::string_view raw) {
-    // Nearly every value is clean already.
-    if (std::none_of(raw.begin(), raw.end(), IsControl))
-        return std::string(TrimWhiteSpace(raw));
+    // Nearly every value is clean already, but for the line end or blanks around it, which
+    // trimming removes as the replacement by blanks would.
+    const std::string_view trimmed = TrimWhiteSpace(raw);
+    if (std::none_of(trimmed.begin(), trimmed.end(), IsControl))
+        return std::string(trimmed);
     std::string text;
     text.reserve(raw.size());
     bool afterControl = false;
@@ -204,31 +226,29 @@ int64_t GetContentLength(const CByteBuffer& head) {
 }
 
 int64_t GetContentLength(const CHeadFields& fields) {
-    std::vector<std::string> values;
-    fields.GetValues(kHeaderContentLength, &values);
     int64_t length = -1;
-    std::vector<std::string> items;
-    for (const std::string& value : values) {
-        SplitText(value, items, ',', true);
+    bool invalid = false;
+    fields.ForEachValue(kHeaderContentLength, [&](std::string_view value) {
         bool numbered = false;
-        for (const std::string& item : items) {
+        const bool read = ForEachListItem(value, [&](std::string_view item) {
             // A list may hold empty items; only digits frame a body, and from_chars alone
             // would take a minus sign.
             if (item.empty())
-                continue;
+                return true;
             int64_t number = -1;
             const char* end = item.data() + item.size();
             const auto [stop, error] = std::from_chars(item.data(), end, number);
             if (!IsAsciiDigit(item.front()) || stop != end || error != std::errc() ||
                 (length != -1 && number != length))
-                return kInvalidContentLength;
+                return false;
             length = number;
             numbered = true;
-        }
-        if (!numbered)
-            return kInvalidContentLength;
-    }
-    return length;
+            return true;
+        });
+        invalid = !read || !numbered;
+        return !invalid;
+    });
+    return invalid ? kInvalidContentLength : length;
 }
 
 // A body framed in chunks and taken as plain bytes would land in the file with its framing.

@@ -41,6 +41,12 @@ TEST(ParseDateText, ReadsTheFormsServersSend) {
         {"1.1.30 0:0", "01/01/1930 00:00:00"},
         {"1.1.29 0:0", "01/01/2029 00:00:00"},
         {"Sep 30 2004 23:59:59", "09/30/2004 23:59:59"},
+        // The fixed layouts of servers and data files, in any letter case, with a day name
+        // that is only skipped.
+        {"sun, 06 nov 1994 08:49:37 GMT", "11/06/1994 08:49:37"},
+        {"Mon, 06 Nov 1994 08:49:37 GMT", "11/06/1994 08:49:37"},
+        {"06 Fev 2004 10:00:00 GMT", "02/06/2004 10:00:00"},
+        {" 12/31/1999 23:59:59 ", "12/31/1999 23:59:59"},
         {"30 Sept 2004", "09/30/2004 00:00:00"},
     };
     for (const auto& c : cases) {
@@ -70,6 +76,12 @@ TEST(ParseDateText, RefusesTextsThatNameNoDate) {
         "1994-11-06T25:00",
         "1 Jan 100000",
         "1 Jan 2004 13:02 PM",
+        "02/30/2004 00:00:00",
+        "12/31/1999 24:00:00",
+        "Sun, 31 Feb 2004 00:00:00 GMT",
+        "Xyz, 06 Nov 1994 08:49:37 GMT",
+        "06 Nov 1994 08:49:37 gmt",
+        "06 Nox 1994 08:49:37 GMT",
     };
     for (const char* text : texts) {
         CDateTime value(12345.0);
