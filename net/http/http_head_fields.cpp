@@ -55,8 +55,10 @@ void CHeadFields::Assign(std::string_view head) {
 }
 
 void CHeadFields::AddLine(size_t start, size_t lineFeed) {
-    const size_t colon = m_head.substr(start, lineFeed - start).find(':');
-    m_lines.push_back({start, lineFeed, lineFeed, colon == npos ? lineFeed : start + colon, false});
+    const std::string_view line = m_head.substr(start, lineFeed - start);
+    const size_t colon = line.find(':');
+    m_lines.push_back(
+        {start, lineFeed, lineFeed, NameKey(line, colon == npos ? line.size() : colon), false});
 }
 
 void CHeadFields::MarkFolds() {
@@ -73,16 +75,24 @@ void CHeadFields::MarkFolds() {
     }
 }
 
-bool CHeadFields::StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const {
-    // Most lines are ruled out by where their name ends, without comparing a letter.
-    if (nameColon != npos && line.colon != line.start + nameColon)
-        return false;
-    return StartsWithNoCase(m_head.substr(line.start), name);
+uint64_t CHeadFields::NameKey(std::string_view text, size_t nameEnd) {
+    uint64_t key = uint64_t{nameEnd} << 16;
+    if (nameEnd > 0) {
+        key |= uint64_t{static_cast<unsigned char>(ToAsciiLower(text[0]))} << 8;
+        key |= static_cast<unsigned char>(ToAsciiLower(text[nameEnd - 1]));
+    }
+    return key;
 }
 
-size_t CHeadFields::FindNameColon(std::string_view name) {
+uint64_t CHeadFields::KeyOfName(std::string_view name) {
     const size_t colon = name.find(':');
-    return colon != npos && name.find(':', colon + 1) != npos ? npos : colon;
+    if (colon == npos || name.find(':', colon + 1) != npos)
+        return kAnyName;
+    return NameKey(name, colon);
+}
+
+bool CHeadFields::StartsWithNameText(const SLine& line, std::string_view name) const {
+    return StartsWithNoCase(m_head.substr(line.start), name);
 }
 
 std::string_view CHeadFields::ValueOf(const SLine& line, size_t nameSize) const {

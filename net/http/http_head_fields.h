@@ -3,6 +3,7 @@
 // dozen fields an answer is asked for does not scan the head a dozen times.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,20 +49,28 @@ private:
         // behind it continue it.
         size_t lineFeed;
         size_t fieldEnd;
-        // Where the line's name ends: its first colon; the line feed when it has none.
-        size_t colon;
+        // Where the line's name ends (its first colon; the line feed when it has none), with
+        // the first and last letters before it folded to lower case, as NameKey makes it: a
+        // line whose key differs from a name's is not that field, without a compare.
+        uint64_t nameKey;
         // The field's continuation runs past the head: reading stops at it.
         bool unterminated;
     };
+    // No name key: the name has no colon or several, and every line is compared.
+    static constexpr uint64_t kAnyName = ~uint64_t{0};
 
     void AddLine(size_t start, size_t lineFeed);
     // Sets where each field ends, continuation lines included.
     void MarkFolds();
-    // The name's colon, when it is its only one, for StartsWithName; npos otherwise.
-    static size_t FindNameColon(std::string_view name);
-    // Whether the line starts with `name`, whose only colon is at `nameColon` (npos when it
-    // has none or others, and the line's colon cannot rule a line out).
-    bool StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const;
+    // The key of a text whose name ends `nameEnd` bytes in.
+    static uint64_t NameKey(std::string_view text, size_t nameEnd);
+    // The key of a field name, when its colon is its only one; kAnyName otherwise.
+    static uint64_t KeyOfName(std::string_view name);
+    // Whether the line starts with `name`, whose key is `nameKey`.
+    bool StartsWithName(const SLine& line, std::string_view name, uint64_t nameKey) const {
+        return (nameKey == kAnyName || line.nameKey == nameKey) && StartsWithNameText(line, name);
+    }
+    bool StartsWithNameText(const SLine& line, std::string_view name) const;
     // The value of the field on `line` behind a name of `nameSize` bytes, trimmed.
     std::string_view ValueOf(const SLine& line, size_t nameSize) const;
 
@@ -73,12 +82,12 @@ template <typename Take>
 int CHeadFields::ForEachValue(std::string_view name, Take take) const {
     if (name.empty())
         return 0;
-    const size_t nameColon = FindNameColon(name);
+    const uint64_t nameKey = KeyOfName(name);
     int count = 0;
     size_t i = 0;
     while (i < m_lines.size()) {
         const SLine& line = m_lines[i];
-        if (!StartsWithName(line, name, nameColon)) {
+        if (!StartsWithName(line, name, nameKey)) {
             ++i;
             continue;
         }
