@@ -502,6 +502,22 @@ std::string FormatDateTimeFixed(const CDateTime& value, std::string_view fallbac
     return FormatFixedTime(value);
 }
 
+std::string FormatFixedTimeNow() {
+    struct SNowText {
+        time_t second = -1;
+        std::string text;
+    };
+    thread_local SNowText now;
+    // The same second as NowLocal reads it, taken once for the memo and the text.
+    const time_t second = time(nullptr);
+    if (second != now.second) {
+        now.text =
+            FormatFixedTime(CDateTime::FromUnixSeconds(static_cast<int64_t>(second)).UtcToLocal());
+        now.second = second;
+    }
+    return now.text;
+}
+
 std::string FormatFixedTime(const CDateTime& value) {
     CDateParts parts;
     if (!value.GetParts(parts))

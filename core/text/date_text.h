@@ -42,5 +42,8 @@ std::string FormatDateTime(const CDateTime& value, std::string_view fallback);
 std::string FormatDateTimeFixed(const CDateTime& value, std::string_view fallback);
 // The same form for any value, as CDateTime::Format gives it: "" for a value that is not valid.
 std::string FormatFixedTime(const CDateTime& value);
+// FormatFixedTime of CDateTime::NowLocal(). A thread formats each second once, however many
+// answers it stamps with it.
+std::string FormatFixedTimeNow();
 
 } // namespace tollaven

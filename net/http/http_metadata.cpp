@@ -149,7 +149,7 @@ SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const C
 
 int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                  const CHeadFields& fields, SResponseBodyFacts& facts) {
-    const std::string infoTime = FormatFixedTime(CDateTime::NowLocal());
+    const std::string infoTime = FormatFixedTimeNow();
     const bool success = status / 100 == 2;
     SHeadFacts read;
     if (success)

@@ -348,6 +348,11 @@ void CHttpSession::EvaluateKeepAlive(const CByteBuffer& head, ILog*) {
 
 void CHttpSession::PrepareCookieHeader(CRemoteResource& request) {
     ICookieStore* store = GetSessionCookieStore();
+    // With no cookie kept, no request gets one: the address need not be taken apart for it.
+    if (!store->MayHoldCookies()) {
+        request.SetText(kPropCookie, "");
+        return;
+    }
     std::string host = request.GetHost();
     if (host.find('.') == std::string::npos)
         host += ".local";

@@ -24,11 +24,13 @@ namespace {
 
 enum class EBodyCoding { kNone, kGzip, kDeflate };
 
+bool IsTarArchive(std::string_view contentType) {
+    return EqualsNoCase(contentType, "application/x-tar");
+}
+
 // "x-gzip" is an old name of "gzip"; a body still packed as a tar archive stays as it came.
-EBodyCoding GetBodyCoding(const CRemoteResource& request) {
-    std::string contentType;
-    request.GetText(kPropContentType, contentType);
-    if (EqualsNoCase(contentType, "application/x-tar"))
+EBodyCoding GetBodyCoding(const CRemoteResource& request, std::string_view contentType) {
+    if (IsTarArchive(contentType))
         return EBodyCoding::kNone;
     std::string encoding;
     request.GetText(kPropContentEncoding, encoding);
@@ -157,11 +159,11 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
         return result;
     }
 
-    EBodyCoding coding = GetBodyCoding(request);
+    std::string contentType;
+    request.GetText(kPropContentType, contentType);
+    EBodyCoding coding = GetBodyCoding(request, contentType);
     if (coding == EBodyCoding::kNone) {
-        std::string contentType;
-        request.GetText(kPropContentType, contentType);
-        if (EqualsNoCase(contentType, "application/x-tar"))
+        if (IsTarArchive(contentType))
             size = GetPathSize(path);
         else
             RememberWrittenFile(path, closed);

@@ -155,5 +155,16 @@ TEST(FormatDateTime, FixedTimeWritesWhatTheGeneralFormatterWrites) {
     EXPECT_EQ(FormatFixedTime(CDateTime(0.0)), "12/30/1899 00:00:00");
 }
 
+TEST(FormatDateTime, FixedTimeNowIsTheLocalTimeNow) {
+    // Read again and again: the remembered text is never of another second than the clock's.
+    for (int i = 0; i < 3; ++i) {
+        const std::string before = FormatFixedTime(CDateTime::NowLocal());
+        const std::string now = FormatFixedTimeNow();
+        const std::string after = FormatFixedTime(CDateTime::NowLocal());
+        EXPECT_TRUE(now == before || now == after) << before << " " << now << " " << after;
+        EXPECT_EQ(now.size(), 19u);
+    }
+}
+
 } // namespace
 } // namespace tollaven
