@@ -1,6 +1,7 @@
 #include "net/http/http_metadata.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -59,6 +60,10 @@ bool IsControl(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+bool IsCleanValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), IsControl);
+}
+
 // A server's time, stored as the local time of that date (daylight saving of that date, not
 // of today). Empty when the text is no date.
 std::string ReadLastModified(std::string_view value) {
@@ -103,29 +108,49 @@ bool ReadByteRange(std::string_view contentRange, std::string_view contentType,
     return coding.empty() || EqualsNoCase(contentType, kTarType);
 }
 
+// The value of a field as GetHeaderText gives it: a view into the head when the value is clean,
+// as nearly every value is, and into `storage` otherwise.
+std::string_view ViewHeaderText(const CHeadFields& fields, std::string_view name,
+                                std::string& storage) {
+    std::string_view raw;
+    if (!fields.FindValue(name, raw))
+        return {};
+    const std::string_view trimmed = TrimWhiteSpace(raw);
+    if (IsCleanValue(trimmed))
+        return trimmed;
+    storage = CleanHeaderValue(raw);
+    return storage;
+}
+
 // What a 2xx answer's head says of the resource, read before the request's lock is taken: that
 // lock is shared by every task, and parsing under it would keep the other transfers waiting.
+// The texts are views into the head or into the storage here, so the facts stay where they are
+// read.
 struct SHeadFacts {
-    std::string contentType;
-    std::string coding;
+    SHeadFacts() = default;
+    SHeadFacts(const SHeadFacts&) = delete;
+    SHeadFacts& operator=(const SHeadFacts&) = delete;
+
+    std::string_view contentType;
+    std::string_view coding;
     std::string contentLocation;
     bool hasContentLocation = false;
-    std::string entityTag;
+    std::string_view entityTag;
     std::string remoteTime;
     int32_t linkType = 0;
     bool rangeReadable = true;
+    std::array<std::string, 3> storage;
 };
 
-SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CHeadFields& fields,
-                         SResponseBodyFacts& facts) {
-    SHeadFacts read;
-    read.contentType = GetHeaderText(fields, kHeaderContentType);
-    read.coding = GetHeaderText(fields, kHeaderContentEncoding);
+void ReadHeadFacts(int32_t status, const CRemoteResource& request, const CHeadFields& fields,
+                   SHeadFacts& read, SResponseBodyFacts& facts) {
+    read.contentType = ViewHeaderText(fields, kHeaderContentType, read.storage[0]);
+    read.coding = ViewHeaderText(fields, kHeaderContentEncoding, read.storage[1]);
     const std::string location = GetHeaderText(fields, kHeaderContentLocation);
     read.hasContentLocation = !location.empty();
     if (read.hasContentLocation)
         read.contentLocation = ResolveUrl(request.GetUrl(true, true, false), location, false);
-    read.entityTag = StripWeakPrefix(GetHeaderText(fields, kHeaderETag));
+    read.entityTag = StripWeakPrefix(ViewHeaderText(fields, kHeaderETag, read.storage[2]));
 
     facts = SResponseBodyFacts();
     const int64_t length = GetContentLength(fields);
@@ -143,8 +168,8 @@ SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const C
     read.linkType = GetFileKind(read.contentType, path);
     if (read.contentType.empty() && !path.empty() && path.back() == '/')
         read.linkType = kLinkTypeHtml;
-    read.remoteTime = ReadLastModified(GetHeaderText(fields, kHeaderLastModified));
-    return read;
+    std::string modified;
+    read.remoteTime = ReadLastModified(ViewHeaderText(fields, kHeaderLastModified, modified));
 }
 
 int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
@@ -153,7 +178,7 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
     const bool success = status / 100 == 2;
     SHeadFacts read;
     if (success)
-        read = ReadHeadFacts(status, request, fields, facts);
+        ReadHeadFacts(status, request, fields, read, facts);
     {
         // Every change in one hold of the lock, so that nobody sees half an answer.
         CRequestLock::CLockScope lock(request);
@@ -190,7 +215,7 @@ std::string CleanHeaderValue(std::string_view raw) {
     // Nearly every value is clean already, but for the line end or blanks around it, which
     // trimming removes as the replacement by blanks would.
     const std::string_view trimmed = TrimWhiteSpace(raw);
-    if (std::none_of(trimmed.begin(), trimmed.end(), IsControl))
+    if (IsCleanValue(trimmed))
         return std::string(trimmed);
     std::string text;
     text.reserve(raw.size());
