@@ -10,6 +10,9 @@ namespace {
 
 // Keeps a text's length within what one IByteStream::Write can take.
 constexpr size_t kLargestMaxTextSize = 1024u * 1024u * 1024u;
+// The room a log takes at its first entry: about what one download writes to its task's log,
+// which then grows at most once instead of from a few bytes up.
+constexpr size_t kFirstRoom = 2048;
 
 const char* PrefixOf(int level) {
     switch (level) {
@@ -69,8 +72,8 @@ int32_t AppendIndented(std::string& out, std::string_view text) {
             out.append(text.substr(start));
             return lineBreaks;
         }
-        out.append(text.substr(start, lineBreak - start));
-        out += "\r\n\t";
+        out.append(text.data() + start, lineBreak - start);
+        out.append("\r\n\t", 3);
         ++lineBreaks;
         start = lineBreak + 1;
         if (text[lineBreak] == '\r' && start < text.size() && text[start] == '\n')
@@ -82,7 +85,57 @@ int32_t CountLineFeeds(std::string_view text) {
     return static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Writes the entry onto `out`, whose text ends with an open line when `logOpen`; returns the
+// line feeds written.
+int32_t WriteEntry(std::string& out, int level, std::string_view text, bool logOpen) {
+    if (level == kLogRaw) {
+        out.append(text);
+        return CountLineFeeds(text);
+    }
+    const size_t entryStart = out.size();
+    const bool addLineEnd = level != kLogContinue && !EndsWithLineBreak(text);
+    int32_t lineFeeds = 0;
+    if (level != kLogContinue) {
+        // A new entry always starts on a line of its own.
+        if (logOpen) {
+            out += "\r\n";
+            ++lineFeeds;
+        }
+        out += PrefixOf(level);
+    } else if (!logOpen) {
+        out += '\t';
+    }
+    lineFeeds += AppendIndented(out, text);
+    if (addLineEnd) {
+        out += "\r\n";
+        ++lineFeeds;
+    } else {
+        // A text that ended with a line break now ends with "\r\n\t": drop the indent.
+        while (out.size() > entryStart && out.back() == '\t')
+            out.pop_back();
+    }
+    return lineFeeds;
+}
+
 } // namespace
+
+CLogEntry::CLogEntry(int level, std::string_view text) : m_level(level), m_text(text) {
+    // Room for the prefix, the line end and a line break about every 16 bytes, so that the
+    // form is mostly built without growing.
+    m_closedForm.reserve(text.size() + text.size() / 16 + 8);
+    m_lineFeeds = WriteEntry(m_closedForm, level, text, false);
+}
+
+void ILog::AddEntry(const CLogEntry& entry) {
+    AddLine(entry.GetLevel(), entry.GetText());
+}
+
+void ILog::AddMessage(int level, int number, va_list args) {
+    if (IsPlainLogMessage(number))
+        AddLine(level, GetLogMessageFormat(number));
+    else if (GetLogMessageFormat(number) != nullptr)
+        AddLine(level, FormatLogMessageV(number, args));
+}
 
 int32_t ILog::AddRef() {
     return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -137,70 +190,61 @@ void CLog::SetID(uint32_t id) {
     m_id = id;
 }
 
+void CLog::MakeFirstRoom() {
+    if (m_buffer.capacity() < kFirstRoom)
+        m_buffer.reserve(std::min(kFirstRoom, m_maxTextSize));
+}
+
 void CLog::AppendEntry(int level, std::string_view text) {
+    MakeFirstRoom();
     const bool logOpen = EndsOpen(Text());
     const size_t entryStart = m_buffer.size();
     int32_t lineFeeds = 0;
     try {
-        lineFeeds = WriteEntry(level, text, logOpen);
+        lineFeeds = WriteEntry(m_buffer, level, text, logOpen);
     } catch (...) {
         // A log never keeps half an entry.
         m_buffer.resize(entryStart);
         throw;
     }
+    CountAppendedLines(lineFeeds, logOpen);
+}
+
+void CLog::CountAppendedLines(int32_t lineFeeds, bool wasOpen) {
     m_linesHeld += lineFeeds;
-    if (logOpen)
+    if (wasOpen)
         --m_linesHeld;
     if (EndsOpen(Text()))
         ++m_linesHeld;
 }
 
-int32_t CLog::WriteEntry(int level, std::string_view text, bool logOpen) {
-    if (level == kLogRaw) {
-        m_buffer.append(text);
-        return CountLineFeeds(text);
-    }
-    const size_t entryStart = m_buffer.size();
-    const bool addLineEnd = level != kLogContinue && !EndsWithLineBreak(text);
-    int32_t lineFeeds = 0;
-    if (level != kLogContinue) {
-        // A new entry always starts on a line of its own.
-        if (logOpen) {
-            m_buffer += "\r\n";
-            ++lineFeeds;
-        }
-        m_buffer += PrefixOf(level);
-    } else if (!logOpen) {
-        m_buffer += '\t';
-    }
-    lineFeeds += AppendIndented(m_buffer, text);
-    if (addLineEnd) {
-        m_buffer += "\r\n";
-        ++lineFeeds;
-    } else {
-        // A text that ended with a line break now ends with "\r\n\t": drop the indent.
-        while (m_buffer.size() > entryStart && m_buffer.back() == '\t')
-            m_buffer.pop_back();
-    }
-    return lineFeeds;
-}
-
-void CLog::AddLine(int level, std::string_view text) {
-    CScopedLock lock(m_lock);
-    AppendEntry(level, text);
+void CLog::EndChange() {
     CutToSize();
     ++m_changeCount;
     NotifyChanged();
 }
 
-void CLog::AddFormatted(int level, const char* format, va_list args) {
-    AddLine(level, FormatStringV(format, args));
+void CLog::AddLine(int level, std::string_view text) {
+    CScopedLock lock(m_lock);
+    AppendEntry(level, text);
+    EndChange();
 }
 
-void CLog::AddMessage(int level, int number, va_list args) {
-    if (GetLogMessageFormat(number) == nullptr)
-        return;
-    AddLine(level, FormatLogMessageV(number, args));
+void CLog::AddEntry(const CLogEntry& entry) {
+    CScopedLock lock(m_lock);
+    // The built form fits a text that ends with a whole line; an open one needs its own.
+    if (EndsOpen(Text())) {
+        AppendEntry(entry.GetLevel(), entry.GetText());
+    } else {
+        MakeFirstRoom();
+        m_buffer.append(entry.GetClosedForm());
+        CountAppendedLines(entry.GetLineFeeds(), false);
+    }
+    EndChange();
+}
+
+void CLog::AddFormatted(int level, const char* format, va_list args) {
+    AddLine(level, FormatStringV(format, args));
 }
 
 void CLog::GetStats(uint32_t& changeCount, size_t& textLength, int32_t& linesHeld,

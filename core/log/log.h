@@ -40,6 +40,26 @@ enum ELogLevel : int {
 // that a thread writing to this log might hold, or touch a window.
 using LogListener = void (*)(void* context);
 
+// One entry in the form it takes in a log whose text ends with a whole line: the level's
+// prefix, the text with every line break made "\r\n\t", and the line end. An entry that goes
+// to several logs is built once and copied into each.
+class CLogEntry {
+public:
+    CLogEntry(int level, std::string_view text);
+
+    int GetLevel() const { return m_level; }
+    std::string_view GetText() const { return m_text; }
+    const std::string& GetClosedForm() const { return m_closedForm; }
+    // The line feeds in the closed form.
+    int32_t GetLineFeeds() const { return m_lineFeeds; }
+
+private:
+    int m_level;
+    std::string_view m_text;
+    std::string m_closedForm;
+    int32_t m_lineFeeds = 0;
+};
+
 class ILog {
 public:
     virtual ~ILog() = default;
@@ -55,12 +75,14 @@ public:
 
     // Appends one entry at `level` (an ELogLevel).
     virtual void AddLine(int level, std::string_view text) = 0;
+    // The same with the entry built already; the text the log gets is the same.
+    virtual void AddEntry(const CLogEntry& entry);
     // Formats once and appends the result. The list is not consumed (it is copied), so a log
     // that passes entries on to two logs formats once and hands the text to each.
     virtual void AddFormatted(int level, const char* format, va_list args) = 0;
     // As AddFormatted with message `number` of the log message table; a number outside it
-    // writes nothing.
-    virtual void AddMessage(int level, int number, va_list args) = 0;
+    // writes nothing. A message without arguments is its own text, copied without formatting.
+    virtual void AddMessage(int level, int number, va_list args);
 
     // One consistent reading of the change counter, the text's length in bytes, the lines held
     // and the lines cut from the front so far.
@@ -129,8 +151,8 @@ public:
     void SetID(uint32_t id);
 
     void AddLine(int level, std::string_view text) override;
+    void AddEntry(const CLogEntry& entry) override;
     void AddFormatted(int level, const char* format, va_list args) override;
-    void AddMessage(int level, int number, va_list args) override;
 
     void GetStats(uint32_t& changeCount, size_t& textLength, int32_t& linesHeld,
                   int32_t& linesRemoved) const override;
@@ -156,10 +178,14 @@ private:
     };
 
     // Callers hold the lock.
+    void MakeFirstRoom();
     // Appends the entry for `text` at `level` to the text and counts its lines.
     void AppendEntry(int level, std::string_view text);
-    // Writes the entry to the end of the buffer; returns the line feeds it holds.
-    int32_t WriteEntry(int level, std::string_view text, bool logOpen);
+    // Counts the lines of `lineFeeds` more line feeds written onto a text that ended open or
+    // not.
+    void CountAppendedLines(int32_t lineFeeds, bool wasOpen);
+    // What follows every change of the text.
+    void EndChange();
     // The number of bytes that the first `lines` lines take (the whole text when it holds
     // fewer), and how many whole lines they are.
     size_t MeasureLines(int32_t lines, int32_t& count) const;

@@ -85,6 +85,8 @@ inline constexpr const char* kLogMessageFormats[kLogMessageCount] = {
 
 // The format of a message, or null for a number outside 0 to 62.
 const char* GetLogMessageFormat(int number);
+// Whether the message takes no arguments, so that its format is its text.
+bool IsPlainLogMessage(int number);
 
 // The formatted message; "" for a number outside 0 to 62. The list is copied, so the caller
 // may use it again.

@@ -2,8 +2,11 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <initializer_list>
+#include <utility>
 
 #include "core/text/text_split.h"
 #include "platform/kernel/ascii.h"
@@ -36,6 +39,13 @@ constexpr std::array<CRussianMonth, 12> kRussianMonths = {{
 // "г." in both encodings.
 constexpr std::array<std::string_view, 2> kYearMarks = {"\xE3.", "\xD0\xB3."};
 
+constexpr const char* kFixedTimeFormat = "%m/%d/%Y %H:%M:%S";
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 constexpr std::string_view kEnglishMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr std::string_view kFrenchMonths = "JanFevFevAvrMaiMaiMaiMaiMaiOctNovDec";
 constexpr std::string_view kFrenchLongMonths = "MarsJuinJuilAoutSept";
@@ -55,14 +65,21 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 int FindInGroups(std::string_view table, size_t width, std::string_view text) {
+    if (text.size() != width)
+        return -1;
     for (size_t i = 0; i + width <= table.size(); i += width) {
-        if (EqualsNoCase(table.substr(i, width), text))
+        size_t same = 0;
+        while (same < width && ToAsciiLower(table[i + same]) == ToAsciiLower(text[same]))
+            ++same;
+        if (same == width)
             return static_cast<int>(i / width) + 1;
     }
     return -1;
 }
 
 int MonthFromWord(std::string_view word) {
+    if (word.size() < 3)
+        return -1;
     int month = GetMonthNumber(word);
     for (size_t i = 0; month < 0 && i < kFullMonthNames.size(); ++i) {
         if (EqualsNoCase(word, kFullMonthNames[i]))
@@ -72,6 +89,8 @@ int MonthFromWord(std::string_view word) {
 }
 
 bool IsDayName(std::string_view word) {
+    if (word.size() < 3)
+        return false;
     for (std::string_view name : kDayNames) {
         if (EqualsNoCase(word, name) || EqualsNoCase(word, name.substr(0, 3)))
             return true;
@@ -351,6 +370,47 @@ bool ReadDotted(std::string_view text, CDateFields& fields) {
     return true;
 }
 
+// `count` digits at `at` as a number; false when any is no digit.
+bool ReadDigitsAt(std::string_view text, size_t at, size_t count, int& value) {
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (!IsAsciiDigit(text[i]))
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool HasCharsAt(std::string_view text, std::initializer_list<std::pair<size_t, char>> chars) {
+    for (const auto& [at, c] : chars) {
+        if (text[at] != c)
+            return false;
+    }
+    return true;
+}
+
+// "MM/DD/YYYY HH:MM:SS", the data files' own form, which the numeric English form reads.
+bool ReadFixedNumeric(std::string_view text, CDateFields& fields) {
+    return text.size() == 19 &&
+           HasCharsAt(text, {{2, '/'}, {5, '/'}, {10, ' '}, {13, ':'}, {16, ':'}}) &&
+           ReadDigitsAt(text, 0, 2, fields.month) && ReadDigitsAt(text, 3, 2, fields.day) &&
+           ReadDigitsAt(text, 6, 4, fields.year) && ReadDigitsAt(text, 11, 2, fields.hour) &&
+           ReadDigitsAt(text, 14, 2, fields.minute) && ReadDigitsAt(text, 17, 2, fields.second);
+}
+
+// "[Www, ]DD Mon YYYY HH:MM:SS GMT", the form HTTP servers send, which the day-month-year form
+// reads.
+bool ReadFixedHttp(std::string_view text, CDateFields& fields) {
+    if (text.size() == 29 && text.substr(3, 2) == ", " && IsDayName(text.substr(0, 3)))
+        text.remove_prefix(5);
+    return text.size() == 24 && text.substr(20) == " GMT" &&
+           HasCharsAt(text, {{2, ' '}, {6, ' '}, {11, ' '}, {14, ':'}, {17, ':'}}) &&
+           ReadDigitsAt(text, 0, 2, fields.day) &&
+           (fields.month = MonthFromWord(text.substr(3, 3))) > 0 &&
+           ReadDigitsAt(text, 7, 4, fields.year) && ReadDigitsAt(text, 12, 2, fields.hour) &&
+           ReadDigitsAt(text, 15, 2, fields.minute) && ReadDigitsAt(text, 18, 2, fields.second);
+}
+
 } // namespace
 
 std::string TranslateMonthNames(std::string_view text) {
@@ -383,15 +443,28 @@ int GetMonthNumber(std::string_view text) {
 }
 
 bool ParseDateText(std::string_view text, CDateTime& out) {
-    std::string cleaned(TrimWhiteSpace(text));
-    if (cleaned.empty())
-        return false;
-    if (size_t gmt = cleaned.find("GMT"); gmt != std::string::npos)
-        cleaned.erase(gmt, 3);
-    cleaned = TranslateMonthNames(TrimWhiteSpace(cleaned));
-    std::string_view trimmed = TrimWhiteSpace(cleaned);
+    std::string_view trimmed = TrimWhiteSpace(text);
     if (trimmed.empty())
         return false;
+    // The two forms read for every download are told by their layout alone; anything else, a
+    // date that does not exist among them, takes the general way.
+    CDateFields fixed;
+    if ((ReadFixedNumeric(trimmed, fixed) || ReadFixedHttp(trimmed, fixed)) && MakeDate(fixed, out))
+        return true;
+    // Month names and year marks to translate all have bytes above 127: a plain ASCII date
+    // without "GMT", as the data files write them, is read where it lies.
+    std::string cleaned;
+    const size_t gmt = trimmed.find("GMT");
+    if (gmt != std::string_view::npos || !IsAscii(trimmed)) {
+        cleaned.assign(trimmed);
+        if (gmt != std::string_view::npos)
+            cleaned.erase(gmt, 3);
+        if (!IsAscii(cleaned))
+            cleaned = TranslateMonthNames(TrimWhiteSpace(cleaned));
+        trimmed = TrimWhiteSpace(cleaned);
+        if (trimmed.empty())
+            return false;
+    }
     using CFormReader = bool (*)(CDateScanner, CDateFields&);
     for (CFormReader read :
          {ReadDayMonthYear, ReadAsctime, ReadMonthDayYear, ReadNumericEnglish, ReadIso}) {
@@ -426,7 +499,45 @@ std::string FormatDateTime(const CDateTime& value, std::string_view fallback) {
 std::string FormatDateTimeFixed(const CDateTime& value, std::string_view fallback) {
     if (!value.IsValid() || value.GetDays() == 0.0)
         return std::string(fallback);
-    return value.Format("%m/%d/%Y %H:%M:%S");
+    return FormatFixedTime(value);
+}
+
+std::string FormatFixedTimeNow() {
+    struct SNowText {
+        time_t second = -1;
+        std::string text;
+    };
+    thread_local SNowText now;
+    // The same second as NowLocal reads it, taken once for the memo and the text.
+    const time_t second = time(nullptr);
+    if (second != now.second) {
+        now.text =
+            FormatFixedTime(CDateTime::FromUnixSeconds(static_cast<int64_t>(second)).UtcToLocal());
+        now.second = second;
+    }
+    return now.text;
+}
+
+std::string FormatFixedTime(const CDateTime& value) {
+    CDateParts parts;
+    if (!value.GetParts(parts))
+        return {};
+    // Every transfer stamps a few times in this form: the digits are written straight, and
+    // only a year that four digits cannot hold goes through the general formatter.
+    if (parts.year < 0 || parts.year > 9999)
+        return value.Format(kFixedTimeFormat);
+    std::string text = "00/00/0000 00:00:00";
+    const auto put = [&text](size_t at, int number, int digits) {
+        for (int i = digits; i-- > 0; number /= 10)
+            text[at + static_cast<size_t>(i)] = static_cast<char>('0' + number % 10);
+    };
+    put(0, parts.month, 2);
+    put(3, parts.day, 2);
+    put(6, parts.year, 4);
+    put(11, parts.hour, 2);
+    put(14, parts.minute, 2);
+    put(17, parts.second, 2);
+    return text;
 }
 
 } // namespace tollaven

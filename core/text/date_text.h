@@ -40,5 +40,10 @@ bool ParseDateText(std::string_view text, CDateTime& out);
 std::string FormatDateTime(const CDateTime& value, std::string_view fallback);
 // "%m/%d/%Y %H:%M:%S", the form of the data files' time stamps, or `fallback` as above.
 std::string FormatDateTimeFixed(const CDateTime& value, std::string_view fallback);
+// The same form for any value, as CDateTime::Format gives it: "" for a value that is not valid.
+std::string FormatFixedTime(const CDateTime& value);
+// FormatFixedTime of CDateTime::NowLocal(). A thread formats each second once, however many
+// answers it stamps with it.
+std::string FormatFixedTimeNow();
 
 } // namespace tollaven

@@ -22,10 +22,6 @@ size_t SkipSchemePrefix(std::string_view text) {
     return text.size() - rest.size();
 }
 
-size_t FindLastSeparator(std::string_view text) {
-    return text.find_last_of("/\\");
-}
-
 } // namespace
 
 size_t FindUrlPath(std::string_view text) {
@@ -93,12 +89,14 @@ std::string_view GetFolderPart(std::string_view text) {
 }
 
 std::string_view FindPathExtension(std::string_view text) {
-    size_t separator = FindLastSeparator(text);
-    size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
-    size_t dot = text.rfind('.');
-    if (dot == std::string_view::npos || dot < nameStart)
-        return {};
-    return text.substr(dot);
+    // One walk back from the end: the last dot counts only before a separator is met.
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] == '.')
+            return text.substr(i);
+        if (IsPathSeparator(text[i]))
+            return {};
+    }
+    return {};
 }
 
 std::string GetDefaultLocalName(std::string_view address) {

@@ -117,7 +117,7 @@ bool ParseCookieExpiry(std::string_view text, CDateTime& expiry) {
 std::string FormatCookieExpiry(const CDateTime& expiry) {
     if (!expiry.IsValid())
         return "";
-    return expiry.Format("%m/%d/%Y %H:%M:%S") + " GMT";
+    return FormatFixedTime(expiry) + " GMT";
 }
 
 } // namespace tollaven

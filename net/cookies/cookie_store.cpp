@@ -311,6 +311,11 @@ int32_t CCookieStore::ParseSetCookie(const std::string& value, const std::string
                      std::string(parts.text), std::string(parts.expires.value_or("")), added);
 }
 
+bool CCookieStore::HoldsCookies() const {
+    CScopedLock lock(m_lock);
+    return m_cookieCount > 0;
+}
+
 int32_t CCookieStore::GetCookiesForUrl(const std::string& host, const std::string& path,
                                        bool secure, std::string& text) {
     CScopedLock lock(m_lock);

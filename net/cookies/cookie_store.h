@@ -94,6 +94,8 @@ public:
     // moves that file aside as "<path>.bad" first.
     virtual int32_t Save(const std::string& path);
     uint32_t GetChangeStamp() const { return m_changeStamp.load(); }
+    // Whether any cookie is kept, expired ones that are not yet gone included.
+    bool HoldsCookies() const;
     // Whether the store changed since it was last saved.
     bool IsModified() const;
 

@@ -27,7 +27,13 @@ CHeadFields::CHeadFields(const CByteBuffer& head)
     : CHeadFields(std::string_view(reinterpret_cast<const char*>(head.GetData()),
                                    static_cast<size_t>(head.GetLength()))) {}
 
-CHeadFields::CHeadFields(std::string_view head) : m_head(head) {
+CHeadFields::CHeadFields(std::string_view head) {
+    Assign(head);
+}
+
+void CHeadFields::Assign(std::string_view head) {
+    m_head = head;
+    m_lines.clear();
     m_lines.reserve(kUsualLines);
     // The first "\r\n\r\n" has its first line feed at the end of a line, so walking the lines
     // finds it without a search of its own.
@@ -49,8 +55,10 @@ CHeadFields::CHeadFields(std::string_view head) : m_head(head) {
 }
 
 void CHeadFields::AddLine(size_t start, size_t lineFeed) {
-    const size_t colon = m_head.substr(start, lineFeed - start).find(':');
-    m_lines.push_back({start, lineFeed, lineFeed, colon == npos ? lineFeed : start + colon, false});
+    const std::string_view line = m_head.substr(start, lineFeed - start);
+    const size_t colon = line.find(':');
+    m_lines.push_back(
+        {start, lineFeed, lineFeed, NameKey(line, colon == npos ? line.size() : colon), false});
 }
 
 void CHeadFields::MarkFolds() {
@@ -67,39 +75,29 @@ void CHeadFields::MarkFolds() {
     }
 }
 
-bool CHeadFields::StartsWithName(const SLine& line, std::string_view name, size_t nameColon) const {
-    // Most lines are ruled out by where their name ends, without comparing a letter.
-    if (nameColon != npos && line.colon != line.start + nameColon)
-        return false;
+uint64_t CHeadFields::NameKey(std::string_view text, size_t nameEnd) {
+    uint64_t key = uint64_t{nameEnd} << 16;
+    if (nameEnd > 0) {
+        key |= uint64_t{static_cast<unsigned char>(ToAsciiLower(text[0]))} << 8;
+        key |= static_cast<unsigned char>(ToAsciiLower(text[nameEnd - 1]));
+    }
+    return key;
+}
+
+uint64_t CHeadFields::KeyOfName(std::string_view name) {
+    const size_t colon = name.find(':');
+    if (colon == npos || name.find(':', colon + 1) != npos)
+        return kAnyName;
+    return NameKey(name, colon);
+}
+
+bool CHeadFields::StartsWithNameText(const SLine& line, std::string_view name) const {
     return StartsWithNoCase(m_head.substr(line.start), name);
 }
 
-template <typename Take>
-int CHeadFields::ForEachValue(std::string_view name, Take take) const {
-    if (name.empty())
-        return 0;
-    size_t nameColon = name.find(':');
-    if (nameColon != npos && name.find(':', nameColon + 1) != npos)
-        nameColon = npos;
-    int count = 0;
-    size_t i = 0;
-    while (i < m_lines.size()) {
-        const SLine& line = m_lines[i];
-        if (!StartsWithName(line, name, nameColon)) {
-            ++i;
-            continue;
-        }
-        if (line.unterminated)
-            break;
-        const size_t valueStart = line.start + name.size();
-        ++count;
-        if (!take(TrimWhiteSpace(m_head.substr(valueStart, line.fieldEnd - valueStart))))
-            break;
-        // The continuation lines of this field are no fields of their own.
-        while (i < m_lines.size() && m_lines[i].start <= line.fieldEnd)
-            ++i;
-    }
-    return count;
+std::string_view CHeadFields::ValueOf(const SLine& line, size_t nameSize) const {
+    const size_t valueStart = line.start + nameSize;
+    return TrimWhiteSpace(m_head.substr(valueStart, line.fieldEnd - valueStart));
 }
 
 int CHeadFields::GetValues(std::string_view name, std::vector<std::string>* values) const {

@@ -1,6 +1,7 @@
 #include "net/http/http_metadata.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -21,7 +22,6 @@
 namespace tollaven {
 namespace {
 
-constexpr const char* kTimeFormat = "%m/%d/%Y %H:%M:%S";
 constexpr std::string_view kTarType = "application/x-tar";
 
 // Names the request's lock, which the property map keeps to its own kind, so that the whole
@@ -35,9 +35,33 @@ constexpr uint16_t kEvaluatedProperties[] = {
     kPropRemoteSize,  kPropSizeKnown,       kPropLinkType,        kPropRemoteTime,
 };
 
+// Calls `take` with each item of a comma list, trimmed, while it returns true (an empty item
+// behind the last comma is no item); false when `take` stopped it.
+template <typename Take>
+bool ForEachListItem(std::string_view list, Take take) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string_view item =
+            list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (comma == std::string_view::npos && item.empty())
+            return true;
+        if (!take(TrimWhiteSpace(item)))
+            return false;
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+    return true;
+}
+
 bool IsControl(char c) {
     auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
+}
+
+bool IsCleanValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), IsControl);
 }
 
 // A server's time, stored as the local time of that date (daylight saving of that date, not
@@ -49,7 +73,7 @@ std::string ReadLastModified(std::string_view value) {
     CDateTime time;
     if (!ParseDateText(TrimWhiteSpace(value), time))
         return {};
-    return time.UtcToLocal().Format(kTimeFormat);
+    return FormatFixedTime(time.UtcToLocal());
 }
 
 std::string_view StripWeakPrefix(std::string_view tag) {
@@ -84,29 +108,49 @@ bool ReadByteRange(std::string_view contentRange, std::string_view contentType,
     return coding.empty() || EqualsNoCase(contentType, kTarType);
 }
 
+// The value of a field as GetHeaderText gives it: a view into the head when the value is clean,
+// as nearly every value is, and into `storage` otherwise.
+std::string_view ViewHeaderText(const CHeadFields& fields, std::string_view name,
+                                std::string& storage) {
+    std::string_view raw;
+    if (!fields.FindValue(name, raw))
+        return {};
+    const std::string_view trimmed = TrimWhiteSpace(raw);
+    if (IsCleanValue(trimmed))
+        return trimmed;
+    storage = CleanHeaderValue(raw);
+    return storage;
+}
+
 // What a 2xx answer's head says of the resource, read before the request's lock is taken: that
 // lock is shared by every task, and parsing under it would keep the other transfers waiting.
+// The texts are views into the head or into the storage here, so the facts stay where they are
+// read.
 struct SHeadFacts {
-    std::string contentType;
-    std::string coding;
+    SHeadFacts() = default;
+    SHeadFacts(const SHeadFacts&) = delete;
+    SHeadFacts& operator=(const SHeadFacts&) = delete;
+
+    std::string_view contentType;
+    std::string_view coding;
     std::string contentLocation;
     bool hasContentLocation = false;
-    std::string entityTag;
+    std::string_view entityTag;
     std::string remoteTime;
     int32_t linkType = 0;
     bool rangeReadable = true;
+    std::array<std::string, 3> storage;
 };
 
-SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const CHeadFields& fields,
-                         SResponseBodyFacts& facts) {
-    SHeadFacts read;
-    read.contentType = GetHeaderText(fields, kHeaderContentType);
-    read.coding = GetHeaderText(fields, kHeaderContentEncoding);
+void ReadHeadFacts(int32_t status, const CRemoteResource& request, const CHeadFields& fields,
+                   SHeadFacts& read, SResponseBodyFacts& facts) {
+    read.contentType = ViewHeaderText(fields, kHeaderContentType, read.storage[0]);
+    read.coding = ViewHeaderText(fields, kHeaderContentEncoding, read.storage[1]);
     const std::string location = GetHeaderText(fields, kHeaderContentLocation);
     read.hasContentLocation = !location.empty();
     if (read.hasContentLocation)
         read.contentLocation = ResolveUrl(request.GetUrl(true, true, false), location, false);
-    read.entityTag = StripWeakPrefix(GetHeaderText(fields, kHeaderETag));
+    read.entityTag = StripWeakPrefix(ViewHeaderText(fields, kHeaderETag, read.storage[2]));
 
     facts = SResponseBodyFacts();
     const int64_t length = GetContentLength(fields);
@@ -124,17 +168,17 @@ SHeadFacts ReadHeadFacts(int32_t status, const CRemoteResource& request, const C
     read.linkType = GetFileKind(read.contentType, path);
     if (read.contentType.empty() && !path.empty() && path.back() == '/')
         read.linkType = kLinkTypeHtml;
-    read.remoteTime = ReadLastModified(GetHeaderText(fields, kHeaderLastModified));
-    return read;
+    std::string modified;
+    read.remoteTime = ReadLastModified(ViewHeaderText(fields, kHeaderLastModified, modified));
 }
 
 int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& head,
                  const CHeadFields& fields, SResponseBodyFacts& facts) {
-    const std::string infoTime = CDateTime::NowLocal().Format(kTimeFormat);
+    const std::string infoTime = FormatFixedTimeNow();
     const bool success = status / 100 == 2;
     SHeadFacts read;
     if (success)
-        read = ReadHeadFacts(status, request, fields, facts);
+        ReadHeadFacts(status, request, fields, read, facts);
     {
         // Every change in one hold of the lock, so that nobody sees half an answer.
         CRequestLock::CLockScope lock(request);
@@ -168,9 +212,11 @@ int32_t Evaluate(int32_t status, CRemoteResource& request, const CByteBuffer& he
 } // namespace
 
 std::string CleanHeaderValue(std::string_view raw) {
-    // Nearly every value is clean already.
-    if (std::none_of(raw.begin(), raw.end(), IsControl))
-        return std::string(TrimWhiteSpace(raw));
+    // Nearly every value is clean already, but for the line end or blanks around it, which
+    // trimming removes as the replacement by blanks would.
+    const std::string_view trimmed = TrimWhiteSpace(raw);
+    if (IsCleanValue(trimmed))
+        return std::string(trimmed);
     std::string text;
     text.reserve(raw.size());
     bool afterControl = false;
@@ -205,31 +251,29 @@ int64_t GetContentLength(const CByteBuffer& head) {
 }
 
 int64_t GetContentLength(const CHeadFields& fields) {
-    std::vector<std::string> values;
-    fields.GetValues(kHeaderContentLength, &values);
     int64_t length = -1;
-    std::vector<std::string> items;
-    for (const std::string& value : values) {
-        SplitText(value, items, ',', true);
+    bool invalid = false;
+    fields.ForEachValue(kHeaderContentLength, [&](std::string_view value) {
         bool numbered = false;
-        for (const std::string& item : items) {
+        const bool read = ForEachListItem(value, [&](std::string_view item) {
             // A list may hold empty items; only digits frame a body, and from_chars alone
             // would take a minus sign.
             if (item.empty())
-                continue;
+                return true;
             int64_t number = -1;
             const char* end = item.data() + item.size();
             const auto [stop, error] = std::from_chars(item.data(), end, number);
             if (!IsAsciiDigit(item.front()) || stop != end || error != std::errc() ||
                 (length != -1 && number != length))
-                return kInvalidContentLength;
+                return false;
             length = number;
             numbered = true;
-        }
-        if (!numbered)
-            return kInvalidContentLength;
-    }
-    return length;
+            return true;
+        });
+        invalid = !read || !numbered;
+        return !invalid;
+    });
+    return invalid ? kInvalidContentLength : length;
 }
 
 // A body framed in chunks and taken as plain bytes would land in the file with its framing.

@@ -53,6 +53,10 @@ bool ParseStatusLineText(std::string_view head, std::string& version, std::strin
 
 // A 206 answer whose head lacks the range it answers with.
 bool IsPartialWithoutRange(std::string_view head) {
+    // A status that reads as 206 has those digits in the first line: every other answer is told
+    // without parsing its status line.
+    if (head.substr(0, head.find('\n')).find("206") == npos)
+        return false;
     std::string version;
     std::string status;
     return ParseStatusLineText(head, version, status) && ParseInt(status) == 206 &&

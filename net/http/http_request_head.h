@@ -10,6 +10,25 @@ namespace tollaven {
 class CPropertyMap;
 class CRemoteResource;
 
+// The settings a request head is built from, read once for the many heads a session sends.
+struct SHttpHeadSettings {
+    // Whether settings were given at all: without them only the request line, Host, the
+    // method's lines and Authorization are written.
+    bool given = false;
+    int versionIndex = 1; // "1.0", "1.1", "1.2"
+    bool accept = false;
+    bool pragmaNoCache = false;
+    bool referrer = false;
+    bool userAgent = false;
+    std::string agent;
+    bool connection = false;
+    int connectionIndex = 0; // "Keep-Alive", "Close"
+    bool cookies = false;
+};
+
+// The "HTTP/..." switches and texts of `settings`; null for none.
+SHttpHeadSettings ReadHttpHeadSettings(const CPropertyMap* settings);
+
 // Builds the head of a request for `request` into `head` (emptied first):
 //   request line ("CONNECT host:port" for CONNECT; otherwise the request path, or through a
 //   proxy the full address without password and, but for ftp, user name, "/" when empty,
@@ -28,6 +47,10 @@ class CRemoteResource;
 // referrer, user agent, cookie, content type or authorization), since one would split the
 // request. On failure the head is empty.
 int32_t BuildHttpRequest(const CRemoteResource& request, const CPropertyMap* settings,
+                         std::string_view method, bool throughProxy, int64_t rangeStart,
+                         int64_t rangeEnd, std::string_view authorization, std::string& head);
+// The same with the settings read already.
+int32_t BuildHttpRequest(const CRemoteResource& request, const SHttpHeadSettings& settings,
                          std::string_view method, bool throughProxy, int64_t rangeStart,
                          int64_t rangeEnd, std::string_view authorization, std::string& head);
 

@@ -38,6 +38,10 @@ constexpr int64_t kProbeReuseMs = 250;
 // How long a 206 head without its range waits for the range line behind its blank line.
 constexpr int32_t kLateRangeWaitMs = 1000;
 
+std::string_view ViewOfHead(const CByteBuffer& head) {
+    return {reinterpret_cast<const char*>(head.GetData()), static_cast<size_t>(head.GetLength())};
+}
+
 } // namespace
 
 void LogReceivedBytes(const CByteBuffer& buffer, ILog* log) {
@@ -73,9 +77,20 @@ void CHttpSession::KeepConnection(bool keep) {
         m_connection.Close();
 }
 
+const CHttpSession::SRequestSettings& CHttpSession::ReadSettings() {
+    const CPropertyMap& settings = m_settings.Get();
+    if (m_requestSettingsCopy != m_settings.GetCopyCount()) {
+        m_requestSettings.head = ReadHttpHeadSettings(&settings);
+        m_requestSettings.logDetails = http_settings::ReadInt(settings, kSettingLogDetails, 0) != 0;
+        m_requestSettings.timeoutSeconds = http_settings::ReadInt(
+            settings, kSettingConnectionTimeout, http_settings::kDefaultTimeoutSeconds);
+        m_requestSettingsCopy = m_settings.GetCopyCount();
+    }
+    return m_requestSettings;
+}
+
 void CHttpSession::ReadTimeoutSetting() {
-    const int32_t seconds = http_settings::ReadInt(m_settings.Get(), kSettingConnectionTimeout,
-                                                   http_settings::kDefaultTimeoutSeconds);
+    const int32_t seconds = ReadSettings().timeoutSeconds;
     m_timeoutMs.store(
         static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, 1000, INT32_MAX)));
 }
@@ -221,6 +236,7 @@ int32_t CHttpSession::SendRequest(const std::string& head, const std::string& lo
 }
 
 int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
+    m_replyFields.Assign({});
     if (m_received.GetLength() > 0)
         m_answerBegun = true;
     int split = SplitResponseHead(m_received, head);
@@ -270,6 +286,7 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
         return kResultProtocolError;
     }
     LogReceivedBytes(head, log);
+    m_replyFields.Assign(ViewOfHead(head));
     return kResultOk;
 }
 
@@ -297,7 +314,7 @@ int32_t CHttpSession::ReadResponse(CRemoteResource& request, CByteBuffer& head, 
             KeepConnection(false);
             return kResultProtocolError;
         }
-        StoreSetCookie(request, head);
+        StoreSetCookie(request, m_replyFields);
         status = ParseIntOr(std::string_view(statusText).substr(0, 3), -1);
         // 101 switches protocols: nothing this session could speak, so it counts as final.
         if (!skipInterim || status / 100 != 1 || status == 101)
@@ -309,8 +326,15 @@ int32_t CHttpSession::ReadResponse(CRemoteResource& request, CByteBuffer& head, 
     }
 }
 
+const CHeadFields& CHttpSession::IndexReply(const CByteBuffer& head) {
+    const std::string_view bytes = ViewOfHead(head);
+    if (!m_replyFields.IsOver(bytes))
+        m_replyFields.Assign(bytes);
+    return m_replyFields;
+}
+
 void CHttpSession::EvaluateKeepAlive(const CByteBuffer& head, ILog*) {
-    const CHeadFields fields(head);
+    const CHeadFields& fields = IndexReply(head);
     const std::string connection = GetHeaderText(fields, kHeaderConnection);
     const std::string keepAlive = GetHeaderText(fields, kHeaderKeepAlive);
     const std::string proxyConnection = GetHeaderText(fields, kHeaderProxyConnection);
@@ -324,6 +348,11 @@ void CHttpSession::EvaluateKeepAlive(const CByteBuffer& head, ILog*) {
 
 void CHttpSession::PrepareCookieHeader(CRemoteResource& request) {
     ICookieStore* store = GetSessionCookieStore();
+    // With no cookie kept, no request gets one: the address need not be taken apart for it.
+    if (!store->MayHoldCookies()) {
+        request.SetText(kPropCookie, "");
+        return;
+    }
     std::string host = request.GetHost();
     if (host.find('.') == std::string::npos)
         host += ".local";
@@ -336,12 +365,12 @@ void CHttpSession::PrepareCookieHeader(CRemoteResource& request) {
 
 // Every cookie of the answer is kept: a server that sets a session and a preference cookie in
 // one answer needs both back.
-void CHttpSession::StoreSetCookie(CRemoteResource& request, const CByteBuffer& head) {
-    ICookieStore* store = GetSessionCookieStore();
+void CHttpSession::StoreSetCookie(CRemoteResource& request, const CHeadFields& fields) {
     std::vector<std::string> values;
-    GetHeaderValues(head, kHeaderSetCookie, values);
+    fields.GetValues(kHeaderSetCookie, &values);
     if (values.empty())
         return;
+    ICookieStore* store = GetSessionCookieStore();
     const std::string host = request.GetHost();
     const CDateTime now = CDateTime::NowLocal();
     for (const std::string& value : values) {

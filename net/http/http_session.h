@@ -17,6 +17,8 @@
 #include <string>
 
 #include "core/files/byte_buffer.h"
+#include "net/http/http_head_fields.h"
+#include "net/http/http_request_head.h"
 #include "net/http/settings_copy.h"
 #include "net/session/protocol_session.h"
 #include "net/socket/connection.h"
@@ -24,7 +26,6 @@
 namespace tollaven {
 
 class CFileStream;
-class CHeadFields;
 class CHttpBodyReader;
 class IHttpAuthState;
 struct SResponseBodyFacts;
@@ -80,6 +81,15 @@ protected:
     ~CHttpSession() override;
 
 private:
+    // The settings a request reads, derived from the settings copy once for every time it is
+    // taken.
+    struct SRequestSettings {
+        SHttpHeadSettings head;
+        bool logDetails = false;
+        int32_t timeoutSeconds = 0;
+    };
+    const SRequestSettings& ReadSettings();
+
     // Connecting and the kept connection.
     bool ProbeConnection(bool check, ILog* log);
     bool ConnectToServer(const std::string& host, int port, ILog* log);
@@ -103,9 +113,11 @@ private:
     int32_t ReadResponseHead(CByteBuffer& head, ILog* log);
     bool IsMoreComing();
     int32_t FollowRedirect(CRemoteResource& request, const std::string& location, ILog* log);
+    // The field index of `head`: the one ReadResponse made when `head` is the answer it read.
+    const CHeadFields& IndexReply(const CByteBuffer& head);
     void EvaluateKeepAlive(const CByteBuffer& head, ILog* log);
     void PrepareCookieHeader(CRemoteResource& request);
-    void StoreSetCookie(CRemoteResource& request, const CByteBuffer& head);
+    void StoreSetCookie(CRemoteResource& request, const CHeadFields& fields);
     int32_t MapFinalStatus(int32_t status, ILog* log);
 
     // Bodies.
@@ -136,6 +148,10 @@ private:
     CConnection m_connection;
     // Bytes received that no reader has taken yet; only the session's thread touches it.
     CByteBuffer m_received;
+    // The field lines of the answer head read last, found once for every reader of that head
+    // (cookies, keep-alive, redirect, the resource's facts, the body's framing); only the
+    // session's thread touches it.
+    CHeadFields m_replyFields;
     // Whether the open connection has carried an answer (so the server may have closed it
     // while it was idle), and whether any byte of the answer now awaited has come. Only the
     // session's thread touches them.
@@ -145,8 +161,13 @@ private:
     // carried nothing since; a Close from any thread clears it. Only the session's thread
     // touches m_probedAt.
     std::atomic<bool> m_probedIdle{false};
-    // The settings that requests are built from; only the session's thread touches it.
+    // The settings that requests are built from, what was read of them and at which copy, and
+    // the text of the request head, whose room each request reuses; only the session's thread
+    // touches them.
     CSettingsCopy m_settings;
+    SRequestSettings m_requestSettings;
+    uint32_t m_requestSettingsCopy = 0;
+    std::string m_requestHead;
     // "Connections/Connection Timeout" in milliseconds as Connect last read it.
     std::atomic<int32_t> m_timeoutMs;
     int64_t m_probedAt = 0;

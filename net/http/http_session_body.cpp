@@ -224,10 +224,11 @@ int32_t CHttpSession::DrainResponseBody(const CByteBuffer& head, bool bodiless, 
         return kResultStopped;
     }
     EvaluateKeepAlive(head, log);
-    const bool chunked = !bodiless && IsChunkedBody(head);
+    const CHeadFields& fields = IndexReply(head);
+    const bool chunked = !bodiless && IsChunkedBody(fields);
     int64_t length = -1;
     if (!bodiless && !chunked) {
-        length = GetContentLength(head);
+        length = GetContentLength(fields);
         // No end to find, or more than is worth holding: the connection goes instead.
         if (length < 0 || length > kMaxDrainedBody) {
             KeepConnection(false);

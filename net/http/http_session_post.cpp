@@ -135,7 +135,7 @@ int32_t CHttpSession::SendPostRequest(CRemoteResource& request, CByteBuffer& hea
     }
     const std::string authorization = auth != nullptr ? auth->GetAuthorization() : std::string();
     std::string text;
-    const CPropertyMap* settings = &m_settings.Get();
+    const SHttpHeadSettings& settings = ReadSettings().head;
     int32_t result = BuildHttpRequest(request, settings, "POST", IsThroughProxy(), 0, length,
                                       authorization, text);
     if (result != kResultOk) {

@@ -74,10 +74,9 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
     if (EqualsNoCase(method, "POST"))
         return SendPostRequest(request, head, log, body, auth, status);
     const std::string authorization = auth != nullptr ? auth->GetAuthorization() : std::string();
-    std::string text;
-    const CPropertyMap* settings = &m_settings.Get();
+    const SHttpHeadSettings& settings = ReadSettings().head;
     int32_t result = BuildHttpRequest(request, settings, method, IsThroughProxy(), offset, rangeEnd,
-                                      authorization, text);
+                                      authorization, m_requestHead);
     if (result != kResultOk) {
         // An ftp:// address through an HTTP proxy has no request form here, and a path with a
         // line break would split the request: neither is sent.
@@ -93,7 +92,7 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
     if (log != nullptr && auth != nullptr && auth->GetMethod() == kAuthBasic)
         BuildHttpRequest(request, settings, method, IsThroughProxy(), offset, rangeEnd, "*****",
                          logText);
-    return SendRequest(text, logText, log);
+    return SendRequest(m_requestHead, logText, log);
 }
 
 // A kept connection that the server closed while it was idle fails the next request before any
@@ -115,7 +114,7 @@ int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& m
     if (IsStopped())
         return kResultStopped;
     const int64_t rangeEnd = length == -1 ? -1 : offset + length - 1;
-    const bool logDetails = http_settings::ReadInt(m_settings.Get(), kSettingLogDetails, 0) != 0;
+    const bool logDetails = ReadSettings().logDetails;
     std::unique_ptr<IHttpAuthState> auth = BeginAuthentication(*this, request);
     int redirects = 0;
     for (;;) {
@@ -157,7 +156,7 @@ int32_t CHttpSession::RequestLoop(CRemoteResource& request, const std::string& m
             if (auth != nullptr)
                 auth->OnRedirect();
             std::string location;
-            GetHeaderValue(head, kHeaderLocation, location);
+            IndexReply(head).GetValue(kHeaderLocation, location);
             if (!location.empty()) {
                 if (++redirects > kMaxRedirects) {
                     KeepConnection(false);
@@ -231,7 +230,7 @@ int32_t CHttpSession::Download(CRemoteResource& request, IByteStream& output, in
         return result;
     request.SetText(kPropLastAnswer, GetStatusLine(head));
     SResponseBodyFacts facts;
-    const CHeadFields fields(head);
+    const CHeadFields& fields = IndexReply(head);
     const int32_t evaluation = EvaluateResponseHeaders(status, request, head, fields, facts);
     if (status == 200 || status == 206)
         return ReceiveDownloadBody(fields, status, evaluation, facts, output, offset, length, log,

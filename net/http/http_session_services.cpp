@@ -26,6 +26,7 @@ public:
                         const CDateTime& now) override {
         GetCookieStore()->ParseSetCookie(value, host, now);
     }
+    bool MayHoldCookies() override { return GetCookieStore()->HoldsCookies(); }
 };
 
 class CProcessPasswordStore : public IPasswordStore {

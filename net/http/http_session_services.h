@@ -30,6 +30,8 @@ public:
     // Keeps one "Set-Cookie:" value that `host` sent at the local time `now`.
     virtual void ParseSetCookie(const std::string& value, const std::string& host,
                                 const CDateTime& now) = 0;
+    // False only when the store holds no cookie at all, so that no request is asked about.
+    virtual bool MayHoldCookies() { return true; }
 };
 
 class IPasswordStore {

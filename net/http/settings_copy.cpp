@@ -9,10 +9,10 @@ const CPropertyMap& CSettingsCopy::Get() {
     // The stamp is read before the values: a change in between is copied now and copied again
     // next time, never missed.
     const uint32_t stamp = store->GetChangeStamp();
-    if (!m_taken || stamp != m_stamp) {
+    if (m_copies == 0 || stamp != m_stamp) {
         m_copy.Copy(*store, true);
         m_stamp = stamp;
-        m_taken = true;
+        ++m_copies;
     }
     return m_copy;
 }

@@ -16,11 +16,13 @@ class CSettingsCopy {
 public:
     // The copy, brought up to the store's present values first.
     const CPropertyMap& Get();
+    // How often the copy was taken: what a reader derived from it holds while this stays.
+    uint32_t GetCopyCount() const { return m_copies; }
 
 private:
     CPropertyMap m_copy;
     uint32_t m_stamp = 0;
-    bool m_taken = false;
+    uint32_t m_copies = 0;
 };
 
 } // namespace tollaven

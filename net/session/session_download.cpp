@@ -22,15 +22,15 @@
 namespace tollaven {
 namespace {
 
-constexpr const char* kTimeFormat = "%m/%d/%Y %H:%M:%S";
-
 enum class EBodyCoding { kNone, kGzip, kDeflate };
 
+bool IsTarArchive(std::string_view contentType) {
+    return EqualsNoCase(contentType, "application/x-tar");
+}
+
 // "x-gzip" is an old name of "gzip"; a body still packed as a tar archive stays as it came.
-EBodyCoding GetBodyCoding(const CRemoteResource& request) {
-    std::string contentType;
-    request.GetText(kPropContentType, contentType);
-    if (EqualsNoCase(contentType, "application/x-tar"))
+EBodyCoding GetBodyCoding(const CRemoteResource& request, std::string_view contentType) {
+    if (IsTarArchive(contentType))
         return EBodyCoding::kNone;
     std::string encoding;
     request.GetText(kPropContentEncoding, encoding);
@@ -159,11 +159,11 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
         return result;
     }
 
-    EBodyCoding coding = GetBodyCoding(request);
+    std::string contentType;
+    request.GetText(kPropContentType, contentType);
+    EBodyCoding coding = GetBodyCoding(request, contentType);
     if (coding == EBodyCoding::kNone) {
-        std::string contentType;
-        request.GetText(kPropContentType, contentType);
-        if (EqualsNoCase(contentType, "application/x-tar"))
+        if (IsTarArchive(contentType))
             size = GetPathSize(path);
         else
             RememberWrittenFile(path, closed);
@@ -215,7 +215,7 @@ int32_t CProtocolSession::GetFileInfo(CRemoteResource& request, ILog* log) {
         return kResultNotFound;
     }
     SetLocalFileFacts(request, path, find.GetLength(), find.IsDirectory(),
-                      find.GetModifiedTime().Format(kTimeFormat), log);
+                      FormatFixedTime(find.GetModifiedTime()), log);
     return kResultOk;
 }
 
@@ -238,7 +238,7 @@ void CProtocolSession::RememberWrittenFile(const std::string& path,
         return;
     m_writtenFile.path = path;
     m_writtenFile.size = closed.length;
-    m_writtenFile.time = LocalTimeOfFileTime(closed.modified).Format(kTimeFormat);
+    m_writtenFile.time = FormatFixedTime(LocalTimeOfFileTime(closed.modified));
 }
 
 bool CProtocolSession::TakeWrittenFileInfo(CRemoteResource& request, ILog* log) {

@@ -24,10 +24,23 @@ CTaskLogPair::~CTaskLogPair() {
 }
 
 void CTaskLogPair::AddLine(int level, std::string_view text) {
-    if (m_taskLog != nullptr)
+    if (m_taskLog != nullptr && m_sessionLog != nullptr) {
+        // Both logs take the same bytes: the entry is built once.
+        const CLogEntry entry(level, text);
+        m_taskLog->AddEntry(entry);
+        m_sessionLog->AddEntry(entry);
+    } else if (m_taskLog != nullptr) {
         m_taskLog->AddLine(level, text);
-    if (m_sessionLog != nullptr)
+    } else if (m_sessionLog != nullptr) {
         m_sessionLog->AddLine(level, text);
+    }
+}
+
+void CTaskLogPair::AddEntry(const CLogEntry& entry) {
+    if (m_taskLog != nullptr)
+        m_taskLog->AddEntry(entry);
+    if (m_sessionLog != nullptr)
+        m_sessionLog->AddEntry(entry);
 }
 
 void CTaskLogPair::AddFormatted(int level, const char* format, va_list args) {
@@ -37,11 +50,8 @@ void CTaskLogPair::AddFormatted(int level, const char* format, va_list args) {
 }
 
 void CTaskLogPair::AddMessage(int level, int number, va_list args) {
-    if (GetLogMessageFormat(number) == nullptr)
-        return;
-    if (m_taskLog == nullptr && m_sessionLog == nullptr)
-        return;
-    AddLine(level, FormatLogMessageV(number, args));
+    if (m_taskLog != nullptr || m_sessionLog != nullptr)
+        ILog::AddMessage(level, number, args);
 }
 
 void CTaskLogPair::GetStats(uint32_t& changeCount, size_t& textLength, int32_t& linesHeld,

@@ -17,6 +17,7 @@ public:
 
     // Task log first, then session log; the text is formatted once.
     void AddLine(int level, std::string_view text) override;
+    void AddEntry(const CLogEntry& entry) override;
     void AddFormatted(int level, const char* format, va_list args) override;
     void AddMessage(int level, int number, va_list args) override;
 

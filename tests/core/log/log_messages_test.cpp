@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,15 @@ TEST(LogMessages, TableAndFormatting) {
     EXPECT_EQ(FormatLogMessage(45, "f", int64_t{5000000000}, "now"),
               "File: \"f\", size: 5000000000, modified: now.");
     EXPECT_EQ(FormatLogMessage(61), "Empty URL.");
+    // Texts and numbers are filled in as printf fills them, at the ends of their ranges too.
+    EXPECT_EQ(FormatLogMessage(2, "h", 0, INT_MIN), "Cannot connect to h:0 (error: -2147483648).");
+    EXPECT_EQ(FormatLogMessage(44, INT_MAX, -7), "--- Retry #2147483647 from -7 ---");
+    EXPECT_EQ(FormatLogMessage(45, "", INT64_MIN, ""), "File: \"\", size: -9223372036854775808, "
+                                                       "modified: .");
+    EXPECT_EQ(FormatLogMessage(50, "a%d", "%s", "100%"),
+              "Transfer aborted: a%d, bytes expected %s, received 100%.");
+    EXPECT_EQ(FormatLogMessage(11, static_cast<const char*>(nullptr)),
+              "File not found \"(null)\".");
     // Numbers outside the table do not compile with FormatLogMessage; at run time they give "".
     EXPECT_EQ(log_detail::FormatLogMessageRaw(63, 1), "");
     EXPECT_EQ(log_detail::FormatLogMessageRaw(-1), "");

@@ -92,17 +92,24 @@ TEST(Log, EntriesGetTheirPrefixAndLineBreaks) {
         {"raw", "S:\ta\r\n", kLogRaw, "b\nc", "S:\ta\r\nb\nc", 3},
         {"raw completes an open line", "abc", kLogRaw, "def\n", "abcdef\n", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CLogHolder log;
-        log->AddLine(kLogRaw, c.before);
-        const uint32_t changes = log->GetChangeCount();
-        log->AddLine(c.level, c.text);
-        EXPECT_EQ(log->GetText(), c.after);
-        const CStats stats = StatsOf(*log);
-        EXPECT_EQ(stats.held, c.held);
-        EXPECT_EQ(stats.length, std::strlen(c.after));
-        EXPECT_EQ(stats.changes, changes + 1);
+    // An entry built once for several logs lands as the same bytes as the line itself, also
+    // behind an open line, for which the built form does not fit.
+    for (const bool built : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (built ? ", built entry" : ""));
+            CLogHolder log;
+            log->AddLine(kLogRaw, c.before);
+            const uint32_t changes = log->GetChangeCount();
+            if (built)
+                log->AddEntry(CLogEntry(c.level, c.text));
+            else
+                log->AddLine(c.level, c.text);
+            EXPECT_EQ(log->GetText(), c.after);
+            const CStats stats = StatsOf(*log);
+            EXPECT_EQ(stats.held, c.held);
+            EXPECT_EQ(stats.length, std::strlen(c.after));
+            EXPECT_EQ(stats.changes, changes + 1);
+        }
     }
 }
 
@@ -111,9 +118,12 @@ TEST(Log, NumberedAndFormattedEntries) {
     log->WriteMessage(kLogStatus, 3, std::string("example.org"), 80);
     log->WriteMessage(kLogStatus, 45, "a.bin", int64_t{5000000000}, std::string("today"));
     log->WriteFormat(kLogError, "%s failed: %d", std::string("open"), 13);
+    // A message without arguments is taken as it stands.
+    log->WriteMessage(kLogStatus, 41);
     EXPECT_EQ(log->GetText(), "S:\tConnecting to example.org:80...\r\n"
                               "S:\tFile: \"a.bin\", size: 5000000000, modified: today.\r\n"
-                              "E:\topen failed: 13\r\n");
+                              "E:\topen failed: 13\r\n"
+                              "S:\tReceived reply.\r\n");
 
     const uint32_t changes = log->GetChangeCount();
     // Numbers outside the table do not compile with WriteMessage; at run time they write nothing.

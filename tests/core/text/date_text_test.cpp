@@ -41,6 +41,12 @@ TEST(ParseDateText, ReadsTheFormsServersSend) {
         {"1.1.30 0:0", "01/01/1930 00:00:00"},
         {"1.1.29 0:0", "01/01/2029 00:00:00"},
         {"Sep 30 2004 23:59:59", "09/30/2004 23:59:59"},
+        // The fixed layouts of servers and data files, in any letter case, with a day name
+        // that is only skipped.
+        {"sun, 06 nov 1994 08:49:37 GMT", "11/06/1994 08:49:37"},
+        {"Mon, 06 Nov 1994 08:49:37 GMT", "11/06/1994 08:49:37"},
+        {"06 Fev 2004 10:00:00 GMT", "02/06/2004 10:00:00"},
+        {" 12/31/1999 23:59:59 ", "12/31/1999 23:59:59"},
         {"30 Sept 2004", "09/30/2004 00:00:00"},
     };
     for (const auto& c : cases) {
@@ -70,6 +76,12 @@ TEST(ParseDateText, RefusesTextsThatNameNoDate) {
         "1994-11-06T25:00",
         "1 Jan 100000",
         "1 Jan 2004 13:02 PM",
+        "02/30/2004 00:00:00",
+        "12/31/1999 24:00:00",
+        "Sun, 31 Feb 2004 00:00:00 GMT",
+        "Xyz, 06 Nov 1994 08:49:37 GMT",
+        "06 Nov 1994 08:49:37 gmt",
+        "06 Nox 1994 08:49:37 GMT",
     };
     for (const char* text : texts) {
         CDateTime value(12345.0);
@@ -124,6 +136,34 @@ TEST(FormatDateTime, FixedAndLocaleForms) {
     CDateTime back;
     ASSERT_TRUE(ParseDateText(FormatDateTimeFixed(value, ""), back));
     EXPECT_EQ(back, value);
+}
+
+TEST(FormatDateTime, FixedTimeWritesWhatTheGeneralFormatterWrites) {
+    const CDateTime values[] = {
+        CDateTime::FromParts(1994, 11, 6, 8, 49, 37),
+        CDateTime::FromParts(2004, 2, 29, 0, 0, 0),
+        CDateTime::FromParts(9999, 12, 31, 23, 59, 59),
+        CDateTime::FromParts(100, 1, 1, 0, 0, 1),
+        CDateTime(0.0),                 // the zero date is a date here
+        CDateTime(-1.25),               // before the zero date, as the platform counts
+        CDateTime(2.0 - 0.4 / 86400.0), // rounds up into the next day
+        CDateTime(1.0, EDateTimeStatus::kInvalid),
+        CDateTime(5.0, EDateTimeStatus::kNull),
+    };
+    for (const CDateTime& value : values)
+        EXPECT_EQ(FormatFixedTime(value), value.Format("%m/%d/%Y %H:%M:%S")) << value.GetDays();
+    EXPECT_EQ(FormatFixedTime(CDateTime(0.0)), "12/30/1899 00:00:00");
+}
+
+TEST(FormatDateTime, FixedTimeNowIsTheLocalTimeNow) {
+    // Read again and again: the remembered text is never of another second than the clock's.
+    for (int i = 0; i < 3; ++i) {
+        const std::string before = FormatFixedTime(CDateTime::NowLocal());
+        const std::string now = FormatFixedTimeNow();
+        const std::string after = FormatFixedTime(CDateTime::NowLocal());
+        EXPECT_TRUE(now == before || now == after) << before << " " << now << " " << after;
+        EXPECT_EQ(now.size(), 19u);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/url/file_kind.h"
 #include "core/url/link_type.h"
 
@@ -31,6 +33,13 @@ TEST(FileKind, MimeTypeFirstThenExtension) {
         {"application/zip", "", kLinkTypeArchive},
         {"application/x-tar", "", kLinkTypeArchive},
         {"application/octet-stream", "a.JPG", kLinkTypeImage},
+        // A family named anywhere counts, in the order of the families.
+        {"multipart/mixed; part=IMAGE/png", "", kLinkTypeImage},
+        {"application/vnd.apple.X-MPEGURL", "", kLinkTypeAudio},
+        {"Application/RAR", "a.txt", kLinkTypeArchive},
+        {"/zip", "", kLinkTypeArchive},
+        {"zip", "a.gif", kLinkTypeImage},
+        {"application/x-tar; text/html", "", kLinkTypeHtml},
         {"", "photo.JPG", kLinkTypeImage},
         {"", "a.tar.gz", kLinkTypeArchive},
         {"", "noext", kLinkTypeUnknown},
@@ -44,10 +53,16 @@ TEST(FileKind, MimeTypeFirstThenExtension) {
         {"", "song.mp3", kLinkTypeAudio},
         {"", "clip.mpg", kLinkTypeVideo},
         {"", "name.", kLinkTypeUnknown},
+        {"", "page.SHTML", kLinkTypeHtml},
+        {"", "page.shtmlx", kLinkTypeFile},
+        {"", "dir.zip/", kLinkTypeUnknown},
         {"", "", kLinkTypeUnknown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetFileKind(c.mime, c.name), c.kind) << c.mime << " " << c.name;
+    // However long the type, its family is found.
+    EXPECT_EQ(GetFileKind(std::string(300, 'A') + "/ZIP", "a.gif"), kLinkTypeArchive);
+    EXPECT_EQ(GetFileKind(std::string(300, 'A') + "/octet", "a.gif"), kLinkTypeImage);
 }
 
 } // namespace

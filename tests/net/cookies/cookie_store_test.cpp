@@ -204,18 +204,27 @@ TEST(CookieStore, LimitsPerSiteAndInAll) {
 TEST(CookieStore, RemoveAndStamps) {
     CCookieStore store;
     EXPECT_FALSE(store.IsModified());
+    EXPECT_FALSE(store.HoldsCookies());
     ASSERT_EQ(store.ParseSetCookie("a=1; path=/x", W, kAdded), 1);
     ASSERT_EQ(store.ParseSetCookie("b=2; path=/x", W, kAdded), 1);
     ASSERT_EQ(store.ParseSetCookie("c=3", W, kAdded), 1);
+    // A cookie that replaces another is still one.
+    ASSERT_EQ(store.ParseSetCookie("c=4", W, kAdded), 1);
     EXPECT_TRUE(store.IsModified());
+    EXPECT_TRUE(store.HoldsCookies());
     const uint32_t stamp = store.GetChangeStamp();
     EXPECT_EQ(store.RemoveCookie(W, "/y"), 0);
     EXPECT_EQ(store.RemoveCookie(P, "/x"), 0);
     EXPECT_EQ(store.GetChangeStamp(), stamp);
     EXPECT_EQ(store.RemoveCookie("WWW.example.com", "/X"), 1);
     EXPECT_NE(store.GetChangeStamp(), stamp);
-    EXPECT_EQ(Sent(store, {W, "/x", false, ""}), "c=3");
+    EXPECT_EQ(Sent(store, {W, "/x", false, ""}), "c=4");
+    EXPECT_EQ(store.RemoveCookie(W, "/"), 1);
+    EXPECT_FALSE(store.HoldsCookies());
+    ASSERT_EQ(store.ParseSetCookie("d=5", W, kAdded), 1);
+    EXPECT_TRUE(store.HoldsCookies());
     store.RemoveAll();
+    EXPECT_FALSE(store.HoldsCookies());
     EXPECT_EQ(Sent(store, {W, "/x", false, ""}), "");
 }
 

@@ -228,6 +228,13 @@ TEST(HttpMetadataTest, CleanHeaderValue) {
     EXPECT_EQ(CleanHeaderValue("  plain  "), "plain");
     EXPECT_EQ(CleanHeaderValue(std::string("a\r\n\tb\0c", 7)), "a b c");
     EXPECT_EQ(CleanHeaderValue("\x7f"), "");
+    // Line ends and blanks around a value go; control bytes inside it, or that trimming does not
+    // take, become one blank.
+    EXPECT_EQ(CleanHeaderValue("HTTP/1.1 200 OK\r"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(CleanHeaderValue("\r\n \ta b \t\r"), "a b");
+    EXPECT_EQ(CleanHeaderValue("\x01 a\x02"), "a");
+    EXPECT_EQ(CleanHeaderValue("a \x01  b"), "a b");
+    EXPECT_EQ(CleanHeaderValue("a\tb\r"), "a b");
 }
 
 } // namespace
