@@ -2,20 +2,53 @@
 // A re-entrant lock: the thread that holds it may take it again, as code written for the
 // platform's critical sections expects (a constructor run under a lock may call a getter that
 // takes the same lock).
+//
+// A thread that finds the lock taken spins briefly before it sleeps: the program's locks are
+// held for a few microseconds at a time, and a sleep and a wake cost more than that wait. The
+// spin is glibc's adaptive mutex, which bounds it by how long the lock was held recently.
 
-#include <mutex>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
 
 namespace tollaven {
 
 class CCriticalSection {
 public:
-    CCriticalSection() = default;
+    CCriticalSection();
+    ~CCriticalSection();
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;
 
-    void Lock() { m_mutex.lock(); }
-    bool TryLock() { return m_mutex.try_lock(); }
-    void Unlock() { m_mutex.unlock(); }
+    void Lock() {
+        const pthread_t self = pthread_self();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        pthread_mutex_lock(&m_mutex);
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    bool TryLock() {
+        const pthread_t self = pthread_self();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return true;
+        }
+        if (pthread_mutex_trylock(&m_mutex) != 0)
+            return false;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+    void Unlock() {
+        if (--m_depth != 0)
+            return;
+        m_owner.store(pthread_t{}, std::memory_order_relaxed);
+        pthread_mutex_unlock(&m_mutex);
+    }
 
     // For std::lock_guard, std::unique_lock and std::condition_variable_any.
     void lock() { Lock(); }
@@ -23,7 +56,12 @@ public:
     void unlock() { Unlock(); }
 
 private:
-    std::recursive_mutex m_mutex;
+    pthread_mutex_t m_mutex;
+    // The holder, read without the lock only to learn whether it is the calling thread: only
+    // that thread ever stores its own id, so the answer is exact for it.
+    std::atomic<pthread_t> m_owner{};
+    // Guarded by m_mutex.
+    uint32_t m_depth = 0;
 };
 
 // Holds a critical section for the lifetime of a scope.
