@@ -27,11 +27,33 @@ namespace {
 // The characters no file name of the other platform may hold; trees stay copyable there.
 constexpr std::string_view kForeignNameCharacters = "<>*?\"|:";
 
+// Whether the path is absolute and has no empty, "." or ".." part: what NormalizeAbsolute
+// gives back unchanged. Every node's name is checked this way, and its folder and name are
+// nearly always already so.
+bool IsNormalAbsolute(std::string_view path) {
+    if (path == "/")
+        return true;
+    if (!path.starts_with('/') || path.ends_with('/'))
+        return false;
+    for (size_t start = 1; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // "/a/./b//../c" -> "/a/c": the absolute path without empty, "." and ".." parts (".." never
 // climbs above the root). Empty for a path that is not absolute.
 std::string NormalizeAbsolute(std::string_view path) {
     if (!path.starts_with('/'))
         return {};
+    if (IsNormalAbsolute(path))
+        return std::string(path);
     std::vector<std::string_view> parts;
     size_t start = 0;
     while (start <= path.size()) {
@@ -56,6 +78,12 @@ std::string NormalizeAbsolute(std::string_view path) {
 }
 
 bool IsStrictlyInside(std::string_view folder, std::string_view path) {
+    if (IsNormalAbsolute(folder) && IsNormalAbsolute(path)) {
+        if (folder == "/")
+            return path.size() > 1;
+        return path.size() > folder.size() + 1 && path.starts_with(folder) &&
+               path[folder.size()] == '/';
+    }
     const std::string base = NormalizeAbsolute(folder);
     const std::string full = NormalizeAbsolute(path);
     if (base.empty() || full.empty())
