@@ -20,6 +20,7 @@
 #include "links/link_project.h"
 #include "links/site_item.h"
 #include "net/resource/remote_resource.h"
+#include "platform/kernel/clock.h"
 
 namespace tollaven {
 namespace {
@@ -121,6 +122,24 @@ std::string MakeRelativeName(const CSiteItem& site, std::string_view url) {
     return name;
 }
 
+// Whether the job's destination is a folder. A walk names thousands of nodes of one job in a
+// burst (a page's links, a URL mask's addresses), all against the same destination: the answer
+// of a look-up made on this thread within the last few milliseconds serves them, so that each
+// node costs one look at the disk (its own file) rather than two.
+bool DestinationIsExistingFolder(const std::string& destination) {
+    constexpr int64_t kReuseMs = 20;
+    thread_local std::string lastPath;
+    thread_local bool lastAnswer = false;
+    thread_local int64_t lastAt = 0;
+    const int64_t now = GetMillisecondsSinceStart();
+    if (lastAt != 0 && now - lastAt < kReuseMs && destination == lastPath)
+        return lastAnswer;
+    lastAnswer = FolderExists(destination);
+    lastPath = destination;
+    lastAt = now;
+    return lastAnswer;
+}
+
 } // namespace
 
 std::string MakeLocalFileName(const CSiteItem* siteItem, std::string_view url, int32_t level,
@@ -157,7 +176,8 @@ std::string MakeLocalFileName(const CSiteItem* siteItem, std::string_view url, i
         return {};
     }
     std::string folder = destination;
-    if (kind != kDownloadKindSite && !destinationIsFolder && !FolderExists(destination)) {
+    if (kind != kDownloadKindSite && !destinationIsFolder &&
+        !DestinationIsExistingFolder(destination)) {
         const size_t slash = destination.rfind('/');
         folder = slash == 0 ? "/" : destination.substr(0, slash);
         // The start node of a file or page download is the destination itself.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/base/result_code.h"
 #include "core/files/safe_local_path.h"
@@ -133,6 +135,18 @@ TEST_F(LinkLocalPath, FileAndPageDownloadsNameTheirStartFile) {
         m_project.m_index->Release();
         m_project.m_index = CLinkIndex::Create();
     }
+}
+
+TEST_F(LinkLocalPath, ADestinationMadeAFolderLaterIsSeenAsOne) {
+    // The look-up of the destination serves a burst of names, not the rest of the walk.
+    const std::string later = m_folder + "/dest/later";
+    CSiteHolder site(kDownloadKindFile, later);
+    site->SetInt(kSitePreserveHost, 1);
+    EXPECT_EQ(Register(site.Get(), "http://h/a.zip")->GetLocalPath(), m_folder + "/dest/h/a.zip");
+    EXPECT_EQ(Register(site.Get(), "http://h/b.zip")->GetLocalPath(), m_folder + "/dest/h/b.zip");
+    std::filesystem::create_directories(later);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Register(site.Get(), "http://h/c.zip")->GetLocalPath(), later + "/h/c.zip");
 }
 
 TEST_F(LinkLocalPath, AddressesTooDeepOrLongForAFileAreRefused) {
