@@ -133,6 +133,9 @@ const std::string& QueueFile(int nodes) {
     auto found = files.find(nodes);
     if (found != files.end())
         return found->second;
+    if (getenv("REUSE"))
+        return files.emplace(nodes, BenchFolder() + "/queue-" + std::to_string(nodes) + ".tvn")
+            .first->second;
     CWalkProject* project = BuildProject(nodes);
     std::string bytes;
     CArchiveWriter writer(bytes);
@@ -161,13 +164,17 @@ void SetFileCounters(benchmark::State& state, int64_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
-// The first write of a file of this size costs more than the next ones: both saves and
-// writes run once before they are timed.
+// The first two writes of a file of this size cost more than the next ones: the file before
+// gives its pages back only when the new one replaces it, so the first two take all of theirs
+// afresh. Both saves and writes run twice before they are timed.
+constexpr int kUntimedWrites = 2;
+
 void BM_SaveQueue(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     CDownloaderDoc* document = LoadedDocument(nodes);
     const std::string path = BenchFolder() + "/saved.tvn";
-    document->OnSaveDocument(path);
+    for (int i = 0; i < kUntimedWrites; ++i)
+        document->OnSaveDocument(path);
     for (auto _ : state) {
         if (!document->OnSaveDocument(path)) {
             state.SkipWithError("the save failed");
@@ -177,10 +184,31 @@ void BM_SaveQueue(benchmark::State& state) {
     SetFileCounters(state, static_cast<int64_t>(ReadAll(path).size()));
 }
 
+// The save's first step alone: the file built in memory, in pieces kept between rounds as the
+// document keeps its own.
+void BM_BuildQueueFile(benchmark::State& state) {
+    CDownloaderDoc* document = LoadedDocument(static_cast<int>(state.range(0)));
+    std::vector<std::string> pieces;
+    auto build = [&] {
+        CArchiveWriter writer(pieces);
+        document->Serialize(writer);
+    };
+    build();
+    for (auto _ : state) {
+        build();
+        benchmark::DoNotOptimize(pieces.data());
+    }
+    int64_t bytes = 0;
+    for (const std::string& piece : pieces)
+        bytes += static_cast<int64_t>(piece.size());
+    SetFileCounters(state, bytes);
+}
+
 void BM_WriteSameBytes(benchmark::State& state) {
     const std::string bytes = ReadAll(QueueFile(static_cast<int>(state.range(0))));
     const std::string path = BenchFolder() + "/written.tvn";
-    tollaven::WriteFileAtomically(path, bytes, 0600);
+    for (int i = 0; i < kUntimedWrites; ++i)
+        tollaven::WriteFileAtomically(path, bytes, 0600);
     for (auto _ : state) {
         if (!tollaven::WriteFileAtomically(path, bytes, 0600)) {
             state.SkipWithError("the write failed");
@@ -250,6 +278,11 @@ void BM_ReadAndMakeBareNodes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SaveQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildQueueFile)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_WriteSameBytes)
     ->Arg(100000)
     ->Arg(1000000)
