@@ -133,8 +133,6 @@ const std::string& QueueFile(int nodes) {
     auto found = files.find(nodes);
     if (found != files.end())
         return found->second;
-    return files.emplace(nodes, BenchFolder() + "/queue-" + std::to_string(nodes) + ".tvn")
-        .first->second;
     CWalkProject* project = BuildProject(nodes);
     std::string bytes;
     CArchiveWriter writer(bytes);
