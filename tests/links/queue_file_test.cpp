@@ -562,6 +562,58 @@ TEST_F(QueueRoundTripTest, GeneratedTreesComeBackWithTheSameFieldsStatisticsAndP
     }
 }
 
+// Trees written by several threads side by side, however finely they are cut (down to single
+// records, a long chain among them), give the bytes of one thread writing them in order, into
+// one string or into pieces.
+TEST_F(QueueRoundTripTest, TreesWrittenInPartsGiveTheBytesOfOneWriter) {
+    struct CDefaultThreads {
+        ~CDefaultThreads() { SetQueueFileWriteThreads(0, 0); }
+    } restore;
+    std::mt19937 random(11);
+    CLinkItem* start = StartLocalWalk("parts");
+    ASSERT_NE(start, nullptr);
+    CRemoteLinkItem* page = CRemoteLinkItem::Create(start->GetSiteItem(), false, m_project);
+    page->SetUrl("http://127.0.0.1:9/index.html");
+    page->SetType(kLinkTypeHtml);
+    CDataItemArray found{page};
+    m_project->AddChildLinks(start, found);
+    GrowTree(random, page, 4);
+    CLinkItem* link = page;
+    for (int i = 0; i < 200; ++i) {
+        CRemoteLinkItem* next = CRemoteLinkItem::Create(page->GetSiteItem(), false, m_project);
+        next->SetUrl("http://127.0.0.1:9/chain" + std::to_string(i) + ".html");
+        next->SetType(kLinkTypeHtml);
+        found = {next};
+        m_project->AddChildLinks(link, found);
+        link = next;
+    }
+    SetQueueFileWriteThreads(1, 0);
+    const std::string expected = Save(m_project);
+    ASSERT_GT(m_project->GetItems(nullptr, nullptr), 300);
+
+    const struct {
+        size_t threads;
+        size_t nodesPerThread;
+    } settings[] = {{2, 1}, {3, 7}, {4, 100}, {8, 1}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.threads * 1000 + setting.nodesPerThread);
+        SetQueueFileWriteThreads(setting.threads, setting.nodesPerThread);
+        EXPECT_TRUE(Save(m_project) == expected);
+        std::vector<std::string> pieces;
+        CArchiveWriter writer(pieces);
+        m_project->Serialize(writer);
+        EXPECT_GT(pieces.size(), setting.threads);
+        std::string joined;
+        for (const std::string& piece : pieces)
+            joined += piece;
+        EXPECT_TRUE(joined == expected);
+    }
+    CWalkProject* loaded = CWalkProject::Create();
+    EXPECT_EQ(Load(loaded, expected), EQueueFileLoad::kLoaded);
+    EXPECT_TRUE(Save(loaded) == expected);
+    loaded->Release();
+}
+
 TEST_F(QueueRoundTripTest, ALocalFolderKeepsItsFoldersAndPagesButNotItsFiles) {
     const fs::path folder = m_folder / "site";
     fs::create_directories(folder / "sub");
