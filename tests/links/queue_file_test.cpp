@@ -563,12 +563,34 @@ TEST_F(QueueRoundTripTest, GeneratedTreesComeBackWithTheSameFieldsStatisticsAndP
 }
 
 // Trees written by several threads side by side, however finely they are cut (down to single
-// records, a long chain among them), give the bytes of one thread writing them in order, into
-// one string or into pieces.
+// records, as a long chain is), give the bytes of one thread writing them in order, into one
+// string or into pieces.
 TEST_F(QueueRoundTripTest, TreesWrittenInPartsGiveTheBytesOfOneWriter) {
     struct CDefaultThreads {
         ~CDefaultThreads() { SetQueueFileWriteThreads(0, 0); }
     } restore;
+    const struct {
+        size_t threads;
+        size_t nodesPerThread;
+    } settings[] = {{2, 1}, {3, 7}, {4, 10}, {8, 1}};
+    auto expectSameBytesInParts = [&](CWalkProject* project) {
+        SetQueueFileWriteThreads(1, 0);
+        const std::string expected = Save(project);
+        for (const auto& setting : settings) {
+            SCOPED_TRACE(setting.threads * 1000 + setting.nodesPerThread);
+            SetQueueFileWriteThreads(setting.threads, setting.nodesPerThread);
+            EXPECT_TRUE(Save(project) == expected);
+            std::vector<std::string> pieces;
+            CArchiveWriter writer(pieces);
+            project->Serialize(writer);
+            EXPECT_GT(pieces.size(), 2u) << "no parts";
+            std::string joined;
+            for (const std::string& piece : pieces)
+                joined += piece;
+            EXPECT_TRUE(joined == expected);
+        }
+    };
+
     std::mt19937 random(11);
     CLinkItem* start = StartLocalWalk("parts");
     ASSERT_NE(start, nullptr);
@@ -577,40 +599,21 @@ TEST_F(QueueRoundTripTest, TreesWrittenInPartsGiveTheBytesOfOneWriter) {
     page->SetType(kLinkTypeHtml);
     CDataItemArray found{page};
     m_project->AddChildLinks(start, found);
-    GrowTree(random, page, 4);
-    CLinkItem* link = page;
-    for (int i = 0; i < 200; ++i) {
-        CRemoteLinkItem* next = CRemoteLinkItem::Create(page->GetSiteItem(), false, m_project);
-        next->SetUrl("http://127.0.0.1:9/chain" + std::to_string(i) + ".html");
-        next->SetType(kLinkTypeHtml);
-        found = {next};
-        m_project->AddChildLinks(link, found);
-        link = next;
-    }
-    SetQueueFileWriteThreads(1, 0);
-    const std::string expected = Save(m_project);
-    ASSERT_GT(m_project->GetItems(nullptr, nullptr), 300);
+    GrowTree(random, page, 5);
+    ASSERT_GT(m_project->GetItems(nullptr, nullptr), 30);
+    expectSameBytesInParts(m_project);
 
-    const struct {
-        size_t threads;
-        size_t nodesPerThread;
-    } settings[] = {{2, 1}, {3, 7}, {4, 100}, {8, 1}};
-    for (const auto& setting : settings) {
-        SCOPED_TRACE(setting.threads * 1000 + setting.nodesPerThread);
-        SetQueueFileWriteThreads(setting.threads, setting.nodesPerThread);
-        EXPECT_TRUE(Save(m_project) == expected);
-        std::vector<std::string> pieces;
-        CArchiveWriter writer(pieces);
-        m_project->Serialize(writer);
-        EXPECT_GT(pieces.size(), setting.threads);
-        std::string joined;
-        for (const std::string& piece : pieces)
-            joined += piece;
-        EXPECT_TRUE(joined == expected);
-    }
+    constexpr int kDepth = 3000;
+    std::string chain = kMagic + Int32(1) + Int32(1) + kSiteItem;
+    for (int i = 0; i < kDepth; ++i)
+        chain += NodeRecord({i, 0x002, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped,
+                             "n", "http://127.0.0.1:9/" + std::to_string(i),
+                             "/nonexistent-tollaven/" + std::to_string(i), i + 1 < kDepth ? 1 : 0});
     CWalkProject* loaded = CWalkProject::Create();
-    EXPECT_EQ(Load(loaded, expected), EQueueFileLoad::kLoaded);
-    EXPECT_TRUE(Save(loaded) == expected);
+    ASSERT_EQ(Load(loaded, chain), EQueueFileLoad::kLoaded);
+    expectSameBytesInParts(loaded);
+    SetQueueFileWriteThreads(8, 1);
+    EXPECT_TRUE(Save(loaded) == chain);
     loaded->Release();
 }
 

@@ -46,9 +46,10 @@ protected:
 // Content in pieces is the pieces one after another, empty ones included.
 TEST_F(AtomicFileTest, PiecesAreWrittenOneAfterAnother) {
     const std::string path = m_folder + "/pieces.bin";
-    const std::vector<std::string> pieces = {"", "head", "", std::string(100000, 'x'), "\0tail"};
+    const std::string tail("\0tail", 5);
+    const std::vector<std::string> pieces = {"", "head", "", std::string(100000, 'x'), tail};
     ASSERT_TRUE(WriteFileAtomically(path, pieces, 0600));
-    EXPECT_EQ(Read(path), "head" + std::string(100000, 'x') + std::string("\0tail", 5));
+    EXPECT_TRUE(Read(path) == "head" + std::string(100000, 'x') + tail);
     ASSERT_TRUE(WriteFileAtomically(path, std::vector<std::string>{}, 0600));
     EXPECT_EQ(Read(path), "");
     int error = 0;
