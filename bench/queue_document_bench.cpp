@@ -1,8 +1,8 @@
 // The queue file with 100 000 and 1 000 000 nodes, through the document: saving (the file built
-// in memory, then replaced atomically) beside writing the same bytes atomically, and opening
-// (reading the file, building the trees and registering every node again) beside reading the
-// same bytes and making as many bare nodes, all in the same run. Counters give the file's size
-// and the peak resident memory that a load adds.
+// in memory, then replaced atomically) beside building it alone and writing the same bytes
+// atomically, and opening (reading the file, building the trees and registering every node
+// again) beside reading the same bytes and making as many bare nodes, all in the same run.
+// Counters give the file's size and the peak resident memory that a load adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/stat.h>

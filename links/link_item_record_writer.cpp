@@ -288,11 +288,11 @@ void WriteTreeInParts(const CLinkItem& top, const CLinkRecordAccess& access, siz
     for (; part <= threads; ++part)
         bounds[part] = segments.size();
 
-    const std::span<std::string> texts = archive.AddParts(threads);
+    const std::span<std::string> parts = archive.AddParts(threads);
     std::array<std::exception_ptr, kMaxWriteThreads> failures;
     auto writePart = [&](size_t which) {
         try {
-            CArchiveWriter partArchive(texts[which]);
+            CArchiveWriter partArchive(parts[which]);
             WriteSegments(
                 std::span(segments).subspan(bounds[which], bounds[which + 1] - bounds[which]),
                 access, partArchive);
