@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -269,13 +270,12 @@ size_t ChooseWriteThreads(size_t nodes) {
     return std::clamp<size_t>(nodes / perThread, 1, most);
 }
 
-// Writes the tree below `top` as `threads` parts of the archive side by side.
-void WriteTreeInParts(const CLinkItem& top, const CLinkRecordAccess& access, size_t nodes,
-                      size_t threads, CArchiveWriter& archive) {
-    const std::vector<CTreeSegment> segments =
-        SplitTree(top, access, std::max<size_t>(nodes / (threads * kSegmentsPerThread), 1));
-    // Each part takes whole segments in order, about an even share of the nodes.
-    std::array<size_t, kMaxWriteThreads + 1> bounds{};
+using CPartBounds = std::array<size_t, kMaxWriteThreads + 1>;
+
+// Where each of `threads` parts starts in `segments`: whole segments in order, each part about
+// an even share of the nodes.
+CPartBounds ShareSegments(std::span<const CTreeSegment> segments, size_t threads) {
+    CPartBounds bounds{};
     size_t total = 0;
     for (const CTreeSegment& segment : segments)
         total += segment.nodes;
@@ -287,15 +287,16 @@ void WriteTreeInParts(const CLinkItem& top, const CLinkRecordAccess& access, siz
     }
     for (; part <= threads; ++part)
         bounds[part] = segments.size();
+    return bounds;
+}
 
-    const std::span<std::string> parts = archive.AddParts(threads);
+// Runs work(0) ... work(count - 1), all but the first on threads of their own, and returns when
+// all have ended; rethrows the first exception any of them threw.
+void RunSideBySide(size_t count, const std::function<void(size_t)>& work) {
     std::array<std::exception_ptr, kMaxWriteThreads> failures;
-    auto writePart = [&](size_t which) {
+    auto run = [&](size_t which) {
         try {
-            CArchiveWriter partArchive(parts[which]);
-            WriteSegments(
-                std::span(segments).subspan(bounds[which], bounds[which + 1] - bounds[which]),
-                access, partArchive);
+            work(which);
         } catch (...) {
             failures[which] = std::current_exception();
         }
@@ -303,23 +304,37 @@ void WriteTreeInParts(const CLinkItem& top, const CLinkRecordAccess& access, siz
     {
         std::array<std::jthread, kMaxWriteThreads> helpers;
         std::array<bool, kMaxWriteThreads> started{};
-        for (size_t which = 1; which < threads; ++which) {
+        for (size_t which = 1; which < count; ++which) {
             try {
-                helpers[which] = std::jthread(writePart, which);
+                helpers[which] = std::jthread(run, which);
                 started[which] = true;
             } catch (const std::system_error&) {
-                // No thread to be had: the part is written here after the first.
+                // No thread to be had: the work is done here after the first.
             }
         }
-        writePart(0);
-        for (size_t which = 1; which < threads; ++which)
+        run(0);
+        for (size_t which = 1; which < count; ++which)
             if (!started[which])
-                writePart(which);
+                run(which);
         // The helpers join as they go out of scope.
     }
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+}
+
+// Writes the tree below `top` as `threads` parts of the archive side by side.
+void WriteTreeInParts(const CLinkItem& top, const CLinkRecordAccess& access, size_t nodes,
+                      size_t threads, CArchiveWriter& archive) {
+    const std::vector<CTreeSegment> segments =
+        SplitTree(top, access, std::max<size_t>(nodes / (threads * kSegmentsPerThread), 1));
+    const CPartBounds bounds = ShareSegments(segments, threads);
+    const std::span<std::string> parts = archive.AddParts(threads);
+    RunSideBySide(threads, [&](size_t which) {
+        CArchiveWriter partArchive(parts[which]);
+        WriteSegments(std::span(segments).subspan(bounds[which], bounds[which + 1] - bounds[which]),
+                      access, partArchive);
+    });
     archive.CommitParts();
 }
 
