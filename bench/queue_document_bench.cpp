@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,18 +168,46 @@ void SetFileCounters(benchmark::State& state, int64_t bytes) {
 // afresh. Both saves and writes run twice before they are timed.
 constexpr int kUntimedWrites = 2;
 
+// The time of each round of a save or a write. On a virtual machine whose host takes freed
+// memory back, one write of a large file takes from a tenth of a second to several, so the
+// median and the fastest round are counters beside the mean.
+class CRoundTimes {
+public:
+    template <typename Round>
+    bool Time(Round round) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = round();
+        m_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        return done;
+    }
+    void Report(benchmark::State& state) {
+        if (m_ms.empty())
+            return;
+        std::sort(m_ms.begin(), m_ms.end());
+        state.counters["median_ms"] = m_ms[m_ms.size() / 2];
+        state.counters["fastest_ms"] = m_ms.front();
+    }
+
+private:
+    std::vector<double> m_ms;
+};
+
 void BM_SaveQueue(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     CDownloaderDoc* document = LoadedDocument(nodes);
     const std::string path = BenchFolder() + "/saved.tvn";
     for (int i = 0; i < kUntimedWrites; ++i)
         document->OnSaveDocument(path);
+    CRoundTimes rounds;
     for (auto _ : state) {
-        if (!document->OnSaveDocument(path)) {
+        if (!rounds.Time([&] { return document->OnSaveDocument(path); })) {
             state.SkipWithError("the save failed");
             break;
         }
     }
+    rounds.Report(state);
     SetFileCounters(state, static_cast<int64_t>(ReadAll(path).size()));
 }
 
@@ -206,12 +236,14 @@ void BM_WriteSameBytes(benchmark::State& state) {
     const std::string path = BenchFolder() + "/written.tvn";
     for (int i = 0; i < kUntimedWrites; ++i)
         tollaven::WriteFileAtomically(path, bytes, 0600);
+    CRoundTimes rounds;
     for (auto _ : state) {
-        if (!tollaven::WriteFileAtomically(path, bytes, 0600)) {
+        if (!rounds.Time([&] { return tollaven::WriteFileAtomically(path, bytes, 0600); })) {
             state.SkipWithError("the write failed");
             break;
         }
     }
+    rounds.Report(state);
     SetFileCounters(state, static_cast<int64_t>(bytes.size()));
 }
 
@@ -274,7 +306,7 @@ void BM_ReadAndMakeBareNodes(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }
 
-BENCHMARK(BM_SaveQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildQueueFile)
     ->Arg(100000)
     ->Arg(1000000)
@@ -284,7 +316,7 @@ BENCHMARK(BM_WriteSameBytes)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 BENCHMARK(BM_LoadQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndMakeBareNodes)
     ->Arg(100000)
