@@ -27,7 +27,7 @@ namespace {
 // The most threads that write one tree, and the fewest nodes worth a thread of their own.
 constexpr size_t kMaxWriteThreads = 8;
 constexpr size_t kDefaultWriteThreads = 4;
-constexpr size_t kDefaultNodesPerThread = 50000;
+constexpr size_t kDefaultNodesPerThread = 25000;
 // Pieces of a tree per thread: enough that the threads' shares come out about even.
 constexpr size_t kSegmentsPerThread = 8;
 

@@ -32,8 +32,9 @@ enum class EQueueFileLoad : int32_t {
 };
 
 // How many threads at most write one large tree of a queue file side by side (0: as many as
-// the processors, up to four), each with at least `nodesPerThread` nodes (0: the default, fifty
-// thousand). The bytes are the same whatever the numbers; tests set them to try both ways.
+// the processors, up to four), each with at least `nodesPerThread` nodes (0: the default,
+// twenty-five thousand). The bytes are the same whatever the numbers; tests set them to try
+// both ways.
 void SetQueueFileWriteThreads(size_t most, size_t nodesPerThread);
 
 // Whether the file that gave `result` holds something the project did not take over, so that
