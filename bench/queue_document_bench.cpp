@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/downloader_doc.h"
@@ -36,6 +37,14 @@ using tollaven::CLinkItem;
 using tollaven::CRemoteLinkItem;
 using tollaven::CSiteItem;
 using tollaven::CWalkProject;
+
+// The program always runs other threads (the walker's, the transfers', the windows'), and the
+// C library's allocator takes its locks only once a process has started one: a thread is
+// started first, so that every figure is that of a running program whichever runs first.
+const bool kStartedAsThreadedProgram = [] {
+    std::thread([] {}).join();
+    return true;
+}();
 
 // The files of one run: the folder named by TOLLAVEN_QUEUE_BENCH_DIR, or a new one of this
 // process under /tmp (removed with its files at exit), so that runs side by side never share one.

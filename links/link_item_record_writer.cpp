@@ -101,9 +101,7 @@ private:
     size_t m_used = 0;
 };
 
-using CRecord = CLinkRecordFields;
-
-void WriteHead(const CRecord& record, CFieldWriter& out) {
+void WriteHead(const CLinkRecordFields& record, CFieldWriter& out) {
     for (int32_t value :
          {kRecordVersion, record.level, record.siteLevel, record.sourceColumn, record.sourceLine})
         out.Int32(value);
@@ -113,7 +111,7 @@ void WriteHead(const CRecord& record, CFieldWriter& out) {
         out.Int32(value);
 }
 
-void WriteTail(const CRecord& record, CFieldWriter& out) {
+void WriteTail(const CLinkRecordFields& record, CFieldWriter& out) {
     out.Int64(record.sizes[0]);
     out.Int64(record.sizes[1]);
     out.Int32(record.dateStatus);
@@ -122,7 +120,7 @@ void WriteTail(const CRecord& record, CFieldWriter& out) {
     out.Int32(record.childCount);
 }
 
-void WriteRecordFields(const CRecord& record, CRecordBuffer& records) {
+void WriteRecordFields(const CLinkRecordFields& record, CRecordBuffer& records) {
     size_t textBytes = 0;
     bool shortTexts = true;
     for (std::string_view text : record.texts) {
@@ -210,7 +208,7 @@ private:
 
     const CLinkRecordAccess& m_access;
     CRecordBuffer m_records;
-    CRecord m_record;
+    CLinkRecordFields m_record;
     // The children of every open frame, one frame's after another's: one array for the whole
     // tree rather than one per node.
     std::vector<CLinkItem*> m_pending;
