@@ -130,6 +130,16 @@ protected:
     CLinkItem* ChildOf(CLinkItem* node, int32_t index) {
         return static_cast<CLinkItem*>(node->GetChild(index, false));
     }
+    // A queue file of one walk whose nodes are each the only child of the one before.
+    static std::string ChainFile(int depth) {
+        std::string bytes = kMagic + Int32(1) + Int32(1) + kSiteItem;
+        for (int i = 0; i < depth; ++i)
+            bytes +=
+                NodeRecord({i, 0x002, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped, "n",
+                            "http://127.0.0.1:9/" + std::to_string(i),
+                            "/nonexistent-tollaven/" + std::to_string(i), i + 1 < depth ? 1 : 0});
+        return bytes;
+    }
 };
 
 TEST_F(QueueFileTest, AnEmptyQueueIsTheSixteenByteHeader) {
@@ -268,11 +278,7 @@ TEST_F(QueueFileTest, ADeepChainLoadsAndIsWrittenBack) {
     // A node per record, each the only child of the one before: no reader or walk of the
     // loaded tree may recurse once per level.
     constexpr int kDepth = 100000;
-    std::string bytes = kMagic + Int32(1) + Int32(1) + kSiteItem;
-    for (int i = 0; i < kDepth; ++i)
-        bytes += NodeRecord({i, 0x002, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped,
-                             "n", "http://127.0.0.1:9/" + std::to_string(i),
-                             "/nonexistent-tollaven/" + std::to_string(i), i + 1 < kDepth ? 1 : 0});
+    const std::string bytes = ChainFile(kDepth);
     ASSERT_EQ(Load(m_project, bytes), EQueueFileLoad::kLoaded);
     EXPECT_EQ(m_project->GetItems(nullptr, nullptr), kDepth);
     EXPECT_EQ(m_project->GetLinkStats()->GetCounts().byStatus[kLinkStatusStopped], kDepth);
@@ -603,12 +609,7 @@ TEST_F(QueueRoundTripTest, TreesWrittenInPartsGiveTheBytesOfOneWriter) {
     ASSERT_GT(m_project->GetItems(nullptr, nullptr), 30);
     expectSameBytesInParts(m_project);
 
-    constexpr int kDepth = 3000;
-    std::string chain = kMagic + Int32(1) + Int32(1) + kSiteItem;
-    for (int i = 0; i < kDepth; ++i)
-        chain += NodeRecord({i, 0x002, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped,
-                             "n", "http://127.0.0.1:9/" + std::to_string(i),
-                             "/nonexistent-tollaven/" + std::to_string(i), i + 1 < kDepth ? 1 : 0});
+    const std::string chain = ChainFile(3000);
     CWalkProject* loaded = CWalkProject::Create();
     ASSERT_EQ(Load(loaded, chain), EQueueFileLoad::kLoaded);
     expectSameBytesInParts(loaded);
