@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kDefaultQueueFile = "Queue/TransferQueue.tvn";
 constexpr unsigned kQueueFileMode = 0600;
-// How much more than twice its last file the save buffer may keep.
+// How much more than twice what it held the last time a piece of the saved file may keep.
 constexpr size_t kKeptSpareBytes = size_t{1} << 20;
 
 bool PathIsMissing(const std::string& path) {
@@ -100,7 +100,7 @@ bool CDownloaderDoc::OnNewDocument() {
     if (!SaveBeforeReplacing())
         return false;
     m_project->Close();
-    std::string().swap(m_saveBuffer);
+    std::vector<std::string>().swap(m_savePieces);
     m_path.clear();
     m_modified = false;
     m_loadResult = EQueueFileLoad::kLoaded;
@@ -116,7 +116,6 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
     std::optional<CFileBytes> bytes = ReadWholeFile(path);
     if (!bytes.has_value() || !SaveBeforeReplacing())
         return false;
-    m_lastFileBytes = bytes->size;
     if (bytes->size == 0) {
         m_project->Close();
         m_loadResult = EQueueFileLoad::kLoaded;
@@ -138,19 +137,17 @@ bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
 bool CDownloaderDoc::OnSaveDocument(const std::string& path) {
     if (!MoveFailedFileAside(path))
         return false;
-    // The buffer stays from one save to the next: a fresh one as large as a big queue's file
-    // costs a page fault for every 4 KiB built into it, which took longer than building it.
-    std::string& bytes = m_saveBuffer;
-    bytes.clear();
-    bytes.reserve(m_lastFileBytes + m_lastFileBytes / 8);
-    CArchiveWriter writer(bytes);
+    // The pieces stay from one save to the next: fresh ones as large as a big queue's file cost
+    // a page fault for every 4 KiB built into them, which took longer than building them.
+    CArchiveWriter writer(m_savePieces);
     Serialize(writer);
-    m_lastFileBytes = bytes.size();
     // A queue that shrank much lets the room it no longer needs go.
-    if (bytes.capacity() > 2 * bytes.size() + kKeptSpareBytes)
-        bytes.shrink_to_fit();
+    for (std::string& piece : m_savePieces) {
+        if (piece.capacity() > 2 * piece.size() + kKeptSpareBytes)
+            piece.shrink_to_fit();
+    }
     int error = 0;
-    if (!WriteFileAtomically(path, bytes, kQueueFileMode, &error)) {
+    if (!WriteFileAtomically(path, m_savePieces, kQueueFileMode, &error)) {
         std::fprintf(stderr, "Tollaven: could not save the queue \"%s\" (errno %d)\n", path.c_str(),
                      error);
         return false;

@@ -14,8 +14,8 @@
 //
 // The user-interface thread calls everything here.
 
-#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "links/walk_project_file.h"
 
@@ -82,10 +82,9 @@ private:
     EQueueFileLoad m_loadResult = EQueueFileLoad::kLoaded;
     // The path whose file did not load whole and is still there; empty when none.
     std::string m_failedPath;
-    // The size of the file last read or written: the next save builds about as many bytes.
-    size_t m_lastFileBytes = 0;
-    // Where saves build the file; kept between them.
-    std::string m_saveBuffer;
+    // Where saves build the file, in pieces that large trees are built in side by side; kept
+    // between saves.
+    std::vector<std::string> m_savePieces;
 };
 
 } // namespace tollaven

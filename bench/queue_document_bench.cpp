@@ -1,18 +1,21 @@
 // The queue file with 100 000 and 1 000 000 nodes, through the document: saving (the file built
-// in memory, then replaced atomically) beside writing the same bytes atomically, and opening
-// (reading the file, building the trees and registering every node again) beside reading the
-// same bytes and making as many bare nodes, all in the same run. Counters give the file's size
-// and the peak resident memory that a load adds.
+// in memory, then replaced atomically) beside building it alone and writing the same bytes
+// atomically, and opening (reading the file, building the trees and registering every node
+// again) beside reading the same bytes and making as many bare nodes, all in the same run.
+// Counters give the file's size and the peak resident memory that a load adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/downloader_doc.h"
@@ -34,6 +37,14 @@ using tollaven::CLinkItem;
 using tollaven::CRemoteLinkItem;
 using tollaven::CSiteItem;
 using tollaven::CWalkProject;
+
+// The program always runs other threads (the walker's, the transfers', the windows'), and the
+// C library's allocator takes its locks only once a process has started one: a thread is
+// started first, so that every figure is that of a running program whichever runs first.
+const bool kStartedAsThreadedProgram = [] {
+    std::thread([] {}).join();
+    return true;
+}();
 
 // The files of one run: the folder named by TOLLAVEN_QUEUE_BENCH_DIR, or a new one of this
 // process under /tmp (removed with its files at exit), so that runs side by side never share one.
@@ -161,32 +172,87 @@ void SetFileCounters(benchmark::State& state, int64_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
-// The first write of a file of this size costs more than the next ones: both saves and
-// writes run once before they are timed.
+// The first two writes of a file of this size cost more than the next ones: the file before
+// gives its pages back only when the new one replaces it, so the first two take all of theirs
+// afresh. Both saves and writes run twice before they are timed.
+constexpr int kUntimedWrites = 2;
+
+// The time of each round of a save or a write. On a virtual machine whose host takes freed
+// memory back, one write of a large file takes from a tenth of a second to several, so the
+// median and the fastest round are counters beside the mean.
+class CRoundTimes {
+public:
+    template <typename Round>
+    bool Time(Round round) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = round();
+        m_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        return done;
+    }
+    void Report(benchmark::State& state) {
+        if (m_ms.empty())
+            return;
+        std::sort(m_ms.begin(), m_ms.end());
+        state.counters["median_ms"] = m_ms[m_ms.size() / 2];
+        state.counters["fastest_ms"] = m_ms.front();
+    }
+
+private:
+    std::vector<double> m_ms;
+};
+
 void BM_SaveQueue(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     CDownloaderDoc* document = LoadedDocument(nodes);
     const std::string path = BenchFolder() + "/saved.tvn";
-    document->OnSaveDocument(path);
+    for (int i = 0; i < kUntimedWrites; ++i)
+        document->OnSaveDocument(path);
+    CRoundTimes rounds;
     for (auto _ : state) {
-        if (!document->OnSaveDocument(path)) {
+        if (!rounds.Time([&] { return document->OnSaveDocument(path); })) {
             state.SkipWithError("the save failed");
             break;
         }
     }
+    rounds.Report(state);
     SetFileCounters(state, static_cast<int64_t>(ReadAll(path).size()));
+}
+
+// The save's first step alone: the file built in memory, in pieces kept between rounds as the
+// document keeps its own.
+void BM_BuildQueueFile(benchmark::State& state) {
+    CDownloaderDoc* document = LoadedDocument(static_cast<int>(state.range(0)));
+    std::vector<std::string> pieces;
+    auto build = [&] {
+        CArchiveWriter writer(pieces);
+        document->Serialize(writer);
+    };
+    build();
+    for (auto _ : state) {
+        build();
+        benchmark::DoNotOptimize(pieces.data());
+    }
+    int64_t bytes = 0;
+    for (const std::string& piece : pieces)
+        bytes += static_cast<int64_t>(piece.size());
+    SetFileCounters(state, bytes);
 }
 
 void BM_WriteSameBytes(benchmark::State& state) {
     const std::string bytes = ReadAll(QueueFile(static_cast<int>(state.range(0))));
     const std::string path = BenchFolder() + "/written.tvn";
-    tollaven::WriteFileAtomically(path, bytes, 0600);
+    for (int i = 0; i < kUntimedWrites; ++i)
+        tollaven::WriteFileAtomically(path, bytes, 0600);
+    CRoundTimes rounds;
     for (auto _ : state) {
-        if (!tollaven::WriteFileAtomically(path, bytes, 0600)) {
+        if (!rounds.Time([&] { return tollaven::WriteFileAtomically(path, bytes, 0600); })) {
             state.SkipWithError("the write failed");
             break;
         }
     }
+    rounds.Report(state);
     SetFileCounters(state, static_cast<int64_t>(bytes.size()));
 }
 
@@ -249,12 +315,17 @@ void BM_ReadAndMakeBareNodes(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }
 
-BENCHMARK(BM_SaveQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BuildQueueFile)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_WriteSameBytes)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 BENCHMARK(BM_LoadQueue)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndMakeBareNodes)
     ->Arg(100000)

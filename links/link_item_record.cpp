@@ -1,12 +1,12 @@
-// The node record of the queue file: the node's fields and, after them, its children's records.
-// Trees may be deep (a crafted file can nest a node per record), so neither the writer nor the
-// reader recurses, and the reader checks every child count against what is left before it
-// makes anything.
+// Reading the node records of the queue file. Trees may be deep (a crafted file can nest a node
+// per record), so the reader does not recurse, and it checks every child count against what is
+// left before it makes anything.
+#include "links/link_item_record.h"
+
 #include <bit>
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "links/link_item.h"
@@ -16,11 +16,6 @@
 namespace tollaven {
 namespace {
 
-constexpr int32_t kRecordVersion = 1;
-// The fixed fields before the texts (version, four positions, flags, six classifications) and
-// after them (two sizes, the date and the child count).
-constexpr size_t kRecordHeadBytes = 4 + 16 + 4 + 24;
-constexpr size_t kRecordTailBytes = 16 + 12 + 4;
 // The smallest record: the fixed fields and nine empty strings.
 constexpr size_t kMinRecordBytes = kRecordHeadBytes + 9 + kRecordTailBytes;
 // The most bytes the files of one stored tree may add up to (8 PiB). Trees sum their sizes
@@ -53,25 +48,6 @@ private:
     size_t m_at = 0;
 };
 
-// Little-endian fields gathered into a block that is written at once.
-template <size_t kSize>
-class CFieldBlockWriter {
-public:
-    void Int32(int32_t value) { Put(static_cast<uint32_t>(value), 4); }
-    void Int64(int64_t value) { Put(static_cast<uint64_t>(value), 8); }
-    std::span<const uint8_t> Bytes() const { return {m_bytes, m_at}; }
-
-private:
-    void Put(uint64_t value, size_t size) {
-        for (size_t i = 0; i < size; ++i)
-            m_bytes[m_at + i] = static_cast<uint8_t>(value >> (8 * i));
-        m_at += size;
-    }
-
-    uint8_t m_bytes[kSize] = {};
-    size_t m_at = 0;
-};
-
 [[noreturn]] void Refuse(const char* check) {
     throw CArchiveException(EArchiveError::kBadFormat, std::string("link node record: ") + check);
 }
@@ -83,85 +59,11 @@ void CheckRange(int32_t value, int32_t count, const char* check) {
 
 } // namespace
 
-// One node record as read: the texts are views into the input, which outlives the load.
-struct CLinkItem::CRecord {
-    int32_t level = 0;
-    int32_t siteLevel = 0;
-    int32_t sourceColumn = -1;
-    int32_t sourceLine = -1;
-    uint32_t flags = 0;
-    int32_t linkKind = 0;
-    int32_t category = 0;
-    int32_t type = 0;
-    int32_t error = 0;
-    int32_t status = 0;
-    int32_t protocol = 0;
-    std::string_view texts[9];
-    int64_t sizes[2] = {-1, -1};
-    int32_t dateStatus = 1;
-    uint32_t dateBits[2] = {0, 0};
-    int32_t childCount = 0;
-};
-
 void CLinkItem::Serialize(CArchiveWriter* storing, CArchiveReader* loading) {
     if (storing != nullptr)
         WriteRecord(*storing);
     else if (loading != nullptr)
         ReadRecord(*loading);
-}
-
-void CLinkItem::WriteRecord(CArchiveWriter& archive) {
-    CScopedLock lock(GetDataItemLock());
-    struct CFrame {
-        std::vector<CLinkItem*> children;
-        size_t next = 0;
-    };
-    std::vector<CFrame> stack;
-    // Writes one node's fields and child count and makes its frame.
-    auto writeNode = [&](CLinkItem& item) {
-        CFrame frame;
-        for (CBaseDataItem* member : item.GetChildrenLocked()) {
-            auto* child = CLinkItem::FromItem(member);
-            if (child == nullptr)
-                continue;
-            // A local folder's files are listed afresh when it is walked.
-            if (item.m_type == kLinkTypeLocalFolder && child->m_type != kLinkTypeLocalFolder &&
-                child->m_type != kLinkTypeHtml && child->m_type != kLinkTypeUrlList)
-                continue;
-            frame.children.push_back(child);
-        }
-        // The fixed fields go out as two blocks, as the reader takes them.
-        CFieldBlockWriter<kRecordHeadBytes> head;
-        for (int32_t value :
-             {kRecordVersion, item.m_level, item.m_siteLevel, item.m_sourceColumn,
-              item.m_sourceLine, static_cast<int32_t>(item.GetFlags()), item.m_linkKind,
-              item.m_category, item.m_type, item.m_error, item.m_status, item.m_protocol})
-            head.Int32(value);
-        archive.WriteBytes(head.Bytes());
-        const std::string_view texts[] = {item.m_name,      item.m_url,      item.m_localPath,
-                                          item.m_tagMarkup, item.m_uri,      item.m_note,
-                                          item.m_referrer,  item.m_fragment, item.m_postData};
-        archive.WriteStrings(texts);
-        int32_t low = 0, high = 0, status = 0;
-        item.GetTripleLocked(low, high, status);
-        CFieldBlockWriter<kRecordTailBytes> tail;
-        tail.Int64(item.GetSizeLocked(0));
-        tail.Int64(item.GetSizeLocked(1));
-        for (int32_t value : {status, low, high, static_cast<int32_t>(frame.children.size())})
-            tail.Int32(value);
-        archive.WriteBytes(tail.Bytes());
-        if (!frame.children.empty())
-            stack.push_back(std::move(frame));
-    };
-    writeNode(*this);
-    while (!stack.empty()) {
-        CFrame& top = stack.back();
-        if (top.next == top.children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        writeNode(*top.children[top.next++]);
-    }
 }
 
 void CLinkItem::ReadRecordFields(CArchiveReader& archive, CRecord& record) {

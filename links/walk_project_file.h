@@ -31,6 +31,12 @@ enum class EQueueFileLoad : int32_t {
     kExtraBytes,   // every walk was loaded, but bytes follow the last record
 };
 
+// How many threads at most write one large tree of a queue file side by side (0: as many as
+// the processors, up to four), each with at least `nodesPerThread` nodes (0: the default,
+// twenty-five thousand). The bytes are the same whatever the numbers; tests set them to try
+// both ways.
+void SetQueueFileWriteThreads(size_t most, size_t nodesPerThread);
+
 // Whether the file that gave `result` holds something the project did not take over, so that
 // it must not be saved over.
 inline bool IsQueueFileLoss(EQueueFileLoad result) {

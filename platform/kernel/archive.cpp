@@ -27,6 +27,14 @@ unsigned long long ToULL(uint64_t value) {
 
 } // namespace
 
+CArchiveWriter::CArchiveWriter(std::vector<std::string>& pieces) : m_pieces(&pieces) {
+    if (pieces.empty())
+        pieces.emplace_back();
+    for (std::string& piece : pieces)
+        piece.clear();
+    m_text = &pieces.front();
+}
+
 void CArchiveWriter::WriteUInt16(uint16_t value) {
     AppendLittleEndian(*this, value);
 }
@@ -110,6 +118,29 @@ void CArchiveWriter::WriteBytes(const void* data, size_t size) {
         m_text->append(reinterpret_cast<const char*>(bytes), size);
     else
         m_bytes->insert(m_bytes->end(), bytes, bytes + size);
+}
+
+std::span<std::string> CArchiveWriter::AddParts(size_t count) {
+    if (m_pieces == nullptr) {
+        m_parts.resize(count);
+        for (std::string& part : m_parts)
+            part.clear();
+        return m_parts;
+    }
+    // The parts are the pieces after the current one, and the writes after them go to the
+    // piece after the parts.
+    const size_t first = static_cast<size_t>(m_text - m_pieces->data()) + 1;
+    if (m_pieces->size() < first + count + 1)
+        m_pieces->resize(first + count + 1);
+    m_text = &(*m_pieces)[first + count];
+    return {m_pieces->data() + first, count};
+}
+
+void CArchiveWriter::CommitParts() {
+    for (std::string& part : m_parts) {
+        WriteBytes(part.data(), part.size());
+        part.clear();
+    }
 }
 
 uint8_t CArchiveReader::ReadUInt8() {

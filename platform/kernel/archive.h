@@ -41,11 +41,18 @@ private:
     std::string m_message;
 };
 
-// Appends to a byte string or byte vector that outlives the writer.
+// Appends to a byte string or byte vector that outlives the writer, or fills a list of pieces
+// whose strings hold the archive's bytes one after another.
 class CArchiveWriter {
 public:
+    // The longest string whose length prefix is one byte.
+    static constexpr size_t kShortStringMax = 254;
+
     explicit CArchiveWriter(std::string& out) : m_text(&out) {}
     explicit CArchiveWriter(std::vector<uint8_t>& out) : m_bytes(&out) {}
+    // Empties the pieces' strings (their room stays, so a large archive written again does not
+    // make it afresh) and writes from the first; parts add pieces after it.
+    explicit CArchiveWriter(std::vector<std::string>& pieces);
 
     void WriteUInt8(uint8_t value) { WriteBytes(&value, 1); }
     void WriteInt16(int16_t value) { WriteUInt16(static_cast<uint16_t>(value)); }
@@ -64,9 +71,18 @@ public:
     void WriteBytes(const void* data, size_t size);
     void WriteBytes(std::span<const uint8_t> bytes) { WriteBytes(bytes.data(), bytes.size()); }
 
+    // Strings for the next `count` parts of the archive, which may be built side by side (on
+    // other threads, with a writer each); they follow what was written so far in order. Call
+    // CommitParts once they are whole and before anything else is written.
+    std::span<std::string> AddParts(size_t count);
+    void CommitParts();
+
 private:
     std::string* m_text = nullptr;
     std::vector<uint8_t>* m_bytes = nullptr;
+    std::vector<std::string>* m_pieces = nullptr;
+    // Into a string or a vector, the parts are built here and then appended.
+    std::vector<std::string> m_parts;
 };
 
 // Reads from bytes that it does not own; they must outlive the reader. Every read throws

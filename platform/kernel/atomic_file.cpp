@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/kernel/posix_io.h"
 
@@ -27,10 +28,8 @@ bool Fail(int* error, int code) {
     return false;
 }
 
-} // namespace
-
-bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode,
-                         int* error) {
+bool ReplaceFile(const std::string& path, std::span<const std::string_view> pieces, unsigned mode,
+                 int* error) {
     if (path.empty() || path.back() == '/')
         return Fail(error, EINVAL);
     std::string temporary = path + ".XXXXXX";
@@ -38,7 +37,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, unsi
     if (handle < 0)
         return Fail(error, errno);
     int code = 0;
-    if (::fchmod(handle, mode) != 0 || !WriteAllToHandle(handle, content) || ::fsync(handle) != 0)
+    if (::fchmod(handle, mode) != 0)
+        code = errno;
+    for (size_t i = 0; code == 0 && i < pieces.size(); ++i) {
+        if (!WriteAllToHandle(handle, pieces[i]))
+            code = errno;
+    }
+    if (code == 0 && ::fsync(handle) != 0)
         code = errno;
     if (::close(handle) != 0 && code == 0)
         code = errno;
@@ -50,6 +55,20 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, unsi
     }
     SyncFolder(path);
     return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode,
+                         int* error) {
+    const std::string_view pieces[] = {content};
+    return ReplaceFile(path, pieces, mode, error);
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::string> pieces,
+                         unsigned mode, int* error) {
+    std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    return ReplaceFile(path, views, mode, error);
 }
 
 } // namespace tollaven

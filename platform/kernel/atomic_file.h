@@ -3,6 +3,7 @@
 // whole new one, never a mix or a stump: the text goes to a temporary file in the same folder,
 // is flushed to the disk, and the temporary file is renamed over the old one.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ namespace tollaven {
 // untouched, no temporary file is left behind, and `error` (when given) receives the errno.
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode,
                          int* error = nullptr);
+// The same for content held in pieces, written one after another.
+bool WriteFileAtomically(const std::string& path, std::span<const std::string> pieces,
+                         unsigned mode, int* error = nullptr);
 
 } // namespace tollaven

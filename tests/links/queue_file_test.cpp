@@ -130,6 +130,16 @@ protected:
     CLinkItem* ChildOf(CLinkItem* node, int32_t index) {
         return static_cast<CLinkItem*>(node->GetChild(index, false));
     }
+    // A queue file of one walk whose nodes are each the only child of the one before.
+    static std::string ChainFile(int depth) {
+        std::string bytes = kMagic + Int32(1) + Int32(1) + kSiteItem;
+        for (int i = 0; i < depth; ++i)
+            bytes +=
+                NodeRecord({i, 0x002, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped, "n",
+                            "http://127.0.0.1:9/" + std::to_string(i),
+                            "/nonexistent-tollaven/" + std::to_string(i), i + 1 < depth ? 1 : 0});
+        return bytes;
+    }
 };
 
 TEST_F(QueueFileTest, AnEmptyQueueIsTheSixteenByteHeader) {
@@ -268,11 +278,7 @@ TEST_F(QueueFileTest, ADeepChainLoadsAndIsWrittenBack) {
     // A node per record, each the only child of the one before: no reader or walk of the
     // loaded tree may recurse once per level.
     constexpr int kDepth = 100000;
-    std::string bytes = kMagic + Int32(1) + Int32(1) + kSiteItem;
-    for (int i = 0; i < kDepth; ++i)
-        bytes += NodeRecord({i, 0x002, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped,
-                             "n", "http://127.0.0.1:9/" + std::to_string(i),
-                             "/nonexistent-tollaven/" + std::to_string(i), i + 1 < kDepth ? 1 : 0});
+    const std::string bytes = ChainFile(kDepth);
     ASSERT_EQ(Load(m_project, bytes), EQueueFileLoad::kLoaded);
     EXPECT_EQ(m_project->GetItems(nullptr, nullptr), kDepth);
     EXPECT_EQ(m_project->GetLinkStats()->GetCounts().byStatus[kLinkStatusStopped], kDepth);
@@ -560,6 +566,56 @@ TEST_F(QueueRoundTripTest, GeneratedTreesComeBackWithTheSameFieldsStatisticsAndP
         EXPECT_TRUE(Save(loaded) == saved);
         loaded->Release();
     }
+}
+
+// Trees written by several threads side by side, however finely they are cut (down to single
+// records, as a long chain is), give the bytes of one thread writing them in order, into one
+// string or into pieces.
+TEST_F(QueueRoundTripTest, TreesWrittenInPartsGiveTheBytesOfOneWriter) {
+    struct CDefaultThreads {
+        ~CDefaultThreads() { SetQueueFileWriteThreads(0, 0); }
+    } restore;
+    const struct {
+        size_t threads;
+        size_t nodesPerThread;
+    } settings[] = {{2, 1}, {3, 7}, {4, 10}, {8, 1}};
+    auto expectSameBytesInParts = [&](CWalkProject* project) {
+        SetQueueFileWriteThreads(1, 0);
+        const std::string expected = Save(project);
+        for (const auto& setting : settings) {
+            SCOPED_TRACE(setting.threads * 1000 + setting.nodesPerThread);
+            SetQueueFileWriteThreads(setting.threads, setting.nodesPerThread);
+            EXPECT_TRUE(Save(project) == expected);
+            std::vector<std::string> pieces;
+            CArchiveWriter writer(pieces);
+            project->Serialize(writer);
+            EXPECT_GT(pieces.size(), 2u) << "no parts";
+            std::string joined;
+            for (const std::string& piece : pieces)
+                joined += piece;
+            EXPECT_TRUE(joined == expected);
+        }
+    };
+
+    std::mt19937 random(11);
+    CLinkItem* start = StartLocalWalk("parts");
+    ASSERT_NE(start, nullptr);
+    CRemoteLinkItem* page = CRemoteLinkItem::Create(start->GetSiteItem(), false, m_project);
+    page->SetUrl("http://127.0.0.1:9/index.html");
+    page->SetType(kLinkTypeHtml);
+    CDataItemArray found{page};
+    m_project->AddChildLinks(start, found);
+    GrowTree(random, page, 5);
+    ASSERT_GT(m_project->GetItems(nullptr, nullptr), 30);
+    expectSameBytesInParts(m_project);
+
+    const std::string chain = ChainFile(3000);
+    CWalkProject* loaded = CWalkProject::Create();
+    ASSERT_EQ(Load(loaded, chain), EQueueFileLoad::kLoaded);
+    expectSameBytesInParts(loaded);
+    SetQueueFileWriteThreads(8, 1);
+    EXPECT_TRUE(Save(loaded) == chain);
+    loaded->Release();
 }
 
 TEST_F(QueueRoundTripTest, ALocalFolderKeepsItsFoldersAndPagesButNotItsFiles) {

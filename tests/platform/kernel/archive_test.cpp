@@ -154,6 +154,51 @@ TEST(Archive, StringsWrittenTogetherGiveTheBytesOfSingleWrites) {
     }
 }
 
+// Parts built apart (as threads build them) land between what was written before and after
+// them, in every kind of writer; a writer into pieces empties the pieces it is given first.
+TEST(Archive, PartsLandInOrderInEveryKindOfWriter) {
+    const std::vector<std::string> partTexts = {"first", "", std::string(300, 'm'), "last"};
+    auto write = [&](CArchiveWriter& writer) {
+        writer.WriteString("before");
+        for (int round = 0; round < 2; ++round) {
+            std::span<std::string> parts = writer.AddParts(partTexts.size());
+            ASSERT_EQ(parts.size(), partTexts.size());
+            for (size_t i = 0; i < parts.size(); ++i) {
+                EXPECT_TRUE(parts[i].empty());
+                CArchiveWriter(parts[i]).WriteString(partTexts[i]);
+            }
+            writer.CommitParts();
+            writer.WriteUInt8(static_cast<uint8_t>(round));
+        }
+    };
+    std::string expected;
+    CArchiveWriter single(expected);
+    single.WriteString("before");
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& text : partTexts)
+            single.WriteString(text);
+        single.WriteUInt8(static_cast<uint8_t>(round));
+    }
+
+    std::string text;
+    CArchiveWriter textWriter(text);
+    write(textWriter);
+    EXPECT_EQ(text, expected);
+    Bytes bytes;
+    CArchiveWriter bytesWriter(bytes);
+    write(bytesWriter);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    std::vector<std::string> pieces(12, "stale");
+    for (int again = 0; again < 2; ++again) {
+        CArchiveWriter piecesWriter(pieces);
+        write(piecesWriter);
+        std::string joined;
+        for (const std::string& piece : pieces)
+            joined += piece;
+        EXPECT_EQ(joined, expected);
+    }
+}
+
 TEST(Archive, ReaderAcceptsLongerPrefixFormsThanNeeded) {
     const Bytes forms[] = {
         {0xFF, 0x03, 0x00, 'a', 'b', 'c'},

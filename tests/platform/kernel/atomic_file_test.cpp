@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/atomic_file.h"
 
@@ -41,6 +42,21 @@ protected:
 
     std::string m_folder;
 };
+
+// Content in pieces is the pieces one after another, empty ones included.
+TEST_F(AtomicFileTest, PiecesAreWrittenOneAfterAnother) {
+    const std::string path = m_folder + "/pieces.bin";
+    const std::string tail("\0tail", 5);
+    const std::vector<std::string> pieces = {"", "head", "", std::string(100000, 'x'), tail};
+    ASSERT_TRUE(WriteFileAtomically(path, pieces, 0600));
+    EXPECT_TRUE(Read(path) == "head" + std::string(100000, 'x') + tail);
+    ASSERT_TRUE(WriteFileAtomically(path, std::vector<std::string>{}, 0600));
+    EXPECT_EQ(Read(path), "");
+    int error = 0;
+    EXPECT_FALSE(WriteFileAtomically(m_folder + "/missing/data.txt", pieces, 0600, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(CountEntries(), 1);
+}
 
 TEST_F(AtomicFileTest, ReplacesTheFileWithExactlyTheGivenMode) {
     const std::string path = m_folder + "/data.txt";
