@@ -10,9 +10,10 @@ namespace {
 
 // Keeps a text's length within what one IByteStream::Write can take.
 constexpr size_t kLargestMaxTextSize = 1024u * 1024u * 1024u;
-// The room a log takes at its first entry: about what one download writes to its task's log,
-// which then grows at most once instead of from a few bytes up.
-constexpr size_t kFirstRoom = 2048;
+// The room a log takes at its first entry: about what one download writes to its task's log
+// (most fit), which then grows at most once instead of from a few bytes up. A walk keeps a log
+// for every fetched node, so more room here would be memory held by each of them.
+constexpr size_t kFirstRoom = 1024;
 
 const char* PrefixOf(int level) {
     switch (level) {
