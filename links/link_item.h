@@ -273,6 +273,9 @@ public:
     CLinkItem* GetNextDuplicate() const;
     CLinkItem* GetPreviousDuplicate() const;
 
+    // The queue file's record of a node, read and written in links/link_item_record*.cpp.
+    struct CRecord;
+
 protected:
     ~CLinkItem() override;
 
@@ -293,8 +296,6 @@ protected:
     };
 
 private:
-    struct CRecord;
-
     static bool IsDiskPath(std::string_view path);
     // Callers hold the item lock.
     CLinkNodeCounts GetCountsLocked() const;

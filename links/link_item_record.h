@@ -38,23 +38,16 @@ struct CLinkRecordFields {
     int32_t childCount = 0;
 };
 
-// What the tree writer reads of a node, handed to it by the node's own writer. The caller
-// holds the item lock.
-struct CLinkRecordAccess {
-    // The record of `item` with `childCount` children.
-    void (*gather)(const CLinkItem& item, int32_t childCount, CLinkRecordFields& record);
+struct CLinkItem::CRecord : CLinkRecordFields {
+    // The record of `item` with `childCount` children. The caller holds the item lock.
+    static void Gather(const CLinkItem& item, int32_t childCount, CLinkRecordFields& record);
     // Appends the children whose records follow `item`'s: a local folder's files are listed
     // afresh when it is walked, so it keeps only its folders, pages and link lists.
-    void (*appendStoredChildren)(const CLinkItem& item, std::vector<CLinkItem*>& children);
-};
-
-struct CLinkItem::CRecord : CLinkRecordFields {
-    static void Gather(const CLinkItem& item, int32_t childCount, CLinkRecordFields& record);
     static void AppendStoredChildren(const CLinkItem& item, std::vector<CLinkItem*>& children);
 };
 
 // Writes the records of the tree below `top` (itself first), with several threads for a large
 // tree. The caller holds the item lock.
-void WriteLinkTree(const CLinkItem& top, const CLinkRecordAccess& access, CArchiveWriter& archive);
+void WriteLinkTree(const CLinkItem& top, CArchiveWriter& archive);
 
 } // namespace tollaven

@@ -154,14 +154,13 @@ void WriteRecordFields(const CLinkRecordFields& record, CRecordBuffer& records) 
 // the trees of one thread, so that its arrays are made once.
 class CTreeRecordWriter {
 public:
-    CTreeRecordWriter(const CLinkRecordAccess& access, CArchiveWriter& archive)
-        : m_access(access), m_records(archive) {}
+    explicit CTreeRecordWriter(CArchiveWriter& archive) : m_records(archive) {}
 
     // The record of `node` alone, with its child count: its children follow as pieces of
     // their own.
     void WriteOne(const CLinkItem& node) {
         const size_t start = m_pending.size();
-        m_access.appendStoredChildren(node, m_pending);
+        CLinkItem::CRecord::AppendStoredChildren(node, m_pending);
         const size_t childCount = m_pending.size() - start;
         m_pending.resize(start);
         Write(node, childCount);
@@ -194,7 +193,7 @@ private:
 
     void WriteNode(const CLinkItem& node) {
         const size_t start = m_pending.size();
-        m_access.appendStoredChildren(node, m_pending);
+        CLinkItem::CRecord::AppendStoredChildren(node, m_pending);
         const size_t childCount = m_pending.size() - start;
         Write(node, childCount);
         if (childCount > 0)
@@ -202,11 +201,10 @@ private:
     }
 
     void Write(const CLinkItem& node, size_t childCount) {
-        m_access.gather(node, static_cast<int32_t>(childCount), m_record);
+        CLinkItem::CRecord::Gather(node, static_cast<int32_t>(childCount), m_record);
         WriteRecordFields(m_record, m_records);
     }
 
-    const CLinkRecordAccess& m_access;
     CRecordBuffer m_records;
     CLinkRecordFields m_record;
     // The children of every open frame, one frame's after another's: one array for the whole
@@ -224,8 +222,7 @@ struct CTreeSegment {
 };
 
 // Cuts the tree below `top` into stretches of at most `most` nodes, apart from single records.
-std::vector<CTreeSegment> SplitTree(const CLinkItem& top, const CLinkRecordAccess& access,
-                                    size_t most) {
+std::vector<CTreeSegment> SplitTree(const CLinkItem& top, size_t most) {
     std::vector<CTreeSegment> segments;
     std::vector<const CLinkItem*> todo{&top};
     std::vector<CLinkItem*> children;
@@ -239,16 +236,15 @@ std::vector<CTreeSegment> SplitTree(const CLinkItem& top, const CLinkRecordAcces
         }
         segments.push_back({node, false, 1});
         children.clear();
-        access.appendStoredChildren(*node, children);
+        CLinkItem::CRecord::AppendStoredChildren(*node, children);
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             todo.push_back(*child);
     }
     return segments;
 }
 
-void WriteSegments(std::span<const CTreeSegment> segments, const CLinkRecordAccess& access,
-                   CArchiveWriter& archive) {
-    CTreeRecordWriter writer(access, archive);
+void WriteSegments(std::span<const CTreeSegment> segments, CArchiveWriter& archive) {
+    CTreeRecordWriter writer(archive);
     for (const CTreeSegment& segment : segments) {
         if (segment.wholeSubtree)
             writer.WriteTree(*segment.node);
@@ -322,16 +318,15 @@ void RunSideBySide(size_t count, const std::function<void(size_t)>& work) {
 }
 
 // Writes the tree below `top` as `threads` parts of the archive side by side.
-void WriteTreeInParts(const CLinkItem& top, const CLinkRecordAccess& access, size_t nodes,
-                      size_t threads, CArchiveWriter& archive) {
+void WriteTreeInParts(const CLinkItem& top, size_t nodes, size_t threads, CArchiveWriter& archive) {
     const std::vector<CTreeSegment> segments =
-        SplitTree(top, access, std::max<size_t>(nodes / (threads * kSegmentsPerThread), 1));
+        SplitTree(top, std::max<size_t>(nodes / (threads * kSegmentsPerThread), 1));
     const CPartBounds bounds = ShareSegments(segments, threads);
     const std::span<std::string> parts = archive.AddParts(threads);
     RunSideBySide(threads, [&](size_t which) {
         CArchiveWriter partArchive(parts[which]);
         WriteSegments(std::span(segments).subspan(bounds[which], bounds[which + 1] - bounds[which]),
-                      access, partArchive);
+                      partArchive);
     });
     archive.CommitParts();
 }
@@ -383,21 +378,21 @@ void CLinkItem::CRecord::AppendStoredChildren(const CLinkItem& item,
     }
 }
 
-void WriteLinkTree(const CLinkItem& top, const CLinkRecordAccess& access, CArchiveWriter& archive) {
+void WriteLinkTree(const CLinkItem& top, CArchiveWriter& archive) {
     const size_t nodes = static_cast<size_t>(top.GetDescendantCount()) + 1;
     const size_t threads = ChooseWriteThreads(nodes);
     if (threads > 1) {
-        WriteTreeInParts(top, access, nodes, threads, archive);
+        WriteTreeInParts(top, nodes, threads, archive);
         return;
     }
-    CTreeRecordWriter writer(access, archive);
+    CTreeRecordWriter writer(archive);
     writer.WriteTree(top);
     writer.Finish();
 }
 
 void CLinkItem::WriteRecord(CArchiveWriter& archive) {
     CScopedLock lock(GetDataItemLock());
-    WriteLinkTree(*this, {&CRecord::Gather, &CRecord::AppendStoredChildren}, archive);
+    WriteLinkTree(*this, archive);
 }
 
 } // namespace tollaven
