@@ -162,7 +162,7 @@ CLinkIndex* CLinkIndex::FindPathNode(std::string_view path) {
 
 bool CLinkIndex::HasPrimaryFor(std::string_view key) {
     CRootTrees* trees = GetTrees();
-    if (trees == nullptr || !HasPart(key))
+    if (trees == nullptr || !HasPart(key) || HasTooManyParts(key))
         return false;
     const auto* node = static_cast<CLinkIndex*>(trees->addressCursor.Find(*trees->addresses, key));
     return node != nullptr && node->m_primary != nullptr;

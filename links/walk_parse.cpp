@@ -264,7 +264,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     // The nodes of a short list of links are made under the hold that ends the page; a long
     // list is made first, in runs that let the other threads in.
     CDataItemArray found;
-    if (collector && collector->GetPendingCount() > kLinksPerLockHold)
+    if (collector && collector->GetPendingCount() > kLinksPerLockHold && !stop.IsStoppedNow())
         found = collector->TakeResults();
     {
         CScopedLock lock(GetDataItemLock());

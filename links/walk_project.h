@@ -1,7 +1,7 @@
 #pragma once
 // The queue of site walks behind the document: the start items of every walk with their link
 // trees, a queue of the ids of nodes waiting to be walked, the duplicate index, the project's
-// statistics and one worker thread. The thread takes waiting nodes in batches of 64, starts
+// statistics and one worker thread. The thread takes waiting nodes in batches of 20, starts
 // their fetches, waits until one of them ends (at most 100 ms), turns the ends into statuses,
 // has what was fetched parsed (on the threads of a parse pool) and queues the links found,
 // until nothing waits or is being parsed, or it is told to stop.

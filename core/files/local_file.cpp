@@ -261,12 +261,14 @@ bool CLocalFile::ReadAll(std::string& out, int64_t limit) {
     }
     int64_t left = limit < 0 ? INT64_MAX : limit;
     // One look at the descriptor sizes the first read, which goes straight into `out`: asked for
-    // one byte more than a plain file holds, it ends short, and a plain file's short read is its
-    // end. Anything else (files under /proc report no length, pipes give what they have) is read
-    // until a read gives nothing.
+    // one byte more than a plain file holds, it ends short, and a short read that reached the
+    // length the file had is its end. Anything else (files under /proc count as plain but report
+    // no length and give a page a read, pipes give what they have) is read until a read gives
+    // nothing.
     struct stat info {};
-    const bool plain = ::fstat(m_handle, &info) == 0 && S_ISREG(info.st_mode);
-    int64_t ask = plain ? std::min<int64_t>(info.st_size + 1, kReadAllFirstMost) : kReadAllChunk;
+    const bool sized = ::fstat(m_handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    const auto knownSize = sized ? static_cast<size_t>(info.st_size) : SIZE_MAX;
+    int64_t ask = sized ? std::min<int64_t>(info.st_size + 1, kReadAllFirstMost) : kReadAllChunk;
     size_t used = 0;
     while (left > 0) {
         const auto count = static_cast<size_t>(std::min(left, ask));
@@ -278,7 +280,7 @@ bool CLocalFile::ReadAll(std::string& out, int64_t limit) {
         }
         used += static_cast<size_t>(got);
         left -= got;
-        if (got == 0 || (plain && static_cast<size_t>(got) < count))
+        if (got == 0 || (static_cast<size_t>(got) < count && used >= knownSize))
             break;
         // A file that grew, or one of unknown length: each read as large as all before it.
         ask = std::clamp<int64_t>(static_cast<int64_t>(used), kReadAllChunk, kReadAllFirstMost);

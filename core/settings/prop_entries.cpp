@@ -48,6 +48,10 @@ void CPropEntries::AppendAbove(uint16_t id, const CPropValue& value) {
     m_entries.emplace_back(id, value);
 }
 
+void CPropEntries::AppendAbove(uint16_t id, CPropValue&& value) {
+    m_entries.emplace_back(id, std::move(value));
+}
+
 void CPropEntries::MergeFrom(CPropEntries&& other) {
     if (m_entries.empty()) {
         m_entries = std::move(other.m_entries);

@@ -36,6 +36,7 @@ public:
     bool Erase(uint16_t id);
     // Adds a value whose id is above every id held: how a filtered copy is built in order.
     void AppendAbove(uint16_t id, const CPropValue& value);
+    void AppendAbove(uint16_t id, CPropValue&& value);
     // Takes every value of `other`, overwriting those of the same id.
     void MergeFrom(CPropEntries&& other);
     // The id of the last value, which is the highest; 0 when empty.

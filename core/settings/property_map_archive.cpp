@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/settings/property_map.h"
 #include "platform/kernel/archive.h"
@@ -137,7 +138,7 @@ void CPropertyMap::LoadEntries(CArchiveReader& archive) {
         ReadValue(archive, type, value);
     }
     for (auto& [id, value] : outOfOrder)
-        loaded.AppendAbove(id, value);
+        loaded.AppendAbove(id, std::move(value));
     CLockScope lock(*this);
     m_entries = std::move(loaded);
 }

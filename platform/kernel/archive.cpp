@@ -9,6 +9,8 @@ namespace tollaven {
 namespace {
 
 constexpr uint8_t kByteEscape = 0xFF;
+// Writers that store short texts themselves rely on the longest one-byte length.
+static_assert(CArchiveWriter::kShortStringMax + 1 == kByteEscape);
 constexpr uint16_t kWordEscape = 0xFFFF;
 constexpr uint16_t kUtf16Marker = 0xFFFE;
 constexpr uint32_t kDwordEscape = 0xFFFFFFFF;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -256,6 +258,15 @@ TEST(LocalFile, ReadAllReadsLargeFilesAndPipesWhole) {
     EXPECT_TRUE(pipe.ReadAll(out, -1));
     writer.join();
     EXPECT_EQ(out, "onetwo");
+    // A file under /proc reports no length and gives at most a page a read.
+    std::ifstream symbols("/proc/kallsyms", std::ios::binary);
+    const std::string listed{std::istreambuf_iterator<char>(symbols), {}};
+    if (listed.size() > 16 * 1024) {
+        CLocalFile proc;
+        ASSERT_TRUE(proc.Open("/proc/kallsyms", kOpenReadOnly));
+        EXPECT_TRUE(proc.ReadAll(out, -1));
+        EXPECT_EQ(out.size(), listed.size());
+    }
 }
 
 TEST(LocalFile, ReadLineTable) {
