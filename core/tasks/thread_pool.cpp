@@ -59,6 +59,11 @@ CThreadPool::CFollowUpScope::CFollowUpScope() : m_previous(t_followUpPool) {
 
 CThreadPool::CFollowUpScope::~CFollowUpScope() {
     t_followUpPool = m_previous;
+    // What the job does after the scope (releasing what it held) may take a while: jobs of
+    // other threads go to idle workers again. One handed over already still runs here.
+    if (SWorker* own = OwnWorker(); own != nullptr && m_previous == nullptr) {
+        own->finishing.store(false);
+    }
 }
 
 CThreadPool::CWakeBatch::CWakeBatch() : m_previous(t_wakeBatch) {

@@ -39,8 +39,6 @@ constexpr std::array<CRussianMonth, 12> kRussianMonths = {{
 // "г." in both encodings.
 constexpr std::array<std::string_view, 2> kYearMarks = {"\xE3.", "\xD0\xB3."};
 
-constexpr const char* kFixedTimeFormat = "%m/%d/%Y %H:%M:%S";
-
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -522,10 +520,8 @@ std::string FormatFixedTime(const CDateTime& value) {
     CDateParts parts;
     if (!value.GetParts(parts))
         return {};
-    // Every transfer stamps a few times in this form: the digits are written straight, and
-    // only a year that four digits cannot hold goes through the general formatter.
-    if (parts.year < 0 || parts.year > 9999)
-        return value.Format(kFixedTimeFormat);
+    // Every transfer stamps a few times in this form, so the digits are written straight; a
+    // date's year always has four digits (years 100-9999).
     std::string text = "00/00/0000 00:00:00";
     const auto put = [&text](size_t at, int number, int digits) {
         for (int i = digits; i-- > 0; number /= 10)

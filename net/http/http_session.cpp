@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/result_code.h"
+#include "core/files/byte_buffer_append.h"
 #include "core/log/log.h"
 #include "core/settings/setting_ids.h"
 #include "core/text/number_parse.h"
@@ -37,10 +38,6 @@ constexpr int kMaxInterimAnswers = 16;
 constexpr int64_t kProbeReuseMs = 250;
 // How long a 206 head without its range waits for the range line behind its blank line.
 constexpr int32_t kLateRangeWaitMs = 1000;
-
-std::string_view ViewOfHead(const CByteBuffer& head) {
-    return {reinterpret_cast<const char*>(head.GetData()), static_cast<size_t>(head.GetLength())};
-}
 
 } // namespace
 
@@ -286,7 +283,7 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
         return kResultProtocolError;
     }
     LogReceivedBytes(head, log);
-    m_replyFields.Assign(ViewOfHead(head));
+    m_replyFields.Assign(GetBufferText(head));
     return kResultOk;
 }
 
@@ -327,7 +324,7 @@ int32_t CHttpSession::ReadResponse(CRemoteResource& request, CByteBuffer& head, 
 }
 
 const CHeadFields& CHttpSession::IndexReply(const CByteBuffer& head) {
-    const std::string_view bytes = ViewOfHead(head);
+    const std::string_view bytes = GetBufferText(head);
     if (!m_replyFields.IsOver(bytes))
         m_replyFields.Assign(bytes);
     return m_replyFields;

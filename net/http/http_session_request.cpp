@@ -92,7 +92,10 @@ int32_t CHttpSession::SendOneRequest(CRemoteResource& request, const std::string
     if (log != nullptr && auth != nullptr && auth->GetMethod() == kAuthBasic)
         BuildHttpRequest(request, settings, method, IsThroughProxy(), offset, rangeEnd, "*****",
                          logText);
-    return SendRequest(m_requestHead, logText, log);
+    const int32_t sent = SendRequest(m_requestHead, logText, log);
+    // The room stays for the next request; the head, with its login, does not.
+    m_requestHead.clear();
+    return sent;
 }
 
 // A kept connection that the server closed while it was idle fails the next request before any
