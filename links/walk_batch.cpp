@@ -36,7 +36,8 @@ void CWalkBatch::SetConnectionLimit(int32_t connections) {
 
 void CWalkBatch::UpdateEndsToWake() {
     const size_t spare = 2 * m_connections;
-    const size_t count = m_entries.size() > spare ? m_entries.size() - spare : 1;
+    const size_t tasks = m_entries.size() - m_taskless;
+    const size_t count = m_taskless > 0 ? 0 : tasks > spare ? tasks - spare : 1;
     std::lock_guard lock(m_changedLock);
     m_endsToWake = count;
 }
@@ -51,6 +52,8 @@ void CWalkBatch::Add(CLinkItem* node) {
         const int32_t state = entry.task->GetState();
         if (state != kTaskQueued && state != kTaskRunning)
             Record(entry.task);
+    } else {
+        ++m_taskless;
     }
     m_entries.push_back(entry);
     UpdateEndsToWake();
@@ -59,6 +62,8 @@ void CWalkBatch::Add(CLinkItem* node) {
 void CWalkBatch::Remove(size_t index) {
     SEntry entry = m_entries[index];
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    if (entry.task == nullptr)
+        --m_taskless;
     UpdateEndsToWake();
     if (entry.task != nullptr) {
         entry.task->RemoveListener(&m_listener);

@@ -8,8 +8,10 @@
 // the thread is woken about once a file rather than three times. Nor does every end wake it while
 // the engine has work enough: with more tasks in the batch than twice the connections, the
 // thread sleeps on until so many ended that only that many are left, so each connection still
-// has a task queued behind the one it runs when the thread comes to refill the batch. A parse
-// that ends, a stop and the bounded wait wake it as before.
+// has a task queued behind the one it runs when the thread comes to refill the batch. An entry
+// without a task (a duplicate, a node that failed at once) leaves at the next pass, so while the
+// batch holds one the thread does not sleep: a batch of such nodes never waits out the bounded
+// wait. A parse that ends, a stop and the bounded wait wake it as before.
 //
 // The listener only records and sets an event, as task listeners must; its own small lock is
 // never held while anything else is taken. Only the walker thread uses the batch.
@@ -84,6 +86,7 @@ private:
     std::vector<ITaskItem*> m_changed; // guarded by m_changedLock; compared, never used
     size_t m_endsToWake = 1;           // guarded by m_changedLock
     size_t m_connections = 1;          // only the working thread
+    size_t m_taskless = 0;             // entries without a task; only the working thread
 };
 
 } // namespace tollaven

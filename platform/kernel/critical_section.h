@@ -3,9 +3,11 @@
 // platform's critical sections expects (a constructor run under a lock may call a getter that
 // takes the same lock).
 //
-// A thread that finds the lock taken spins briefly before it sleeps: the program's locks are
-// held for a few microseconds at a time, and a sleep and a wake cost more than that wait. The
-// spin is glibc's adaptive mutex, which bounds it by how long the lock was held recently.
+// A thread that finds the lock taken spins for up to 50 microseconds before it sleeps: the
+// program's locks are held for a few to a few tens of microseconds at a time, and a sleep and a
+// wake cost more than that wait and leave the sleeper late when the lock comes free. glibc's
+// adaptive mutex alone spins only as long as the lock was held recently, which holds of mixed
+// lengths keep short.
 
 #include <pthread.h>
 
@@ -27,7 +29,8 @@ public:
             ++m_depth;
             return;
         }
-        pthread_mutex_lock(&m_mutex);
+        if (!SpinToLock())
+            pthread_mutex_lock(&m_mutex);
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
     }
@@ -56,6 +59,10 @@ public:
     void unlock() { Unlock(); }
 
 private:
+    // Spins a bounded while for the lock, trying it only when it looks free; false when it
+    // stayed taken.
+    bool SpinToLock();
+
     pthread_mutex_t m_mutex;
     // The holder, read without the lock only to learn whether it is the calling thread: only
     // that thread ever stores its own id, so the answer is exact for it.

@@ -126,6 +126,14 @@ TEST_F(WalkWakeTest, EndsWakeTheBatchOnlyOnceTheEngineRunsLowOnQueuedTasks) {
     batch.Wake();
     EXPECT_TRUE(batch.Wait(stop, 0));
     EXPECT_TRUE(batch.TakeChanged().empty());
+    // A node without a task leaves at the next pass: while it is there the thread does not
+    // sleep, and it never counts as a task the engine still has queued.
+    CRemoteLinkItem* taskless = MakeNode("taskless.bin");
+    taskless->AddRef();
+    batch.Add(taskless);
+    EXPECT_TRUE(batch.Wait(stop, 60000));
+    batch.Remove(batch.GetCount() - 1);
+    EXPECT_FALSE(batch.Wait(stop, 0));
     batch.RemoveAll();
     for (CTransferTask* task : tasks)
         task->Stop();
