@@ -120,20 +120,20 @@ void CTagNode::operator delete(void* memory, size_t size) noexcept {
 }
 
 void CTagNode::DeleteChildren() {
-    // Each node is destroyed after its children have been moved out, so no destructor ever
-    // descends: the depth of the tree costs heap, not stack.
+    // A list of children is destroyed only after the lists of its nodes' children have been
+    // taken out, so no destructor ever descends: the depth of the tree costs heap, not stack.
+    // Moving whole lists rather than nodes leaves the leaves, most of a tree, where they are.
     if (m_children == nullptr)
         return;
-    Children pending = std::move(*m_children);
-    m_children.reset();
+    std::vector<std::unique_ptr<Children>> pending;
+    pending.push_back(std::move(m_children));
     while (!pending.empty()) {
-        std::unique_ptr<CTagNode> node = std::move(pending.back());
+        std::unique_ptr<Children> list = std::move(pending.back());
         pending.pop_back();
-        if (node->m_children == nullptr)
-            continue;
-        for (std::unique_ptr<CTagNode>& child : *node->m_children)
-            pending.push_back(std::move(child));
-        node->m_children.reset();
+        for (const std::unique_ptr<CTagNode>& child : *list) {
+            if (child->m_children != nullptr)
+                pending.push_back(std::move(child->m_children));
+        }
     }
 }
 
@@ -161,6 +161,14 @@ void CTagNode::SetPosition(int32_t column, int32_t line, int32_t offset) {
     m_column = column;
     m_line = line;
     m_offset = offset;
+}
+
+void CTagNode::SetParsed(ETagType type, std::string_view markup, std::string_view name,
+                         int32_t column, int32_t line, int32_t offset) {
+    m_type = type;
+    m_markup.assign(markup);
+    m_name.assign(name);
+    SetPosition(column, line, offset);
 }
 
 const CTagNode::Children& CTagNode::GetChildren() const {

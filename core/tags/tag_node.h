@@ -103,6 +103,9 @@ public:
     void SetName(std::string name) { m_name = std::move(name); }
     void SetType(ETagType type) { m_type = type; }
     void SetPosition(int32_t column, int32_t line, int32_t offset);
+    // All of the above at once, as the parser fills a new node: the texts are copied in place.
+    void SetParsed(ETagType type, std::string_view markup, std::string_view name, int32_t column,
+                   int32_t line, int32_t offset);
 
     CTagNode* GetParent() const { return m_parent; }
     size_t GetChildCount() const { return m_children == nullptr ? 0 : m_children->size(); }

@@ -9,25 +9,40 @@
 
 #include "core/tags/tag_tokenizer.h"
 #include "core/text/text_split.h"
+#include "core/url/short_name_table.h"
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
 namespace {
 
 // HTML elements that never open, so their content and stray end tags stay with the parent:
-// those that never have content, and those whose end tag pages commonly leave out. Lower case:
-// names are folded before they are looked up.
+// those that never have content, and those whose end tag pages commonly leave out.
 constexpr std::array<std::string_view, 12> kHtmlLeafElements{
     "br", "hr", "meta", "frame", "param", "img", "input", "option", "link", "p", "div", "li",
 };
 
-bool IsHtmlLeafElement(std::string_view foldedName) {
-    for (std::string_view leaf : kHtmlLeafElements) {
-        if (foldedName == leaf)
-            return true;
-    }
-    return false;
+constexpr CShortNameTable kHtmlLeafNames(kHtmlLeafElements);
+
+bool IsHtmlLeafElement(std::string_view name) {
+    return kHtmlLeafNames.Find(name) >= 0;
 }
+
+// Element names ignoring case, looked up without making a folded copy: a hash of the bytes
+// folded to lower case as they are read.
+struct SFoldedNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const {
+        uint64_t hash = 14695981039346656037u;
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(ToAsciiLower(c))) * 1099511628211u;
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct SFoldedNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
 
 bool StopRequested(IStopSignal* stop) {
     return stop != nullptr && stop->IsStopRequested();
@@ -39,14 +54,12 @@ class CTreeBuilder {
 public:
     CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly)
         : m_root(root), m_mode(mode) {
-        if (textInFormsOnly && mode == ETagParseMode::kHtml) {
-            Fold("form");
-            m_openForms = &SameNameCount();
-        }
+        if (textInFormsOnly && mode == ETagParseMode::kHtml)
+            m_openForms = &SameNameCount("form");
     }
 
-    // Takes one token (its text may be moved away). False when the parse must end here.
-    bool Take(std::string& token, const CTagTokenizer& position);
+    // Takes one token. False when the parse must end here.
+    bool Take(std::string_view token, const CTagTokenizer& position);
 
 private:
     struct OpenElement {
@@ -56,42 +69,41 @@ private:
     };
 
     CTagNode& Current() const { return m_open.empty() ? m_root : *m_open.back().node; }
-    CTagNode* Append(std::string& token, std::string& name, ETagType type,
+    CTagNode* Append(std::string_view token, std::string_view name, ETagType type,
                      const CTagTokenizer& position);
     void OpenStartTag(CTagNode* node);
-    bool TakeEndTag(std::string& token, std::string& name, const CTagTokenizer& position);
+    bool TakeEndTag(std::string_view token, std::string_view name, const CTagTokenizer& position);
     bool TakeXmlEndTag(std::string_view name);
     bool TakeHtmlEndTag(std::string_view name);
     void CloseTop(ETagType type);
-    // The name in lower case, into m_foldedName.
-    void Fold(std::string_view name);
-    // For the name in m_foldedName.
-    uint32_t& SameNameCount();
-    bool IsOpen(std::string_view name);
+    // How many elements of this name (ignoring case) are open.
+    uint32_t& SameNameCount(std::string_view name);
+    bool IsOpen(std::string_view name) const;
 
     CTagNode& m_root;
     ETagParseMode m_mode;
     std::vector<OpenElement> m_open;
     // XML start tags beyond kMaxTagDepth: leaves that their end tags still close in order.
     std::vector<CTagNode*> m_cappedXml;
-    std::unordered_map<std::string, uint32_t> m_openByName;
-    std::string m_foldedName;
+    std::unordered_map<std::string, uint32_t, SFoldedNameHash, SFoldedNameEqual> m_openByName;
     // How many FORM elements are open, when text outside them is left out; else null.
     const uint32_t* m_openForms = nullptr;
 };
 
-bool CTreeBuilder::Take(std::string& token, const CTagTokenizer& position) {
+bool CTreeBuilder::Take(std::string_view token, const CTagTokenizer& position) {
+    // Text left out of the tree is not looked at: it is most of a page's bytes. A text token
+    // holds no '<', so it stays text whatever trimming takes off.
+    if (m_openForms != nullptr && *m_openForms == 0 && !token.empty() && token.front() != '<')
+        return true;
     // Outside any open element white space means nothing; inside one it is content.
     if (Current().GetType() != kTagOpenElement)
-        TrimWhiteSpaceInPlace(token);
+        token = TrimWhiteSpace(token);
     if (token.empty())
         return true;
     ETagType type = CTagParser::Classify(token, m_mode);
     if (type == kTagMalformed)
         return false;
-    if (type == kTagText && m_openForms != nullptr && *m_openForms == 0)
-        return true;
-    std::string name(CTagParser::GetTagName(token));
+    std::string_view name = CTagParser::GetTagName(token);
     if (type == kTagClosedElement)
         return TakeEndTag(token, name, position);
     if (type == kTagOpenElement && name.empty()) {
@@ -105,14 +117,12 @@ bool CTreeBuilder::Take(std::string& token, const CTagTokenizer& position) {
     return true;
 }
 
-// Moves the token and the name into a new node under the current element.
-CTagNode* CTreeBuilder::Append(std::string& token, std::string& name, ETagType type,
+// A new node under the current element.
+CTagNode* CTreeBuilder::Append(std::string_view token, std::string_view name, ETagType type,
                                const CTagTokenizer& position) {
     std::unique_ptr<CTagNode> node = m_root.Create();
-    node->SetMarkup(std::move(token));
-    node->SetName(std::move(name));
-    node->SetType(type);
-    node->SetPosition(position.GetColumn(), position.GetLine(), position.GetOffset());
+    node->SetParsed(type, token, name, position.GetColumn(), position.GetLine(),
+                    position.GetOffset());
     return Current().AppendChild(std::move(node));
 }
 
@@ -126,15 +136,14 @@ void CTreeBuilder::OpenStartTag(CTagNode* node) {
     }
     if (m_open.size() >= kMaxTagDepth)
         return;
-    Fold(node->GetName());
-    if (IsHtmlLeafElement(m_foldedName))
+    if (IsHtmlLeafElement(node->GetName()))
         return;
-    uint32_t& count = SameNameCount();
+    uint32_t& count = SameNameCount(node->GetName());
     ++count;
     m_open.push_back({node, &count});
 }
 
-bool CTreeBuilder::TakeEndTag(std::string& token, std::string& name,
+bool CTreeBuilder::TakeEndTag(std::string_view token, std::string_view name,
                               const CTagTokenizer& position) {
     if (m_mode == ETagParseMode::kXml)
         return TakeXmlEndTag(name);
@@ -187,21 +196,15 @@ void CTreeBuilder::CloseTop(ETagType type) {
         --*top.sameNameCount;
 }
 
-void CTreeBuilder::Fold(std::string_view name) {
-    m_foldedName.assign(name);
-    MakeAsciiLower(m_foldedName);
-}
-
-uint32_t& CTreeBuilder::SameNameCount() {
-    auto found = m_openByName.find(m_foldedName);
+uint32_t& CTreeBuilder::SameNameCount(std::string_view name) {
+    auto found = m_openByName.find(name);
     if (found != m_openByName.end())
         return found->second;
-    return m_openByName.emplace(m_foldedName, 0).first->second;
+    return m_openByName.emplace(ToAsciiLower(name), 0).first->second;
 }
 
-bool CTreeBuilder::IsOpen(std::string_view name) {
-    Fold(name);
-    auto found = m_openByName.find(m_foldedName);
+bool CTreeBuilder::IsOpen(std::string_view name) const {
+    auto found = m_openByName.find(name);
     return found != m_openByName.end() && found->second > 0;
 }
 
@@ -211,7 +214,7 @@ void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, bool
     if (StopRequested(stop))
         return;
     CTreeBuilder builder(root, mode, textInFormsOnly);
-    std::string token;
+    std::string_view token;
     while (tokenizer.Next(token)) {
         if (StopRequested(stop))
             return;
@@ -260,16 +263,21 @@ std::string_view CTagParser::GetTagName(std::string_view token) {
     if (token.size() < 3 || token.front() != '<' || token.back() != '>' ||
         token.starts_with("<!--"))
         return {};
-    size_t begin = token.find_first_not_of("</");
-    size_t end = token.find_last_not_of('>');
-    if (begin == std::string_view::npos || end == std::string_view::npos || end < begin)
+    // Asked for every tag of every page: plain scans, as a search for a set of characters
+    // costs a call per character.
+    size_t begin = 0;
+    while (begin < token.size() && (token[begin] == '<' || token[begin] == '/'))
+        ++begin;
+    size_t end = token.size();
+    while (end > begin && token[end - 1] == '>')
+        --end;
+    if (begin == end)
         return {};
-    std::string_view name = token.substr(begin, end + 1 - begin);
-    for (size_t i = 1; i < name.size(); ++i) {
-        if (IsTagNameBreak(name[i]))
-            return name.substr(0, i);
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (IsTagNameBreak(token[i]))
+            return token.substr(begin, i - begin);
     }
-    return name;
+    return token.substr(begin, end - begin);
 }
 
 } // namespace tollaven

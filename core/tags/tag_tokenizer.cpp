@@ -26,34 +26,31 @@ int TrailingDashes(const char* begin, const char* end, int before) {
     return run;
 }
 
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
-}
-
 } // namespace
 
 CTagTokenizer::CTagTokenizer(std::string_view text)
-    : m_cursor(text.data()), m_end(text.data() + text.size()) {}
+    : m_cursor(text.data()), m_end(text.data() + text.size()), m_tokenEnd(m_cursor),
+      m_counted(m_cursor) {}
 
 CTagTokenizer::CTagTokenizer(IByteStream& stream)
     : m_cursor(nullptr), m_end(nullptr), m_stream(&stream),
       m_buffer(std::make_unique<char[]>(kBlockSize)) {}
 
 int32_t CTagTokenizer::GetColumn() const {
+    CountUpTo(m_tokenEnd);
     return Saturate(m_column);
 }
 
 int32_t CTagTokenizer::GetLine() const {
+    CountUpTo(m_tokenEnd);
     return Saturate(m_line);
-}
-
-int32_t CTagTokenizer::GetOffset() const {
-    return Saturate(m_offset);
 }
 
 bool CTagTokenizer::Refill() {
     if (m_stream == nullptr)
         return false;
+    // The block is about to be replaced: what it held is counted now.
+    CountUpTo(m_end);
     int32_t count = m_stream->Read(m_buffer.get(), kBlockSize);
     if (count <= 0) {
         // The end stays the end: the stream is not asked again.
@@ -62,111 +59,137 @@ bool CTagTokenizer::Refill() {
     }
     m_cursor = m_buffer.get();
     m_end = m_cursor + std::min(count, kBlockSize);
+    m_counted = m_cursor;
+    m_tokenEnd = m_cursor;
+    return true;
+}
+
+bool CTagTokenizer::Next(std::string_view& token) {
+    token = {};
+    m_spanned.clear();
+    m_spans = false;
+    if (m_cursor == m_end && !Refill())
+        return false;
+    m_tokenStart = m_cursor;
+    const bool complete = *m_cursor == '<' ? ReadTag() : ReadText();
+    if (!complete)
+        return false;
+    if (m_spans) {
+        m_spanned.append(m_tokenStart, m_cursor);
+        token = m_spanned;
+    } else {
+        token = std::string_view(m_tokenStart, static_cast<size_t>(m_cursor - m_tokenStart));
+    }
+    m_offset += static_cast<int64_t>(token.size());
+    m_tokenEnd = m_cursor;
     return true;
 }
 
 bool CTagTokenizer::Next(std::string& token) {
-    token.clear();
-    if (m_cursor == m_end && !Refill())
-        return false;
-    bool complete = *m_cursor == '<' ? ReadTag(token) : ReadText(token);
-    if (complete)
-        Count(token);
+    std::string_view view;
+    const bool complete = Next(view);
+    token.assign(view);
     return complete;
 }
 
-int CTagTokenizer::Take(std::string& token) {
-    if (m_cursor == m_end && !Refill())
-        return -1;
-    char c = *m_cursor++;
-    token.push_back(c);
-    return static_cast<unsigned char>(c);
+bool CTagTokenizer::ReadOn() {
+    if (m_stream == nullptr)
+        return false;
+    m_spanned.append(m_tokenStart, m_end);
+    m_spans = true;
+    m_cursor = m_end;
+    m_tokenStart = m_end;
+    if (!Refill())
+        return false;
+    m_tokenStart = m_cursor;
+    return true;
 }
 
-bool CTagTokenizer::ReadText(std::string& token) {
+int CTagTokenizer::Take() {
+    if (m_cursor == m_end && !ReadOn())
+        return -1;
+    return static_cast<unsigned char>(*m_cursor++);
+}
+
+bool CTagTokenizer::ReadText() {
     for (;;) {
         const char* less = FindByte(m_cursor, m_end, '<');
-        const char* stop = less != nullptr ? less : m_end;
-        token.append(m_cursor, stop);
-        m_cursor = stop;
         // The "<" stays in the input and starts the next token.
-        if (less != nullptr || !Refill())
+        if (less != nullptr) {
+            m_cursor = less;
+            return true;
+        }
+        m_cursor = m_end;
+        if (!ReadOn())
             return true;
     }
 }
 
-bool CTagTokenizer::ReadTag(std::string& token) {
-    token.push_back(*m_cursor++);
+bool CTagTokenizer::ReadTag() {
+    ++m_cursor;
     // The first characters decide between a tag and a comment; a ">" among them is content.
-    int c = Take(token);
+    int c = Take();
     if (c < 0)
         return false;
     if (c == '!') {
-        c = Take(token);
+        c = Take();
         if (c < 0)
             return false;
         if (c == '-') {
-            c = Take(token);
+            c = Take();
             if (c < 0)
                 return false;
             if (c == '-')
-                return ScanToCommentEnd(token);
+                return ScanToCommentEnd();
         }
     }
-    return ScanToTagEnd(token);
+    return ScanToTagEnd();
 }
 
-bool CTagTokenizer::ScanToTagEnd(std::string& token) {
+bool CTagTokenizer::ScanToTagEnd() {
     for (;;) {
         const char* greater = FindByte(m_cursor, m_end, '>');
         if (greater != nullptr) {
-            token.append(m_cursor, greater + 1);
             m_cursor = greater + 1;
             return true;
         }
-        token.append(m_cursor, m_end);
         m_cursor = m_end;
-        if (!Refill())
+        if (!ReadOn())
             return false;
     }
 }
 
-bool CTagTokenizer::ScanToCommentEnd(std::string& token) {
+bool CTagTokenizer::ScanToCommentEnd() {
     int dashes = 0;
     for (;;) {
         const char* greater = FindByte(m_cursor, m_end, '>');
         const char* stop = greater != nullptr ? greater : m_end;
         dashes = TrailingDashes(m_cursor, stop, dashes);
-        token.append(m_cursor, stop);
         m_cursor = stop;
         if (greater != nullptr) {
-            token.push_back(*m_cursor++);
+            ++m_cursor;
             if (dashes >= 2)
                 return true;
             dashes = 0;
-        } else if (!Refill()) {
+        } else if (!ReadOn()) {
             return false;
         }
     }
 }
 
-void CTagTokenizer::Count(std::string_view token) {
-    m_offset += static_cast<int64_t>(token.size());
-    // Tokens are short on average: a plain loop beats a library call per line feed.
-    size_t lastFeed = std::string_view::npos;
-    int64_t feeds = 0;
-    for (size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '\n') {
-            ++feeds;
-            lastFeed = i;
-        }
-    }
-    if (feeds == 0) {
-        m_column += static_cast<int64_t>(token.size());
+void CTagTokenizer::CountUpTo(const char* end) const {
+    if (m_counted == nullptr || end <= m_counted)
         return;
+    const auto size = static_cast<size_t>(end - m_counted);
+    const void* last = memrchr(m_counted, '\n', size);
+    if (last == nullptr) {
+        m_column += static_cast<int64_t>(size);
+    } else {
+        const auto* afterFeed = static_cast<const char*>(last) + 1;
+        m_line += std::count(m_counted, afterFeed, '\n');
+        m_column = static_cast<int64_t>(end - afterFeed);
     }
-    m_line += feeds;
-    m_column = static_cast<int64_t>(token.size() - lastFeed - 1);
+    m_counted = end;
 }
 
 } // namespace tollaven

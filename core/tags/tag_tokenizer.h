@@ -2,6 +2,8 @@
 // Cuts XML or HTML text into the tokens the tag parser builds its tree from: runs of text, and
 // tags from "<" to ">" with the comment rules below. It reads its stream in blocks, or works on
 // text in memory without copying it, and counts the position reached after each token.
+// Over text in memory a token is a view into that text; over a stream, a view into the block
+// it lies in or, when it spans blocks, into a buffer of the tokenizer's own.
 
 #include <cstdint>
 #include <memory>
@@ -24,29 +26,48 @@ public:
     // comment ("<!--") ends only at a ">" with two "-" right before it, counted from after
     // "<!--". False at the end of input, and when the input ends inside a tag (the unfinished
     // tag is dropped). Bytes are kept as they are, zero bytes included.
+    bool Next(std::string_view& token);
+    // The same, copied into `token`.
     bool Next(std::string& token);
 
     // The position after the last token: the column (0 after a line feed, else +1 per byte),
     // the number of line feeds and the number of bytes read. Each stops at INT32_MAX.
     int32_t GetColumn() const;
     int32_t GetLine() const;
-    int32_t GetOffset() const;
+    int32_t GetOffset() const { return Saturate(m_offset); }
 
 private:
     bool Refill();
-    int Take(std::string& token);
-    bool ReadText(std::string& token);
-    bool ReadTag(std::string& token);
-    bool ScanToTagEnd(std::string& token);
-    bool ScanToCommentEnd(std::string& token);
-    void Count(std::string_view token);
+    // Keeps the part of the token read so far and reads the next block; false at the end.
+    bool ReadOn();
+    int Take();
+    bool ReadText();
+    bool ReadTag();
+    bool ScanToTagEnd();
+    bool ScanToCommentEnd();
+    // Counts lines and columns up to the end of the last token (or of the block about to be
+    // replaced). Only the tokens that become nodes ask for their position, so the bytes between
+    // them are counted in one go rather than token by token.
+    void CountUpTo(const char* end) const;
+    static int32_t Saturate(int64_t value) {
+        return static_cast<int32_t>(value < INT32_MAX ? value : INT32_MAX);
+    }
 
     const char* m_cursor;
     const char* m_end;
+    // Where the token being read begins in the current block.
+    const char* m_tokenStart = nullptr;
     IByteStream* m_stream = nullptr;
     std::unique_ptr<char[]> m_buffer;
-    int64_t m_column = 0;
-    int64_t m_line = 0;
+    // The earlier blocks' part of a token that spans blocks.
+    std::string m_spanned;
+    bool m_spans = false;
+    // Where the last token ends in the current block, and how far lines and columns are
+    // counted in it.
+    const char* m_tokenEnd = nullptr;
+    mutable const char* m_counted = nullptr;
+    mutable int64_t m_column = 0;
+    mutable int64_t m_line = 0;
     int64_t m_offset = 0;
 };
 

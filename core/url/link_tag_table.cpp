@@ -1,8 +1,9 @@
 #include "core/url/link_tag_table.h"
 
 #include <array>
+#include <cstdint>
 
-#include "platform/kernel/ascii.h"
+#include "core/url/short_name_table.h"
 
 namespace tollaven {
 namespace {
@@ -29,20 +30,19 @@ constexpr std::array<std::string_view, 26> kLinkTagLabels{
     "META REFRESH",     "META EMAIL",
 };
 
+// Rows 1 and on, for the look-up.
+constexpr CShortNameTable kLinkTagNames = [] {
+    std::array<std::string_view, kLinkTags.size() - 1> names{};
+    for (size_t row = 1; row < kLinkTags.size(); ++row)
+        names[row - 1] = kLinkTags[row];
+    return CShortNameTable(names);
+}();
+
 } // namespace
 
 int GetLinkTagIndex(std::string_view name) {
-    // Asked for every element of every page, most of which carry no link: the length and the
-    // first letter rule nearly all of them out before any compare.
-    if (name.empty())
-        return -1;
-    const char first = ToAsciiUpper(name.front());
-    for (size_t row = 1; row < kLinkTags.size(); ++row) {
-        const std::string_view tag = kLinkTags[row];
-        if (tag.size() == name.size() && tag.front() == first && EqualsNoCase(name, tag))
-            return static_cast<int>(row);
-    }
-    return -1;
+    const int position = kLinkTagNames.Find(name);
+    return position < 0 ? -1 : position + 1;
 }
 
 std::string_view GetLinkTagLabel(int kind) {

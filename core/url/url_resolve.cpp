@@ -145,30 +145,35 @@ std::string ResolveUrl(std::string_view base, std::string_view link, bool baseIs
         return std::string(base);
     if (StartsWithNoCase(link, "file://"))
         return NormalizeLocalPath(LocalPathFromFileUrl(link));
-    CServerAddress address;
-    CUrlLayout layout;
-    if (SplitUrl(link, address, nullptr, true, &layout)) {
+    CUrlPieces pieces;
+    if (SplitUrlPieces(link, true, pieces)) {
         // "mailto:" and "javascript:" texts have no path to clean.
-        if (address.m_scheme == kSchemeMailto || address.m_scheme == kSchemeJavascript)
-            return std::string(link.substr(layout.start));
-        return RewriteAbsolute(link, layout);
+        if (pieces.scheme == kSchemeMailto || pieces.scheme == kSchemeJavascript)
+            return std::string(link.substr(pieces.layout.start));
+        return RewriteAbsolute(link, pieces.layout);
     }
     if (IsLocalPathString(base))
         return ResolveLocal(base, link, baseIsFolder);
 
-    std::string basePath;
-    if (!SplitUrl(base, address, &basePath, true))
+    if (!SplitRepeatedUrlPieces(base, true, pieces))
         return {};
     if (link.size() >= 2 && IsPathSeparator(link[0]) && IsPathSeparator(link[1])) {
         // A network-path link names another host under the base's scheme.
-        std::string absolute(GetUrlSchemeRow(address.m_scheme)->prefix);
+        std::string absolute(GetUrlSchemeRow(pieces.scheme)->prefix);
         absolute.append(link.substr(2));
-        if (!SplitUrl(absolute, address, nullptr, true, &layout))
+        if (!SplitUrlPieces(absolute, true, pieces))
             return {};
-        return RewriteAbsolute(absolute, layout);
+        return RewriteAbsolute(absolute, pieces.layout);
+    }
+    // The base's path as SplitUrl gives it: a '/' goes before a bare query or fragment.
+    std::string_view basePath = base.substr(pieces.layout.authorityEnd);
+    std::string rootedPath;
+    if (!basePath.empty() && (basePath[0] == '?' || basePath[0] == '#')) {
+        rootedPath.assign("/").append(basePath);
+        basePath = rootedPath;
     }
     std::string path = MergePaths(basePath, link, baseIsFolder);
-    return ComposeUrl(address.m_scheme, address.m_host, path, address.m_port, address.m_user, {});
+    return ComposeUrl(pieces.scheme, pieces.host, path, pieces.port, pieces.user, {});
 }
 
 bool CompareUrls(std::string_view first, std::string_view second, bool subtree, bool sameDomain) {
@@ -191,12 +196,13 @@ bool CompareUrls(std::string_view first, std::string_view second, bool subtree, 
     }
     if (secondIsLocal)
         return false;
-    CServerAddress a;
-    CServerAddress b;
-    if (!SplitUrl(first, a, nullptr, true) || !SplitUrl(second, b, nullptr, true))
+    CUrlPieces a;
+    CUrlPieces b;
+    // `first` is most often the page whose links are being compared with it.
+    if (!SplitRepeatedUrlPieces(first, true, a) || !SplitUrlPieces(second, true, b))
         return false;
-    std::string_view hostA = a.m_host;
-    std::string_view hostB = b.m_host;
+    std::string_view hostA = a.host;
+    std::string_view hostB = b.host;
     if (sameDomain) {
         if (std::string_view domain = GetHostDomain(hostA); !domain.empty())
             hostA = domain;

@@ -68,8 +68,11 @@ std::string_view DetectUrlScheme(std::string_view text, bool strict, EUrlScheme*
     std::string_view rest = text;
     if (!text.empty()) {
         bool matched = false;
+        // Most texts asked about are relative links: the first letter rules nearly every row
+        // out without a compare of the whole prefix (every prefix starts lower-case).
+        const char first = ToAsciiLower(text.front());
         for (const CUrlSchemeRow& row : kSchemeTable) {
-            if (StartsWithNoCase(text, row.prefix)) {
+            if (row.prefix.front() == first && StartsWithNoCase(text, row.prefix)) {
                 found = row.id;
                 rest = text.substr(row.prefix.size());
                 matched = true;

@@ -38,11 +38,8 @@ bool ReadPort(std::string_view text, int32_t& port) {
 
 } // namespace
 
-bool SplitUrl(std::string_view text, CServerAddress& address, std::string* path, bool strict,
-              CUrlLayout* layout) {
-    address = CServerAddress{};
-    if (path != nullptr)
-        path->clear();
+bool SplitUrlPieces(std::string_view text, bool strict, CUrlPieces& pieces) {
+    pieces = CUrlPieces{};
     size_t start = 0;
     while (start < text.size() && IsAsciiSpace(text[start]))
         ++start;
@@ -66,14 +63,12 @@ bool SplitUrl(std::string_view text, CServerAddress& address, std::string* path,
     size_t firstColon = part.find(':');
     size_t at = part.rfind('@');
     size_t hostStart = 0;
-    std::string_view user;
-    std::string_view password;
     if (at != std::string_view::npos) {
         if (firstColon < at) {
-            user = part.substr(0, firstColon);
-            password = part.substr(firstColon + 1, at - firstColon - 1);
+            pieces.user = part.substr(0, firstColon);
+            pieces.password = part.substr(firstColon + 1, at - firstColon - 1);
         } else {
-            user = part.substr(0, at);
+            pieces.user = part.substr(0, at);
         }
         hostStart = at + 1;
     }
@@ -90,18 +85,53 @@ bool SplitUrl(std::string_view text, CServerAddress& address, std::string* path,
     if (host.empty() || host.find(':') != std::string_view::npos)
         return false;
 
-    address.m_scheme = scheme;
-    address.m_host = ToAsciiLower(host);
-    address.m_user = ToAsciiLower(user);
-    address.m_password = password;
-    address.m_port = port;
+    pieces.scheme = scheme;
+    pieces.host = host;
+    pieces.port = port;
+    pieces.layout = CUrlLayout{start, authority, authorityEnd};
+    return true;
+}
+
+bool SplitRepeatedUrlPieces(std::string_view text, bool strict, CUrlPieces& pieces) {
+    struct SLastSplit {
+        std::string text;
+        bool strict = false;
+        bool valid = false;
+        bool split = false;
+        CUrlPieces pieces;
+    };
+    thread_local SLastSplit last;
+    if (!last.valid || last.strict != strict || last.text != text) {
+        last.text.assign(text);
+        last.strict = strict;
+        last.valid = true;
+        last.split = SplitUrlPieces(last.text, strict, last.pieces);
+    }
+    pieces = last.pieces;
+    return last.split;
+}
+
+bool SplitUrl(std::string_view text, CServerAddress& address, std::string* path, bool strict,
+              CUrlLayout* layout) {
+    address = CServerAddress{};
+    if (path != nullptr)
+        path->clear();
+    CUrlPieces pieces;
+    if (!SplitUrlPieces(text, strict, pieces))
+        return false;
+    address.m_scheme = pieces.scheme;
+    address.m_host = ToAsciiLower(pieces.host);
+    address.m_user = ToAsciiLower(pieces.user);
+    address.m_password = pieces.password;
+    address.m_port = pieces.port;
+    const size_t authorityEnd = pieces.layout.authorityEnd;
     if (path != nullptr && authorityEnd < text.size()) {
         if (text[authorityEnd] == '?' || text[authorityEnd] == '#')
             path->push_back('/');
         path->append(text.substr(authorityEnd));
     }
     if (layout != nullptr)
-        *layout = CUrlLayout{start, authority, authorityEnd};
+        *layout = pieces.layout;
     return true;
 }
 

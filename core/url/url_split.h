@@ -2,6 +2,8 @@
 // Taking an address apart into scheme, user, password, host, port and path, and writing one
 // from those parts.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,24 @@ struct CUrlLayout {
     size_t authority = 0;    // behind the scheme prefix
     size_t authorityEnd = 0; // the first '/', '\\', '?' or '#' behind it, or the end
 };
+
+// The parts of an address as views into its text: host and user as written (not lower-cased),
+// the host trimmed as SplitUrl trims it.
+struct CUrlPieces {
+    int32_t scheme = kSchemeUnknown;
+    std::string_view user;
+    std::string_view password;
+    std::string_view host;
+    int32_t port = -1;
+    CUrlLayout layout;
+};
+
+// SplitUrl's rules without copying anything: for callers that only compare or recompose parts.
+bool SplitUrlPieces(std::string_view text, bool strict, CUrlPieces& pieces);
+// The same for an address that is asked about again and again (the page whose links are being
+// resolved): the last one split on this thread is remembered. The views point into this
+// thread's copy of the text and hold until the thread's next call.
+bool SplitRepeatedUrlPieces(std::string_view text, bool strict, CUrlPieces& pieces);
 
 // Splits `text` (leading white space skipped) into `address` and, when asked, the path: the
 // text from the first '/', '\\', '?' or '#' behind the host to the end, query and fragment

@@ -11,6 +11,7 @@
 #include "core/tags/tag_node.h"
 #include "core/tags/tag_parser.h"
 #include "core/url/link_tag_table.h"
+#include "core/url/short_name_table.h"
 #include "tests/core/tags/tag_test_support.h"
 
 namespace tollaven {
@@ -332,6 +333,37 @@ TEST(LinkTagTable, FindsRowsAndLabels) {
     EXPECT_EQ(GetLinkTagLabel(0), "Not tagged");
     EXPECT_EQ(GetLinkTagLabel(26), "Not tagged");
     EXPECT_EQ(GetLinkTagLabel(-1), "Not tagged");
+}
+
+// Names that only fold equal byte by byte may match: bytes beside the letters, bytes above
+// 0x7F, a zero byte and names longer than any row.
+TEST(LinkTagTable, MatchesNamesIgnoringAsciiCaseOnly) {
+    const struct {
+        std::string_view name;
+        int row;
+    } cases[] = {
+        {"iLaYeR", 10},  {"ScRiPt", 11},   {"td", 17},          {"tH", 18},
+        {"@", -1},       {"`", -1},        {"[", -1},           {"{", -1},
+        {"\xC1", -1},    {"\xE1", -1},     {"a\x80", -1},       {std::string_view("a\0", 2), -1},
+        {"td ", -1},     {"BGSOUNDS", -1}, {"bgsound\x01", -1}, {"frameset", -1},
+        {"IMG\xA0", -1}, {"\x01", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetLinkTagIndex(c.name), c.row) << c.name;
+}
+
+// The folded number of a name, eight bytes at once, is the name upper-cased byte by byte.
+TEST(LinkTagTable, FoldsEveryByteAtEveryPlaceAsAsciiUpperCase) {
+    for (size_t place = 0; place < kShortTagNameBytes; ++place) {
+        for (int value = 0; value < 256; ++value) {
+            std::string name(place + 1, 'q');
+            name[place] = static_cast<char>(value);
+            uint64_t expected = 0;
+            for (size_t i = 0; i < name.size(); ++i)
+                expected |= uint64_t{static_cast<unsigned char>(ToAsciiUpper(name[i]))} << (8 * i);
+            ASSERT_EQ(FoldShortTagName(name), expected) << place << " " << value;
+        }
+    }
 }
 
 // Each thread keeps the memory of the nodes it frees for its next tree: trees built on one
