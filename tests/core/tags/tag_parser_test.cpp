@@ -156,6 +156,43 @@ TEST(TagTokenizer, CountsColumnLineAndOffsetAfterEachToken) {
     EXPECT_FALSE(tokenizer.Next(token));
 }
 
+// Read through a stream in pieces, tokens and the line feeds in them cross block ends; each
+// token ends at the same position as in memory, and a token's view outlives the blocks it
+// was read from until the next token is asked for.
+TEST(TagTokenizer, CountsTheSamePositionsAcrossBlocks) {
+    constexpr std::string_view kText = "a\nb<x\ny\n>\n\n<!-- c\n-\n-->tail\n<p\n>\n<unfinished\n";
+    struct Seen {
+        std::string token;
+        int32_t column, line, offset;
+        bool operator==(const Seen&) const = default;
+    };
+    auto read = [](CTagTokenizer& tokenizer) {
+        std::vector<Seen> seen;
+        std::string_view token;
+        while (tokenizer.Next(token))
+            seen.push_back({std::string(token), tokenizer.GetColumn(), tokenizer.GetLine(),
+                            tokenizer.GetOffset()});
+        return seen;
+    };
+    CTagTokenizer inMemory(kText);
+    const std::vector<Seen> expected = read(inMemory);
+    ASSERT_EQ(expected.size(), 7u);
+    EXPECT_EQ(expected.back().token, "\n");
+    EXPECT_EQ(expected.back().line, 10);
+    EXPECT_EQ(expected.back().column, 0);
+    for (size_t piece : {1u, 2u, 3u, 5u}) {
+        CPieceReadStream stream(kText, piece);
+        CTagTokenizer streamed(stream);
+        const std::vector<Seen> got = read(streamed);
+        ASSERT_EQ(got.size(), expected.size()) << piece;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i] == expected[i])
+                << piece << " " << i << " " << got[i].token << " " << got[i].line << ":"
+                << got[i].column << " " << got[i].offset;
+        }
+    }
+}
+
 TEST(TagParser, BuildsXmlTrees) {
     struct Case {
         const char* text;

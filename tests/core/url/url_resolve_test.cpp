@@ -130,6 +130,25 @@ TEST(ResolveUrl, ResolvesAgainstLocalFolders) {
         EXPECT_EQ(ResolveUrl(c.base, c.link, c.folder), c.expected) << c.base << " + " << c.link;
 }
 
+// The page address that links are resolved against is split once and remembered: a new
+// address, even one written into the same buffer, and a base that does not split are never
+// answered from what the last one gave.
+TEST(ResolveUrl, AnswersEachBaseByItsOwnText) {
+    std::string base = "http://one.test/a/page.html";
+    const std::string first = base;
+    EXPECT_EQ(ResolveUrl(base, "x.html", false), "http://one.test/a/x.html");
+    EXPECT_TRUE(CompareUrls(base, "http://ONE.test/z", false, false));
+    base.replace(7, 3, "two");
+    EXPECT_EQ(ResolveUrl(base, "x.html", false), "http://two.test/a/x.html");
+    EXPECT_FALSE(CompareUrls(base, "http://one.test/z", false, false));
+    EXPECT_EQ(ResolveUrl("no base", "x.html", false), "");
+    EXPECT_FALSE(CompareUrls("no base", "http://one.test/", false, false));
+    EXPECT_EQ(ResolveUrl(first, "../y.html", false), "http://one.test/y.html");
+    EXPECT_EQ(ResolveUrl("https://Three.test:8443?q", "#f", false), "https://three.test:8443/?q#f");
+    EXPECT_EQ(ResolveUrl(first, "//Four.test/b", false), "http://Four.test/b");
+    EXPECT_TRUE(CompareUrls(first, "http://one.test/", false, false));
+}
+
 TEST(CompareUrls, SameSiteForAddressesAndLocalPaths) {
     struct Case {
         const char* first;
