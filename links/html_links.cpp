@@ -181,7 +181,10 @@ bool IsElement(ETagType type) {
 
 void ExtractLinks(const CTagNode& node, ILinkSink& sink, intptr_t context, uint32_t kindMask,
                   IStopSignal* stop) {
-    std::vector<std::pair<const CTagNode*, intptr_t>> pending{{&node, context}};
+    std::vector<std::pair<const CTagNode*, intptr_t>> pending;
+    // Enough for the open elements of most pages: the stack grows once or not at all.
+    pending.reserve(256);
+    pending.emplace_back(&node, context);
     while (!pending.empty()) {
         if (stop != nullptr && stop->IsStopRequested())
             return;
@@ -198,8 +201,9 @@ void ExtractLinks(const CTagNode& node, ILinkSink& sink, intptr_t context, uint3
                 continue;
         }
         // Children go on the stack last first, so they come off in document order.
-        for (size_t i = current->GetChildCount(); i > 0; --i)
-            pending.emplace_back(current->GetChild(i - 1), forChildren);
+        const CTagNode::Children& children = current->GetChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.emplace_back(child->get(), forChildren);
     }
 }
 

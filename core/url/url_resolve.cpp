@@ -1,5 +1,7 @@
 #include "core/url/url_resolve.h"
 
+#include <algorithm>
+
 #include "core/files/local_path.h"
 #include "core/url/url_parts.h"
 #include "core/url/url_split.h"
@@ -19,9 +21,8 @@ size_t PathPartLength(std::string_view path) {
 // Removes "." and ".." segments of a path as a browser does, reading '\\' as '/' and writing
 // '/'. A leading separator stays, ".." never climbs above the start (so a relative path stays
 // relative), and a path that ends in "/", "/." or "/.." keeps a trailing '/'.
-std::string RemoveDotSegments(std::string_view path) {
-    std::string out;
-    out.reserve(path.size() + 1);
+void AppendWithoutDotSegments(std::string& out, std::string_view path) {
+    out.reserve(out.size() + path.size() + 1);
     size_t start = 0;
     if (!path.empty() && IsPathSeparator(path[0])) {
         out.push_back('/');
@@ -51,15 +52,13 @@ std::string RemoveDotSegments(std::string_view path) {
     }
     if (trailingSlash && segments > 0)
         out.push_back('/');
-    return out;
 }
 
 // An address path ('\\' read as '/') without dot segments; its query and fragment unchanged.
-std::string NormalizeAddressPath(std::string_view path) {
+void AppendNormalizedAddressPath(std::string& out, std::string_view path) {
     size_t partLength = PathPartLength(path);
-    std::string out = RemoveDotSegments(path.substr(0, partLength));
+    AppendWithoutDotSegments(out, path.substr(0, partLength));
     out.append(path.substr(partLength));
-    return out;
 }
 
 // A local path ('/'-separated) without dot segments, keeping a drive prefix as its root.
@@ -69,7 +68,7 @@ std::string NormalizeLocalPath(std::string_view path) {
         out.append(path.substr(0, 2));
         path.remove_prefix(2);
     }
-    out.append(RemoveDotSegments(path));
+    AppendWithoutDotSegments(out, path);
     return out;
 }
 
@@ -80,7 +79,7 @@ std::string RewriteAbsolute(std::string_view link, const CUrlLayout& layout) {
     if (path.empty() || path[0] == '?' || path[0] == '#')
         out.append(path);
     else
-        out.append(NormalizeAddressPath(path));
+        AppendNormalizedAddressPath(out, path);
     return out;
 }
 
@@ -106,26 +105,30 @@ std::string ResolveLocal(std::string_view base, std::string_view link, bool base
     return NormalizeLocalPath(folder);
 }
 
-// The new path of a relative link against the base's path.
-std::string MergePaths(std::string_view basePath, std::string_view link, bool baseIsFolder) {
+// Appends the new path of a relative link against the base's path; it always starts with '/'.
+void AppendMergedPath(std::string& out, std::string_view basePath, std::string_view link,
+                      bool baseIsFolder) {
     bool folder = baseIsFolder || basePath.empty() || IsPathSeparator(basePath.back());
     size_t basePartLength = PathPartLength(basePath);
     if (basePartLength < basePath.size())
         folder = false;
     std::string_view basePart = basePath.substr(0, basePartLength);
+    // Every link of a page is merged on the page's thread: one buffer serves them all.
+    thread_local std::string merged;
+    merged.clear();
     if (link[0] == '?' || link[0] == '#') {
         // Only the query (or only the fragment) changes; a fragment keeps the base's query.
         size_t keep = link[0] == '#' ? basePath.find('#') : basePartLength;
-        std::string out(
-            basePath.substr(0, keep == std::string_view::npos ? basePath.size() : keep));
-        if (out.empty())
-            out.push_back('/');
-        out.append(link);
-        return NormalizeAddressPath(out);
+        merged.assign(basePath.substr(0, keep == std::string_view::npos ? basePath.size() : keep));
+        if (merged.empty())
+            merged.push_back('/');
+        merged.append(link);
+        AppendNormalizedAddressPath(out, merged);
+        return;
     }
-    std::string merged;
     if (!IsPathSeparator(link[0])) {
-        AppendWithForwardSlashes(merged, basePart);
+        merged.assign(basePart);
+        std::replace(merged.begin(), merged.end(), '\\', '/');
         if (!folder) {
             size_t slash = merged.rfind('/');
             merged.resize(slash == std::string::npos ? 0 : slash);
@@ -135,7 +138,7 @@ std::string MergePaths(std::string_view basePath, std::string_view link, bool ba
         merged.push_back('/');
     }
     merged.append(link);
-    return NormalizeAddressPath(merged);
+    AppendNormalizedAddressPath(out, merged);
 }
 
 } // namespace
@@ -172,8 +175,12 @@ std::string ResolveUrl(std::string_view base, std::string_view link, bool baseIs
         rootedPath.assign("/").append(basePath);
         basePath = rootedPath;
     }
-    std::string path = MergePaths(basePath, link, baseIsFolder);
-    return ComposeUrl(pieces.scheme, pieces.host, path, pieces.port, pieces.user, {});
+    // The merged path starts with '/', so it follows the composed server part as it is.
+    std::string out = ComposeUrl(pieces.scheme, pieces.host, {}, pieces.port, pieces.user, {});
+    if (out.empty())
+        return {};
+    AppendMergedPath(out, basePath, link, baseIsFolder);
+    return out;
 }
 
 bool CompareUrls(std::string_view first, std::string_view second, bool subtree, bool sameDomain) {

@@ -1,5 +1,7 @@
 #include "core/url/url_split.h"
 
+#include <charconv>
+
 #include "core/text/text_split.h"
 #include "platform/kernel/ascii.h"
 #include "platform/kernel/number_text.h"
@@ -141,7 +143,11 @@ std::string ComposeUrl(int scheme, std::string_view host, std::string_view path,
     const CUrlSchemeRow* row = GetUrlSchemeRow(scheme);
     if (trimmedHost.empty() || row == nullptr || scheme == kSchemeUnknown)
         return {};
-    std::string out(row->prefix);
+    std::string out;
+    // Room for the port's ":65535" too: one allocation for the whole address.
+    out.reserve(row->prefix.size() + user.size() + password.size() + trimmedHost.size() +
+                path.size() + 8);
+    out.append(row->prefix);
     if (!user.empty()) {
         out.append(user);
         MakeAsciiLower(out);
@@ -156,8 +162,10 @@ std::string ComposeUrl(int scheme, std::string_view host, std::string_view path,
     for (size_t i = hostAt; i < out.size(); ++i)
         out[i] = ToAsciiLower(out[i]);
     if (port != row->defaultPort) {
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), port);
         out.push_back(':');
-        out.append(FormatInt64Text(port));
+        out.append(digits, written.ptr);
     }
     if (!path.empty()) {
         if (path[0] != '/' && path[0] != '\\')
