@@ -48,12 +48,62 @@ bool StopRequested(IStopSignal* stop) {
     return stop != nullptr && stop->IsStopRequested();
 }
 
+struct SOpenElement {
+    CTagNode* node;
+    // HTML: how many elements of this name (folded to lower case) are open.
+    uint32_t* sameNameCount;
+};
+
+// What a parse keeps while it builds. A walk parses page after page on the same threads, each
+// with the same few element names: a thread keeps these between its parses rather than
+// allocating them again for every page.
+struct SBuildState {
+    std::vector<SOpenElement> open;
+    // XML start tags beyond kMaxTagDepth: leaves that their end tags still close in order.
+    std::vector<CTagNode*> cappedXml;
+    std::unordered_map<std::string, uint32_t, SFoldedNameHash, SFoldedNameEqual> openByName;
+    bool inUse = false;
+};
+
+// Names kept between parses; a page with more distinct names starts the next parse afresh.
+constexpr size_t kKeptElementNames = 256;
+
+// The thread's kept state for one parse, or a state of its own should a parse ever start
+// inside another on the same thread.
+class CBuildStateLease {
+public:
+    CBuildStateLease() : m_state(t_kept.inUse ? m_own : t_kept) {
+        m_state.inUse = true;
+        m_state.open.clear();
+        m_state.cappedXml.clear();
+        if (m_state.openByName.size() > kKeptElementNames) {
+            m_state.openByName.clear();
+        } else {
+            for (auto& [name, count] : m_state.openByName)
+                count = 0;
+        }
+    }
+    ~CBuildStateLease() { m_state.inUse = false; }
+    CBuildStateLease(const CBuildStateLease&) = delete;
+    CBuildStateLease& operator=(const CBuildStateLease&) = delete;
+
+    SBuildState& Get() { return m_state; }
+
+private:
+    static thread_local SBuildState t_kept;
+    SBuildState m_own;
+    SBuildState& m_state;
+};
+
+thread_local SBuildState CBuildStateLease::t_kept;
+
 // Builds the tree token by token. `current` is the root or the innermost open element; the
 // open elements are kept on a stack so that closing one never searches the tree.
 class CTreeBuilder {
 public:
-    CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly)
-        : m_root(root), m_mode(mode) {
+    CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly, SBuildState& state)
+        : m_root(root), m_mode(mode), m_open(state.open), m_cappedXml(state.cappedXml),
+          m_openByName(state.openByName) {
         if (textInFormsOnly && mode == ETagParseMode::kHtml)
             m_openForms = &SameNameCount("form");
     }
@@ -62,11 +112,7 @@ public:
     bool Take(std::string_view token, const CTagTokenizer& position);
 
 private:
-    struct OpenElement {
-        CTagNode* node;
-        // HTML: how many elements of this name (folded to lower case) are open.
-        uint32_t* sameNameCount;
-    };
+    using OpenElement = SOpenElement;
 
     CTagNode& Current() const { return m_open.empty() ? m_root : *m_open.back().node; }
     CTagNode* Append(std::string_view token, std::string_view name, ETagType type,
@@ -82,10 +128,9 @@ private:
 
     CTagNode& m_root;
     ETagParseMode m_mode;
-    std::vector<OpenElement> m_open;
-    // XML start tags beyond kMaxTagDepth: leaves that their end tags still close in order.
-    std::vector<CTagNode*> m_cappedXml;
-    std::unordered_map<std::string, uint32_t, SFoldedNameHash, SFoldedNameEqual> m_openByName;
+    std::vector<OpenElement>& m_open;
+    std::vector<CTagNode*>& m_cappedXml;
+    std::unordered_map<std::string, uint32_t, SFoldedNameHash, SFoldedNameEqual>& m_openByName;
     // How many FORM elements are open, when text outside them is left out; else null.
     const uint32_t* m_openForms = nullptr;
 };
@@ -213,7 +258,8 @@ void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, bool
     root.Clear();
     if (StopRequested(stop))
         return;
-    CTreeBuilder builder(root, mode, textInFormsOnly);
+    CBuildStateLease state;
+    CTreeBuilder builder(root, mode, textInFormsOnly, state.Get());
     std::string_view token;
     while (tokenizer.Next(token)) {
         if (StopRequested(stop))

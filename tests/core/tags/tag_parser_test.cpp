@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/tags/tag_parser.h"
@@ -442,6 +443,48 @@ TEST(TagParser, StopsWhenAskedAndKeepsWhatWasBuilt) {
     CStopAfter stopLater(4);
     parser.ParseText(root, "<a>x<b>y</b></a>", &stopLater);
     EXPECT_EQ(Dump(root), R"(2[a]"<a>"{1"x"})");
+}
+
+// Parses on one thread share what the parser keeps between pages: a page that leaves elements
+// open, or names more elements than are kept, changes nothing for the next page, and a parse
+// started from inside another (here by its stop signal) builds both trees whole.
+TEST(TagParser, EachParseOnAThreadStartsAfresh) {
+    const std::string_view pages[] = {
+        "<span><em>open at the end",
+        "<b></span>x</b><span></em></span>",
+        "<form><input name=a></form></form>",
+    };
+    std::vector<std::string> fresh;
+    for (std::string_view page : pages) {
+        // A thread of its own has never parsed before.
+        std::thread([&] { fresh.push_back(ParseToDump(page, ETagParseMode::kHtml)); }).join();
+    }
+    std::string manyNames;
+    for (int i = 0; i < 600; ++i)
+        manyNames += "<n" + std::to_string(i) + ">";
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(pages); ++i)
+            EXPECT_EQ(ParseToDump(pages[i], ETagParseMode::kHtml), fresh[i]) << pages[i];
+        ParseToDump(manyNames, ETagParseMode::kHtml);
+    }
+
+    class CParseInside : public IStopSignal {
+    public:
+        bool IsStopRequested() override {
+            if (++asks == 3) {
+                CTagNode inner;
+                CTagParser(ETagParseMode::kHtml).ParseText(inner, "<i><u>in</i>", nullptr);
+                innerDump = Dump(inner);
+            }
+            return false;
+        }
+        int asks = 0;
+        std::string innerDump;
+    } parseInside;
+    CTagNode outer;
+    CTagParser(ETagParseMode::kHtml).ParseText(outer, pages[1], &parseInside);
+    EXPECT_EQ(Dump(outer), fresh[1]);
+    EXPECT_EQ(parseInside.innerDump, ParseToDump("<i><u>in</i>", ETagParseMode::kHtml));
 }
 
 TEST(TagParser, MakesNodesThroughTheRootsFactory) {
