@@ -83,7 +83,13 @@ public:
                 count = 0;
         }
     }
-    ~CBuildStateLease() { m_state.inUse = false; }
+    ~CBuildStateLease() {
+        m_state.inUse = false;
+        // The open stack stops at kMaxTagDepth; the XML elements beyond it do not, and a
+        // hostile document's worth of them is not kept for the rest of the thread's life.
+        if (m_state.cappedXml.capacity() > kMaxTagDepth)
+            std::vector<CTagNode*>().swap(m_state.cappedXml);
+    }
     CBuildStateLease(const CBuildStateLease&) = delete;
     CBuildStateLease& operator=(const CBuildStateLease&) = delete;
 
