@@ -60,13 +60,15 @@ public:
     int count = 0;
 };
 
-// The tree in document order, each node with its type, name, markup and child count: enough to
-// tell any two trees apart.
+// The tree in document order, each node with its type, name, markup, child count and position:
+// enough to tell any two trees apart, and a text read in blocks from one read in memory.
 std::string Outline(const CTagNode& root) {
     std::string out;
     for (const CTagNode* node = &root; node != nullptr; node = node->GetNextNode()) {
         out += std::to_string(node->GetType()) + "|" + node->GetName() + "|" + node->GetMarkup() +
-               "|" + std::to_string(node->GetChildCount()) + "\n";
+               "|" + std::to_string(node->GetChildCount()) + "|" + std::to_string(node->GetLine()) +
+               ":" + std::to_string(node->GetColumn()) + "@" + std::to_string(node->GetOffset()) +
+               "\n";
     }
     return out;
 }
