@@ -36,16 +36,6 @@ CTagTokenizer::CTagTokenizer(IByteStream& stream)
     : m_cursor(nullptr), m_end(nullptr), m_stream(&stream),
       m_buffer(std::make_unique<char[]>(kBlockSize)) {}
 
-int32_t CTagTokenizer::GetColumn() const {
-    CountUpTo(m_tokenEnd);
-    return Saturate(m_column);
-}
-
-int32_t CTagTokenizer::GetLine() const {
-    CountUpTo(m_tokenEnd);
-    return Saturate(m_line);
-}
-
 bool CTagTokenizer::Refill() {
     if (m_stream == nullptr)
         return false;

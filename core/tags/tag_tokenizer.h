@@ -32,8 +32,14 @@ public:
 
     // The position after the last token: the column (0 after a line feed, else +1 per byte),
     // the number of line feeds and the number of bytes read. Each stops at INT32_MAX.
-    int32_t GetColumn() const;
-    int32_t GetLine() const;
+    int32_t GetColumn() const {
+        CountToTokenEnd();
+        return Saturate(m_column);
+    }
+    int32_t GetLine() const {
+        CountToTokenEnd();
+        return Saturate(m_line);
+    }
     int32_t GetOffset() const { return Saturate(m_offset); }
 
 private:
@@ -49,6 +55,10 @@ private:
     // replaced). Only the tokens that become nodes ask for their position, so the bytes between
     // them are counted in one go rather than token by token.
     void CountUpTo(const char* end) const;
+    void CountToTokenEnd() const {
+        if (m_counted != m_tokenEnd)
+            CountUpTo(m_tokenEnd);
+    }
     static int32_t Saturate(int64_t value) {
         return static_cast<int32_t>(value < INT32_MAX ? value : INT32_MAX);
     }
