@@ -1,7 +1,5 @@
 #include "core/text/text_split.h"
 
-#include <functional>
-
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
@@ -14,13 +12,17 @@ size_t SkipSpaces(std::string_view text, size_t pos) {
 }
 
 // One step of the attribute grammar, shared by the list parser and the finder. Returning false
-// from a callback ends the walk.
+// from a callback ends the walk. The callbacks are template parameters rather than std::function:
+// a link's attribute is looked up for every tag of every page, and wrapping two lambdas cost
+// more than walking a short attribute list.
+template <typename OnPair, typename OnLoneName>
 struct AttributeVisitor {
-    std::function<bool(std::string_view name, std::string_view value)> onPair;
-    std::function<bool(std::string_view name)> onLoneName;
+    OnPair onPair;         // (name, value) -> bool
+    OnLoneName onLoneName; // (name) -> bool
 };
 
-void WalkAttributes(std::string_view text, const AttributeVisitor& visitor) {
+template <typename OnPair, typename OnLoneName>
+void WalkAttributes(std::string_view text, const AttributeVisitor<OnPair, OnLoneName>& visitor) {
     size_t pos = 0;
     for (;;) {
         pos = SkipSpaces(text, pos);
