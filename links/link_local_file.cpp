@@ -1,7 +1,8 @@
 #include "links/link_local_file.h"
 
-#include <sys/stat.h>
+#include <algorithm>
 
+#include "core/files/file_size_lookup.h"
 #include "core/files/find_file.h"
 
 namespace tollaven {
@@ -10,36 +11,89 @@ namespace {
 // The prepared files of the calling thread's scope; null outside one.
 thread_local const CPreparedLocalFiles* t_prepared = nullptr;
 
+// A name with wildcards or a trailing separator, which finds the first file it matches.
+bool IsFileMask(const std::string& path) {
+    // Two searches for one character each: find_first_of would search the pair once for every
+    // character of the path.
+    return path.find('*') != std::string::npos || path.find('?') != std::string::npos ||
+           path.ends_with('/') || path.ends_with('\\');
+}
+
 } // namespace
 
 int64_t GetLocalFileSize(const std::string& path) {
-    // Two searches for one character each: find_first_of would search the pair once for every
-    // character of the path.
-    if (path.find('*') != std::string::npos || path.find('?') != std::string::npos ||
-        path.ends_with('/') || path.ends_with('\\'))
+    if (IsFileMask(path))
         return GetPathSize(path);
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    return GetFileSizeAt(path);
 }
 
 void CPreparedLocalFiles::Prepare(const CLinkItem* node, const CSiteItem* site, std::string url,
                                   int32_t level) {
-    SPreparedLocalFile file;
-    file.path = MakeLocalFileName(site, url, level, file.error);
-    // Only a file on disk has a size; a registration finds nothing else either.
-    if (file.path.starts_with('/'))
-        file.size = GetLocalFileSize(file.path);
-    file.url = std::move(url);
-    file.level = level;
-    m_files.insert_or_assign(node, std::move(file));
+    std::vector<SLocalFileQuery> queries;
+    queries.push_back({node, std::move(url), level});
+    Prepare(site, queries);
+}
+
+void CPreparedLocalFiles::Prepare(const CSiteItem* site, std::vector<SLocalFileQuery>& queries) {
+    const CLocalFileNamer namer(site);
+    std::vector<std::string> paths(queries.size());
+    std::vector<int32_t> errors(queries.size());
+    // Plain paths are looked up as one run; only a file on disk has a size, and a registration
+    // finds nothing else either.
+    std::vector<std::string> plain;
+    std::vector<size_t> plainOf;
+    std::vector<int64_t> sizes(queries.size(), -1);
+    for (size_t i = 0; i < queries.size(); ++i) {
+        paths[i] = namer.MakeName(queries[i].url, queries[i].level, errors[i]);
+        const std::string& path = paths[i];
+        if (!path.starts_with('/'))
+            continue;
+        if (IsFileMask(path)) {
+            sizes[i] = GetLocalFileSize(path);
+        } else {
+            plainOf.push_back(i);
+            plain.push_back(path);
+        }
+    }
+    std::vector<int64_t> plainSizes(plain.size(), -1);
+    GetFileSizes(plain, plainSizes);
+    for (size_t j = 0; j < plain.size(); ++j)
+        sizes[plainOf[j]] = plainSizes[j];
+    const size_t before = m_files.size();
+    m_files.reserve(before + queries.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+        SPreparedLocalFile& file = m_files.emplace_back();
+        file.node = queries[i].node;
+        file.url = std::move(queries[i].url);
+        file.level = queries[i].level;
+        file.path = std::move(paths[i]);
+        file.error = errors[i];
+        file.size = sizes[i];
+    }
+    queries.clear();
+    for (size_t i = before; i < m_files.size(); ++i)
+        m_byNode.emplace_back(m_files[i].node, static_cast<uint32_t>(i));
+    // A node prepared again keeps what was prepared last: the highest index sorts first.
+    const auto order = [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    };
+    // Nodes made one after another mostly come in address order already.
+    if (!std::is_sorted(m_byNode.begin(), m_byNode.end(), order))
+        std::sort(m_byNode.begin(), m_byNode.end(), order);
+    m_byNode.erase(std::unique(m_byNode.begin(), m_byNode.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   m_byNode.end());
 }
 
 const SPreparedLocalFile* CPreparedLocalFiles::Find(const CLinkItem* node, std::string_view url,
                                                     int32_t level) const {
-    const auto found = m_files.find(node);
-    if (found == m_files.end() || found->second.url != url || found->second.level != level)
+    const auto found =
+        std::lower_bound(m_byNode.begin(), m_byNode.end(), node,
+                         [](const auto& entry, const CLinkItem* key) { return entry.first < key; });
+    if (found == m_byNode.end() || found->first != node)
         return nullptr;
-    return &found->second;
+    const SPreparedLocalFile& file = m_files[found->second];
+    return file.url == url && file.level == level ? &file : nullptr;
 }
 
 const SPreparedLocalFile*

@@ -1,0 +1,102 @@
+#include "core/files/file_size_lookup.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/files/local_path.h"
+
+namespace tollaven {
+namespace {
+
+std::string_view FolderOf(std::string_view path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// The names in `folder`, sorted; false when the folder is not listed (it could not be read, or
+// it holds more than `limit` entries) and `missing` when it does not exist.
+bool ListFolder(std::string_view folder, size_t limit, std::vector<std::string>& names,
+                bool& missing) {
+    missing = false;
+    const std::string path = folder.empty() ? std::string("/") : std::string(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        // Anything else (a folder that may not be read, say) leaves its names to be looked at
+        // one by one.
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return false;
+    }
+    bool complete = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (names.size() >= limit) {
+            complete = false;
+            break;
+        }
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return complete;
+}
+
+// Looks up the names of one folder, `run` being indexes into `paths`.
+void GetFolderFileSizes(std::span<const std::string> paths, std::span<const size_t> run,
+                        std::span<int64_t> sizes) {
+    std::vector<std::string> names;
+    bool missing = false;
+    const bool listed = run.size() >= kMinNamesForListing &&
+                        ListFolder(FolderOf(paths[run.front()]),
+                                   run.size() * kMaxListedEntriesPerName, names, missing);
+    for (const size_t i : run) {
+        const std::string& path = paths[i];
+        if (missing) {
+            sizes[i] = -1;
+        } else if (listed) {
+            const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+            sizes[i] =
+                std::binary_search(names.begin(), names.end(), name) ? GetFileSizeAt(path) : -1;
+        } else {
+            sizes[i] = GetFileSizeAt(path);
+        }
+    }
+}
+
+} // namespace
+
+int64_t GetFileSizeAt(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+void GetFileSizes(std::span<const std::string> paths, std::span<int64_t> sizes) {
+    // The paths of each folder in the order given; a folder's paths mostly come one after
+    // another, so a folder is looked for in the table only where it changes.
+    std::vector<std::vector<size_t>> runs;
+    std::unordered_map<std::string_view, size_t> runOf;
+    std::string_view lastFolder;
+    size_t lastRun = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i] == "/" || !IsNormalAbsolutePath(paths[i])) {
+            sizes[i] = GetFileSizeAt(paths[i]);
+            continue;
+        }
+        const std::string_view folder = FolderOf(paths[i]);
+        if (runs.empty() || folder != lastFolder) {
+            const auto [found, added] = runOf.try_emplace(folder, runs.size());
+            if (added)
+                runs.emplace_back();
+            lastRun = found->second;
+            lastFolder = folder;
+        }
+        runs[lastRun].push_back(i);
+    }
+    for (const std::vector<size_t>& run : runs)
+        GetFolderFileSizes(paths, run, sizes);
+}
+
+} // namespace tollaven
