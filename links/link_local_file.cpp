@@ -36,41 +36,33 @@ void CPreparedLocalFiles::Prepare(const CLinkItem* node, const CSiteItem* site, 
 
 void CPreparedLocalFiles::Prepare(const CSiteItem* site, std::vector<SLocalFileQuery>& queries) {
     const CLocalFileNamer namer(site);
-    std::vector<std::string> paths(queries.size());
-    std::vector<int32_t> errors(queries.size());
-    // Plain paths are looked up as one run; only a file on disk has a size, and a registration
-    // finds nothing else either.
-    std::vector<std::string> plain;
-    std::vector<size_t> plainOf;
-    std::vector<int64_t> sizes(queries.size(), -1);
-    for (size_t i = 0; i < queries.size(); ++i) {
-        paths[i] = namer.MakeName(queries[i].url, queries[i].level, errors[i]);
-        const std::string& path = paths[i];
-        if (!path.starts_with('/'))
-            continue;
-        if (IsFileMask(path)) {
-            sizes[i] = GetLocalFileSize(path);
-        } else {
-            plainOf.push_back(i);
-            plain.push_back(path);
-        }
-    }
-    std::vector<int64_t> plainSizes(plain.size(), -1);
-    GetFileSizes(plain, plainSizes);
-    for (size_t j = 0; j < plain.size(); ++j)
-        sizes[plainOf[j]] = plainSizes[j];
     const size_t before = m_files.size();
     m_files.reserve(before + queries.size());
-    for (size_t i = 0; i < queries.size(); ++i) {
+    // Plain paths are looked up as one run when there are enough of them to gain by it; only a
+    // file on disk has a size, and a registration finds nothing else either.
+    const bool asRun = queries.size() >= kMinNamesForListing;
+    std::vector<std::string_view> run;
+    std::vector<size_t> runAt;
+    for (SLocalFileQuery& query : queries) {
         SPreparedLocalFile& file = m_files.emplace_back();
-        file.node = queries[i].node;
-        file.url = std::move(queries[i].url);
-        file.level = queries[i].level;
-        file.path = std::move(paths[i]);
-        file.error = errors[i];
-        file.size = sizes[i];
+        file.node = query.node;
+        file.level = query.level;
+        file.path = namer.MakeName(query.url, query.level, file.error);
+        file.url = std::move(query.url);
+        if (!file.path.starts_with('/'))
+            continue;
+        if (asRun && !IsFileMask(file.path)) {
+            runAt.push_back(m_files.size() - 1);
+            run.push_back(file.path);
+        } else {
+            file.size = GetLocalFileSize(file.path);
+        }
     }
     queries.clear();
+    std::vector<int64_t> sizes(run.size(), -1);
+    GetFileSizes(run, sizes);
+    for (size_t i = 0; i < run.size(); ++i)
+        m_files[runAt[i]].size = sizes[i];
     for (size_t i = before; i < m_files.size(); ++i)
         m_byNode.emplace_back(m_files[i].node, static_cast<uint32_t>(i));
     // A node prepared again keeps what was prepared last: the highest index sorts first.

@@ -214,8 +214,14 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
             m_roots.push_back(start);
             Enqueue(start);
             m_lastStartId = start->GetId();
-            for (CBaseDataItem* item : extra)
-                Enqueue(static_cast<CLinkItem*>(item));
+            // Each registration takes the item lock several times: held over a run, thousands
+            // of addresses cost a few acquisitions, and the walk's other threads still get in
+            // between runs. The queue lock comes before the item lock.
+            for (size_t done = 0; done < extra.size();) {
+                CScopedLock itemLock(GetDataItemLock());
+                for (size_t run = 0; run < kLinksPerLockHold && done < extra.size(); ++run, ++done)
+                    Enqueue(static_cast<CLinkItem*>(extra[done]));
+            }
         }
         for (CBaseDataItem* item : extra)
             item->Release();

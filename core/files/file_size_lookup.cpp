@@ -45,7 +45,7 @@ bool ListFolder(std::string_view folder, size_t limit, std::vector<std::string>&
 }
 
 // Looks up the names of one folder, `run` being indexes into `paths`.
-void GetFolderFileSizes(std::span<const std::string> paths, std::span<const size_t> run,
+void GetFolderFileSizes(std::span<const std::string_view> paths, std::span<const size_t> run,
                         std::span<int64_t> sizes) {
     std::vector<std::string> names;
     bool missing = false;
@@ -53,16 +53,10 @@ void GetFolderFileSizes(std::span<const std::string> paths, std::span<const size
                         ListFolder(FolderOf(paths[run.front()]),
                                    run.size() * kMaxListedEntriesPerName, names, missing);
     for (const size_t i : run) {
-        const std::string& path = paths[i];
-        if (missing) {
-            sizes[i] = -1;
-        } else if (listed) {
-            const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-            sizes[i] =
-                std::binary_search(names.begin(), names.end(), name) ? GetFileSizeAt(path) : -1;
-        } else {
-            sizes[i] = GetFileSizeAt(path);
-        }
+        const std::string_view path = paths[i];
+        const bool seen = !listed || std::binary_search(names.begin(), names.end(),
+                                                        path.substr(path.rfind('/') + 1));
+        sizes[i] = !missing && seen ? GetFileSizeAt(std::string(path)) : -1;
     }
 }
 
@@ -73,7 +67,7 @@ int64_t GetFileSizeAt(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-void GetFileSizes(std::span<const std::string> paths, std::span<int64_t> sizes) {
+void GetFileSizes(std::span<const std::string_view> paths, std::span<int64_t> sizes) {
     // The paths of each folder in the order given; a folder's paths mostly come one after
     // another, so a folder is looked for in the table only where it changes.
     std::vector<std::vector<size_t>> runs;
@@ -82,7 +76,7 @@ void GetFileSizes(std::span<const std::string> paths, std::span<int64_t> sizes) 
     size_t lastRun = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (paths[i] == "/" || !IsNormalAbsolutePath(paths[i])) {
-            sizes[i] = GetFileSizeAt(paths[i]);
+            sizes[i] = GetFileSizeAt(std::string(paths[i]));
             continue;
         }
         const std::string_view folder = FolderOf(paths[i]);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tollaven {
 
@@ -28,6 +29,6 @@ int64_t GetFileSizeAt(const std::string& path);
 // sizes[i] becomes the size of what `paths[i]` names (a symbolic link followed), -1 when
 // nothing is there. Paths that are not absolute and normal (IsNormalAbsolutePath) are looked at
 // one by one. `sizes` has the length of `paths`.
-void GetFileSizes(std::span<const std::string> paths, std::span<int64_t> sizes);
+void GetFileSizes(std::span<const std::string_view> paths, std::span<int64_t> sizes);
 
 } // namespace tollaven

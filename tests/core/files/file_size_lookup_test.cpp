@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files/file_size_lookup.h"
@@ -14,8 +15,9 @@ namespace {
 using testing::CTempFolder;
 
 std::vector<int64_t> SizesOf(const std::vector<std::string>& paths) {
+    const std::vector<std::string_view> views(paths.begin(), paths.end());
     std::vector<int64_t> sizes(paths.size(), -2);
-    GetFileSizes(paths, sizes);
+    GetFileSizes(views, sizes);
     return sizes;
 }
 
