@@ -58,13 +58,17 @@ std::string NormalizeAbsolute(std::string_view path) {
     return out.empty() ? "/" : out;
 }
 
+// Both paths normal (IsNormalAbsolutePath).
+bool IsNormalPathInside(std::string_view folder, std::string_view path) {
+    if (folder == "/")
+        return path.size() > 1;
+    return path.size() > folder.size() + 1 && path.starts_with(folder) &&
+           path[folder.size()] == '/';
+}
+
 bool IsStrictlyInside(std::string_view folder, std::string_view path) {
-    if (IsNormalAbsolutePath(folder) && IsNormalAbsolutePath(path)) {
-        if (folder == "/")
-            return path.size() > 1;
-        return path.size() > folder.size() + 1 && path.starts_with(folder) &&
-               path[folder.size()] == '/';
-    }
+    if (IsNormalAbsolutePath(folder) && IsNormalAbsolutePath(path))
+        return IsNormalPathInside(folder, path);
     const std::string base = NormalizeAbsolute(folder);
     const std::string full = NormalizeAbsolute(path);
     if (base.empty() || full.empty())
@@ -134,8 +138,7 @@ std::string CLocalFileNamer::MakeName(std::string_view url, int32_t level, int32
         return {};
     }
     std::string_view folder = m_destination;
-    if (m_kind != kDownloadKindSite && !m_destinationIsFolder &&
-        !DestinationIsExistingFolder(m_destination)) {
+    if (m_kind != kDownloadKindSite && !m_destinationIsFolder && !IsDestinationAFolder()) {
         const size_t slash = m_destination.rfind('/');
         folder = slash == 0 ? std::string_view("/") : folder.substr(0, slash);
         // The start node of a file or page download is the destination itself.
@@ -143,12 +146,24 @@ std::string CLocalFileNamer::MakeName(std::string_view url, int32_t level, int32
             return IsStrictlyInside(folder, m_destination) ? m_destination : std::string();
     }
     std::string path = MakeAbsolutePath(folder, MakeRelativeName(url));
-    // A path no file system call takes would fail only when the file is written.
-    if (!IsStrictlyInside(folder, path) || path.size() >= PATH_MAX) {
+    // The folder is normal, as the destination was made; a path no file system call takes would
+    // fail only when the file is written.
+    const bool inside = IsNormalAbsolutePath(path) ? IsNormalPathInside(folder, path)
+                                                   : IsStrictlyInside(folder, path);
+    if (!inside || path.size() >= PATH_MAX) {
         error = kResultInvalidParameter;
         return {};
     }
     return path;
+}
+
+bool CLocalFileNamer::IsDestinationAFolder() const {
+    // Asked once for a run of names, which is taken as one moment, as their files are.
+    if (m_destinationState == EDestinationState::kUnknown)
+        m_destinationState = DestinationIsExistingFolder(m_destination)
+                                 ? EDestinationState::kFolder
+                                 : EDestinationState::kNotFolder;
+    return m_destinationState == EDestinationState::kFolder;
 }
 
 // The relative name of an address under the job's folder: its path with dot segments, control
@@ -200,7 +215,7 @@ void CLinkItem::AssignLocalPath(CLinkIndex* index) {
         CPreparedLocalFiles::FindForThisThread(this, m_url, m_level);
     std::string first;
     if (prepared != nullptr) {
-        first = prepared->path;
+        first.assign(prepared->path);
         error = prepared->error;
     } else {
         first = MakeLocalName(error);

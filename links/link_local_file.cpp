@@ -12,10 +12,10 @@ namespace {
 thread_local const CPreparedLocalFiles* t_prepared = nullptr;
 
 // A name with wildcards or a trailing separator, which finds the first file it matches.
-bool IsFileMask(const std::string& path) {
+bool IsFileMask(std::string_view path) {
     // Two searches for one character each: find_first_of would search the pair once for every
     // character of the path.
-    return path.find('*') != std::string::npos || path.find('?') != std::string::npos ||
+    return path.find('*') != std::string_view::npos || path.find('?') != std::string_view::npos ||
            path.ends_with('/') || path.ends_with('\\');
 }
 
@@ -38,54 +38,84 @@ void CPreparedLocalFiles::Prepare(const CSiteItem* site, std::vector<SLocalFileQ
     const CLocalFileNamer namer(site);
     const size_t before = m_files.size();
     m_files.reserve(before + queries.size());
-    // Plain paths are looked up as one run when there are enough of them to gain by it; only a
-    // file on disk has a size, and a registration finds nothing else either.
-    const bool asRun = queries.size() >= kMinNamesForListing;
-    std::vector<std::string_view> run;
-    std::vector<size_t> runAt;
+    m_textAt.reserve(before + queries.size());
     for (SLocalFileQuery& query : queries) {
         SPreparedLocalFile& file = m_files.emplace_back();
         file.node = query.node;
         file.level = query.level;
-        file.path = namer.MakeName(query.url, query.level, file.error);
-        file.url = std::move(query.url);
-        if (!file.path.starts_with('/'))
-            continue;
-        if (asRun && !IsFileMask(file.path)) {
-            runAt.push_back(m_files.size() - 1);
-            run.push_back(file.path);
-        } else {
-            file.size = GetLocalFileSize(file.path);
-        }
+        const std::string path = namer.MakeName(query.url, query.level, file.error);
+        m_textAt.emplace_back(m_text.size(), m_text.size() + query.url.size());
+        m_text.append(query.url);
+        m_text.append(path);
+    }
+    // The views are made once the texts no longer move.
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const size_t end = i + 1 < m_textAt.size() ? m_textAt[i + 1].first : m_text.size();
+        const std::string_view text = m_text;
+        m_files[i].url = text.substr(m_textAt[i].first, m_textAt[i].second - m_textAt[i].first);
+        m_files[i].path = text.substr(m_textAt[i].second, end - m_textAt[i].second);
     }
     queries.clear();
+    LookUpSizes(before);
+    m_indexed = false;
+}
+
+void CPreparedLocalFiles::LookUpSizes(size_t from) {
+    // Plain paths are looked up as one run when there are enough of them to gain by it; only a
+    // file on disk has a size, and a registration finds nothing else either.
+    const bool asRun = m_files.size() - from >= kMinNamesForListing;
+    std::vector<std::string_view> run;
+    std::vector<size_t> runAt;
+    for (size_t i = from; i < m_files.size(); ++i) {
+        const std::string_view path = m_files[i].path;
+        if (!path.starts_with('/'))
+            continue;
+        if (asRun && !IsFileMask(path)) {
+            runAt.push_back(i);
+            run.push_back(path);
+        } else {
+            m_files[i].size = GetLocalFileSize(std::string(path));
+        }
+    }
     std::vector<int64_t> sizes(run.size(), -1);
     GetFileSizes(run, sizes);
     for (size_t i = 0; i < run.size(); ++i)
         m_files[runAt[i]].size = sizes[i];
-    for (size_t i = before; i < m_files.size(); ++i)
-        m_byNode.emplace_back(m_files[i].node, static_cast<uint32_t>(i));
-    // A node prepared again keeps what was prepared last: the highest index sorts first.
-    const auto order = [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    };
-    // Nodes made one after another mostly come in address order already.
-    if (!std::is_sorted(m_byNode.begin(), m_byNode.end(), order))
-        std::sort(m_byNode.begin(), m_byNode.end(), order);
-    m_byNode.erase(std::unique(m_byNode.begin(), m_byNode.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   m_byNode.end());
+}
+
+const SPreparedLocalFile* CPreparedLocalFiles::FindByNode(const CLinkItem* node) const {
+    if (!m_indexed) {
+        m_byNode.clear();
+        m_byNode.reserve(m_files.size());
+        for (size_t i = 0; i < m_files.size(); ++i)
+            m_byNode.emplace_back(m_files[i].node, static_cast<uint32_t>(i));
+        std::sort(m_byNode.begin(), m_byNode.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        });
+        m_indexed = true;
+    }
+    const auto found =
+        std::lower_bound(m_byNode.begin(), m_byNode.end(), node,
+                         [](const auto& entry, const CLinkItem* key) { return entry.first < key; });
+    return found != m_byNode.end() && found->first == node ? &m_files[found->second] : nullptr;
 }
 
 const SPreparedLocalFile* CPreparedLocalFiles::Find(const CLinkItem* node, std::string_view url,
                                                     int32_t level) const {
-    const auto found =
-        std::lower_bound(m_byNode.begin(), m_byNode.end(), node,
-                         [](const auto& entry, const CLinkItem* key) { return entry.first < key; });
-    if (found == m_byNode.end() || found->first != node)
+    const SPreparedLocalFile* file = nullptr;
+    for (size_t i = m_lastFound; i < m_files.size() && i <= m_lastFound + 1; ++i) {
+        if (m_files[i].node == node) {
+            file = &m_files[i];
+            m_lastFound = i;
+            break;
+        }
+    }
+    // Out of order, or a node prepared again for another address or level.
+    if (file == nullptr || file->url != url || file->level != level)
+        file = FindByNode(node);
+    if (file == nullptr || file->url != url || file->level != level)
         return nullptr;
-    const SPreparedLocalFile& file = m_files[found->second];
-    return file.url == url && file.level == level ? &file : nullptr;
+    return file;
 }
 
 const SPreparedLocalFile*

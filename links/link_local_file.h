@@ -47,6 +47,10 @@ private:
     std::string m_destination;
     // The destination is the download folder, taken for an empty or relative one.
     bool m_destinationIsFolder = false;
+    // Whether the destination is an existing folder, once a name needed to know.
+    enum class EDestinationState { kUnknown, kFolder, kNotFolder };
+    mutable EDestinationState m_destinationState = EDestinationState::kUnknown;
+    bool IsDestinationAFolder() const;
 };
 
 // CLocalFileNamer(site).MakeName(url, level, error), for a single name.
@@ -57,11 +61,12 @@ std::string MakeLocalFileName(const CSiteItem* site, std::string_view url, int32
 // trailing separator finds the first file it matches as a mask.
 int64_t GetLocalFileSize(const std::string& path);
 
+// The texts are views into their CPreparedLocalFiles, valid while it is not prepared again.
 struct SPreparedLocalFile {
     const CLinkItem* node = nullptr;
-    std::string url; // the address the name was made for
+    std::string_view url; // the address the name was made for
     int32_t level = 0;
-    std::string path; // MakeLocalFileName's answer
+    std::string_view path; // MakeLocalFileName's answer
     int32_t error = 0;
     int64_t size = -1; // of the file at `path`
 };
@@ -81,7 +86,6 @@ public:
     // The same for new nodes of one job, their files looked up as one run
     // (core/files/file_size_lookup.h); the queries are taken.
     void Prepare(const CSiteItem* site, std::vector<SLocalFileQuery>& queries);
-    size_t GetCount() const { return m_byNode.size(); }
 
     // What was prepared for `node` at `url` and `level`, or null.
     const SPreparedLocalFile* Find(const CLinkItem* node, std::string_view url,
@@ -103,10 +107,24 @@ public:
     };
 
 private:
-    // In the order prepared: a run of thousands costs no allocation apiece.
+    // In the order prepared, their texts kept one after another in m_text and their places
+    // there in m_textAt (address, then name): a run of thousands costs no allocation apiece.
     std::vector<SPreparedLocalFile> m_files;
-    // Indexes into m_files sorted by node, one for each node (the last prepared).
-    std::vector<std::pair<const CLinkItem*, uint32_t>> m_byNode;
+    std::string m_text;
+    std::vector<std::pair<size_t, size_t>> m_textAt;
+    // Registrations mostly ask for the nodes in the order prepared, each twice (its name, then
+    // its size): the file last found and the one after it are looked at first. The object is
+    // used by one thread only (CScope), so its look-ups may move these.
+    mutable size_t m_lastFound = 0;
+    // Indexes into m_files sorted by node, the last prepared first; made on the first look-up
+    // out of order.
+    mutable std::vector<std::pair<const CLinkItem*, uint32_t>> m_byNode;
+    mutable bool m_indexed = false;
+
+    // Looks up the sizes of the files prepared from index `from` on.
+    void LookUpSizes(size_t from);
+    // The file prepared last for `node`, through m_byNode.
+    const SPreparedLocalFile* FindByNode(const CLinkItem* node) const;
 };
 
 } // namespace tollaven
