@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/local_path.h"
+#include "platform/kernel/ascii.h"
 
 namespace tollaven {
 namespace {
@@ -18,8 +19,21 @@ std::string_view FolderOf(std::string_view path) {
     return path.substr(0, path.rfind('/'));
 }
 
-// The names in `folder`, sorted; false when the folder is not listed (it could not be read, or
-// it holds more than `limit` entries) and `missing` when it does not exist.
+// Whether a listing can tell that no file answers to `name`. Some file systems find a file by
+// more than its listed name: ignoring case (FAT, NTFS, case-folding folders; listings are
+// compared in ASCII lower case for this), by a short alias with a '~' (FAT, NTFS), or by
+// another Unicode form of a name (normalizing file systems); names that could be such aliases
+// are always looked at.
+bool IsListableName(std::string_view name) {
+    for (const char c : name) {
+        if (c == '~' || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The names in `folder` in ASCII lower case, sorted; false when the folder is not listed (it could
+// not be read, or it holds more than `limit` entries) and `missing` when it does not exist.
 bool ListFolder(std::string_view folder, size_t limit, std::vector<std::string>& names,
                 bool& missing) {
     missing = false;
@@ -37,7 +51,7 @@ bool ListFolder(std::string_view folder, size_t limit, std::vector<std::string>&
             complete = false;
             break;
         }
-        names.emplace_back(entry->d_name);
+        names.push_back(ToAsciiLower(entry->d_name));
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
@@ -54,9 +68,10 @@ void GetFolderFileSizes(std::span<const std::string_view> paths, std::span<const
                                    run.size() * kMaxListedEntriesPerName, names, missing);
     for (const size_t i : run) {
         const std::string_view path = paths[i];
-        const bool seen = !listed || std::binary_search(names.begin(), names.end(),
-                                                        path.substr(path.rfind('/') + 1));
-        sizes[i] = !missing && seen ? GetFileSizeAt(std::string(path)) : -1;
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        const bool absent = listed && IsListableName(name) &&
+                            !std::binary_search(names.begin(), names.end(), ToAsciiLower(name));
+        sizes[i] = missing || absent ? -1 : GetFileSizeAt(std::string(path));
     }
 }
 

@@ -7,7 +7,10 @@
 // The run is taken as one moment: a name missing from its folder's listing, or in a folder that
 // is missing, counts as no file, as a look at the name itself would have found at the moment of
 // the listing. A look a little later could find only a file that appeared in between, which no
-// caller can tell from one that appeared just after its own look.
+// caller can tell from one that appeared just after its own look. Some file systems find a file
+// by a name that is not the one listed (another case, a short alias with '~', another Unicode
+// form): a name the listing holds in another ASCII case, or one with a '~' or a byte above
+// ASCII, is looked at all the same.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -31,6 +31,7 @@ TEST(GetFileSizes, AgreeWithALookAtEachPath) {
     ::mkdir(large.c_str(), 0755);
     testing::WriteWholeFile(listed + "/a.bin", "abc");
     testing::WriteWholeFile(listed + "/b.bin", "");
+    testing::WriteWholeFile(listed + "/\xC3\xA9t\xC3\xA9.txt", "ok");
     ::mkdir((listed + "/sub").c_str(), 0755);
     ::symlink("a.bin", (listed + "/to-a").c_str());
     ::symlink("nowhere", (listed + "/dangling").c_str());
