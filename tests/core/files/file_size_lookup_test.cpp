@@ -57,7 +57,9 @@ TEST(GetFileSizes, AgreeWithALookAtEachPath) {
     ask(listed + "/b.bin", 0);
     ask(listed + "/to-a", 3);
     ask(listed + "/dangling", -1);
-    ask(listed + "/A.bin", -1);  // names compare exactly
+    ask(listed + "/A.bin", -1); // another case is looked at, and is no file here
+    ask(listed + "/\xC3\xA9t\xC3\xA9.txt", 2);
+    ask(listed + "/LONG~1.TXT", -1);
     ask(temp / "plain", 5);      // a run of one
     ask(listed + "/./a.bin", 3); // not normal: looked at as it stands
     ask(listed + "/../listed/a.bin", 3);
