@@ -49,15 +49,40 @@ void CPreparedLocalFiles::Prepare(const CSiteItem* site, std::vector<SLocalFileQ
         m_text.append(path);
     }
     // The views are made once the texts no longer move.
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        const size_t end = i + 1 < m_textAt.size() ? m_textAt[i + 1].first : m_text.size();
-        const std::string_view text = m_text;
-        m_files[i].url = text.substr(m_textAt[i].first, m_textAt[i].second - m_textAt[i].first);
-        m_files[i].path = text.substr(m_textAt[i].second, end - m_textAt[i].second);
-    }
+    MakeViews();
     queries.clear();
     LookUpSizes(before);
     m_indexed = false;
+}
+
+CPreparedLocalFiles::CPreparedLocalFiles(CPreparedLocalFiles&& other) noexcept {
+    *this = std::move(other);
+}
+
+CPreparedLocalFiles& CPreparedLocalFiles::operator=(CPreparedLocalFiles&& other) noexcept {
+    m_files = std::move(other.m_files);
+    m_text = std::move(other.m_text);
+    m_textAt = std::move(other.m_textAt);
+    m_lastFound = other.m_lastFound;
+    m_byNode = std::move(other.m_byNode);
+    m_indexed = other.m_indexed;
+    MakeViews();
+    other.m_files.clear();
+    other.m_text.clear();
+    other.m_textAt.clear();
+    other.m_byNode.clear();
+    other.m_lastFound = 0;
+    other.m_indexed = false;
+    return *this;
+}
+
+void CPreparedLocalFiles::MakeViews() {
+    const std::string_view text = m_text;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const size_t end = i + 1 < m_textAt.size() ? m_textAt[i + 1].first : m_text.size();
+        m_files[i].url = text.substr(m_textAt[i].first, m_textAt[i].second - m_textAt[i].first);
+        m_files[i].path = text.substr(m_textAt[i].second, end - m_textAt[i].second);
+    }
 }
 
 void CPreparedLocalFiles::LookUpSizes(size_t from) {

@@ -80,6 +80,13 @@ struct SLocalFileQuery {
 
 class CPreparedLocalFiles {
 public:
+    CPreparedLocalFiles() = default;
+    // A move makes the views again: a short text moves by copy, not with its buffer.
+    CPreparedLocalFiles(CPreparedLocalFiles&& other) noexcept;
+    CPreparedLocalFiles& operator=(CPreparedLocalFiles&& other) noexcept;
+    CPreparedLocalFiles(const CPreparedLocalFiles&) = delete;
+    CPreparedLocalFiles& operator=(const CPreparedLocalFiles&) = delete;
+
     // Names and looks up the local file of `node`, a new node with the address `url` at
     // `level`; takes no lock.
     void Prepare(const CLinkItem* node, const CSiteItem* site, std::string url, int32_t level);
@@ -121,6 +128,8 @@ private:
     mutable std::vector<std::pair<const CLinkItem*, uint32_t>> m_byNode;
     mutable bool m_indexed = false;
 
+    // Points the texts of every file at their places in m_text.
+    void MakeViews();
     // Looks up the sizes of the files prepared from index `from` on.
     void LookUpSizes(size_t from);
     // The file prepared last for `node`, through m_byNode.
