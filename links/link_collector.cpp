@@ -326,9 +326,7 @@ void CLinkCollector::NoteNewLocalFile(CLinkItem* node) {
 
 CPreparedLocalFiles CLinkCollector::PrepareLocalFiles() {
     CPreparedLocalFiles files;
-    for (SNewLocalFile& file : m_newLocalFiles)
-        files.Prepare(file.node, m_siteItem, std::move(file.url), file.level);
-    m_newLocalFiles.clear();
+    files.Prepare(m_siteItem, m_newLocalFiles);
     return files;
 }
 

@@ -163,12 +163,8 @@ private:
     CSiteItem* m_siteItem = nullptr;
     CDataItemArray m_results;
     std::vector<SPendingLink> m_pending;
-    struct SNewLocalFile {
-        const CLinkItem* node = nullptr; // one of m_results, or taken from there
-        std::string url;
-        int32_t level = 0;
-    };
-    std::vector<SNewLocalFile> m_newLocalFiles;
+    // Of nodes of m_results, or taken from there.
+    std::vector<SLocalFileQuery> m_newLocalFiles;
     ILinkProject* m_project;
     bool m_externalPage = false;
     int32_t m_recursionLimit = 0;

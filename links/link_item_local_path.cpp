@@ -28,32 +28,12 @@ namespace {
 // The characters no file name of the other platform may hold; trees stay copyable there.
 constexpr std::string_view kForeignNameCharacters = "<>*?\"|:";
 
-// Whether the path is absolute and has no empty, "." or ".." part: what NormalizeAbsolute
-// gives back unchanged. Every node's name is checked this way, and its folder and name are
-// nearly always already so.
-bool IsNormalAbsolute(std::string_view path) {
-    if (path == "/")
-        return true;
-    if (!path.starts_with('/') || path.ends_with('/'))
-        return false;
-    for (size_t start = 1; start <= path.size();) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // "/a/./b//../c" -> "/a/c": the absolute path without empty, "." and ".." parts (".." never
 // climbs above the root). Empty for a path that is not absolute.
 std::string NormalizeAbsolute(std::string_view path) {
     if (!path.starts_with('/'))
         return {};
-    if (IsNormalAbsolute(path))
+    if (IsNormalAbsolutePath(path))
         return std::string(path);
     std::vector<std::string_view> parts;
     size_t start = 0;
@@ -78,48 +58,23 @@ std::string NormalizeAbsolute(std::string_view path) {
     return out.empty() ? "/" : out;
 }
 
+// Both paths normal (IsNormalAbsolutePath).
+bool IsNormalPathInside(std::string_view folder, std::string_view path) {
+    if (folder == "/")
+        return path.size() > 1;
+    return path.size() > folder.size() + 1 && path.starts_with(folder) &&
+           path[folder.size()] == '/';
+}
+
 bool IsStrictlyInside(std::string_view folder, std::string_view path) {
-    if (IsNormalAbsolute(folder) && IsNormalAbsolute(path)) {
-        if (folder == "/")
-            return path.size() > 1;
-        return path.size() > folder.size() + 1 && path.starts_with(folder) &&
-               path[folder.size()] == '/';
-    }
+    if (IsNormalAbsolutePath(folder) && IsNormalAbsolutePath(path))
+        return IsNormalPathInside(folder, path);
     const std::string base = NormalizeAbsolute(folder);
     const std::string full = NormalizeAbsolute(path);
     if (base.empty() || full.empty())
         return false;
     const std::string prefix = base == "/" ? base : base + "/";
     return full.size() > prefix.size() && full.starts_with(prefix);
-}
-
-// The relative name of an address under the job's folder: its path with dot segments, control
-// characters and over-long names made safe, reduced to the file name unless the whole path is
-// kept, behind the host as a folder of its own when asked.
-std::string MakeRelativeName(const CSiteItem& site, std::string_view url) {
-    const std::string address = GetDefaultLocalName(url);
-    const size_t pathStart = FindUrlPath(address);
-    std::string name = MakeSafeRelativePath(pathStart == std::string::npos
-                                                ? std::string_view()
-                                                : std::string_view(address).substr(pathStart));
-    if (site.GetIntOption(kSitePreservePath) == 0) {
-        const size_t slash = name.rfind('/');
-        if (slash != std::string::npos)
-            name.erase(0, slash + 1);
-    }
-    // A path of nothing but dot segments names the site's root folder.
-    if (name.empty())
-        name = IsFtpFamily(GetUrlScheme(url, false)) ? "[default]" : "[default].html";
-    if (site.GetIntOption(kSitePreserveHost) != 0) {
-        const std::string host = MakeSafeRelativePath(GetUrlHost(url));
-        if (!host.empty() && host.find('/') == std::string::npos)
-            name = host + "/" + name;
-    }
-    for (char& c : name) {
-        if (kForeignNameCharacters.find(c) != std::string_view::npos)
-            c = '_';
-    }
-    return name;
 }
 
 // Whether the job's destination is a folder. A walk names thousands of nodes of one job in a
@@ -142,55 +97,107 @@ bool DestinationIsExistingFolder(const std::string& destination) {
 
 } // namespace
 
-std::string MakeLocalFileName(const CSiteItem* siteItem, std::string_view url, int32_t level,
-                              int32_t& error) {
+CLocalFileNamer::CLocalFileNamer(const CSiteItem* site) : m_site(site) {
+    if (site == nullptr)
+        return;
+    m_kind = site->GetIntOption(kSiteDownloadKind);
+    m_preservePath = site->GetIntOption(kSitePreservePath) != 0;
+    m_preserveHost = site->GetIntOption(kSitePreserveHost) != 0;
+    if (m_kind != kDownloadKindFile && m_kind != kDownloadKindPage && m_kind != kDownloadKindSite) {
+        m_cache = GetPropertyText(*GetSettingsStore(), kSettingCacheFolder);
+        return;
+    }
+    // No file may land relative to the working folder: an empty or relative destination
+    // falls back to the download folder.
+    std::string destination = site->GetTextOption(kSiteDestination);
+    if (!destination.starts_with('/')) {
+        destination = GetPropertyText(*GetSettingsStore(), kSettingDownloadFolder);
+        m_destinationIsFolder = true;
+    }
+    m_destination = NormalizeAbsolute(destination);
+}
+
+std::string CLocalFileNamer::MakeName(std::string_view url, int32_t level, int32_t& error) const {
     error = 0;
-    if (siteItem == nullptr)
+    if (m_site == nullptr)
         return {};
-    const CSiteItem& site = *siteItem;
-    const int32_t kind = site.GetIntOption(kSiteDownloadKind);
-    if (kind != kDownloadKindFile && kind != kDownloadKindPage && kind != kDownloadKindSite) {
+    if (m_kind != kDownloadKindFile && m_kind != kDownloadKindPage && m_kind != kDownloadKindSite) {
         // Other jobs keep their files in the cache, named as the request names them.
-        const std::string cache = GetPropertyText(*GetSettingsStore(), kSettingCacheFolder);
         CRemoteResource request;
-        if (!cache.starts_with('/') || !request.SetUrl(url))
+        if (!m_cache.starts_with('/') || !request.SetUrl(url))
             return {};
-        std::string path = request.GetLocalFileName(cache, kLocalNameFlat, 1);
-        if (!path.empty() && !IsStrictlyInside(cache, path)) {
+        std::string path = request.GetLocalFileName(m_cache, kLocalNameFlat, 1);
+        if (!path.empty() && !IsStrictlyInside(m_cache, path)) {
             error = kResultInvalidParameter;
             return {};
         }
         return path;
     }
-    // No file may land relative to the working folder: an empty or relative destination
-    // falls back to the download folder.
-    std::string destination = site.GetTextOption(kSiteDestination);
-    bool destinationIsFolder = false;
-    if (!destination.starts_with('/')) {
-        destination = GetPropertyText(*GetSettingsStore(), kSettingDownloadFolder);
-        destinationIsFolder = true;
-    }
-    destination = NormalizeAbsolute(destination);
-    if (destination.empty()) {
+    if (m_destination.empty()) {
         error = kResultInvalidParameter;
         return {};
     }
-    std::string folder = destination;
-    if (kind != kDownloadKindSite && !destinationIsFolder &&
-        !DestinationIsExistingFolder(destination)) {
-        const size_t slash = destination.rfind('/');
-        folder = slash == 0 ? "/" : destination.substr(0, slash);
+    std::string_view folder = m_destination;
+    if (m_kind != kDownloadKindSite && !m_destinationIsFolder && !IsDestinationAFolder()) {
+        const size_t slash = m_destination.rfind('/');
+        folder = slash == 0 ? std::string_view("/") : folder.substr(0, slash);
         // The start node of a file or page download is the destination itself.
         if (level == 0)
-            return IsStrictlyInside(folder, destination) ? destination : std::string();
+            return IsStrictlyInside(folder, m_destination) ? m_destination : std::string();
     }
-    std::string path = MakeAbsolutePath(folder, MakeRelativeName(site, url));
-    // A path no file system call takes would fail only when the file is written.
-    if (!IsStrictlyInside(folder, path) || path.size() >= PATH_MAX) {
+    std::string path = MakeAbsolutePath(folder, MakeRelativeName(url));
+    // The folder is normal, as the destination was made; a path no file system call takes would
+    // fail only when the file is written.
+    const bool inside = IsNormalAbsolutePath(path) ? IsNormalPathInside(folder, path)
+                                                   : IsStrictlyInside(folder, path);
+    if (!inside || path.size() >= PATH_MAX) {
         error = kResultInvalidParameter;
         return {};
     }
     return path;
+}
+
+bool CLocalFileNamer::IsDestinationAFolder() const {
+    // Asked once for a run of names, which is taken as one moment, as their files are.
+    if (m_destinationState == EDestinationState::kUnknown)
+        m_destinationState = DestinationIsExistingFolder(m_destination)
+                                 ? EDestinationState::kFolder
+                                 : EDestinationState::kNotFolder;
+    return m_destinationState == EDestinationState::kFolder;
+}
+
+// The relative name of an address under the job's folder: its path with dot segments, control
+// characters and over-long names made safe, reduced to the file name unless the whole path is
+// kept, behind the host as a folder of its own when asked.
+std::string CLocalFileNamer::MakeRelativeName(std::string_view url) const {
+    const std::string address = GetDefaultLocalName(url);
+    const size_t pathStart = FindUrlPath(address);
+    std::string name = MakeSafeRelativePath(pathStart == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(address).substr(pathStart));
+    if (!m_preservePath) {
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos)
+            name.erase(0, slash + 1);
+    }
+    // A path of nothing but dot segments names the site's root folder.
+    if (name.empty())
+        name = IsFtpFamily(GetUrlScheme(url, false)) ? "[default]" : "[default].html";
+    if (m_preserveHost) {
+        const std::string host = MakeSafeRelativePath(GetUrlHost(url));
+        if (!host.empty() && host.find('/') == std::string::npos)
+            name = host + "/" + name;
+    }
+    for (char& c : name) {
+        if (kForeignNameCharacters.find(c) != std::string_view::npos)
+            c = '_';
+    }
+    return name;
+}
+
+std::string MakeLocalFileName(const CSiteItem* site, std::string_view url, int32_t level,
+                              int32_t& error) {
+    return CLocalFileNamer(site).MakeName(url, level, error);
 }
 
 // The first candidate of the node's local file; `error` is set when none can be made.
@@ -208,7 +215,7 @@ void CLinkItem::AssignLocalPath(CLinkIndex* index) {
         CPreparedLocalFiles::FindForThisThread(this, m_url, m_level);
     std::string first;
     if (prepared != nullptr) {
-        first = prepared->path;
+        first.assign(prepared->path);
         error = prepared->error;
     } else {
         first = MakeLocalName(error);

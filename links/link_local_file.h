@@ -13,17 +13,47 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tollaven {
 
 class CLinkItem;
 class CSiteItem;
 
-// The first candidate of the local file of the address `url` found at `level` by a job of
-// `site`: under the job's destination (download kinds 4, 5, 6) or the cache folder (other
-// kinds), always strictly inside that folder. Empty with `error` set when no such path exists;
-// empty without error when the node keeps no file.
+// Names the local files of the addresses a job of `site` finds. The job's settings are read
+// once for a run of names (a page's links, a mask's addresses); each name is then the work of
+// its address alone.
+class CLocalFileNamer {
+public:
+    explicit CLocalFileNamer(const CSiteItem* site);
+
+    // The first candidate of the local file of the address `url` found at `level`: under the
+    // job's destination (download kinds 4, 5, 6) or the cache folder (other kinds), always
+    // strictly inside that folder. Empty with `error` set when no such path exists; empty
+    // without error when the node keeps no file.
+    std::string MakeName(std::string_view url, int32_t level, int32_t& error) const;
+
+private:
+    std::string MakeRelativeName(std::string_view url) const;
+
+    const CSiteItem* m_site;
+    int32_t m_kind = 0;
+    bool m_preservePath = false;
+    bool m_preserveHost = false;
+    // The cache folder, for the kinds that keep their files there.
+    std::string m_cache;
+    // The destination made absolute and normal; empty when it cannot be.
+    std::string m_destination;
+    // The destination is the download folder, taken for an empty or relative one.
+    bool m_destinationIsFolder = false;
+    // Whether the destination is an existing folder, once a name needed to know.
+    enum class EDestinationState { kUnknown, kFolder, kNotFolder };
+    mutable EDestinationState m_destinationState = EDestinationState::kUnknown;
+    bool IsDestinationAFolder() const;
+};
+
+// CLocalFileNamer(site).MakeName(url, level, error), for a single name.
 std::string MakeLocalFileName(const CSiteItem* site, std::string_view url, int32_t level,
                               int32_t& error);
 
@@ -31,20 +61,38 @@ std::string MakeLocalFileName(const CSiteItem* site, std::string_view url, int32
 // trailing separator finds the first file it matches as a mask.
 int64_t GetLocalFileSize(const std::string& path);
 
+// The texts are views into their CPreparedLocalFiles, valid while it is not prepared again.
 struct SPreparedLocalFile {
-    std::string url; // the address the name was made for
+    const CLinkItem* node = nullptr;
+    std::string_view url; // the address the name was made for
     int32_t level = 0;
-    std::string path; // MakeLocalFileName's answer
+    std::string_view path; // MakeLocalFileName's answer
     int32_t error = 0;
     int64_t size = -1; // of the file at `path`
 };
 
+// A new node whose local file is to be prepared: its address and level.
+struct SLocalFileQuery {
+    const CLinkItem* node = nullptr;
+    std::string url;
+    int32_t level = 0;
+};
+
 class CPreparedLocalFiles {
 public:
+    CPreparedLocalFiles() = default;
+    // A move makes the views again: a short text moves by copy, not with its buffer.
+    CPreparedLocalFiles(CPreparedLocalFiles&& other) noexcept;
+    CPreparedLocalFiles& operator=(CPreparedLocalFiles&& other) noexcept;
+    CPreparedLocalFiles(const CPreparedLocalFiles&) = delete;
+    CPreparedLocalFiles& operator=(const CPreparedLocalFiles&) = delete;
+
     // Names and looks up the local file of `node`, a new node with the address `url` at
     // `level`; takes no lock.
     void Prepare(const CLinkItem* node, const CSiteItem* site, std::string url, int32_t level);
-    size_t GetCount() const { return m_files.size(); }
+    // The same for new nodes of one job, their files looked up as one run
+    // (core/files/file_size_lookup.h); the queries are taken.
+    void Prepare(const CSiteItem* site, std::vector<SLocalFileQuery>& queries);
 
     // What was prepared for `node` at `url` and `level`, or null.
     const SPreparedLocalFile* Find(const CLinkItem* node, std::string_view url,
@@ -66,7 +114,26 @@ public:
     };
 
 private:
-    std::unordered_map<const CLinkItem*, SPreparedLocalFile> m_files;
+    // In the order prepared, their texts kept one after another in m_text and their places
+    // there in m_textAt (address, then name): a run of thousands costs no allocation apiece.
+    std::vector<SPreparedLocalFile> m_files;
+    std::string m_text;
+    std::vector<std::pair<size_t, size_t>> m_textAt;
+    // Registrations mostly ask for the nodes in the order prepared, each twice (its name, then
+    // its size): the file last found and the one after it are looked at first. The object is
+    // used by one thread only (CScope), so its look-ups may move these.
+    mutable size_t m_lastFound = 0;
+    // Indexes into m_files sorted by node, the last prepared first; made on the first look-up
+    // out of order.
+    mutable std::vector<std::pair<const CLinkItem*, uint32_t>> m_byNode;
+    mutable bool m_indexed = false;
+
+    // Points the texts of every file at their places in m_text.
+    void MakeViews();
+    // Looks up the sizes of the files prepared from index `from` on.
+    void LookUpSizes(size_t from);
+    // The file prepared last for `node`, through m_byNode.
+    const SPreparedLocalFile* FindByNode(const CLinkItem* node) const;
 };
 
 } // namespace tollaven

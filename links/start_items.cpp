@@ -130,24 +130,38 @@ bool CWalkProject::AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CData
     const std::string referrer = site->GetIntOption(kSiteEnableReferrer) != 0
                                      ? site->GetTextOption(kSiteReferrer)
                                      : std::string();
-    std::string address;
-    while (mask.GetNextUrl(address) == 1) {
-        CRemoteLinkItem* child = CRemoteLinkItem::Create(site, false, this);
-        child->SetUri(address);
-        child->SetName(address);
-        child->SetUrl(address);
-        child->SetLevel(1, 1);
-        child->SetReferrer(referrer);
-        child->SetCategory(kLinkCategorySameSite);
-        const std::string local =
-            child->GetProtocol() == kLinkProtocolLocal ? child->GetLocalPath() : std::string();
-        if (!local.empty() && FolderExists(local)) {
-            child->SetType(kLinkTypeLocalFolder);
-            child->SetDate(GetPathModifiedTime(local));
-        }
+    const auto setFetch = [&](CLinkItem* child) {
         child->SetStatus(fetchAll ? kLinkStatusWaiting : kLinkStatusMaxRecursion);
         if (fetchAll && kind != kDownloadKindNone)
             child->ChangeFlags(kLinkItemFullDownload, 0);
+    };
+    std::string address;
+    while (mask.GetNextUrl(address) == 1) {
+        CRemoteLinkItem* child = nullptr;
+        std::string local;
+        {
+            // One hold of the item lock for the fields, which each setter takes again; a local
+            // address's folder is looked at after it.
+            CScopedLock lock(GetDataItemLock());
+            child = CRemoteLinkItem::Create(site, false, this);
+            child->SetUri(address);
+            child->SetName(address);
+            child->SetUrl(address);
+            child->SetLevel(1, 1);
+            child->SetReferrer(referrer);
+            child->SetCategory(kLinkCategorySameSite);
+            if (child->GetProtocol() == kLinkProtocolLocal)
+                local = child->GetLocalPath();
+            else
+                setFetch(child);
+        }
+        if (!local.empty()) {
+            if (FolderExists(local)) {
+                child->SetType(kLinkTypeLocalFolder);
+                child->SetDate(GetPathModifiedTime(local));
+            }
+            setFetch(child);
+        }
         extra.push_back(child);
     }
     return true;

@@ -42,7 +42,8 @@ constexpr int32_t kSniffBytes = 300;
 // typical page); the walk's own flag is asked every time.
 class CParseStop : public IStopSignal {
 public:
-    CParseStop(IStopSignal& project, CLinkItem& node) : m_project(project), m_node(node) {}
+    // The walk's own thread is asked directly: parsers ask at every token.
+    CParseStop(CWorkerThread& project, CLinkItem& node) : m_project(project), m_node(node) {}
     bool IsStopRequested() override {
         if (m_project.IsStopRequested())
             return true;
@@ -58,18 +59,9 @@ public:
 private:
     static constexpr uint32_t kNodeAskInterval = 4096;
 
-    IStopSignal& m_project;
+    CWorkerThread& m_project;
     CLinkItem& m_node;
     uint32_t m_questions = 0;
-};
-
-class CProjectStop : public IStopSignal {
-public:
-    explicit CProjectStop(CWorkerThread& thread) : m_thread(thread) {}
-    bool IsStopRequested() override { return m_thread.IsStopRequested(); }
-
-private:
-    CWorkerThread& m_thread;
 };
 
 // Where the page was served from, when a redirect within its server moved it: its links are
@@ -207,8 +199,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     // makes them in runs) before they join the tree. Joining them keeps its own holds: one of
     // the queue lock over the whole page would keep the walker thread from its queue for longer
     // than the holds of the item lock it saves cost it.
-    CProjectStop projectStop(*this);
-    CParseStop stop(projectStop, *node);
+    CParseStop stop(*this, *node);
     // A file with nothing to read (most nodes of a file download) ends with no links and gets
     // no collector.
     std::optional<CLinkCollector> collector;
@@ -245,7 +236,7 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         if (!ReadContent(*node, localPath, type, text, page))
             return;
         // A node stopped meanwhile is found by the parser's own questions or at the end.
-        if (!text.empty() && !projectStop.IsStopRequested()) {
+        if (!text.empty() && !IsStopRequested()) {
             switch (page ? kLinkTypeHtml : type) {
             case kLinkTypeHtml:
                 ReadPageLinks(text, *collector, stop);

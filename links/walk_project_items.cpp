@@ -13,6 +13,7 @@
 #include "links/link_collector.h"
 #include "links/link_index.h"
 #include "links/link_item.h"
+#include "links/link_local_file.h"
 #include "links/link_stats.h"
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
@@ -72,6 +73,24 @@ void LeaveChainFromItsEnd(CLinkItem* link, const CDataItemArray& items,
             break;
         node = previous;
     }
+}
+
+// The local files of new remote nodes of `site`, named and looked up while no lock is needed
+// for them.
+CPreparedLocalFiles PrepareLocalFiles(const CSiteItem* site, const CDataItemArray& nodes) {
+    std::vector<SLocalFileQuery> queries;
+    queries.reserve(nodes.size());
+    for (const CBaseDataItem* item : nodes) {
+        const auto* node = static_cast<const CLinkItem*>(item);
+        if (node->GetProtocol() == kLinkProtocolLocal || !node->IsIndexable())
+            continue;
+        std::string url = node->GetUrl();
+        if (!url.empty())
+            queries.push_back({node, std::move(url), node->GetLevel()});
+    }
+    CPreparedLocalFiles files;
+    files.Prepare(site, queries);
+    return files;
 }
 
 } // namespace
@@ -187,13 +206,22 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
             (protocol == kLinkProtocolLocal || protocol == kLinkProtocolFtp) && extra.empty()) {
             m_lastStartId = AddUrlPath(start)->GetId();
         } else {
+            // A mask's addresses are named and looked up on disk as one run before they join.
+            const CPreparedLocalFiles files = PrepareLocalFiles(site, extra);
+            const CPreparedLocalFiles::CScope prepared(files);
             m_items->AddItem(start, extra.data(), static_cast<int32_t>(extra.size()), true);
             start->AddRef();
             m_roots.push_back(start);
             Enqueue(start);
             m_lastStartId = start->GetId();
-            for (CBaseDataItem* item : extra)
-                Enqueue(static_cast<CLinkItem*>(item));
+            // Each registration takes the item lock several times: held over a run, thousands
+            // of addresses cost a few acquisitions, and the walk's other threads still get in
+            // between runs. The queue lock comes before the item lock.
+            for (size_t done = 0; done < extra.size();) {
+                CScopedLock itemLock(GetDataItemLock());
+                for (size_t run = 0; run < kLinksPerLockHold && done < extra.size(); ++run, ++done)
+                    Enqueue(static_cast<CLinkItem*>(extra[done]));
+            }
         }
         for (CBaseDataItem* item : extra)
             item->Release();

@@ -91,6 +91,23 @@ bool SplitLocalPath(std::string_view path, std::string& root, std::string& rest)
     return true;
 }
 
+bool IsNormalAbsolutePath(std::string_view path) {
+    if (path == "/")
+        return true;
+    if (!path.starts_with('/') || path.ends_with('/'))
+        return false;
+    for (size_t start = 1; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string MakeAbsolutePath(std::string_view base, std::string_view path) {
     if (path.starts_with('/'))
         return std::string(path);

@@ -37,6 +37,9 @@ bool SplitLocalPath(std::string_view path, std::string& root, std::string& rest)
 // "./" and separators go and the rest is joined to the base with '/'. An empty base gives the
 // relative path alone rather than a path under the root folder.
 std::string MakeAbsolutePath(std::string_view base, std::string_view path);
+// Whether the path is absolute with no empty, "." or ".." part ("/" is): a path that names the
+// same file however its folders are reached.
+bool IsNormalAbsolutePath(std::string_view path);
 
 // The local path of a "file:" address: "file:///home/u/a" gives "/home/u/a", "file://C:/x"
 // gives "C:/x"; '\\' becomes '/'. A text without "file:" comes back with '\\' made '/'.

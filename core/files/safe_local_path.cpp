@@ -1,7 +1,5 @@
 #include "core/files/safe_local_path.h"
 
-#include <vector>
-
 #include "core/files/local_path.h"
 
 namespace tollaven {
@@ -25,32 +23,39 @@ std::string_view CutAtCharacter(std::string_view text, size_t limit) {
     return text.substr(0, end == 0 ? limit : end);
 }
 
-std::string CleanSegment(std::string_view segment) {
-    std::string out(segment);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
+// Appends the segment with its control characters made '_', cut to kMaxFileNameBytes (keeping
+// a short extension) when it is longer.
+void AppendCleanSegment(std::string& out, std::string_view segment) {
+    const size_t start = out.size();
+    out.append(segment);
+    for (size_t i = start; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
         if (byte < 0x20 || byte == 0x7F)
-            c = '_';
+            out[i] = '_';
     }
-    if (out.size() <= kMaxFileNameBytes)
-        return out;
-    size_t dot = out.rfind('.');
-    size_t extensionLength = dot == std::string::npos ? 0 : out.size() - dot;
+    if (segment.size() <= kMaxFileNameBytes)
+        return;
+    const std::string name = out.substr(start);
+    size_t dot = name.rfind('.');
+    size_t extensionLength = dot == std::string::npos ? 0 : name.size() - dot;
     if (extensionLength > kMaxKeptExtension || dot == 0)
         extensionLength = 0;
-    std::string_view name(out);
-    std::string_view extension = name.substr(name.size() - extensionLength);
-    std::string_view stem = CutAtCharacter(name.substr(0, name.size() - extensionLength),
-                                           kMaxFileNameBytes - extensionLength);
-    std::string cut(stem);
-    cut.append(extension);
-    return cut;
+    const std::string_view whole(name);
+    const std::string_view extension = whole.substr(whole.size() - extensionLength);
+    const std::string_view stem = CutAtCharacter(whole.substr(0, whole.size() - extensionLength),
+                                                 kMaxFileNameBytes - extensionLength);
+    out.resize(start);
+    out.append(stem);
+    out.append(extension);
 }
 
 } // namespace
 
 std::string MakeSafeRelativePath(std::string_view urlPath) {
-    std::vector<std::string> segments;
+    // Built in place: a clean segment holds no separator, so ".." drops what follows the last
+    // one.
+    std::string out;
+    out.reserve(urlPath.size());
     size_t start = 0;
     while (start <= urlPath.size()) {
         size_t end = start;
@@ -58,18 +63,14 @@ std::string MakeSafeRelativePath(std::string_view urlPath) {
             ++end;
         std::string_view segment = urlPath.substr(start, end - start);
         if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
+            const size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
         } else if (!segment.empty() && segment != ".") {
-            segments.push_back(CleanSegment(segment));
+            if (!out.empty())
+                out.push_back('/');
+            AppendCleanSegment(out, segment);
         }
         start = end + 1;
-    }
-    std::string out;
-    for (const std::string& segment : segments) {
-        if (!out.empty())
-            out.push_back('/');
-        out.append(segment);
     }
     return out;
 }

@@ -222,5 +222,42 @@ TEST_F(LinkLocalPath, PreparedFilesServeOnlyTheNodeAndFileTheyWereMadeFor) {
         << "a scope shows its files only while it lives";
 }
 
+// Prepared files go back to their thread by value: a move keeps every text, those short
+// enough to live inside the object too.
+TEST_F(LinkLocalPath, PreparedFilesKeepTheirTextsWhenMoved) {
+    const std::string dest = m_folder + "/dest";
+    std::ofstream(dest + "/y.txt") << "12";
+    GetSettingsStore()->SetText(kSettingCacheFolder, "");
+    CSiteHolder site(kDownloadKindSite, dest);
+    site->SetInt(kSitePreservePath, 0);
+    site->SetInt(kSitePreserveHost, 0);
+    CSiteHolder cached(kDownloadKindNone, ""); // names no file
+    const struct {
+        CSiteItem* site;
+        std::string url;
+        std::string path;
+        int64_t size;
+    } cases[] = {
+        {site.Get(), "http://h/y.txt", dest + "/y.txt", 2},
+        {cached.Get(), "http://h/y", "", -1},
+    };
+    for (const auto& c : cases) {
+        CLinkItem* item = m_nodes.Remote(c.site, &m_project, c.url);
+        const auto prepare = [&] {
+            CPreparedLocalFiles files;
+            files.Prepare(item, c.site, c.url, 1);
+            return files;
+        };
+        CPreparedLocalFiles moved(prepare());
+        CPreparedLocalFiles assigned;
+        assigned = std::move(moved);
+        const SPreparedLocalFile* file = assigned.Find(item, c.url, 1);
+        ASSERT_NE(file, nullptr) << c.url;
+        EXPECT_EQ(file->url, c.url);
+        EXPECT_EQ(file->path, c.path);
+        EXPECT_EQ(file->size, c.size);
+    }
+}
+
 } // namespace
 } // namespace tollaven

@@ -5,6 +5,7 @@
 // tree's depth-first order.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,37 @@ TEST_F(WalkBookkeepingTest, ClosingAProjectThatWaitsStopsEveryNodeItLetsGo) {
         node->SetStatus(kLinkStatusWaiting);
     EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
     EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusStopped], 0);
+}
+
+// A mask's addresses are named and looked up on disk as one run before they join: the files
+// already there are found (a folder listing or a look at each name), the rest are not.
+TEST_F(WalkBookkeepingTest, AMasksAddressesFindTheFilesAlreadyInTheirFolder) {
+    m_project->HoldWake(true);
+    const std::filesystem::path folder = m_folder / "dl";
+    std::ofstream(folder / "f07.bin") << "seven..";
+    std::ofstream(folder / "f31.bin") << "";
+    std::filesystem::create_symlink("f07.bin", folder / "f20.bin");
+    std::filesystem::create_directories(folder / "f12.bin");
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "f12.bin").c_str(), &info), 0);
+    const std::unordered_map<std::string, int64_t> sizes = {
+        {"f07.bin", 7}, {"f31.bin", 0}, {"f20.bin", 7}, {"f12.bin", info.st_size}};
+    CSiteItem* site = MakeSite("http://127.0.0.1:1/f<01-40>.bin", kDownloadKindFile);
+    site->SetInt(kSiteGenericUrl, 1);
+    site->SetInt(kSitePreserveHost, 0);
+    site->SetInt(kSitePreservePath, 0);
+    ASSERT_EQ(m_project->AddSite(site, false), 1);
+    int32_t children = 0;
+    for (CLinkItem* node : Nodes()) {
+        if (node->GetType() == kLinkTypeGenericUrl)
+            continue;
+        ++children;
+        const std::filesystem::path path = node->GetLocalPath();
+        EXPECT_EQ(path.parent_path(), folder);
+        const auto known = sizes.find(path.filename().string());
+        EXPECT_EQ(node->GetSize(1), known != sizes.end() ? known->second : -1) << path;
+    }
+    EXPECT_EQ(children, 40);
 }
 
 // The numbers a complete renumbering gives: the roots in the project's order, each followed by
