@@ -185,7 +185,10 @@ TEST(ThumbnailCache, StoresRacingWithReadersThatDrawTheFrames) {
         done = true;
     });
     uint64_t sum = 0;
-    while (!done) {
+    // At least one pass, so that a loader that ended before the first still leaves frames to read.
+    bool loaderDone = false;
+    do {
+        loaderDone = done;
         for (uint32_t id = 0; id < kIds; ++id) {
             if (CImageFrameRef frame = cache.Lookup(id)) {
                 const CColorTable& pixels = frame->GetPixels();
@@ -193,7 +196,7 @@ TEST(ThumbnailCache, StoresRacingWithReadersThatDrawTheFrames) {
                     sum += pixels.GetData()[i];
             }
         }
-    }
+    } while (!loaderDone);
     loader.join();
     EXPECT_GT(sum, 0u);
 }
