@@ -78,6 +78,12 @@ const CHttpSession::SRequestSettings& CHttpSession::ReadSettings() {
     const CPropertyMap& settings = m_settings.Get();
     if (m_requestSettingsCopy != m_settings.GetCopyCount()) {
         m_requestSettings.head = ReadHttpHeadSettings(&settings);
+        m_requestSettings.login.basic =
+            settings.GetIntValue(kSettingHttpEnableBasicAuthentication) != 0;
+        m_requestSettings.login.ntlm =
+            settings.GetIntValue(kSettingHttpEnableNtlmAuthentication) != 0;
+        m_requestSettings.login.negotiate =
+            settings.GetIntValue(kSettingHttpEnableNegotiateAuthentication) != 0;
         m_requestSettings.logDetails = http_settings::ReadInt(settings, kSettingLogDetails, 0) != 0;
         m_requestSettings.timeoutSeconds = http_settings::ReadInt(
             settings, kSettingConnectionTimeout, http_settings::kDefaultTimeoutSeconds);

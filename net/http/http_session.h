@@ -73,6 +73,14 @@ public:
 
     // Keeps the connection for the next request, or (false) gives it up and closes it.
     void KeepConnection(bool keep);
+    // Which login methods the settings switch on, read as the store gives them.
+    struct SLoginSwitches {
+        bool basic = false;
+        bool ntlm = false;
+        bool negotiate = false;
+    };
+    // From the session's copy of the settings, brought up to date first.
+    const SLoginSwitches& ReadLoginSwitches() { return ReadSettings().login; }
     // Sends bytes of a request body with "Sending data: %d bytes." and, with a preview limit of
     // 1 or more, that many bytes of them at the sent level. 0 or the socket error.
     int32_t SendData(const void* bytes, int32_t count, ILog* log, int32_t previewLimit);
@@ -85,6 +93,7 @@ private:
     // taken.
     struct SRequestSettings {
         SHttpHeadSettings head;
+        SLoginSwitches login;
         bool logDetails = false;
         int32_t timeoutSeconds = 0;
     };
