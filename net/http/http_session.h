@@ -35,8 +35,9 @@ public:
     // The growth step of the receive buffer.
     static constexpr int32_t kReceiveGrowthStep = 256;
     // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize. A
-    // receive this large takes a small file's whole answer, head and body, at once.
-    static constexpr int32_t kHeadBlockSize = 4096;
+    // receive this large takes a small file's whole answer, head and body, at once, and the
+    // body then needs no receive of its own.
+    static constexpr int32_t kHeadBlockSize = 64 * 1024;
     // A large block keeps a fast link at one receive and one write per MiB, the cost of a bare
     // copy loop; the block is only as large as a known body needs and lives for one body.
     static constexpr int32_t kBodyBlockSize = 1 << 20;
