@@ -23,8 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -94,40 +92,37 @@ void ApplySettings(const SOptions& options) {
     }
 }
 
-// Records which tasks changed and wakes the driver, which reads their state itself: a listener
-// only records.
+// Counts the ends of runs and wakes the driver, which then reads the tasks' states itself: a
+// listener only records. The count is an atomic, so that workers ending at once do not queue
+// for a lock of the driver's, which a program's view (posting a message) would not make them do.
 class CDoneListener : public ITaskListener {
 public:
+    explicit CDoneListener(size_t taskCount) : m_taskCount(taskCount) {}
     int32_t AddRef() override { return 2; }
     int32_t Release() override { return 1; }
-    bool OnTaskChanged(ITaskItem* task, int32_t code) override {
-        // Only ends matter to the driver. It is woken for a batch of them, or looks on its own
-        // after a short while: a wake for every change would make the driver's thread, not the
-        // engine, the cost being measured.
+    bool OnTaskChanged(ITaskItem*, int32_t code) override {
+        // Only ends matter to the driver. It is woken for a batch of them and for the last, or
+        // looks on its own after a short while: a wake for every change would make the driver's
+        // thread, not the engine, the cost being measured.
         if ((code & kTaskChangedEnd) == 0)
             return true;
-        bool wake = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_changed.push_back(task);
-            wake = m_changed.size() == kWakeBatch;
-        }
-        if (wake)
+        const size_t ends = m_ends.fetch_add(1) + 1;
+        if (ends % kWakeBatch == 0 || ends >= m_taskCount)
             m_wake.Set();
         return true;
     }
-    std::vector<ITaskItem*> TakeChanged() {
+    // Waits for a batch of ends (or a short while) and gives the number of ends so far.
+    size_t WaitForEnds() {
         m_wake.Wait(kLookAfterMs);
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_changed, {});
+        return m_ends.load();
     }
 
 private:
     static constexpr size_t kWakeBatch = 64;
     static constexpr uint32_t kLookAfterMs = 5;
 
-    std::mutex m_mutex;
-    std::vector<ITaskItem*> m_changed;
+    const size_t m_taskCount;
+    std::atomic<size_t> m_ends{0};
     CEvent m_wake{false, false};
 };
 
@@ -140,7 +135,7 @@ int RunEngine(const SOptions& options) {
     ApplySettings(options);
     CTransferManager* manager = GetTransferManager();
     manager->Start();
-    CDoneListener listener;
+    CDoneListener listener(options.urls.size());
     std::vector<CTransferTask*> tasks;
     tasks.reserve(options.urls.size());
     for (const std::string& url : options.urls) {
@@ -161,12 +156,13 @@ int RunEngine(const SOptions& options) {
         tasks.push_back(task);
     }
     manager->Wake();
-    std::set<ITaskItem*> ended;
-    while (ended.size() < tasks.size()) {
-        for (ITaskItem* task : listener.TakeChanged()) {
-            if (HasEnded(task))
-                ended.insert(task);
-        }
+    // Every task tells of at least one end; once as many came, the states say whether all
+    // runs are over.
+    for (size_t next = 0; next < tasks.size();) {
+        if (listener.WaitForEnds() < tasks.size())
+            continue;
+        while (next < tasks.size() && HasEnded(tasks[next]))
+            ++next;
     }
     int failed = 0;
     for (CTransferTask* task : tasks) {

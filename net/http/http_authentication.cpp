@@ -5,8 +5,6 @@
 
 #include "core/base/result_code.h"
 #include "core/codec/base64.h"
-#include "core/settings/setting_ids.h"
-#include "core/settings/settings_store.h"
 #include "core/text/text_split.h"
 #include "net/auth/sspi_client.h"
 #include "net/http/http_metadata.h"
@@ -141,12 +139,13 @@ public:
 
 private:
     // The store keeps no zero values, so a switch turned off reads as absent: the flags are
-    // read as the store gives them, and the loaded settings hold each default of 1.
+    // read as the store gives them (through the session's copy of it), and the loaded settings
+    // hold each default of 1.
     void ReadEnableFlags() {
-        CSettingsStore& settings = *GetSettingsStore();
-        m_enableBasic = settings.GetIntValue(kSettingHttpEnableBasicAuthentication) != 0;
-        m_enableNtlm = settings.GetIntValue(kSettingHttpEnableNtlmAuthentication) != 0;
-        m_enableNegotiate = settings.GetIntValue(kSettingHttpEnableNegotiateAuthentication) != 0;
+        const CHttpSession::SLoginSwitches& switches = m_session.ReadLoginSwitches();
+        m_enableBasic = switches.basic;
+        m_enableNtlm = switches.ntlm;
+        m_enableNegotiate = switches.negotiate;
     }
 
     // One token step of `package` when it is enabled, offered and not another running

@@ -78,6 +78,12 @@ const CHttpSession::SRequestSettings& CHttpSession::ReadSettings() {
     const CPropertyMap& settings = m_settings.Get();
     if (m_requestSettingsCopy != m_settings.GetCopyCount()) {
         m_requestSettings.head = ReadHttpHeadSettings(&settings);
+        m_requestSettings.login.basic =
+            settings.GetIntValue(kSettingHttpEnableBasicAuthentication) != 0;
+        m_requestSettings.login.ntlm =
+            settings.GetIntValue(kSettingHttpEnableNtlmAuthentication) != 0;
+        m_requestSettings.login.negotiate =
+            settings.GetIntValue(kSettingHttpEnableNegotiateAuthentication) != 0;
         m_requestSettings.logDetails = http_settings::ReadInt(settings, kSettingLogDetails, 0) != 0;
         m_requestSettings.timeoutSeconds = http_settings::ReadInt(
             settings, kSettingConnectionTimeout, http_settings::kDefaultTimeoutSeconds);
@@ -238,7 +244,6 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
         m_answerBegun = true;
     int split = SplitResponseHead(m_received, head);
     if (split == 0) {
-        uint8_t block[kHeadBlockSize];
         BeginTraffic();
         while (split == 0) {
             if (IsLateRangeAwaited(m_received) && !IsMoreComing()) {
@@ -247,7 +252,14 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
                 break;
             }
             ApplyTimeout();
-            const int32_t count = m_connection.Receive(block, kHeadBlockSize);
+            // Received straight behind what is there: the buffer keeps its room from one answer
+            // to the next, and a small file's body that came with its head is read from it.
+            if (!m_received.Reserve(kHeadBlockSize)) {
+                split = kHeadTooLong;
+                break;
+            }
+            const int32_t count =
+                m_connection.Receive(m_received.GetData() + m_received.GetLength(), kHeadBlockSize);
             if (IsStopped() || count <= 0) {
                 const int32_t error = m_connection.GetLastError();
                 EndTraffic();
@@ -268,10 +280,8 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
                 return error != 0 ? error : kResultControlConnectionClosed;
             }
             m_answerBegun = true;
-            if (!AppendBytes(m_received, block, count))
-                split = kHeadTooLong;
-            else
-                split = SplitResponseHead(m_received, head);
+            m_received.SetLength(m_received.GetLength() + count);
+            split = SplitResponseHead(m_received, head);
         }
         EndTraffic();
     }

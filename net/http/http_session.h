@@ -35,8 +35,9 @@ public:
     // The growth step of the receive buffer.
     static constexpr int32_t kReceiveGrowthStep = 256;
     // Heads are read in receives of this size; bodies in blocks of up to kBodyBlockSize. A
-    // receive this large takes a small file's whole answer, head and body, at once.
-    static constexpr int32_t kHeadBlockSize = 4096;
+    // receive this large takes a small file's whole answer, head and body, at once, and the
+    // body then needs no receive of its own.
+    static constexpr int32_t kHeadBlockSize = 64 * 1024;
     // A large block keeps a fast link at one receive and one write per MiB, the cost of a bare
     // copy loop; the block is only as large as a known body needs and lives for one body.
     static constexpr int32_t kBodyBlockSize = 1 << 20;
@@ -73,6 +74,14 @@ public:
 
     // Keeps the connection for the next request, or (false) gives it up and closes it.
     void KeepConnection(bool keep);
+    // Which login methods the settings switch on, read as the store gives them.
+    struct SLoginSwitches {
+        bool basic = false;
+        bool ntlm = false;
+        bool negotiate = false;
+    };
+    // From the session's copy of the settings, brought up to date first.
+    const SLoginSwitches& ReadLoginSwitches() { return ReadSettings().login; }
     // Sends bytes of a request body with "Sending data: %d bytes." and, with a preview limit of
     // 1 or more, that many bytes of them at the sent level. 0 or the socket error.
     int32_t SendData(const void* bytes, int32_t count, ILog* log, int32_t previewLimit);
@@ -85,6 +94,7 @@ private:
     // taken.
     struct SRequestSettings {
         SHttpHeadSettings head;
+        SLoginSwitches login;
         bool logDetails = false;
         int32_t timeoutSeconds = 0;
     };

@@ -1,9 +1,10 @@
 #include "net/transfer/proxy_choice.h"
 
 #include "core/files/file_mask_list.h"
+#include "core/settings/property_map.h"
 #include "core/settings/setting_ids.h"
-#include "core/settings/settings_store.h"
 #include "core/url/url_scheme.h"
+#include "net/http/settings_copy.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/session/protocol_session.h"
@@ -11,14 +12,21 @@
 namespace tollaven {
 namespace {
 
-bool IsSettingOn(uint16_t id) {
-    return GetSettingsStore()->GetIntValue(id) != 0;
+// Every request of a worker chooses its proxy: the settings are read from the worker's own
+// copy, which asks the shared store only whether it changed.
+const CPropertyMap& GetThreadSettings() {
+    thread_local CSettingsCopy copy;
+    return copy.Get();
 }
 
-bool IsOnSkipList(const std::string& host) {
-    if (!IsSettingOn(kSettingProxySkipListEnabled))
+bool IsSettingOn(const CPropertyMap& settings, uint16_t id) {
+    return settings.GetIntValue(id) != 0;
+}
+
+bool IsOnSkipList(const CPropertyMap& settings, const std::string& host) {
+    if (!IsSettingOn(settings, kSettingProxySkipListEnabled))
         return false;
-    const std::string list = GetSettingsStore()->GetTextValue(kSettingProxySkipList);
+    const std::string list = settings.GetTextValue(kSettingProxySkipList);
     if (list.empty())
         return false;
     CFileMaskList masks;
@@ -29,19 +37,19 @@ bool IsOnSkipList(const std::string& host) {
 }
 
 // The configured proxy text of the scheme, "" when it has none or it is switched off.
-std::string GetSchemeProxy(int32_t scheme) {
+std::string GetSchemeProxy(const CPropertyMap& settings, int32_t scheme) {
     switch (scheme) {
     case kSchemeHttp:
-        return IsSettingOn(kSettingProxyHttpEnabled)
-                   ? GetSettingsStore()->GetTextValue(kSettingProxyHttp)
+        return IsSettingOn(settings, kSettingProxyHttpEnabled)
+                   ? settings.GetTextValue(kSettingProxyHttp)
                    : "";
     case kSchemeHttps:
-        return IsSettingOn(kSettingProxyHttpsEnabled)
-                   ? GetSettingsStore()->GetTextValue(kSettingProxyHttps)
+        return IsSettingOn(settings, kSettingProxyHttpsEnabled)
+                   ? settings.GetTextValue(kSettingProxyHttps)
                    : "";
     case kSchemeFtp:
-        return IsSettingOn(kSettingProxyFtpEnabled)
-                   ? GetSettingsStore()->GetTextValue(kSettingProxyFtp)
+        return IsSettingOn(settings, kSettingProxyFtpEnabled)
+                   ? settings.GetTextValue(kSettingProxyFtp)
                    : "";
     default:
         return "";
@@ -51,11 +59,12 @@ std::string GetSchemeProxy(int32_t scheme) {
 std::string ChooseProxyText(const SProxyQuery& query) {
     if (query.hasOwnProxy)
         return query.ownProxy;
-    if (IsSettingOn(kSettingProxySkipLocalEnabled) && IsLocalHostName(query.host))
+    const CPropertyMap& settings = GetThreadSettings();
+    if (IsSettingOn(settings, kSettingProxySkipLocalEnabled) && IsLocalHostName(query.host))
         return "";
-    if (IsOnSkipList(query.host))
+    if (IsOnSkipList(settings, query.host))
         return "";
-    return GetSchemeProxy(query.scheme);
+    return GetSchemeProxy(settings, query.scheme);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace tollaven {
 
 CThroughputSampler::CThroughputSampler(int slots, CounterFunction counter, int64_t frequency)
-    : m_slots(static_cast<size_t>(std::clamp(slots, 4, 16384)), 0), m_counter(std::move(counter)),
+    : m_slots(static_cast<size_t>(std::clamp(slots, 4, 16384))), m_counter(std::move(counter)),
       m_frequency(frequency) {
     if (!m_counter) {
         m_counter = [] { return GetMicrosecondsSinceStart(); };
@@ -24,28 +24,45 @@ int64_t CThroughputSampler::CurrentSecond() const {
 }
 
 void CThroughputSampler::ClearUpTo(int64_t now) {
-    if (m_lastSlot >= 0) {
+    const int64_t last = m_lastSlot.load();
+    if (last >= now)
+        return;
+    if (last >= 0) {
         auto count = static_cast<int64_t>(m_slots.size());
-        int64_t first = std::max(m_lastSlot + 1, now - count + 1);
+        int64_t first = std::max(last + 1, now - count + 1);
         for (int64_t second = first; second <= now; ++second)
-            m_slots[static_cast<size_t>(second % count)] = 0;
+            m_slots[static_cast<size_t>(second % count)].store(0);
     }
-    m_lastSlot = now;
+    // Stored after the clearing: a sample that sees the new second finds its slot cleared.
+    m_lastSlot.store(now);
+}
+
+void CThroughputSampler::AddToSlot(int64_t second, int64_t bytes) {
+    std::atomic<int64_t>& slot =
+        m_slots[static_cast<size_t>(second % static_cast<int64_t>(m_slots.size()))];
+    int64_t value = slot.load(std::memory_order_relaxed);
+    while (!slot.compare_exchange_weak(value, std::min(value + bytes, kMaxSlotBytes),
+                                       std::memory_order_relaxed)) {
+    }
 }
 
 void CThroughputSampler::AddSample(int64_t bytes, int64_t timestamp) {
     if (m_frequency <= 0 || bytes <= 0)
         return;
     bytes = std::min(bytes, kMaxSlotBytes);
-    CScopedLock lock(m_lock);
-    int64_t now = CurrentSecond();
+    const int64_t now = CurrentSecond();
     if (timestamp / m_frequency - m_baseSecond > now)
         return;
+    // The second is the newest already, so its slot was cleared: no lock needed. A slot is
+    // cleared again only a whole turn of the ring later.
+    if (m_lastSlot.load() == now) {
+        AddToSlot(now, bytes);
+        return;
+    }
+    CScopedLock lock(m_lock);
+    // Another sample may have moved the ring on meanwhile; the ring never moves back.
     ClearUpTo(now);
-    int64_t& slot = m_slots[static_cast<size_t>(now % static_cast<int64_t>(m_slots.size()))];
-    slot = std::min(slot + bytes, kMaxSlotBytes);
-    m_largest = -1;
-    m_smallest = -1;
+    AddToSlot(now, bytes);
 }
 
 void CThroughputSampler::AddSampleNow(int64_t bytes) {
@@ -54,11 +71,9 @@ void CThroughputSampler::AddSampleNow(int64_t bytes) {
 
 void CThroughputSampler::Advance() {
     CScopedLock lock(m_lock);
-    if (m_lastSlot < 0)
+    if (m_lastSlot.load() < 0)
         return;
     ClearUpTo(CurrentSecond());
-    m_largest = -1;
-    m_smallest = -1;
 }
 
 int CThroughputSampler::GetHistory(int64_t* out, int count) {
@@ -66,12 +81,12 @@ int CThroughputSampler::GetHistory(int64_t* out, int count) {
         return 0;
     CScopedLock lock(m_lock);
     auto slots = static_cast<int64_t>(m_slots.size());
+    const int64_t last = m_lastSlot.load();
     int written = 0;
     for (; written < count && written < slots; ++written) {
         out[written] =
-            m_lastSlot < 0
-                ? 0
-                : m_slots[static_cast<size_t>((m_lastSlot % slots + 1 + written) % slots)];
+            last < 0 ? 0
+                     : m_slots[static_cast<size_t>((last % slots + 1 + written) % slots)].load();
     }
     return written;
 }
@@ -83,13 +98,12 @@ std::vector<int64_t> CThroughputSampler::GetHistory() {
 }
 
 int64_t CThroughputSampler::GetPeak() {
+    // Read once a second by the graph; samples come in without the lock, so nothing is cached.
     CScopedLock lock(m_lock);
-    if (m_largest < 0) {
-        auto [smallest, largest] = std::minmax_element(m_slots.begin(), m_slots.end());
-        m_smallest = *smallest;
-        m_largest = *largest;
-    }
-    return m_largest;
+    int64_t largest = 0;
+    for (const std::atomic<int64_t>& slot : m_slots)
+        largest = std::max(largest, slot.load(std::memory_order_relaxed));
+    return largest;
 }
 
 namespace {

@@ -2,7 +2,12 @@
 // Bytes moved in each of the last seconds, for the transfer-rate graph. Four process-wide
 // samplers exist: 0 counts received payload, 1 sent payload, 2 raw received bytes, 3 raw sent
 // bytes. Workers add samples; the user-interface thread advances and reads.
+//
+// Every worker adds to the same samplers several times a file, so a sample of the newest
+// second is added without the lock: the slots are atomics. The lock guards moving the ring to
+// a new second, which only it does, and the reads of the whole ring.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,16 +46,18 @@ public:
 
 private:
     int64_t CurrentSecond() const;
-    // Clears the slots after the newest one up to `now` (at most one turn of the ring).
+    // With the lock held: clears the slots after the newest one up to `now` (at most one turn
+    // of the ring).
     void ClearUpTo(int64_t now);
+    // Adds to the slot of `second`, which never passes kMaxSlotBytes.
+    void AddToSlot(int64_t second, int64_t bytes);
 
-    std::vector<int64_t> m_slots;
+    std::vector<std::atomic<int64_t>> m_slots;
     CounterFunction m_counter;
     int64_t m_frequency;
     int64_t m_baseSecond;
-    int64_t m_lastSlot = -1; // seconds since the base second of the newest slot written
-    int64_t m_largest = -1;  // cached; -1 when it must be recomputed
-    int64_t m_smallest = -1;
+    // Seconds since the base second of the newest slot written; changed under m_lock only.
+    std::atomic<int64_t> m_lastSlot{-1};
     CCriticalSection m_lock;
 };
 

@@ -107,11 +107,15 @@ void CTransferManager::PassWhileWanted() {
 
 void CTransferManager::PassLocked() {
     // Every end of a run passes: the limits come from a copy of the settings, which asks the
-    // shared store only whether it changed.
+    // shared store only whether it changed, and are read from it again only when it was taken
+    // again.
     const CPropertyMap& settings = m_passSettings.Get();
-    const int32_t maxTotal = ReadLimit(settings, kSettingMaxConnects);
-    const int32_t maxPerHost = ReadLimit(settings, kSettingMaxConnectsPerSite);
-    m_queue->StartQueuedTasks(maxTotal, maxPerHost, m_pool.get(), this);
+    if (m_passLimitsCopy != m_passSettings.GetCopyCount()) {
+        m_passMaxTotal = ReadLimit(settings, kSettingMaxConnects);
+        m_passMaxPerHost = ReadLimit(settings, kSettingMaxConnectsPerSite);
+        m_passLimitsCopy = m_passSettings.GetCopyCount();
+    }
+    m_queue->StartQueuedTasks(m_passMaxTotal, m_passMaxPerHost, m_pool.get(), this);
 }
 
 void CTransferManager::Start() {

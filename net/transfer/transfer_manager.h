@@ -137,6 +137,11 @@ private:
     // and looks once more after it lets go, so that a wish never waits for the next wake.
     std::atomic<bool> m_passWanted{false};
     CSettingsCopy m_passSettings; // guarded by m_passLock
+    // The connection limits read from m_passSettings, and the copy they were read from; all
+    // guarded by m_passLock.
+    uint32_t m_passLimitsCopy = 0;
+    int32_t m_passMaxTotal = 1;
+    int32_t m_passMaxPerHost = 1;
     std::unique_ptr<CSchedulerThread> m_scheduler;
     // Guarded by the transfer observer lock.
     std::vector<ITransferObserver*> m_observers;

@@ -117,6 +117,7 @@ int CSocket::Adopt(int fd) {
         std::lock_guard lock(m_mutex);
         old = std::exchange(m_current, std::move(fresh));
     }
+    m_answerAwaited.store(false, std::memory_order_relaxed);
     if (old)
         old->Wake(false);
     return error;
@@ -190,8 +191,10 @@ int32_t CSocket::Send(const void* data, int32_t length, int flags, int64_t deadl
                                flags | MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count >= 0) {
             sent += static_cast<int32_t>(count);
-            if (sent == length)
+            if (sent == length) {
+                m_answerAwaited.store(length > 0, std::memory_order_relaxed);
                 return sent;
+            }
             continue;
         }
         if (errno == EINTR)
@@ -216,6 +219,12 @@ int32_t CSocket::Receive(void* buffer, int32_t length, int flags, int64_t deadli
     if (length < 0 || (buffer == nullptr && length > 0)) {
         error = kSocketErrorBadAddress;
         return -1;
+    }
+    if ((flags & MSG_PEEK) == 0 && length > 0 &&
+        m_answerAwaited.exchange(false, std::memory_order_relaxed)) {
+        error = WaitFor(*descriptors, POLLIN, deadline);
+        if (error != 0)
+            return -1;
     }
     for (;;) {
         if (descriptors->IsClosed()) {

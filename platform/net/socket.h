@@ -10,6 +10,7 @@
 //
 // Results are 0 or a Windows Sockets error number (platform/net/socket_error.h).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,7 +48,9 @@ public:
     // is then broken.
     int32_t Send(const void* data, int32_t length, int flags, int64_t deadline, int& error);
     // Waits for bytes and receives what is there, at most `length`: the count, 0 when the peer
-    // ended the stream, or -1 with `error` set. `flags` may hold MSG_PEEK.
+    // ended the stream, or -1 with `error` set. `flags` may hold MSG_PEEK. The first receive
+    // after a send waits before it reads: the peer's answer is at least a round trip away, so
+    // a read at once would find nothing and cost a system call of its own.
     int32_t Receive(void* buffer, int32_t length, int flags, int64_t deadline, int& error);
     // 1 when bytes (or the end of the stream, or an error) wait to be read, 0 when the deadline
     // passed first, -1 with `error` set.
@@ -84,6 +87,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<SDescriptors> m_current; // guarded by m_mutex
+    // Set by a send, cleared by the next receive (not by a peek) and by a new descriptor.
+    std::atomic<bool> m_answerAwaited{false};
 };
 
 } // namespace tollaven

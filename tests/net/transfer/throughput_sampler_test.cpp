@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "net/transfer/throughput_sampler.h"
 
@@ -61,6 +65,41 @@ TEST(ThroughputSampler, LimitsAndIgnoredSamples) {
                   .GetSlotCount(),
               16384);
     EXPECT_EQ(s.sampler.GetHistory(nullptr, 3), 0);
+}
+
+TEST(ThroughputSampler, ConcurrentSamplesAreAllCountedWhileTheSecondsMoveOn) {
+    // Workers add to one sampler while its clock moves on: no sample may be lost to a slot
+    // cleared under it or to two adds at once, and none may be counted twice.
+    std::atomic<int64_t> now{100};
+    CThroughputSampler sampler(
+        16, [&now] { return now.load(); }, 1);
+    constexpr int kThreads = 4;
+    constexpr int kSamplesPerThread = 20000;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            ready.fetch_add(1);
+            for (int i = 0; i < kSamplesPerThread; ++i)
+                sampler.AddSample(1 + i % 3, now.load());
+        });
+    }
+    while (ready.load() < kThreads)
+        std::this_thread::yield();
+    for (int second = 0; second < 8; ++second) {
+        std::this_thread::yield();
+        now.fetch_add(1);
+        sampler.Advance();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    int64_t expected = 0;
+    for (int i = 0; i < kSamplesPerThread; ++i)
+        expected += 1 + i % 3;
+    expected *= kThreads;
+    const std::vector<int64_t> history = sampler.GetHistory();
+    EXPECT_EQ(std::accumulate(history.begin(), history.end(), int64_t{0}), expected);
+    EXPECT_EQ(sampler.GetPeak(), *std::max_element(history.begin(), history.end()));
 }
 
 TEST(ThroughputSampler, ProcessWideInstancesByIndex) {

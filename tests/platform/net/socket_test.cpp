@@ -52,6 +52,23 @@ TEST(SocketTest, ExchangesBytesWithAPeer) {
     EXPECT_EQ(server.GetReceived(), "ping");
 }
 
+TEST(SocketTest, AnAnswerToASendArrivesWholeAfterAPeek) {
+    // The first receive after a send waits for the answer before it reads; a peek in between
+    // sees the answer without taking it.
+    CScriptedServer server({testing::Expect(4), testing::Greet("pong"), testing::Expect(4),
+                            testing::Greet("more"), testing::Hold()});
+    CSocket socket;
+    ConnectTo(socket, server.GetPort());
+    int error = -1;
+    ASSERT_EQ(socket.Send("ping", 4, 0, After(5000), error), 4);
+    EXPECT_EQ(ReceiveAll(socket, 4), "pong");
+    ASSERT_EQ(socket.Send("next", 4, 0, After(5000), error), 4);
+    ASSERT_EQ(socket.WaitReadable(After(5000), error), 1);
+    char peeked[8];
+    EXPECT_EQ(socket.Receive(peeked, sizeof(peeked), MSG_PEEK, After(5000), error), 4);
+    EXPECT_EQ(ReceiveAll(socket, 4), "more");
+}
+
 TEST(SocketTest, ReportsHowThePeerEnded) {
     struct SCase {
         testing::SPeerStep ending;
@@ -102,6 +119,14 @@ TEST(SocketTest, DeadlinesEndConnectAndReceive) {
     EXPECT_EQ(error, kSocketErrorTimedOut);
     EXPECT_LT(GetMillisecondsSinceStart() - start, 2000);
     EXPECT_EQ(receiving.WaitReadable(After(50), error), 0);
+
+    // A receive that waits for the answer to a send keeps to its deadline too.
+    ASSERT_EQ(receiving.Send("ask", 3, 0, After(5000), error), 3);
+    start = GetMillisecondsSinceStart();
+    EXPECT_EQ(receiving.Receive(buffer, sizeof(buffer), 0, After(300), error), -1);
+    EXPECT_EQ(error, kSocketErrorTimedOut);
+    EXPECT_GE(GetMillisecondsSinceStart() - start, 300);
+    EXPECT_LT(GetMillisecondsSinceStart() - start, 2000);
 }
 
 // A close from another thread ends each kind of wait at once, although no deadline is set.
@@ -122,6 +147,21 @@ TEST(SocketTest, CloseFromAnotherThreadEndsABlockedCall) {
              int error = s.Create();
              return error != 0 ? error
                                : s.Connect(LoopbackAddress(), silent.GetPort(), After(5000));
+         },
+         [](CSocket& s) {
+             char buffer[16];
+             int error = 0;
+             s.Receive(buffer, sizeof(buffer), 0, kNoDeadline, error);
+             return error;
+         }},
+        {"receive of an answer",
+         [&](CSocket& s) {
+             int error = s.Create();
+             error =
+                 error != 0 ? error : s.Connect(LoopbackAddress(), silent.GetPort(), After(5000));
+             if (error == 0 && s.Send("ask", 3, 0, After(5000), error) != 3)
+                 return error != 0 ? error : -1;
+             return error;
          },
          [](CSocket& s) {
              char buffer[16];
