@@ -27,10 +27,6 @@ CCriticalSection::~CCriticalSection() {
 }
 
 bool CCriticalSection::SpinToLock() {
-    // Most locks are free when asked for: the clock is read only once one was found taken.
-    if (m_owner.load(std::memory_order_relaxed) == pthread_t{} &&
-        pthread_mutex_trylock(&m_mutex) == 0)
-        return true;
     const auto end = std::chrono::steady_clock::now() + kSpinTime;
     for (;;) {
         for (int pause = 0; pause < kPausesPerClockRead; ++pause) {

@@ -29,7 +29,8 @@ public:
             ++m_depth;
             return;
         }
-        if (!SpinToLock())
+        // Most locks are free when asked for: only a taken one spins and reads the clock.
+        if (pthread_mutex_trylock(&m_mutex) != 0 && !SpinToLock())
             pthread_mutex_lock(&m_mutex);
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
