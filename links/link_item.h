@@ -224,6 +224,13 @@ public:
     // duplicate copies its primary, a local primary is checked on disk, a remote primary
     // starts its fetch (after the lock is released).
     void Process();
+    // Process up to a fetch, all under the item lock (a caller may hold it over a run of nodes):
+    // true when the node is a remote primary whose fetch the caller is to start (StartFetch)
+    // with the lock released, since its replace question is never asked under the lock.
+    bool ProcessUntilFetch();
+    // On a primary whose fetch is no longer in progress: SyncDuplicates. The status it found
+    // (Processing: nothing was done), in one hold of the item lock.
+    int32_t SyncDuplicatesIfEnded();
     // Stop on this node and every descendant; how many answered 1.
     int32_t StopTree(bool force);
     // The first child with the same address (separators and trailing '/' aside; local nodes
