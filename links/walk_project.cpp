@@ -48,10 +48,12 @@ int32_t CWalkProject::Run() {
     m_walkStartTick.store(GetTickCount32());
     m_walkEndTick.store(0xFFFFFFFF);
     m_statsAtStart.store(m_stats->CountEnded(false));
-    CWalkBatch batch;
-    // Destroyed before the batch, which its parses wake.
+    CWalkBatch batch(kBatchSize);
+    // Destroyed before the batch, which its parses wake when it has room for the links they
+    // queued.
     CWalkParsePool parsePool(
-        kParseThreads, [this](CLinkItem* node) { ParseFetched(node); }, [&batch] { batch.Wake(); });
+        kParseThreads, [this](CLinkItem* node) { ParseFetched(node); },
+        [&batch] { batch.WakeIfRoom(); });
     {
         CScopedLock lock(m_queueLock);
         m_parsePool = &parsePool;
