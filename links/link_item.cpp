@@ -584,13 +584,18 @@ void CLinkItem::DetachStats(CLinkStats* stats, bool countOut) {
     stats->Release();
 }
 
-void CLinkItem::AddStatsBytes(int64_t value, int counter) {
-    if (value == 0)
+void CLinkItem::AddStatsBytes(const std::array<int64_t, 3>& values) {
+    if (values[0] == 0 && values[1] == 0 && values[2] == 0)
         return;
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
-    for (CLinkStats* stats : m_statsList)
-        stats->AddBytes(value, counter);
+    CScopedLock statsLock(GetLinkStatsLock());
+    for (CLinkStats* stats : m_statsList) {
+        for (size_t counter = 0; counter < values.size(); ++counter) {
+            if (values[counter] != 0)
+                stats->AddBytes(values[counter], static_cast<int>(counter));
+        }
+    }
 }
 
 // --- Status questions ---

@@ -12,6 +12,7 @@
 // statistics lock; the observer lock also comes after the item lock). Observers are told on the
 // changing thread while the item lock is held, so they may only record or post.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -185,9 +186,9 @@ public:
     // Detaches the record without taking the node's counts out of it: for an owner that is
     // about to empty the record (CLinkStats::Reset) with all its nodes.
     void DropStats(CLinkStats* stats);
-    // Adds what a finished transfer moved to byte counter `counter` (0 to 2) of every attached
-    // record.
-    void AddStatsBytes(int64_t value, int counter);
+    // Adds what a finished transfer moved to byte counters 0 to 2 of every attached record, all
+    // three in one hold of the statistics lock.
+    void AddStatsBytes(const std::array<int64_t, 3>& values);
 
     // --- Status questions ---
     bool IsPrimary() const;
@@ -224,6 +225,13 @@ public:
     // duplicate copies its primary, a local primary is checked on disk, a remote primary
     // starts its fetch (after the lock is released).
     void Process();
+    // Process up to a fetch, all under the item lock (a caller may hold it over a run of nodes):
+    // true when the node is a remote primary whose fetch the caller is to start (StartFetch)
+    // with the lock released, since its replace question is never asked under the lock.
+    bool ProcessUntilFetch();
+    // On a primary whose fetch is no longer in progress: SyncDuplicates. The status it found
+    // (Processing: nothing was done), in one hold of the item lock.
+    int32_t SyncDuplicatesIfEnded();
     // Stop on this node and every descendant; how many answered 1.
     int32_t StopTree(bool force);
     // The first child with the same address (separators and trailing '/' aside; local nodes

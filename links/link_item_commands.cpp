@@ -91,48 +91,49 @@ int32_t CLinkItem::StopProcessing() {
 // --- Walking ---
 
 void CLinkItem::Process() {
+    if (ProcessUntilFetch())
+        StartFetch();
+}
+
+bool CLinkItem::ProcessUntilFetch() {
+    CScopedLock lock(GetDataItemLock());
+    if (m_status != kLinkStatusWaiting)
+        return false;
+    if (m_type == kLinkTypeVirtualFolder || m_type == kLinkTypeVirtualObject) {
+        SetStatus(kLinkStatusDownloaded);
+        return false;
+    }
+    CLinkItem* primary = GetPrimary();
+    if (primary != this) {
+        CopyFrom(primary);
+        return false;
+    }
+    if (m_protocol != kLinkProtocolLocal)
+        return true;
     {
-        CScopedLock lock(GetDataItemLock());
-        if (m_status != kLinkStatusWaiting)
-            return;
-        if (m_type == kLinkTypeVirtualFolder || m_type == kLinkTypeVirtualObject) {
-            SetStatus(kLinkStatusDownloaded);
-            return;
-        }
-        CLinkItem* primary = GetPrimary();
-        if (primary != this) {
-            CopyFrom(primary);
-            return;
-        }
-        if (m_protocol == kLinkProtocolLocal) {
-            {
-                CNotifyPause pause(*this);
-                if (m_type == kLinkTypeLocalFolder) {
-                    if (IsDiskPath(m_localPath) && FolderExists(m_localPath))
-                        SetStatus(kLinkStatusDownloaded);
-                    else
-                        SetBroken(kResultNotFound);
-                } else if (CBaseDataItem::GetSize(1) == -1) {
-                    int64_t size = -1;
-                    CDateTime modified;
-                    uint32_t attributes = 0;
-                    if (IsDiskPath(m_localPath) &&
-                        GetPathInfo(m_localPath, size, modified, attributes)) {
-                        SetSize(size, 1);
-                        SetDate(modified);
-                        SetStatus(kLinkStatusDownloaded);
-                    } else {
-                        SetBroken(kResultNotFound);
-                    }
-                } else {
-                    SetStatus(kLinkStatusDownloaded);
-                }
+        CNotifyPause pause(*this);
+        if (m_type == kLinkTypeLocalFolder) {
+            if (IsDiskPath(m_localPath) && FolderExists(m_localPath))
+                SetStatus(kLinkStatusDownloaded);
+            else
+                SetBroken(kResultNotFound);
+        } else if (CBaseDataItem::GetSize(1) == -1) {
+            int64_t size = -1;
+            CDateTime modified;
+            uint32_t attributes = 0;
+            if (IsDiskPath(m_localPath) && GetPathInfo(m_localPath, size, modified, attributes)) {
+                SetSize(size, 1);
+                SetDate(modified);
+                SetStatus(kLinkStatusDownloaded);
+            } else {
+                SetBroken(kResultNotFound);
             }
-            NotifyObservers(kDataItemChangedData);
-            return;
+        } else {
+            SetStatus(kLinkStatusDownloaded);
         }
     }
-    StartFetch();
+    NotifyObservers(kDataItemChangedData);
+    return false;
 }
 
 int32_t CLinkItem::StopTree(bool force) {
@@ -244,6 +245,13 @@ int32_t CLinkItem::SyncDuplicates() {
         ++count;
     }
     return count;
+}
+
+int32_t CLinkItem::SyncDuplicatesIfEnded() {
+    CScopedLock lock(GetDataItemLock());
+    if (m_status != kLinkStatusProcessing)
+        SyncDuplicates();
+    return m_status;
 }
 
 } // namespace tollaven

@@ -49,10 +49,15 @@ void CRemoteLinkItem::StartFetch() {
     int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
     if (kind == kDownloadKindMyComputer)
         kind = kDownloadKindSite;
-    if (GetStatus() != kLinkStatusWaiting)
-        return;
+    std::string url;
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (GetStatus() != kLinkStatusWaiting)
+            return;
+        url = GetUrl();
+    }
     CRemoteResource request;
-    if (!request.SetUrl(GetUrl())) {
+    if (!request.SetUrl(url)) {
         SetBroken(kResultInvalidParameter, true);
         return;
     }
@@ -76,20 +81,23 @@ void CRemoteLinkItem::StartFetch() {
         if (task != nullptr)
             task->Release();
     }
-    CTransferManager* manager = GetFetchManager();
     if (queued != nullptr) {
         // Queued before the manager holds it, so that its queue files it once, among the
         // queued, and takes its lock once rather than twice.
         queued->Queue();
-        manager->AddTask(queued);
-        // A stop that came between the status and the queueing found a task not queued yet.
-        if (GetStatus() != kLinkStatusProcessing)
-            queued->Stop();
-        queued->Release();
+        GetFetchManager()->AddTask(queued);
     }
+    bool stopped = false;
     {
         CScopedLock lock(GetDataItemLock());
+        // A stop that came between the status and the queueing found a task not queued yet.
+        stopped = queued != nullptr && GetStatus() != kLinkStatusProcessing;
         NotifyObservers(kDataItemChangedData);
+    }
+    if (queued != nullptr) {
+        if (stopped)
+            queued->Stop();
+        queued->Release();
     }
     NotifyParentObservers(kLinkItemChildChanged);
     WakeFetchManager();

@@ -183,13 +183,16 @@ void CRemoteLinkItem::ApplyEnd(const CTaskStatus& status, const CRemoteResource*
     {
         CNotifyPause pause(*this);
         if (request != nullptr) {
-            AddStatsBytes(request->GetInt64Or(kPropBytesSent, 0), 0);
-            AddStatsBytes(request->GetInt64Or(kPropBytesReceived, 0), 1);
+            // A finished download counts what it fetched as well: request is set at every end.
+            const bool downloaded =
+                status.state == kTaskFinished && status.operation == kTaskOperationDownload;
+            AddStatsBytes({request->GetInt64Or(kPropBytesSent, 0),
+                           request->GetInt64Or(kPropBytesReceived, 0),
+                           downloaded ? request->GetInt64Or(kPropAttemptDownloaded, 0) : 0});
             UpdateFromResource(*request);
         }
         if (status.state == kTaskFinished) {
             if (status.operation == kTaskOperationDownload) {
-                AddStatsBytes(request->GetInt64Or(kPropAttemptDownloaded, 0), 2);
                 SetStatus(kLinkStatusDownloaded);
             } else if (status.operation == kTaskOperationFileInfo) {
                 SetStatus(kLinkStatusInfoOnly);

@@ -7,7 +7,8 @@
 
 namespace tollaven {
 
-CWalkBatch::CWalkBatch() : m_owner(std::this_thread::get_id()) {}
+CWalkBatch::CWalkBatch(size_t capacity)
+    : m_owner(std::this_thread::get_id()), m_capacity(capacity) {}
 
 CWalkBatch::~CWalkBatch() {
     RemoveAll();
@@ -35,6 +36,7 @@ void CWalkBatch::SetConnectionLimit(int32_t connections) {
 }
 
 void CWalkBatch::UpdateEndsToWake() {
+    m_full.store(m_entries.size() >= m_capacity);
     const size_t spare = 2 * m_connections;
     const size_t tasks = m_entries.size() - m_taskless;
     const size_t count = m_taskless > 0 ? 0 : tasks > spare ? tasks - spare : 1;

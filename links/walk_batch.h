@@ -11,11 +11,14 @@
 // has a task queued behind the one it runs when the thread comes to refill the batch. An entry
 // without a task (a duplicate, a node that failed at once) leaves at the next pass, so while the
 // batch holds one the thread does not sleep: a batch of such nodes never waits out the bounded
-// wait. A parse that ends, a stop and the bounded wait wake it as before.
+// wait. A stop and the bounded wait wake it as before, and so does a parse that ends while the
+// batch has room for the links it queued: a full batch could not take them, and the pass that
+// frees a place takes them from the queue.
 //
 // The listener only records and sets an event, as task listeners must; its own small lock is
 // never held while anything else is taken. Only the walker thread uses the batch.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -31,8 +34,9 @@ class CTransferTask;
 
 class CWalkBatch {
 public:
-    // Made on the thread that works on the batch.
-    CWalkBatch();
+    // Made on the thread that works on the batch, which keeps no more than `capacity` entries
+    // in it.
+    explicit CWalkBatch(size_t capacity = SIZE_MAX);
     ~CWalkBatch();
     CWalkBatch(const CWalkBatch&) = delete;
     CWalkBatch& operator=(const CWalkBatch&) = delete;
@@ -61,6 +65,12 @@ public:
     std::vector<ITaskItem*> TakeChanged();
     // Ends a Wait in progress, or the next one, as a task end would; from any thread.
     void Wake() { m_changedEvent.Set(); }
+    // Wake, unless the batch is full: a node queued meanwhile could not join it anyway, and the
+    // pass that frees a place fills it from the queue. From any thread.
+    void WakeIfRoom() {
+        if (!m_full.load())
+            Wake();
+    }
 
 private:
     class CListener : public ITaskListener {
@@ -87,6 +97,8 @@ private:
     size_t m_endsToWake = 1;           // guarded by m_changedLock
     size_t m_connections = 1;          // only the working thread
     size_t m_taskless = 0;             // entries without a task; only the working thread
+    const size_t m_capacity;
+    std::atomic<bool> m_full{false}; // written by the working thread only
 };
 
 } // namespace tollaven

@@ -24,6 +24,7 @@ CWalkParsePool::~CWalkParsePool() {
 
 void CWalkParsePool::Submit(CLinkItem* node) {
     bool queued = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(node);
@@ -32,11 +33,14 @@ void CWalkParsePool::Submit(CLinkItem* node) {
             m_pending.pop_back();
             ++m_busy;
         }
+        // A busy thread takes the node when its parse ends: a wake costs the submitting
+        // thread a system call, and often its processor, for nothing.
+        wake = queued && m_waiting > 0;
     }
-    if (queued) {
+    if (wake)
         m_work.notify_one();
+    if (queued)
         return;
-    }
     // Not one thread could be started: the caller parses the node itself rather than leave it
     // waiting for a thread that never comes (the walk would never end).
     ParseOne(node);
@@ -84,7 +88,11 @@ bool CWalkParsePool::WaitIdle(uint32_t timeoutMs) {
 void CWalkParsePool::Serve() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [&] { return m_quit || !m_pending.empty(); });
+        while (!m_quit && m_pending.empty()) {
+            ++m_waiting;
+            m_work.wait(lock);
+            --m_waiting;
+        }
         if (m_pending.empty())
             return; // told to quit, and nothing is left
         CLinkItem* node = m_pending.front();

@@ -59,6 +59,7 @@ private:
     std::condition_variable m_idle;
     std::deque<CLinkItem*> m_pending; // guarded by m_mutex, each referenced
     size_t m_busy = 0;                // guarded by m_mutex: nodes being parsed
+    size_t m_waiting = 0;             // guarded by m_mutex: threads waiting for a node
     bool m_quit = false;              // guarded by m_mutex
     std::vector<std::thread> m_threads;
 };

@@ -2,6 +2,7 @@
 #include "links/walk_project.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/files/file_system.h"
 #include "core/settings/setting_ids.h"
@@ -47,10 +48,12 @@ int32_t CWalkProject::Run() {
     m_walkStartTick.store(GetTickCount32());
     m_walkEndTick.store(0xFFFFFFFF);
     m_statsAtStart.store(m_stats->CountEnded(false));
-    CWalkBatch batch;
-    // Destroyed before the batch, which its parses wake.
+    CWalkBatch batch(kBatchSize);
+    // Destroyed before the batch, which its parses wake when it has room for the links they
+    // queued.
     CWalkParsePool parsePool(
-        kParseThreads, [this](CLinkItem* node) { ParseFetched(node); }, [&batch] { batch.Wake(); });
+        kParseThreads, [this](CLinkItem* node) { ParseFetched(node); },
+        [&batch] { batch.WakeIfRoom(); });
     {
         CScopedLock lock(m_queueLock);
         m_parsePool = &parsePool;
@@ -150,45 +153,78 @@ void CWalkProject::CallOwner(int32_t code, bool forced) {
     m_owner(m_ownerContext, code, 0);
 }
 
-CLinkItem* CWalkProject::PopWaiting() {
+std::vector<CLinkItem*> CWalkProject::TakeQueued(size_t most) {
+    std::vector<CLinkItem*> nodes;
+    nodes.reserve(most);
     CScopedLock lock(m_queueLock);
+    CScopedLock itemLock(GetDataItemLock());
     uint32_t id = 0;
-    while (m_queue.Take(id)) {
-        CLinkItem* node = FindItem(id, true);
-        if (node == nullptr)
-            continue;
-        if (node->GetStatus() == kLinkStatusMaxRecursion) {
-            const CSiteItem* site = node->GetSiteItem();
-            if (site != nullptr && site->GetIntOption(kSiteFinishOnMaxRec) != 0)
-                node->SetStatus(kLinkStatusWaiting, true);
-        }
-        if (node->GetStatus() == kLinkStatusWaiting)
-            return node;
-        node->Release();
+    while (nodes.size() < most && m_queue.Take(id)) {
+        if (CLinkItem* node = FindItem(id, true))
+            nodes.push_back(node);
     }
-    return nullptr;
+    return nodes;
 }
 
+// Under the item lock.
+bool CWalkProject::IsWaitingToWalk(CLinkItem* node) {
+    if (node->GetStatus() == kLinkStatusMaxRecursion) {
+        const CSiteItem* site = node->GetSiteItem();
+        if (site != nullptr && site->GetIntOption(kSiteFinishOnMaxRec) != 0)
+            node->SetStatus(kLinkStatusWaiting, true);
+    }
+    return node->GetStatus() == kLinkStatusWaiting;
+}
+
+// Most nodes a walk queues are duplicates, whose whole step is to copy their primary: a run of
+// queued nodes is taken in one hold of the queue lock and walked in one hold of the item lock,
+// which is let go only to start a fetch or to parse, rather than taken several times a node.
 bool CWalkProject::FillBatch(CWalkBatch& batch) {
     std::vector<uint32_t> later;
+    std::vector<CLinkItem*> taken;
+    std::vector<CLinkItem*> released;
     while (batch.GetCount() < static_cast<size_t>(kBatchSize)) {
-        CLinkItem* node = PopWaiting();
-        if (node == nullptr)
+        std::vector<CLinkItem*> run =
+            TakeQueued(static_cast<size_t>(kBatchSize) - batch.GetCount());
+        if (run.empty())
             break;
-        node->Process();
-        CLinkItem* primary = node->GetPrimaryReference();
-        if (primary == node && node->GetStatus() == kLinkStatusWaiting) {
-            // Its earlier transfer still has a worker: taken again after this batch.
-            later.push_back(node->GetId());
-            primary->Release();
-            node->Release();
-            continue;
+        {
+            std::unique_lock itemLock(GetDataItemLock());
+            for (CLinkItem* node : run) {
+                if (!IsWaitingToWalk(node)) {
+                    released.push_back(node);
+                    continue;
+                }
+                if (node->ProcessUntilFetch()) {
+                    itemLock.unlock();
+                    node->StartFetch();
+                    itemLock.lock();
+                }
+                CLinkItem* primary = node->GetPrimaryReference();
+                released.push_back(primary);
+                if (primary == node && node->GetStatus() == kLinkStatusWaiting) {
+                    // Its earlier transfer still has a worker: taken again after this batch.
+                    later.push_back(node->GetId());
+                    released.push_back(node);
+                    continue;
+                }
+                taken.push_back(node);
+                if (primary->GetStatus() == kLinkStatusDownloaded) {
+                    itemLock.unlock();
+                    ParseContent(primary);
+                    itemLock.lock();
+                }
+                primary->SyncDuplicates();
+            }
         }
-        batch.Add(node);
-        if (primary->GetStatus() == kLinkStatusDownloaded)
-            ParseContent(primary);
-        primary->SyncDuplicates();
-        primary->Release();
+        // A node's last reference may go here, and the batch listens to tasks: neither under
+        // the item lock.
+        for (CLinkItem* node : released)
+            node->Release();
+        released.clear();
+        for (CLinkItem* node : taken)
+            batch.Add(node);
+        taken.clear();
     }
     if (!later.empty()) {
         CScopedLock lock(m_queueLock);
@@ -210,29 +246,43 @@ void CWalkProject::ProcessBatch(CWalkBatch& batch) {
 }
 
 // Looks at the nodes whose task reached an end (with `all`, at every node), lets go of those
-// that ended and refills the batch.
+// that ended and refills the batch. Which entries are still in progress is read in one hold of
+// the item lock for the whole batch; the tasks are asked without it.
 void CWalkProject::Retire(CWalkBatch& batch, bool all) {
     // The fetches that end and start here wake the transfer manager once, as this returns.
     CFetchWakeScope wakeOnce;
     const std::vector<ITaskItem*> changed = batch.TakeChanged();
-    for (size_t i = 0; i < batch.GetCount();) {
-        const CWalkBatch::SEntry entry = batch[i];
-        CLinkItem* node = entry.node;
-        if (node->IsPrimary() && node->GetStatus() == kLinkStatusProcessing) {
+    enum EVerdict : uint8_t { kKeep, kCheck, kLeave };
+    std::vector<EVerdict> verdicts(batch.GetCount(), kLeave);
+    {
+        CScopedLock lock(GetDataItemLock());
+        for (size_t i = 0; i < batch.GetCount(); ++i) {
+            const CWalkBatch::SEntry& entry = batch[i];
+            if (!entry.node->IsPrimary() || entry.node->GetStatus() != kLinkStatusProcessing)
+                continue;
             const bool moved = all || entry.task == nullptr ||
                                std::binary_search(changed.begin(), changed.end(),
                                                   static_cast<ITaskItem*>(entry.task));
-            if (moved)
-                CheckFetched(node);
-            if (node->GetStatus() == kLinkStatusProcessing) {
-                ++i;
-                continue;
-            }
-            node->SyncDuplicates();
+            verdicts[i] = moved ? kCheck : kKeep;
+        }
+    }
+    bool left = false;
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+        if (verdicts[i] == kCheck) {
+            CLinkItem* node = batch[i].node;
+            CheckFetched(node);
+            verdicts[i] = node->SyncDuplicatesIfEnded() == kLinkStatusProcessing ? kKeep : kLeave;
         }
         if (IsStopRequested())
             return;
-        batch.Remove(i);
+        left = left || verdicts[i] == kLeave;
+    }
+    // From the back, so that the indexes of the entries still to go stay as they were.
+    for (size_t i = verdicts.size(); i-- > 0;) {
+        if (verdicts[i] == kLeave)
+            batch.Remove(i);
+    }
+    if (left) {
         CScopedLock lock(m_ownerLock);
         m_ownerPending = true;
     }

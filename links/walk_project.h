@@ -178,7 +178,11 @@ private:
     // the queue lock.
     void AdoptLoadedTrees(std::vector<CLinkItem*>& roots);
 
-    CLinkItem* PopWaiting();
+    // Up to `most` nodes taken from the queue, each with a reference.
+    std::vector<CLinkItem*> TakeQueued(size_t most);
+    // Whether a node taken from the queue is to be walked now (a Max recursion node of a job
+    // that finishes at the limit is made Waiting first); under the item lock.
+    static bool IsWaitingToWalk(CLinkItem* node);
     bool FillBatch(CWalkBatch& batch);
     void ProcessBatch(CWalkBatch& batch);
     void Retire(CWalkBatch& batch, bool all);

@@ -22,6 +22,7 @@ public:
     bool empty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
     void clear() { m_entries.clear(); }
+    void reserve(size_t count) { m_entries.reserve(count); }
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
     iterator begin() { return m_entries.begin(); }

@@ -68,6 +68,8 @@ CPropertyMap::Entries CPropertyMap::TakeEntries(const IdFilter& filter) const {
     if (!filter)
         return m_entries;
     Entries taken;
+    // One block for the whole copy: room for every value costs less than growing it.
+    taken.reserve(m_entries.size());
     for (const auto& [id, value] : m_entries) {
         if (filter(id))
             taken.AppendAbove(id, value);

@@ -86,6 +86,27 @@ TEST(WalkParsePool, EveryNodeIsParsedOnceOnTheOwnThreadsAndToldToTheOwner) {
     ExpectReleasedByThePool(nodes);
 }
 
+// Only a thread that waits is woken: a node handed over while the threads are idle, or while one
+// is busy and the other waits, must still be taken at once rather than left until the next one.
+TEST(WalkParsePool, NodesHandedToIdleOrHalfBusyThreadsAreTakenWithoutAnotherSubmit) {
+    SParseRecord record;
+    std::vector<CLinkItem*> nodes = MakeNodes(40);
+    {
+        CWalkParsePool pool(2, RecordingParse(record), [] {});
+        size_t next = 0;
+        for (const size_t burst : {1, 2, 1, 3, 1, 1, 5, 2, 1, 4, 1, 2, 1, 3, 1, 1, 5, 2, 1, 3}) {
+            for (size_t i = 0; i < burst && next < nodes.size(); ++i)
+                pool.Submit(nodes[next++]);
+            // The threads are asleep again before the next burst comes.
+            ASSERT_TRUE(pool.WaitIdle(5000)) << "after node " << next;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(next, nodes.size());
+    }
+    EXPECT_EQ(record.parsed.size(), nodes.size());
+    ExpectReleasedByThePool(nodes);
+}
+
 TEST(WalkParsePool, APoolThatGoesAwayFirstParsesWhatItWasGiven) {
     SParseRecord record;
     std::vector<CLinkItem*> nodes = MakeNodes(25);

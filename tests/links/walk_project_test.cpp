@@ -93,12 +93,17 @@ TEST_F(WalkProjectTest, EndOfTheTransferBecomesTheStartNodesStatus) {
             EXPECT_EQ(start->GetChildCount(), 0);
         }
         const bool downloaded = fetched->GetStatus() == kLinkStatusParsed;
+        // Every end counts the traffic of its request; only a download counts what it fetched.
+        const CLinkCounts counts = m_project->GetLinkStats()->GetCounts();
+        if (c.url.starts_with("http:")) {
+            EXPECT_GT(counts.bytes[0], 0);
+        }
+        EXPECT_GT(counts.bytes[1], 0);
+        EXPECT_EQ(counts.bytes[2], downloaded ? size : 0);
         if (downloaded) {
             EXPECT_EQ(Sha256Of(fetched->GetLocalPath()), served);
             EXPECT_EQ(fetched->GetSize(0), size);
             EXPECT_EQ(fetched->GetSize(1), size);
-            const CLinkCounts counts = m_project->GetLinkStats()->GetCounts();
-            EXPECT_EQ(counts.bytes[2], size);
             EXPECT_GE(counts.bytes[1], size);
         }
         // Only a downloaded node lets its task go; a transfer that ended otherwise stays there.

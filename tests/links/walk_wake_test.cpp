@@ -139,6 +139,36 @@ TEST_F(WalkWakeTest, EndsWakeTheBatchOnlyOnceTheEngineRunsLowOnQueuedTasks) {
         task->Stop();
 }
 
+// A parse's end wakes the thread only while the batch has room for the links it queued; a full
+// batch fills from the queue at the pass that frees a place.
+TEST_F(WalkWakeTest, AParseWakesTheBatchOnlyWhileItHasRoom) {
+    CWalkBatch batch(2);
+    CEvent stop(true, false);
+    const auto parseEnds = [&batch] { std::thread([&batch] { batch.WakeIfRoom(); }).join(); };
+    std::vector<CRemoteLinkItem*> nodes;
+    for (const char* name : {"r0.bin", "r1.bin"}) {
+        CRemoteLinkItem* node = MakeNode(name);
+        node->StartFetch();
+        ASSERT_EQ(node->GetStatus(), kLinkStatusProcessing);
+        nodes.push_back(node);
+    }
+    for (size_t held = 0; held <= nodes.size(); ++held) {
+        SCOPED_TRACE(held);
+        parseEnds();
+        EXPECT_EQ(batch.Wait(stop, 0), held < nodes.size());
+        if (held < nodes.size()) {
+            nodes[held]->AddRef();
+            batch.Add(nodes[held]);
+        }
+    }
+    batch.Remove(0);
+    parseEnds();
+    EXPECT_TRUE(batch.Wait(stop, 0));
+    batch.RemoveAll();
+    for (CRemoteLinkItem* node : nodes)
+        node->Stop(true);
+}
+
 TEST_F(WalkWakeTest, FetchesInAWakeScopeWakeTheManagerOnceWhenItEnds) {
     MakeNode("alone.bin")->StartFetch();
     EXPECT_EQ(m_counting->wakes.load(), 1);
