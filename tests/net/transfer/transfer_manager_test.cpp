@@ -470,6 +470,29 @@ TEST_F(TransferManagerTest, TheSweepRunsWhileWakesKeepComing) {
     EXPECT_TRUE(swept);
 }
 
+// While a transfer runs, a task its owner completed leaves the queue before the next sweep
+// (a walk completes one for every file it fetched); the sweep's closing of the socket whose
+// deadline passed shows whether it ran. With no connection open it waits for the sweep (above).
+TEST_F(TransferManagerTest, ACompletedTaskLeavesBeforeTheSweepWhileATransferRuns) {
+    CSocketHandle* handle = new CSocketHandle();
+    ASSERT_EQ(handle->GetSocket().Create(), 0);
+    ASSERT_TRUE(GetSocketDeadlineTable()->Set(handle, 0));
+    m_manager->Start();
+    CGateTask* running = Add("http://a");
+    CGateTask* done = Add("http://b");
+    ASSERT_TRUE(running->started.Wait(kLongWaitMs));
+    done->gate.Set();
+    ASSERT_TRUE(done->WaitForThread(kLongWaitMs, nullptr));
+    done->Complete();
+
+    const bool removed = WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 1; });
+    const bool swept = !GetSocketDeadlineTable()->Clear(handle);
+    handle->Release();
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(swept);
+    EXPECT_TRUE(running->HasThread());
+}
+
 TEST_F(TransferManagerTest, ATaskWaitingForItsRetryTimeStartsWithoutAWake) {
     m_manager->Start();
     m_tasks.push_back(MakeTask("http://a"));
