@@ -12,7 +12,8 @@
 # output folder holds exactly the served pages.
 # Installs what is missing (as root, or through sudo), builds both drivers in Release into a build
 # folder of its own, and prints one table: the best of $REPEAT runs of each (wall time, and the
-# user and system CPU of that run), and the walk driver's memory per fetched node.
+# user and system CPU of that run), what each walk driver adds to the transfer driver's time and
+# its cost per file at 10 000 files against 1 000, and the walk driver's memory per fetched node.
 #
 #   bench/walk_compare.sh [build folder]      (default: build/bench-transfer)
 #
@@ -107,6 +108,29 @@ for row in "${results[@]}"; do
     read -r wall user sys status <<<"$figures"
     per=$(echo "scale=1; $wall * 1000000 / $count" | bc)
     printf '%-6s %-22s %9.3f %9.2f %9.2f %12s %s\n' "$count" "$name" "$wall" "$user" "$sys" "$per" "$status"
+done
+echo
+
+# wall_of <files> <driver>: the best wall time of that row of the table.
+wall_of() {
+    local row
+    for row in "${results[@]}"; do
+        if [[ "$row" == "$1|$2|"* ]]; then
+            row="${row#*|*|}"
+            echo "${row%% *}"
+            return
+        fi
+    done
+}
+# What each walker adds to the engine alone, and its cost per file at 10 000 files against that
+# at 1 000 (the goals: at most +10% and at most 1.2x).
+for walk in "walk driver -8" ${OTHER_WALKER:+"other walk driver -8"}; do
+    for count in 1000 10000; do
+        printf '%s over the transfer driver, %s files: %+.1f%%\n' "$walk" "$count" \
+            "$(echo "scale=4; ($(wall_of $count "$walk") / $(wall_of $count "transfer driver -8") - 1) * 100" | bc)"
+    done
+    printf '%s per file, 10000 files against 1000: %.2fx\n' "$walk" \
+        "$(echo "scale=4; $(wall_of 10000 "$walk") / 10 / $(wall_of 1000 "$walk")" | bc)"
 done
 echo
 rm -rf "$work/out" && mkdir -p "$work/out"

@@ -19,8 +19,7 @@ CLogRegistry::~CLogRegistry() {
     m_logs.clear();
 }
 
-CLog* CLogRegistry::AddLog(uint32_t id) {
-    CLog* log = CLog::Create();
+CLog* CLogRegistry::AddLog(uint32_t id, CLog* log) {
     log->SetID(id);
     m_logs[id] = log;
     if (id == m_nextId)
@@ -38,11 +37,14 @@ void CLogRegistry::AdvanceNextId() {
 }
 
 uint32_t CLogRegistry::CreateLog() {
+    // Made before the lock is taken: every run of a task looks its log up under that lock, and
+    // a walk makes a log for every file it fetches while the workers run.
+    CLog* log = CLog::Create();
     CScopedLock lock(m_lock);
     if (m_logs.contains(m_nextId))
         AdvanceNextId();
     const uint32_t id = m_nextId;
-    AddLog(id);
+    AddLog(id, log);
     return id;
 }
 
@@ -51,7 +53,7 @@ CLog* CLogRegistry::GetLog(uint32_t id) {
         return nullptr;
     CScopedLock lock(m_lock);
     auto it = m_logs.find(id);
-    CLog* log = it != m_logs.end() ? it->second : AddLog(id);
+    CLog* log = it != m_logs.end() ? it->second : AddLog(id, CLog::Create());
     log->AddRef();
     return log;
 }
@@ -59,12 +61,17 @@ CLog* CLogRegistry::GetLog(uint32_t id) {
 bool CLogRegistry::RemoveLog(uint32_t id) {
     if (!IsUsableId(id))
         return false;
-    CScopedLock lock(m_lock);
-    auto it = m_logs.find(id);
-    if (it == m_logs.end())
-        return false;
-    CLog* log = it->second;
-    m_logs.erase(it);
+    CLog* log = nullptr;
+    {
+        CScopedLock lock(m_lock);
+        auto it = m_logs.find(id);
+        if (it == m_logs.end())
+            return false;
+        log = it->second;
+        m_logs.erase(it);
+    }
+    // The last reference deletes the log, which need not hold up the other users of the
+    // registry.
     log->Release();
     return true;
 }

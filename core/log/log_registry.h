@@ -32,8 +32,8 @@ public:
     bool RemoveLog(uint32_t id);
 
 private:
-    // Callers hold the lock.
-    CLog* AddLog(uint32_t id);
+    // Files `log` (the registry's reference) under `id`; callers hold the lock.
+    CLog* AddLog(uint32_t id, CLog* log);
     void AdvanceNextId();
 
     // Lock order: this lock, then a log's own lock (a new log gets its number under both).

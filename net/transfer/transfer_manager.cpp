@@ -1,6 +1,7 @@
 #include "net/transfer/transfer_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
@@ -196,6 +197,7 @@ void CTransferManager::SchedulerLoop() {
     m_seenAddedId = 0;
     m_seenRemovalStamp = 0;
     m_lastSweep = GetMillisecondsSinceStart();
+    m_lastRelease = m_lastSweep;
     for (;;) {
         // Cleared before the pass reads the queue: a change made after this point wakes the
         // scheduler again, one made before is seen by this pass.
@@ -245,14 +247,28 @@ void CTransferManager::WaitForWake() {
     // A pass follows every sweep, so that tasks whose retry deadline passed are started even
     // when nothing wakes the scheduler.
     const int64_t now = GetMillisecondsSinceStart();
-    const int64_t due = m_lastSweep + kSweepIntervalMs;
+    const int64_t sweepDue = m_lastSweep + kSweepIntervalMs;
+    const int64_t due = std::min(sweepDue, GetReleaseDue());
     if (now < due &&
         WaitForEither(m_wake, m_scheduler->StopEvent(), static_cast<uint32_t>(due - now)) >= 0)
         return;
     if (IsStopRequested())
         return;
-    m_lastSweep = GetMillisecondsSinceStart();
+    m_lastRelease = GetMillisecondsSinceStart();
+    if (m_lastRelease < sweepDue) {
+        m_queue->RemoveCompletedTasks();
+        return;
+    }
+    m_lastSweep = m_lastRelease;
     Sweep();
+}
+
+int64_t CTransferManager::GetReleaseDue() {
+    // Only while transfers run: an idle queue is not woken ten times a second, and a task
+    // completed meanwhile waits for the sweep.
+    if (m_queue->GetOpenCount() == 0)
+        return INT64_MAX;
+    return m_lastRelease + kReleaseIntervalMs;
 }
 
 void CTransferManager::Sweep() {

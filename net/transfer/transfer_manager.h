@@ -9,7 +9,10 @@
 // runs on it next: the next small file then waits neither for the scheduler thread nor for
 // another worker to be woken. Once a second, however
 // often it is woken, it also closes sockets whose deadline has passed, removes the completed
-// tasks and closes sessions idle for longer than "Connections/Session Idle Time".
+// tasks and closes sessions idle for longer than "Connections/Session Idle Time". While
+// connections are open it removes the completed tasks every 100 ms as well: a walk completes a
+// task for every file it fetched, and each one holds its request and what its session learnt
+// of the file until the queue lets go of it.
 //
 // Observers are called on the scheduler thread under the transfer observer lock; they only
 // record or post the change.
@@ -91,6 +94,8 @@ public:
     static constexpr uint32_t kDefaultStopWaitMs = 90000;
     // The slice of the scheduler's wait and the period of its sweep.
     static constexpr uint32_t kSweepIntervalMs = 1000;
+    // The period of the removal of completed tasks while tasks are at work (see above).
+    static constexpr uint32_t kReleaseIntervalMs = 100;
 
 protected:
     virtual ~CTransferManager();
@@ -119,8 +124,12 @@ private:
     void PassWhileWanted();
     // Tells the observers of additions and removals since the last look.
     void NotifyQueueChanges();
-    // Waits for a wake, a stop or the next sweep; sweeps whenever one is due.
+    // Waits for a wake, a stop or the next sweep or removal of completed tasks; sweeps or
+    // removes them whenever one is due.
     void WaitForWake();
+    // When the completed tasks are next to be removed: soon while connections are open,
+    // otherwise at the sweep.
+    int64_t GetReleaseDue();
     void Sweep();
 
     std::atomic<int32_t> m_refCount{1};
@@ -150,6 +159,7 @@ private:
     uint32_t m_seenAddedId = 0;
     uint32_t m_seenRemovalStamp = 0;
     int64_t m_lastSweep = 0;
+    int64_t m_lastRelease = 0;
 };
 
 // The process-wide manager, made on first use (starting nothing); at exit it is stopped and

@@ -442,12 +442,34 @@ TEST_F(TransferManagerTest, ObserversHearOfAdditionsAndRemovals) {
     EXPECT_EQ(staying.refs.load(), 1);
 }
 
+// A socket whose deadline has passed: the manager's sweep closes and forgets it, which shows
+// whether a sweep ran.
+class CPassedDeadline {
+public:
+    CPassedDeadline() {
+        m_set = m_handle->GetSocket().Create() == 0 && GetSocketDeadlineTable()->Set(m_handle, 0);
+    }
+    ~CPassedDeadline() {
+        GetSocketDeadlineTable()->Clear(m_handle);
+        m_handle->Release();
+    }
+    CPassedDeadline(const CPassedDeadline&) = delete;
+    CPassedDeadline& operator=(const CPassedDeadline&) = delete;
+
+    bool IsSet() const { return m_set; }
+    // Asks once: the look forgets the deadline.
+    bool WasSwept() { return !GetSocketDeadlineTable()->Clear(m_handle); }
+
+private:
+    CSocketHandle* m_handle = new CSocketHandle();
+    bool m_set = false;
+};
+
 // Every task end wakes the scheduler; the once-a-second sweep must still run when wakes come
 // many times a second.
 TEST_F(TransferManagerTest, TheSweepRunsWhileWakesKeepComing) {
-    CSocketHandle* handle = new CSocketHandle();
-    ASSERT_EQ(handle->GetSocket().Create(), 0);
-    ASSERT_TRUE(GetSocketDeadlineTable()->Set(handle, 0));
+    CPassedDeadline deadline;
+    ASSERT_TRUE(deadline.IsSet());
     m_manager->Start();
     CGateTask* task = Add("http://a");
     task->gate.Set();
@@ -462,12 +484,32 @@ TEST_F(TransferManagerTest, TheSweepRunsWhileWakesKeepComing) {
         }
     });
     const bool removed = WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 0; });
-    const bool swept = !GetSocketDeadlineTable()->Clear(handle);
+    const bool swept = deadline.WasSwept();
     waking.store(false);
     waker.join();
-    handle->Release();
     EXPECT_TRUE(removed);
     EXPECT_TRUE(swept);
+}
+
+// While a transfer runs, a task its owner completed leaves the queue before the next sweep
+// (a walk completes one for every file it fetched); the sweep's closing of the socket whose
+// deadline passed shows whether it ran. With no connection open it waits for the sweep (above).
+TEST_F(TransferManagerTest, ACompletedTaskLeavesBeforeTheSweepWhileATransferRuns) {
+    CPassedDeadline deadline;
+    ASSERT_TRUE(deadline.IsSet());
+    m_manager->Start();
+    CGateTask* running = Add("http://a");
+    CGateTask* done = Add("http://b");
+    ASSERT_TRUE(running->started.Wait(kLongWaitMs));
+    done->gate.Set();
+    ASSERT_TRUE(done->WaitForThread(kLongWaitMs, nullptr));
+    done->Complete();
+
+    const bool removed = WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 1; });
+    const bool swept = deadline.WasSwept();
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(swept);
+    EXPECT_TRUE(running->HasThread());
 }
 
 TEST_F(TransferManagerTest, ATaskWaitingForItsRetryTimeStartsWithoutAWake) {
