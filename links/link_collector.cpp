@@ -152,8 +152,8 @@ CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
     return node;
 }
 
+// Every node is made with the collector's project (NewNode).
 int32_t CLinkCollector::Keep(CLinkItem* node) {
-    node->SetProject(m_project);
     m_results.push_back(node);
     return 1;
 }
@@ -202,20 +202,35 @@ int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view mark
     SPendingLink pending;
     if (!PlanLink(link, markup, column, line, kind, formText, pending))
         return 0;
-    CScopedLock lock(GetDataItemLock());
-    return BuildNode(pending);
+    const int32_t added = BuildNode(pending);
+    NoteNewLocalFiles();
+    return added;
 }
 
 void CLinkCollector::ResolvePending() {
-    // Every thread of a walk takes the item lock, which each setter of a node takes again: held
-    // over a run of links, a page costs a few contended acquisitions instead of one per field
-    // of every link, and a page of thousands of links still lets the other threads in.
-    for (size_t done = 0; done < m_pending.size();) {
-        CScopedLock lock(GetDataItemLock());
-        for (size_t run = 0; run < kLinksPerLockHold && done < m_pending.size(); ++run, ++done)
-            BuildNode(m_pending[done]);
-    }
+    // The nodes are this thread's until the walker takes them, so they are made without the
+    // item lock, which every thread of a walk wants: only their look-ups in the project's index
+    // take it.
+    for (const SPendingLink& link : m_pending)
+        BuildNode(link);
     m_pending.clear();
+    NoteNewLocalFiles();
+}
+
+void CLinkCollector::NoteNewLocalFiles() {
+    // Held over a run of nodes: a page costs a few acquisitions, and a page of thousands of
+    // links still lets the other threads in between runs.
+    for (size_t done = 0; done < m_unnoted.size();) {
+        CScopedLock lock(GetDataItemLock());
+        CLinkIndex* index = m_project != nullptr ? m_project->GetLinkIndex() : nullptr;
+        for (size_t run = 0; run < kLinksPerLockHold && done < m_unnoted.size(); ++run, ++done) {
+            // A duplicate takes its primary's file: nothing to name for it.
+            SLocalFileQuery& query = m_unnoted[done];
+            if (index == nullptr || !index->HasPrimaryFor(query.url))
+                m_newLocalFiles.push_back(std::move(query));
+        }
+    }
+    m_unnoted.clear();
 }
 
 bool CLinkCollector::PlanLink(std::string_view link, std::string_view markup, int32_t column,
@@ -247,16 +262,21 @@ bool CLinkCollector::PlanLink(std::string_view link, std::string_view markup, in
 
 int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
     const SLinkTarget& target = link.target;
-    CLinkItem* node = NewNode();
-    node->SetFragment(link.fragment);
-    node->SetUri(link.decoded);
-    node->SetReferrer(m_pageAddress);
-    node->SetTagMarkup(link.markup);
-    node->SetSourcePosition(link.column, link.line);
-    node->SetLinkKind(link.kind);
-    node->SetLevel(m_pageLevel + 1, node->GetSiteLevel());
-    node->SetStatus(kLinkStatusWaiting, true);
+    CLinkItem::CNewFields fields;
+    fields.fragment = link.fragment;
+    fields.uri = link.decoded;
+    fields.referrer = m_pageAddress;
+    fields.tagMarkup = link.markup;
+    fields.column = link.column;
+    fields.line = link.line;
+    fields.linkKind = link.kind;
+    fields.level = m_pageLevel + 1;
+    fields.status = kLinkStatusWaiting;
+    if (target.route == ELinkRoute::kAddress)
+        return BuildAddressNode(target, std::move(fields));
 
+    CLinkItem* node = NewNode();
+    node->FillNew(std::move(fields));
     switch (target.route) {
     case ELinkRoute::kLocalRefused:
         return ResolveLocalRefusal(node, link.decoded);
@@ -268,60 +288,67 @@ int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
         return Keep(node);
     case ELinkRoute::kMailOrScript:
         return ResolveMailOrScript(node, target.address);
-    case ELinkRoute::kAddress:
+    case ELinkRoute::kAddress: // made by BuildAddressNode
         break;
     }
-    node->SetName(target.address);
-    if (node->GetType() == kLinkTypeUnknown && target.type != kLinkTypeFile)
-        node->SetType(target.type);
-    node->SetUrl(target.address);
-    const std::string address = node->GetAddress();
+    return Drop(node);
+}
+
+int32_t CLinkCollector::BuildAddressNode(const SLinkTarget& target, CLinkItem::CNewFields fields) {
+    fields.name = target.address;
+    if (target.type != kLinkTypeFile)
+        fields.type = target.type;
+    fields.SetAddress(target.address);
+    const std::string& address = fields.GetAddress();
     const bool sameSite = address == target.address
                               ? target.sameSite
                               : CompareUrls(m_pageAddress, address, false, m_treatSubdomains);
     if (sameSite) {
-        node->SetLevel(m_pageLevel + 1, m_pageSiteLevel + 1);
-        node->SetCategory(kLinkCategorySameSite);
+        fields.siteLevel = m_pageSiteLevel + 1;
+        fields.category = kLinkCategorySameSite;
     } else {
-        node->SetCategory(kLinkCategoryOtherSite);
+        fields.category = kLinkCategoryOtherSite;
     }
+    const int32_t level = fields.level;
+    const int32_t kind = fields.linkKind;
+    int32_t category = fields.category;
+    const int32_t type = fields.type;
+    const bool local = CLinkItem::ProtocolOf(fields.type, fields.url) == kLinkProtocolLocal;
+    const std::string localPath = local ? fields.localPath : std::string();
+    const std::string url = local ? std::string() : fields.url;
+
+    CLinkItem* node = NewNode();
+    node->FillNew(std::move(fields));
     int32_t result = 0;
     if (!PassFilter(node, result))
         return result;
     const bool followExternal =
         m_siteItem != nullptr && m_siteItem->GetFilter().GetFollowExternal();
+    int32_t status = kLinkStatusWaiting;
+    bool localFolder = false;
     if (m_externalPage) {
-        node->SetCategory(kLinkCategoryExternal);
-        node->SetStatus(kLinkStatusExternal);
-    } else if (node->GetCategory() == kLinkCategoryOtherSite && !followExternal) {
-        node->SetStatus(kLinkStatusExternal);
-    } else if (node->GetLevel() >= m_recursionLimit) {
-        node->SetStatus(kLinkStatusMaxRecursion);
-    } else if (node->GetProtocol() == kLinkProtocolLocal && FolderExists(node->GetLocalPath())) {
-        if (m_pageType == kLinkTypeLocalFolder) {
-            const std::string path = node->GetLocalPath();
-            node->SetType(kLinkTypeLocalFolder);
-            node->SetName(std::string_view(path).substr(path.rfind('/') + 1));
-            node->SetDate(GetPathModifiedTime(path));
-        } else {
-            node->SetStatus(kLinkStatusNotSupported);
-        }
+        category = kLinkCategoryExternal;
+        status = kLinkStatusExternal;
+    } else if (category == kLinkCategoryOtherSite && !followExternal) {
+        status = kLinkStatusExternal;
+    } else if (level >= m_recursionLimit) {
+        status = kLinkStatusMaxRecursion;
+    } else if (local && FolderExists(localPath)) {
+        localFolder = m_pageType == kLinkTypeLocalFolder;
+        if (!localFolder)
+            status = kLinkStatusNotSupported;
     }
-    ApplyFetchMode(node, m_siteItem);
-    NoteNewLocalFile(node);
+    const uint32_t flags = FetchModeOf(status, kind, category, m_siteItem);
+    node->FillNewState(status, category, flags);
+    if (localFolder) {
+        node->SetType(kLinkTypeLocalFolder);
+        node->SetName(std::string_view(localPath).substr(localPath.rfind('/') + 1));
+        node->SetDate(GetPathModifiedTime(localPath));
+    }
+    // The key of a new remote node is its URL: nothing gave it POST text.
+    if (!local && !url.empty() && CLinkItem::IsIndexableAs(status, type))
+        m_unnoted.push_back({node, url, level});
     return Keep(node);
-}
-
-void CLinkCollector::NoteNewLocalFile(CLinkItem* node) {
-    if (node->GetProtocol() == kLinkProtocolLocal || !node->IsIndexable())
-        return;
-    // A duplicate takes its primary's file: nothing to name for it.
-    CLinkIndex* index = m_project != nullptr ? m_project->GetLinkIndex() : nullptr;
-    if (index != nullptr && index->HasPrimaryFor(node->GetIndexKey()))
-        return;
-    std::string url = node->GetUrl();
-    if (!url.empty())
-        m_newLocalFiles.push_back({node, std::move(url), node->GetLevel()});
 }
 
 CPreparedLocalFiles CLinkCollector::PrepareLocalFiles() {
@@ -444,27 +471,30 @@ int32_t CLinkCollector::ResolveAssignmentLink(std::string_view line, int32_t& po
 }
 
 void CLinkCollector::ApplyFetchMode(CLinkItem* node, const CSiteItem* site) {
-    const int32_t status = node->GetStatus();
+    int32_t status = node->GetStatus();
+    const uint32_t flags = FetchModeOf(status, node->GetLinkKind(), node->GetCategory(), site);
+    if (flags != 0)
+        node->ChangeFlags(flags, 0);
+    node->SetStatus(status);
+}
+
+uint32_t CLinkCollector::FetchModeOf(int32_t& status, int32_t kind, int32_t category,
+                                     const CSiteItem* site) {
     const int32_t downloadKind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
-    if (status == kLinkStatusMaxRecursion && IsEmbeddedKind(node->GetLinkKind()) &&
-        site != nullptr &&
+    if (status == kLinkStatusMaxRecursion && IsEmbeddedKind(kind) && site != nullptr &&
         (site->GetIntOption(kSiteGetEmbedded) != 0 || downloadKind == kDownloadKindPage)) {
-        node->ChangeFlags(kLinkItemFullDownload, 0);
-        node->SetStatus(kLinkStatusWaiting);
-        return;
+        status = kLinkStatusWaiting;
+        return kLinkItemFullDownload;
     }
     if (status == kLinkStatusMaxRecursion && site != nullptr &&
         site->GetIntOption(kSiteFinishOnMaxRec) != 0) {
-        node->ChangeFlags(kLinkItemInfoOnly, 0);
-        node->SetStatus(kLinkStatusWaiting);
-        return;
+        status = kLinkStatusWaiting;
+        return kLinkItemInfoOnly;
     }
-    const int32_t category = node->GetCategory();
     if (status == kLinkStatusExternal || category == kLinkCategoryOtherSite ||
         category == kLinkCategoryExternal)
-        return;
-    if (downloadKind != kDownloadKindNone)
-        node->ChangeFlags(kLinkItemFullDownload, 0);
+        return 0;
+    return downloadKind != kDownloadKindNone ? kLinkItemFullDownload : 0;
 }
 
 void CLinkCollector::AddEntry(std::string_view name, std::string_view, uint64_t size, int32_t flag,

@@ -5,8 +5,8 @@
 // the page afterwards (CWalkProject::AddChildLinks).
 //
 // A collector lives for one parse on one thread; the nodes it makes belong to nobody else until
-// the walker takes them, and node fields are set through the nodes' own locked setters, the
-// links of a page under one hold of the item lock.
+// the walker takes them, so their fields are set without the item lock (CLinkItem::FillNew),
+// which is taken only to look their addresses up in the project's index.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +19,7 @@
 #include "core/shell/shell_folder_items.h"
 #include "core/url/link_type.h"
 #include "links/html_links.h"
+#include "links/link_item.h"
 #include "links/link_local_file.h"
 #include "net/ftp/ftp_listing_receiver.h"
 
@@ -31,7 +32,7 @@ class ILinkProject;
 // The base of FORM actions found in local pages: a host that resolves nowhere.
 inline constexpr char kLocalFormBase[] = "http://local-form.invalid/";
 
-// The links whose nodes are made or queued under one hold of the item lock: a fraction of a
+// The links whose nodes are looked up or queued under one hold of the item lock: a fraction of a
 // millisecond of work, so that no other thread waits long for the lock.
 inline constexpr size_t kLinksPerLockHold = 32;
 
@@ -130,9 +131,16 @@ private:
     // The work on a link that needs no node; false for a link that makes none.
     bool PlanLink(std::string_view link, std::string_view markup, int32_t column, int32_t line,
                   int32_t kind, std::string_view formText, SPendingLink& out) const;
-    // Makes the node of a planned link; callers hold the item lock. 1 when it joined the
-    // results.
+    // Makes the node of a planned link, without the item lock. 1 when it joined the results.
     int32_t BuildNode(const SPendingLink& link);
+    // BuildNode for a link that resolved to an address.
+    int32_t BuildAddressNode(const SLinkTarget& target, CLinkItem::CNewFields fields);
+    // Notes the new remote nodes made since the last call whose addresses the project's index
+    // has no primary for: PrepareLocalFiles names their local files.
+    void NoteNewLocalFiles();
+    // The fetch bits for a new node's status (which it may change), link kind and category.
+    static uint32_t FetchModeOf(int32_t& status, int32_t kind, int32_t category,
+                                const CSiteItem* site);
     // Makes the nodes of the links OnLink planned, in the order found.
     void ResolvePending();
     int32_t ResolveMailOrScript(CLinkItem* node, std::string_view resolved);
@@ -142,9 +150,6 @@ private:
     // A node for an entry of the listing or folder that is the page; null when its name does
     // not resolve.
     CLinkItem* NewListedNode(std::string_view name, int64_t size, const CDateTime& date);
-    // Notes a node of an address that the project's index does not know yet, whose local file
-    // PrepareLocalFiles names; callers hold the item lock.
-    void NoteNewLocalFile(CLinkItem* node);
     int32_t Keep(CLinkItem* node);
     int32_t Drop(CLinkItem* node);
     // The walk filter's answer; a refused node is Filtered and kept only with `keepFiltered`.
@@ -163,6 +168,8 @@ private:
     CSiteItem* m_siteItem = nullptr;
     CDataItemArray m_results;
     std::vector<SPendingLink> m_pending;
+    // Remote nodes of m_results whose index look-up NoteNewLocalFiles has yet to make.
+    std::vector<SLocalFileQuery> m_unnoted;
     // Of nodes of m_results, or taken from there.
     std::vector<SLocalFileQuery> m_newLocalFiles;
     ILinkProject* m_project;

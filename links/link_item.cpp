@@ -40,6 +40,27 @@ int32_t ProtocolOfScheme(int32_t scheme) {
     }
 }
 
+// Each "\r\n", then "\n", then "\r" made one blank: a node's markup is shown on one line.
+std::string BlankLineBreaks(std::string_view markup) {
+    std::string text;
+    text.reserve(markup.size());
+    for (size_t i = 0; i < markup.size(); ++i) {
+        if (markup[i] == '\r' && i + 1 < markup.size() && markup[i + 1] == '\n') {
+            text.push_back(' ');
+            ++i;
+        } else {
+            text.push_back(markup[i] == '\r' || markup[i] == '\n' ? ' ' : markup[i]);
+        }
+    }
+    return text;
+}
+
+// A counted field keeps its value when the new one is out of range, as ChangeCounted does.
+void SetIfInRange(int32_t& field, int32_t value, int32_t limit) {
+    if (value >= 0 && value < limit)
+        field = value;
+}
+
 } // namespace
 
 // Only an absolute POSIX path is looked up on disk: a Windows form ("C:\\x", "\\\\srv\\x")
@@ -61,7 +82,7 @@ CLinkItem::CLinkItem(CSiteItem* siteItem, bool classify) : m_siteItem(siteItem) 
     if (IsShellRootName(m_uri)) {
         m_type = kLinkTypeVirtualFolder;
     } else if (IsLocalPathString(m_uri)) {
-        StoreLocalPathOf(m_uri);
+        m_localPath = LocalPathOf(m_uri);
         if (IsDiskPath(m_localPath) && FolderExists(m_localPath))
             m_type = kLinkTypeLocalFolder;
     } else {
@@ -264,16 +285,7 @@ TOLLAVEN_TEXT_SETTER(SetFragment, m_fragment)
 #undef TOLLAVEN_TEXT_SETTER
 
 void CLinkItem::SetTagMarkup(std::string_view markup) {
-    std::string text;
-    text.reserve(markup.size());
-    for (size_t i = 0; i < markup.size(); ++i) {
-        if (markup[i] == '\r' && i + 1 < markup.size() && markup[i + 1] == '\n') {
-            text.push_back(' ');
-            ++i;
-        } else {
-            text.push_back(markup[i] == '\r' || markup[i] == '\n' ? ' ' : markup[i]);
-        }
-    }
+    std::string text = BlankLineBreaks(markup);
     CScopedLock lock(GetDataItemLock());
     m_tagMarkup = std::move(text);
     TouchStamp();
@@ -282,25 +294,18 @@ void CLinkItem::SetTagMarkup(std::string_view markup) {
 
 // A local path is kept absolute where it can be: "file:" addresses name their path and "~/"
 // starts at the home folder. Windows forms stay as written; they are never looked up on disk.
-void CLinkItem::StoreLocalPathOf(std::string_view text) {
+std::string CLinkItem::LocalPathOf(std::string_view text) {
     if (StartsWithNoCase(text, "file:"))
-        m_localPath = LocalPathFromFileUrl(text);
-    else if (text.starts_with("~/"))
-        m_localPath = GetHomeFolder() + std::string(text.substr(1));
-    else
-        m_localPath = text;
+        return LocalPathFromFileUrl(text);
+    if (text.starts_with("~/"))
+        return GetHomeFolder() + std::string(text.substr(1));
+    return std::string(text);
 }
 
 void CLinkItem::SetUrl(std::string_view text) {
     CScopedLock lock(GetDataItemLock());
     UnregisterAddress(nullptr);
-    if (IsLocalPathString(text)) {
-        StoreLocalPathOf(text);
-        m_url.clear();
-    } else {
-        m_url = text;
-        m_localPath.clear();
-    }
+    StoreAddress(text, m_url, m_localPath);
     SetViewState(-1);
     SetProtocolFromUrl();
     TouchStamp();
@@ -345,18 +350,65 @@ void CLinkItem::SetForm(std::unique_ptr<CHtmlForm> form) {
     // `form` now holds the old form, deleted here after the lock is released.
 }
 
+int32_t CLinkItem::ProtocolOf(int32_t type, std::string_view url) {
+    if (type == kLinkTypeMailto)
+        return kLinkProtocolMailto;
+    if (type == kLinkTypeScript)
+        return kLinkProtocolScript;
+    if (url.empty())
+        return kLinkProtocolLocal;
+    return ProtocolOfScheme(GetUrlScheme(url, true));
+}
+
 void CLinkItem::SetProtocolFromUrl() {
     CScopedLock lock(GetDataItemLock());
-    int32_t protocol = kLinkProtocolUnknown;
-    if (m_type == kLinkTypeMailto)
-        protocol = kLinkProtocolMailto;
-    else if (m_type == kLinkTypeScript)
-        protocol = kLinkProtocolScript;
-    else if (m_url.empty())
-        protocol = kLinkProtocolLocal;
-    else
-        protocol = ProtocolOfScheme(GetUrlScheme(m_url, true));
-    SetProtocol(protocol);
+    SetProtocol(ProtocolOf(m_type, m_url));
+}
+
+// --- A new node's fields in one step ---
+
+void CLinkItem::StoreAddress(std::string_view text, std::string& url, std::string& localPath) {
+    if (IsLocalPathString(text)) {
+        localPath = LocalPathOf(text);
+        url.clear();
+    } else {
+        url = text;
+        localPath.clear();
+    }
+}
+
+void CLinkItem::CNewFields::SetAddress(std::string_view address) {
+    StoreAddress(address, url, localPath);
+    hasAddress = true;
+}
+
+void CLinkItem::FillNew(CNewFields&& fields) {
+    m_name = std::move(fields.name);
+    m_uri = std::move(fields.uri);
+    m_referrer = std::move(fields.referrer);
+    m_fragment = std::move(fields.fragment);
+    m_tagMarkup = BlankLineBreaks(fields.tagMarkup);
+    m_url = std::move(fields.url);
+    m_localPath = std::move(fields.localPath);
+    m_sourceColumn = fields.column;
+    m_sourceLine = fields.line;
+    m_level = fields.level;
+    m_siteLevel = fields.siteLevel;
+    SetIfInRange(m_linkKind, fields.linkKind, kLinkKindCount);
+    SetIfInRange(m_type, fields.type, kLinkTypeCount);
+    SetIfInRange(m_category, fields.category, kLinkCategoryCount);
+    SetIfInRange(m_status, fields.status, kLinkStatusCount);
+    if (fields.hasAddress)
+        SetIfInRange(m_protocol, ProtocolOf(m_type, m_url), kLinkProtocolCount);
+    m_error = 0;
+    TouchNewStamp();
+}
+
+void CLinkItem::FillNewState(int32_t status, int32_t category, uint32_t flags) {
+    SetIfInRange(m_status, status, kLinkStatusCount);
+    SetIfInRange(m_category, category, kLinkCategoryCount);
+    ChangeFlags(flags, 0);
+    TouchNewStamp();
 }
 
 int32_t CLinkItem::GetScheme() const {
@@ -675,7 +727,11 @@ bool CLinkItem::HasLocalContent() const {
 
 bool CLinkItem::IsIndexable() const {
     CScopedLock lock(GetDataItemLock());
-    switch (m_status) {
+    return IsIndexableAs(m_status, m_type);
+}
+
+bool CLinkItem::IsIndexableAs(int32_t status, int32_t type) {
+    switch (status) {
     case kLinkStatusUnknown:
     case kLinkStatusNotSupported:
     case kLinkStatusFiltered:
@@ -683,7 +739,7 @@ bool CLinkItem::IsIndexable() const {
     default:
         break;
     }
-    switch (m_type) {
+    switch (type) {
     case kLinkTypeForm:
     case kLinkTypeGenericUrl:
     case kLinkTypeScript:

@@ -178,6 +178,46 @@ public:
     // counted value goes to byte counter 4 or 3 of its records.
     int32_t SetSize(int64_t value, int which);
 
+    // --- A new node's fields in one step ---
+    // What a node that no other thread can reach yet (not in a tree, an index, a queue or a
+    // statistics record) is made of. Nobody observes such a node and nothing counts it, so it
+    // needs neither the item lock nor a stamp and notification per field: FillNew sets them all
+    // with one touch of the stamp, and the node is counted when it joins its project.
+    struct CNewFields {
+        // Stores `address` as SetUrl does: a local path (made absolute where it can be) with no
+        // URL, or a URL with no local path.
+        // The protocol is set from the address only when one was given.
+        void SetAddress(std::string_view address);
+        // The URL, or the local path when there is no URL, as GetAddress answers after FillNew.
+        const std::string& GetAddress() const { return url.empty() ? localPath : url; }
+
+        std::string name;
+        std::string uri;
+        std::string referrer;
+        std::string fragment;
+        std::string tagMarkup; // as written: FillNew makes line breaks blanks, as SetTagMarkup
+        std::string url;
+        std::string localPath;
+        int32_t column = -1;
+        int32_t line = -1;
+        int32_t linkKind = kLinkKindNotTagged;
+        int32_t level = 0;
+        int32_t siteLevel = 0;
+        int32_t type = kLinkTypeUnknown;
+        int32_t category = kLinkCategoryNone;
+        int32_t status = kLinkStatusUnknown;
+        bool hasAddress = false;
+    };
+    // Fills a node that no other thread can reach yet; with an address, the protocol follows
+    // from the type and the URL (SetProtocolFromUrl). Values out of range leave their field as it
+    // was, as the counted setters do.
+    void FillNew(CNewFields&& fields);
+    // The status and category of such a node after its walk filter has judged it, and fetch
+    // flags to set.
+    void FillNewState(int32_t status, int32_t category, uint32_t flags);
+    // The protocol class of a node of this type and URL, as SetProtocolFromUrl sets it.
+    static int32_t ProtocolOf(int32_t type, std::string_view url);
+
     // --- Statistics ---
     // Attaching takes the node's counts out of every attached record, adds the record (once)
     // and counts the node into all of them again; detaching likewise. Each holds a reference.
@@ -206,6 +246,8 @@ public:
     // A local node whose file exists, or a Downloaded one.
     bool HasLocalContent() const;
     bool IsIndexable() const;
+    // IsIndexable for a node of this status and type.
+    static bool IsIndexableAs(int32_t status, int32_t type);
     // When the walker restarts a project: whether this node may be walked again. Never a node
     // of an external page; otherwise a Stopped or Max recursion node (the first) or a Stopped
     // or Is External node (the second) that the site item's walk filter accepts.
@@ -320,7 +362,10 @@ private:
                           int32_t limit);
     bool ChangeBrokenChildren(int32_t delta);
     void TellParentBroken(bool wasBroken);
-    void StoreLocalPathOf(std::string_view text);
+    // The local path stored for a local address: absolute where it can be.
+    static std::string LocalPathOf(std::string_view text);
+    // An address as the node stores it: a local path and no URL, or a URL and no local path.
+    static void StoreAddress(std::string_view text, std::string& url, std::string& localPath);
     std::string MakeLocalName(int32_t& error);
     void ReserveStoredPath(CLinkIndex* index);
     void CheckLocalPrimary();

@@ -252,10 +252,10 @@ void CWalkProject::ParseContent(CLinkItem* node) {
             }
         }
     }
-    // The nodes of a short list of links are made under the hold that ends the page; a long
-    // list is made first, in runs that let the other threads in.
+    // The nodes are made before the hold that ends the page: they need the item lock only for
+    // their look-ups in the index, which take it in short runs.
     CDataItemArray found;
-    if (collector && collector->GetPendingCount() > kLinksPerLockHold && !stop.IsStoppedNow())
+    if (collector && !stop.IsStoppedNow())
         found = collector->TakeResults();
     {
         CScopedLock lock(GetDataItemLock());

@@ -171,6 +171,10 @@ void CBaseDataItem::TouchStamp() {
     Touch(m_stamp);
 }
 
+void CBaseDataItem::TouchNewStamp() {
+    Touch(m_stamp);
+}
+
 void CBaseDataItem::TouchChildrenStamp() {
     CScopedLock lock(GetDataItemLock());
     Touch(m_childrenStamp);

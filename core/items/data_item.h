@@ -207,6 +207,8 @@ protected:
     // destructor.
     virtual ~CBaseDataItem();
     void Init();
+    // TouchStamp for an item that no other thread can reach yet, which needs no lock.
+    void TouchNewStamp();
     // Both sizes and the triple in one change, as a loader sets them: carried to the ancestors
     // as SetSize does, with one touch of the stamp.
     void SetSizesAndTriple(const int64_t (&sizes)[2], const int32_t (&triple)[3]);

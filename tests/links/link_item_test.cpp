@@ -312,6 +312,113 @@ TEST_F(LinkItem, TagMarkupLineBreaksBecomeBlanks) {
     EXPECT_EQ(item->GetTagMarkup(), "<a href=x  id=y >");
 }
 
+// A new node filled in one step is the node its setters make: the same fields, the same
+// derived local path and protocol, and the same counts once it joins a statistics record.
+TEST_F(LinkItem, NewNodeFilledInOneStepMatchesItsSetters) {
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    struct {
+        const char* address; // null: a node without an address keeps an unknown protocol
+        int32_t type, category, status, kind;
+        std::string localPath;
+    } const cases[] = {
+        {"http://h/a.html", kLinkTypeHtml, kLinkCategorySameSite, kLinkStatusWaiting,
+         kLinkKindAHref, ""},
+        {"ftp://h/pub/x.zip", kLinkTypeUnknown, kLinkCategoryOtherSite, kLinkStatusExternal,
+         kLinkKindImgSrc, ""},
+        {"file:///tmp/x.html", kLinkTypeHtml, kLinkCategorySameSite, kLinkStatusWaiting,
+         kLinkKindFrameSrc, "/tmp/x.html"},
+        {"~/page.html", kLinkTypeHtml, kLinkCategorySameSite, kLinkStatusWaiting, kLinkKindAHref,
+         home + "/page.html"},
+        {"mailto:a@b", kLinkTypeMailto, kLinkCategoryUnsupported, kLinkStatusNotSupported,
+         kLinkKindMetaEmail, ""},
+        {nullptr, kLinkTypeUnknown, kLinkCategoryUnsupported, kLinkStatusNotSupported,
+         kLinkKindAHref, ""},
+        // Out-of-range values leave their fields as they were, as the counted setters do.
+        {"http://h/b", 20, 5, 15, 26, ""},
+    };
+    CSiteHolder site;
+    for (const auto& c : cases) {
+        const std::string label = c.address != nullptr ? c.address : "(none)";
+        CLinkItem* set = m_nodes.Keep(new CLinkItem(site.Get(), false));
+        set->SetFragment("#top");
+        set->SetUri("a.html");
+        set->SetReferrer("http://h/");
+        set->SetTagMarkup("<a\r\nhref=a.html>");
+        set->SetSourcePosition(7, 3);
+        set->SetLinkKind(c.kind);
+        set->SetLevel(2, 1);
+        set->SetStatus(c.status);
+        set->SetName("a name");
+        set->SetType(c.type);
+        if (c.address != nullptr)
+            set->SetUrl(c.address);
+        set->SetCategory(c.category);
+
+        CLinkItem* filled = m_nodes.Keep(new CLinkItem(site.Get(), false));
+        const uint32_t stamp = filled->GetStamp();
+        CLinkItem::CNewFields fields;
+        fields.fragment = "#top";
+        fields.uri = "a.html";
+        fields.referrer = "http://h/";
+        fields.tagMarkup = "<a\r\nhref=a.html>";
+        fields.column = 7;
+        fields.line = 3;
+        fields.linkKind = c.kind;
+        fields.level = 2;
+        fields.siteLevel = 1;
+        fields.status = c.status;
+        fields.name = "a name";
+        fields.type = c.type;
+        if (c.address != nullptr)
+            fields.SetAddress(c.address);
+        fields.category = c.category;
+        filled->FillNew(std::move(fields));
+
+        EXPECT_NE(filled->GetStamp(), stamp) << label;
+        EXPECT_EQ(filled->GetLocalPath(), c.localPath) << label;
+        for (CLinkItem* node : {set, filled}) {
+            EXPECT_EQ(node->GetTagMarkup(), "<a href=a.html>") << label;
+            EXPECT_EQ(node->GetLocalPath(), c.localPath) << label;
+        }
+        EXPECT_EQ(filled->GetUrl(), set->GetUrl()) << label;
+        EXPECT_EQ(filled->GetAddress(), set->GetAddress()) << label;
+        EXPECT_EQ(filled->GetName(), set->GetName()) << label;
+        EXPECT_EQ(filled->GetUri(), set->GetUri()) << label;
+        EXPECT_EQ(filled->GetReferrer(), set->GetReferrer()) << label;
+        EXPECT_EQ(filled->GetFragment(), set->GetFragment()) << label;
+        EXPECT_EQ(filled->GetSourceColumn(), set->GetSourceColumn()) << label;
+        EXPECT_EQ(filled->GetSourceLine(), set->GetSourceLine()) << label;
+        EXPECT_EQ(filled->GetLevel(), set->GetLevel()) << label;
+        EXPECT_EQ(filled->GetSiteLevel(), set->GetSiteLevel()) << label;
+        EXPECT_EQ(filled->GetType(), set->GetType()) << label;
+        EXPECT_EQ(filled->GetStatus(), set->GetStatus()) << label;
+        EXPECT_EQ(filled->GetCategory(), set->GetCategory()) << label;
+        EXPECT_EQ(filled->GetLinkKind(), set->GetLinkKind()) << label;
+        EXPECT_EQ(filled->GetProtocol(), set->GetProtocol()) << label;
+        EXPECT_EQ(filled->GetIndexKey(), set->GetIndexKey()) << label;
+
+        CLinkStats* setStats = new CLinkStats();
+        CLinkStats* filledStats = new CLinkStats();
+        set->AddStats(setStats);
+        filled->AddStats(filledStats);
+        EXPECT_EQ(filledStats->GetCounts(), setStats->GetCounts()) << label;
+
+        // The walk filter's verdict, then the fetch bits, on the counted node.
+        set->SetStatus(kLinkStatusMaxRecursion);
+        set->SetCategory(kLinkCategoryExternal);
+        set->ChangeFlags(kLinkItemInfoOnly, 0);
+        filled->RemoveStats(filledStats);
+        filled->FillNewState(kLinkStatusMaxRecursion, kLinkCategoryExternal, kLinkItemInfoOnly);
+        filled->AddStats(filledStats);
+        EXPECT_EQ(filled->GetFlags(), set->GetFlags()) << label;
+        EXPECT_EQ(filledStats->GetCounts(), setStats->GetCounts()) << label;
+        set->RemoveStats(setStats);
+        filled->RemoveStats(filledStats);
+        setStats->Release();
+        filledStats->Release();
+    }
+}
+
 // Saving, opening and counting tell link nodes from other items by their family: a node of
 // any link class is one, a plain item and null are not.
 TEST_F(LinkItem, FromItemKnowsLinkNodesOfEveryClassAndNothingElse) {
