@@ -422,7 +422,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
             for (size_t done = 0; done < kept.size();) {
                 CScopedLock itemLock(GetDataItemLock());
                 for (size_t run = 0; run < kLinksPerLockHold && done < kept.size(); ++run, ++done)
-                    Enqueue(static_cast<CLinkItem*>(kept[done]));
+                    EnqueueNew(static_cast<CLinkItem*>(kept[done]));
             }
             m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
             m_added = m_added || !kept.empty();

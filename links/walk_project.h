@@ -98,6 +98,9 @@ public:
     int32_t AddSite(CSiteItem* site, bool clear);
     // Registers a node with the project: statistics, the queue when Waiting, the index.
     void Enqueue(CLinkItem* node);
+    // Enqueue for a page's new node, which no other thread can reach yet; callers hold the
+    // queue lock and the item lock. The node joins the statistics once its state is settled.
+    void EnqueueNew(CLinkItem* node);
     // Starts the thread when something waits and it is not running.
     void Wake();
     // While held, Wake starts no thread: a loaded queue can be looked at before its walks go

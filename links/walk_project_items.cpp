@@ -322,6 +322,17 @@ void CWalkProject::Enqueue(CLinkItem* node) {
     node->RegisterInIndex(m_index.load());
 }
 
+void CWalkProject::EnqueueNew(CLinkItem* node) {
+    if (node->GetStatus() == kLinkStatusWaiting)
+        m_queue.Append(node->GetId());
+    if (m_index.load() == nullptr)
+        m_index.store(CLinkIndex::Create());
+    // Counted once it has registered: a duplicate copies its primary's state, which would
+    // otherwise move its counts field by field.
+    node->RegisterInIndex(m_index.load());
+    node->AddStats(m_stats);
+}
+
 void CWalkProject::Requeue(CLinkItem* item) {
     if (item == nullptr)
         return;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/result_code.h"
 #include "links/link_index.h"
 #include "links/link_stats.h"
 #include "links/walk_project.h"
@@ -96,6 +97,56 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
     EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
     // The fixture releases the held nodes last: each exactly once, whatever order (the
     // sanitizer build reports a node released twice or used after it went).
+}
+
+// A page's new links join the statistics once they have settled in the index, duplicates with
+// the state of their primary: every count, with the sizes, is what counting the tree's nodes
+// afresh gives.
+TEST_F(WalkBookkeepingTest, NewLinksCountAsARecountOfTheTreeDoes) {
+    CLinkItem* top = WalkLocalStart();
+    ASSERT_NE(top, nullptr);
+    fs::create_directories(m_folder / "dl");
+    CDataItemArray pages;
+    std::vector<CLinkItem*> pageNodes;
+    for (int i = 0; i < 3; ++i) {
+        pageNodes.push_back(MakeResting(top, "http://127.0.0.1:1/p" + std::to_string(i)));
+        pages.push_back(pageNodes.back());
+    }
+    m_project->AddChildLinks(top, pages);
+    for (CLinkItem* page : pageNodes) {
+        // A shared address that is Broken at its primary, one that rests, and one of the page's
+        // own; each page adds them again, so the later ones are duplicates.
+        CLinkItem* broken = MakeResting(page, "http://127.0.0.1:1/broken");
+        if (page == pageNodes.front())
+            broken->SetBroken(kResultRemoteNotFound);
+        CLinkItem* resting = MakeResting(page, "http://127.0.0.1:1/shared.bin");
+        resting->SetType(kLinkTypeImage);
+        resting->SetLinkKind(kLinkKindImgSrc);
+        CDataItemArray found{broken, resting, MakeResting(page, page->GetUrl() + "/own.html")};
+        m_project->AddChildLinks(page, found);
+    }
+
+    CDataItemArray items;
+    m_project->GetItems(&items, nullptr);
+    ASSERT_EQ(items.size(), 1u + 3u + 9u);
+    CLinkStats* recount = new CLinkStats();
+    for (CBaseDataItem* item : items)
+        static_cast<CLinkItem*>(item)->AddStats(recount);
+    CLinkCounts expected = recount->GetCounts();
+    CLinkCounts counted = m_project->GetLinkStats()->GetCounts();
+    // What transfers moved is added as they end, not counted from the nodes.
+    for (int counter = 0; counter < kLinkStatsLocalBytes; ++counter)
+        expected.bytes[counter] = counted.bytes[counter] = 0;
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(counted.byStatus[kLinkStatusBroken], 3);
+    EXPECT_EQ(counted.byStatusPrimary[kLinkStatusBroken], 1);
+    EXPECT_EQ(counted.byType[kLinkTypeImage], 3);
+    EXPECT_EQ(counted.byTypePrimary[kLinkTypeImage], 1);
+    for (CBaseDataItem* item : items) {
+        static_cast<CLinkItem*>(item)->RemoveStats(recount);
+        item->Release();
+    }
+    recount->Release();
 }
 
 TEST_F(WalkBookkeepingTest, ClosingAProjectThatWaitsStopsEveryNodeItLetsGo) {
