@@ -376,6 +376,17 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
 void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);
+    // The page's child of the node's address, with a reference; callers hold the item lock.
+    const auto findExistingChild = [this, page](CLinkItem* node) {
+        if (node->GetShellItemId() != nullptr)
+            return page->FindChildByAddress(node, false, true);
+        CLinkIndex* index = GetLinkIndex();
+        const std::string key = node->GetIndexKey();
+        CLinkIndex* entry = key.empty() || index == nullptr
+                                ? nullptr
+                                : index->FindIndexNode(key, node->GetUrl().empty());
+        return FindChildOfAddress(page, entry);
+    };
     CDataItemArray kept;
     // The parse threads and the walker thread all take the item lock, which nearly every call
     // below takes again: held over a run of links, a page costs a few contended acquisitions
@@ -391,17 +402,8 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
                     item->Release();
                 continue;
             }
-            CLinkItem* existing = nullptr;
-            if (node->GetShellItemId() != nullptr) {
-                existing = page->FindChildByAddress(node, false, true);
-            } else {
-                CLinkIndex* index = GetLinkIndex();
-                const std::string key = node->GetIndexKey();
-                CLinkIndex* entry = key.empty() || index == nullptr
-                                        ? nullptr
-                                        : index->FindIndexNode(key, node->GetUrl().empty());
-                existing = FindChildOfAddress(page, entry);
-            }
+            // Only a page parsed again has children that a link can be found among.
+            CLinkItem* existing = page->GetChildCount() == 0 ? nullptr : findExistingChild(node);
             if (existing != nullptr) {
                 existing->UpdateFromItem(node);
                 existing->Release();
