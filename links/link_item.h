@@ -185,8 +185,7 @@ public:
     // with one touch of the stamp, and the node is counted when it joins its project.
     struct CNewFields {
         // Stores `address` as SetUrl does: a local path (made absolute where it can be) with no
-        // URL, or a URL with no local path.
-        // The protocol is set from the address only when one was given.
+        // URL, or a URL with no local path. FillNew sets the protocol only after this was called.
         void SetAddress(std::string_view address);
         // The URL, or the local path when there is no URL, as GetAddress answers after FillNew.
         const std::string& GetAddress() const { return url.empty() ? localPath : url; }
