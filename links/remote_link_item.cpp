@@ -27,11 +27,12 @@ struct SFetchWakeState {
 };
 thread_local SFetchWakeState t_fetchWake;
 
-// What the end of a transfer reads of its request: what the resource-info cache keeps (it
-// skips requests with a body), the traffic figures and the local size.
+// What the node takes of its ended transfer's request: the facts UpdateFromResource reads, the
+// traffic figures, and the path the server answered from.
 bool IsEndFact(uint16_t id) {
-    return CRemoteResource::IsResourceInfoId(id) || id == kPropPostData || id == kPropBytesSent ||
-           id == kPropBytesReceived || id == kPropAttemptDownloaded || id == kPropLocalSize;
+    return id == kPropRemoteTime || id == kPropRemoteSize || id == kPropLocalSize ||
+           id == kPropLinkType || id == kPropRequestPath || id == kPropBytesSent ||
+           id == kPropBytesReceived || id == kPropAttemptDownloaded;
 }
 
 } // namespace
@@ -148,9 +149,10 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
     CRemoteResource request;
     if (ended) {
+        // What the transfer learned answers later requests of the address. The cache reads the
+        // task's own request, and the node copies only the few facts it keeps.
+        GetSingletonResourceInfo()->Store(task->GetRequest());
         task->GetRequest(request, IsEndFact);
-        // What the transfer learned answers later requests of the address.
-        GetSingletonResourceInfo()->Store(request);
     }
     bool complete = false;
     {

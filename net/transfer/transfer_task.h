@@ -47,6 +47,9 @@ public:
     // The same, taking the request's values instead of copying them: `request` is left without
     // values when the task took it, and as it was when the task refused.
     bool SetRequest(CRemoteResource&& request);
+    // The request itself, for a reader of a few facts that wants no copy: each of its
+    // operations holds the request lock for its whole run.
+    const CRemoteResource& GetRequest() const { return m_request; }
     // Copies, taken under the task's request lock.
     void GetRequest(CRemoteResource& out);
     // The address, the paths and the properties whose ids pass `filter`.
