@@ -244,14 +244,24 @@ void CRemoteResource::ApplyResourceInfo(const SResourceInfo& info) {
     Remove(kPropContentEncoding);
 }
 
+void CRemoteResource::ReadLocked(const std::function<void(const CRemoteResource&)>& read) const {
+    CLockScope lock(*this);
+    read(*this);
+}
+
 void CRemoteResource::ReadResourceInfoView(
     const std::function<void(const SResourceInfoView&)>& read) const {
     CLockScope lock(*this);
     SResourceInfoView view{m_address, m_remotePath, m_localPath, false, 0, 0, 0, {}};
-    view.hasPostData = Has(kPropPostData);
-    GetInt(kPropLinkType, view.type);
-    GetInt(kPropSizeKnown, view.sizeKnown);
-    GetInt64(kPropRemoteSize, view.size);
+    // Read as GetInt and GetInt64 read, without taking the lock again for each.
+    const bool sparse = IsSparse();
+    view.hasPostData = Find(kPropPostData) != nullptr;
+    if (const CPropValue* type = Find(kPropLinkType))
+        type->ToInt(view.type, sparse);
+    if (const CPropValue* sizeKnown = Find(kPropSizeKnown))
+        sizeKnown->ToInt(view.sizeKnown, sparse);
+    if (const CPropValue* size = Find(kPropRemoteSize))
+        size->ToInt64(view.size, sparse);
     // Only a value that is not stored as text needs a text of its own.
     std::array<std::string, SResourceInfo::kTextCount> converted;
     for (size_t i = 0; i < SResourceInfo::kTextCount; ++i)

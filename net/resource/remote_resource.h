@@ -126,6 +126,9 @@ public:
     // The same facts taken out of `other`, and put into this resource as CopyResourceInfo does.
     static SResourceInfo ReadResourceInfo(const CPropertyMap& other);
     void ApplyResourceInfo(const SResourceInfo& info);
+    // Calls `read` with this resource while holding its lock, so that several reads see one
+    // state and take the lock once.
+    void ReadLocked(const std::function<void(const CRemoteResource&)>& read) const;
     // Calls `read` with the facts ReadResourceInfo takes, the address and both paths, all read
     // under this resource's lock at once and without copying a text; the views last as long as
     // the call.
