@@ -1,6 +1,7 @@
 // How a remote node starts its fetch: the request, the question about a local file that
 // already exists, the task and its queueing.
 #include <string>
+#include <utility>
 
 #include "core/base/result_code.h"
 #include "core/files/file_copy.h"
@@ -56,7 +57,8 @@ void CRemoteLinkItem::StartFetch() {
             return;
         url = GetUrl();
     }
-    CRemoteResource request;
+    // The request goes to the task whole and the transfer adds to it: one block from the start.
+    CRemoteResource request(CRemoteResource::kTransferValueRoom);
     if (!request.SetUrl(url)) {
         SetBroken(kResultInvalidParameter, true);
         return;
@@ -70,7 +72,7 @@ void CRemoteLinkItem::StartFetch() {
         CTransferTask* task = GetTask(true);
         // A worker still running from an earlier fetch keeps its request: the node stays
         // Waiting and the walker takes it again later.
-        if (task != nullptr && task->SetRequest(request)) {
+        if (task != nullptr && task->SetRequest(std::move(request))) {
             CScopedLock lock(GetDataItemLock());
             if (GetStatus() == kLinkStatusWaiting && m_task == task) {
                 SetStatus(kLinkStatusProcessing);
@@ -246,9 +248,8 @@ bool CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t cache) {
                GetCategory() == kLinkCategoryExternal) {
         taskKind = kTaskKindFileInfo;
     }
-    request.SetTaskKind(taskKind, 0);
-    if (cache == 1 || (flags & kLinkItemKeepExisting) != 0)
-        request.SetTaskFlag(kTaskFlagBinaryResume);
+    const bool binaryResume = cache == 1 || (flags & kLinkItemKeepExisting) != 0;
+    request.SetTaskKind(taskKind, binaryResume ? 1 << kTaskFlagBinaryResume : 0);
     // A later fetch of a downloaded node continues its file without asking.
     if (taskKind == kTaskKindDownload)
         ChangeFlags(kLinkItemKeepExisting, 0);

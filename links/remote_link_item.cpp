@@ -27,13 +27,6 @@ struct SFetchWakeState {
 };
 thread_local SFetchWakeState t_fetchWake;
 
-// What the end of a transfer reads of its request: what the resource-info cache keeps (it
-// skips requests with a body), the traffic figures and the local size.
-bool IsEndFact(uint16_t id) {
-    return CRemoteResource::IsResourceInfoId(id) || id == kPropPostData || id == kPropBytesSent ||
-           id == kPropBytesReceived || id == kPropAttemptDownloaded || id == kPropLocalSize;
-}
-
 } // namespace
 
 CFetchWakeScope::CFetchWakeScope() {
@@ -146,21 +139,28 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     // The task's locks are taken without the item lock.
     task->GetStatus(status);
     const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
-    CRemoteResource request;
+    SServedFacts end;
     if (ended) {
-        task->GetRequest(request, IsEndFact);
-        // What the transfer learned answers later requests of the address.
+        // What the transfer learned answers later requests of the address. The cache and the
+        // node read the task's own request, each in one hold of its lock, and copy only the
+        // facts they keep.
+        const CRemoteResource& request = task->GetRequest();
         GetSingletonResourceInfo()->Store(request);
+        request.ReadLocked([&end](const CRemoteResource& locked) {
+            end = ReadServedFacts(locked);
+            end.bytes = {locked.GetInt64Or(kPropBytesSent, 0),
+                         locked.GetInt64Or(kPropBytesReceived, 0),
+                         locked.GetInt64Or(kPropAttemptDownloaded, 0)};
+            end.servedUrl = locked.GetRequestUrl(true, false, false);
+        });
     }
     bool complete = false;
     {
         CScopedLock lock(GetDataItemLock());
         if (GetStatus() == kLinkStatusProcessing && m_task == task) {
-            if (ended) {
-                const std::string served = request.GetRequestUrl(true, false, false);
-                m_servedUrl = served != GetUrl() ? served : std::string();
-            }
-            ApplyEnd(status, ended ? &request : nullptr);
+            if (ended)
+                m_servedUrl = end.servedUrl != GetUrl() ? std::move(end.servedUrl) : std::string();
+            ApplyEnd(status, ended ? &end : nullptr);
             const int32_t now = GetStatus();
             if (now == kLinkStatusDownloaded || now == kLinkStatusParsed) {
                 m_task = nullptr; // its reference is released below
@@ -177,19 +177,17 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
 }
 
 // Under the item lock.
-void CRemoteLinkItem::ApplyEnd(const CTaskStatus& status, const CRemoteResource* request) {
+void CRemoteLinkItem::ApplyEnd(const CTaskStatus& status, const SServedFacts* end) {
     const uint32_t before = GetStamp();
     const int32_t statusBefore = GetStatus();
     {
         CNotifyPause pause(*this);
-        if (request != nullptr) {
-            // A finished download counts what it fetched as well: request is set at every end.
+        if (end != nullptr) {
+            // A finished download counts what it fetched as well: end is set at every end.
             const bool downloaded =
                 status.state == kTaskFinished && status.operation == kTaskOperationDownload;
-            AddStatsBytes({request->GetInt64Or(kPropBytesSent, 0),
-                           request->GetInt64Or(kPropBytesReceived, 0),
-                           downloaded ? request->GetInt64Or(kPropAttemptDownloaded, 0) : 0});
-            UpdateFromResource(*request);
+            AddStatsBytes({end->bytes[0], end->bytes[1], downloaded ? end->bytes[2] : 0});
+            ApplyServedFacts(*end);
         }
         if (status.state == kTaskFinished) {
             if (status.operation == kTaskOperationDownload) {
@@ -269,19 +267,34 @@ int32_t CRemoteLinkItem::Stop(bool force) {
 }
 
 void CRemoteLinkItem::UpdateFromResource(const CRemoteResource& resource) {
+    SServedFacts facts;
+    resource.ReadLocked(
+        [&facts](const CRemoteResource& locked) { facts = ReadServedFacts(locked); });
     CScopedLock lock(GetDataItemLock());
-    std::string time;
+    ApplyServedFacts(facts);
+}
+
+CRemoteLinkItem::SServedFacts CRemoteLinkItem::ReadServedFacts(const CRemoteResource& resource) {
+    SServedFacts facts;
+    facts.hasRemoteTime = resource.GetText(kPropRemoteTime, facts.remoteTime);
+    facts.hasRemoteSize = resource.GetInt64(kPropRemoteSize, facts.remoteSize);
+    facts.hasLocalSize = resource.GetInt64(kPropLocalSize, facts.localSize);
+    if (!resource.GetInt(kPropLinkType, facts.type))
+        facts.type = kLinkTypeUnknown;
+    return facts;
+}
+
+void CRemoteLinkItem::ApplyServedFacts(const SServedFacts& facts) {
     CDateTime date;
-    if (resource.GetText(kPropRemoteTime, time) && ReadRemoteTime(time, date))
+    if (facts.hasRemoteTime && ReadRemoteTime(facts.remoteTime, date))
         SetDate(date);
-    int64_t size = 0;
-    if (resource.GetInt64(kPropRemoteSize, size))
-        SetSize(size, 0);
-    if (resource.GetInt64(kPropLocalSize, size))
-        SetSize(size, 1);
+    if (facts.hasRemoteSize)
+        SetSize(facts.remoteSize, 0);
+    if (facts.hasLocalSize)
+        SetSize(facts.localSize, 1);
     // 0 says the server told nothing of the type: a listing or page that failed keeps its own.
-    int32_t type = 0;
-    if (resource.GetInt(kPropLinkType, type) && type != kLinkTypeUnknown)
+    const int32_t type = facts.type;
+    if (type != kLinkTypeUnknown)
         SetType(type >= 1 && type < kLinkTypeCount ? type : kLinkTypeFile);
 }
 

@@ -10,6 +10,7 @@
 // AddTask and Wake or a task's Queue, Stop and Complete: those take locks of their own, and a
 // question may wait a minute while the views want to read the tree.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -101,7 +102,23 @@ private:
     void CheckLocalCopy(CRemoteResource& request);
     // Fills the request and the task under the item lock; false when nothing is to be queued.
     bool PrepareRequest(CRemoteResource& request, int32_t cache);
-    void ApplyEnd(const CTaskStatus& status, const CRemoteResource* request);
+    // What the node takes of a resource, or of its ended transfer's request.
+    struct SServedFacts {
+        bool hasRemoteTime = false;
+        std::string remoteTime; // 603
+        bool hasRemoteSize = false;
+        int64_t remoteSize = 0; // 602
+        bool hasLocalSize = false;
+        int64_t localSize = 0; // 702
+        int32_t type = 0;      // 604; 0 when the server told nothing
+        // Of a transfer's request only: 800, 801 and 802, and the address it was served from.
+        std::array<int64_t, 3> bytes{};
+        std::string servedUrl;
+    };
+    static SServedFacts ReadServedFacts(const CRemoteResource& resource);
+    // Under the item lock.
+    void ApplyServedFacts(const SServedFacts& facts);
+    void ApplyEnd(const CTaskStatus& status, const SServedFacts* end);
 
     CTransferTask* m_task = nullptr; // referenced; guarded by the item lock
     std::string m_servedUrl;         // guarded by the item lock

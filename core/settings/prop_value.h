@@ -60,6 +60,8 @@ public:
     bool ToInt64(int64_t& out, bool convert) const;
     bool ToDouble(double& out, bool convert) const;
     bool ToText(std::string& out, bool convert) const;
+    // The text of a text value, which stays the value's; null for any other type.
+    const std::string* GetTextPtr() const { return std::get_if<std::string>(&m_value); }
     // The bytes of a blob; empty for any other type.
     std::span<const uint8_t> GetBlob() const;
     // The date of a date-time value; a null date for any other type.

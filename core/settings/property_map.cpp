@@ -63,18 +63,40 @@ bool CPropertyMap::EraseValue(uint16_t id) {
     return m_entries.Erase(id);
 }
 
-CPropertyMap::Entries CPropertyMap::TakeEntries(const IdFilter& filter) const {
+CPropertyMap::Entries CPropertyMap::TakeEntries(const IdFilter& filter, size_t room) const {
     CLockScope lock(*this);
-    if (!filter)
+    if (!filter && room <= m_entries.size())
         return m_entries;
     Entries taken;
     // One block for the whole copy: room for every value costs less than growing it.
-    taken.reserve(m_entries.size());
+    taken.reserve(std::max(m_entries.size(), room));
     for (const auto& [id, value] : m_entries) {
-        if (filter(id))
+        if (!filter || filter(id))
             taken.AppendAbove(id, value);
     }
     return taken;
+}
+
+CPropertyMap::Entries CPropertyMap::MoveEntriesOut() {
+    CLockScope lock(*this);
+    Entries moved = std::move(m_entries);
+    m_entries.clear();
+    return moved;
+}
+
+std::string_view CPropertyMap::ViewText(uint16_t id, std::string& scratch) const {
+    const CPropValue* value = Find(id);
+    if (value == nullptr)
+        return {};
+    if (const std::string* text = value->GetTextPtr())
+        return *text;
+    value->ToText(scratch, m_sparse);
+    return scratch;
+}
+
+void CPropertyMap::ReserveValues(size_t count) {
+    CLockScope lock(*this);
+    m_entries.reserve(count);
 }
 
 bool CPropertyMap::Has(uint16_t id) const {

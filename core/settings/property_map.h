@@ -102,6 +102,8 @@ public:
     virtual void AddInt(uint16_t id, int32_t value);
     // Removes every value; the stamp always advances.
     virtual void RemoveAll();
+    // Room for `count` values without moving the block: for a map about to be filled.
+    void ReserveValues(size_t count);
     // True when a value was removed (the stamp then advances).
     virtual bool Remove(uint16_t id);
     // kPropNone when absent.
@@ -155,8 +157,15 @@ protected:
     CPropValue& FindOrAdd(uint16_t id);
     // The sparse-mode removal of a zero store; returns whether a value was removed.
     bool EraseValue(uint16_t id);
-    // A copy of the values that pass `filter`.
-    Entries TakeEntries(const IdFilter& filter) const;
+    // A copy of the values that pass `filter`, with room for at least `room` values: a copy
+    // that will grow is then not moved again.
+    Entries TakeEntries(const IdFilter& filter, size_t room = 0) const;
+    // Every value, moved out: the map is left empty.
+    Entries MoveEntriesOut();
+    // The text of `id` as a view into the map, or, for a value that reads as text only once
+    // converted (sparse mode), into `scratch`; empty when absent or unreadable. Callers hold
+    // the lock for as long as they use the view.
+    std::string_view ViewText(uint16_t id, std::string& scratch) const;
     // Every value becomes those of `entries` (moved in, not copied) and the sparse flag
     // `sparse`; the stamp advances.
     void ReplaceEntries(Entries&& entries, bool sparse);

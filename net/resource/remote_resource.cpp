@@ -19,7 +19,10 @@ constexpr uint16_t kResourceInfoTexts[] = {
 
 } // namespace
 
-CRemoteResource::CRemoteResource() : CPropertyMap(false) {
+CRemoteResource::CRemoteResource() : CRemoteResource(0) {}
+
+CRemoteResource::CRemoteResource(size_t room) : CPropertyMap(false) {
+    ReserveValues(room);
     SetSparse(false);
     SetInt(kPropLinkType, kLinkTypeUnknown);
 }
@@ -35,29 +38,45 @@ CRemoteResource& CRemoteResource::operator=(const CRemoteResource& other) {
     return *this;
 }
 
-void CRemoteResource::AssignSelected(const CRemoteResource& other, const IdFilter& filter) {
+void CRemoteResource::AssignSelected(const CRemoteResource& other, const IdFilter& filter,
+                                     size_t room) {
     if (&other == this)
         return;
     // Taken under the other resource's lock alone and stored under this one's alone; the values
     // are copied once and moved in, as a task's request is copied for every fetched file.
-    Entries values;
-    bool sparse = true;
-    CServerAddress address;
-    std::string localPath;
-    std::string remotePath;
+    SContent content;
     {
         CLockScope lock(other);
-        values = other.TakeEntries(filter);
-        sparse = other.IsSparse();
-        address = other.m_address;
-        localPath = other.m_localPath;
-        remotePath = other.m_remotePath;
+        content.values = other.TakeEntries(filter, room);
+        content.sparse = other.IsSparse();
+        content.address = other.m_address;
+        content.localPath = other.m_localPath;
+        content.remotePath = other.m_remotePath;
     }
+    StoreContent(std::move(content));
+}
+
+void CRemoteResource::AssignMoved(CRemoteResource&& other) {
+    if (&other == this)
+        return;
+    SContent content;
+    {
+        CLockScope lock(other);
+        content.values = other.MoveEntriesOut();
+        content.sparse = other.IsSparse();
+        content.address = std::move(other.m_address);
+        content.localPath = std::move(other.m_localPath);
+        content.remotePath = std::move(other.m_remotePath);
+    }
+    StoreContent(std::move(content));
+}
+
+void CRemoteResource::StoreContent(SContent&& content) {
     CLockScope lock(*this);
-    ReplaceEntries(std::move(values), sparse);
-    m_address = std::move(address);
-    m_localPath = std::move(localPath);
-    m_remotePath = std::move(remotePath);
+    ReplaceEntries(std::move(content.values), content.sparse);
+    m_address = std::move(content.address);
+    m_localPath = std::move(content.localPath);
+    m_remotePath = std::move(content.remotePath);
 }
 
 CRemoteResource::~CRemoteResource() = default;
@@ -223,6 +242,31 @@ void CRemoteResource::ApplyResourceInfo(const SResourceInfo& info) {
     Remove(kPropDroppedInfo1);
     Remove(kPropDroppedInfo2);
     Remove(kPropContentEncoding);
+}
+
+void CRemoteResource::ReadLocked(const std::function<void(const CRemoteResource&)>& read) const {
+    CLockScope lock(*this);
+    read(*this);
+}
+
+void CRemoteResource::ReadResourceInfoView(
+    const std::function<void(const SResourceInfoView&)>& read) const {
+    CLockScope lock(*this);
+    SResourceInfoView view{m_address, m_remotePath, m_localPath, false, 0, 0, 0, {}};
+    // Read as GetInt and GetInt64 read, without taking the lock again for each.
+    const bool sparse = IsSparse();
+    view.hasPostData = Find(kPropPostData) != nullptr;
+    if (const CPropValue* type = Find(kPropLinkType))
+        type->ToInt(view.type, sparse);
+    if (const CPropValue* sizeKnown = Find(kPropSizeKnown))
+        sizeKnown->ToInt(view.sizeKnown, sparse);
+    if (const CPropValue* size = Find(kPropRemoteSize))
+        size->ToInt64(view.size, sparse);
+    // Only a value that is not stored as text needs a text of its own.
+    std::array<std::string, SResourceInfo::kTextCount> converted;
+    for (size_t i = 0; i < SResourceInfo::kTextCount; ++i)
+        view.texts[i] = ViewText(kResourceInfoTexts[i], converted[i]);
+    read(view);
 }
 
 void CRemoteResource::SetAddress(const CServerAddress& address, std::string_view remotePath,

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,30 @@ struct SResourceInfo {
     std::array<std::string, kTextCount> texts;
 };
 
+// The same facts with the address and paths they belong to, as views into a resource that is
+// held locked while a reader looks at them (CRemoteResource::ReadResourceInfoView).
+struct SResourceInfoView {
+    const CServerAddress& address;
+    std::string_view remotePath;
+    std::string_view localPath;
+    bool hasPostData = false; // 100
+    int32_t type = 0;
+    int32_t sizeKnown = 0;
+    int64_t size = 0;
+    std::array<std::string_view, SResourceInfo::kTextCount> texts;
+};
+
 class CRemoteResource : public CPropertyMap {
 public:
+    // Room for the values a request holds by the end of its transfer (what the server said,
+    // the traffic figures, the local file's facts): a request given that much room at its start
+    // is not moved while a download fills it in.
+    static constexpr size_t kTransferValueRoom = 16;
+
     // Empty address (port -1, scheme 0), empty paths, link type (604) 0.
     CRemoteResource();
+    // The same with room for `room` values (ReserveValues): a request about to be filled.
+    explicit CRemoteResource(size_t room);
     // The properties and the address; the copy starts with empty paths and no lock.
     CRemoteResource(const CRemoteResource& other);
     // Properties, address and both paths. The other resource is read under its lock alone and
@@ -45,7 +66,11 @@ public:
     CRemoteResource& operator=(const CRemoteResource& other);
     // As the assignment, with only the properties whose ids pass `filter`: a reader that wants
     // a few facts of a request spares copying the rest of it under its lock.
-    void AssignSelected(const CRemoteResource& other, const IdFilter& filter);
+    // `room` reserves space for that many values (see ReserveValues).
+    void AssignSelected(const CRemoteResource& other, const IdFilter& filter, size_t room = 0);
+    // As the assignment, taking the values and texts of `other`, which is left without values;
+    // the lock pointer stays.
+    void AssignMoved(CRemoteResource&& other);
     ~CRemoteResource() override;
 
     // Splits `url` (SplitUrl with `strict`) into the address and the remote path; false, with
@@ -101,6 +126,13 @@ public:
     // The same facts taken out of `other`, and put into this resource as CopyResourceInfo does.
     static SResourceInfo ReadResourceInfo(const CPropertyMap& other);
     void ApplyResourceInfo(const SResourceInfo& info);
+    // Calls `read` with this resource while holding its lock, so that several reads see one
+    // state and take the lock once.
+    void ReadLocked(const std::function<void(const CRemoteResource&)>& read) const;
+    // Calls `read` with the facts ReadResourceInfo takes, the address and both paths, all read
+    // under this resource's lock at once and without copying a text; the views last as long as
+    // the call.
+    void ReadResourceInfoView(const std::function<void(const SResourceInfoView&)>& read) const;
     // Address, remote path and local path at once (the password goes with the address).
     void SetAddress(const CServerAddress& address, std::string_view remotePath,
                     std::string_view localPath);
@@ -120,6 +152,17 @@ public:
     static bool IsInfoTimeStale(std::string_view infoTime, const CDateTime& now);
 
 private:
+    // What an assignment takes out of another resource under that one's lock.
+    struct SContent {
+        Entries values;
+        bool sparse = true;
+        CServerAddress address;
+        std::string localPath;
+        std::string remotePath;
+    };
+    // Puts `content` in place under this resource's lock.
+    void StoreContent(SContent&& content);
+
     CServerAddress m_address;
     std::string m_localPath;
     std::string m_remotePath;

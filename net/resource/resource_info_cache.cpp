@@ -10,6 +10,7 @@
 #include "core/tasks/singleton.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
+#include "net/resource/server_address_url.h"
 
 namespace tollaven {
 namespace {
@@ -21,30 +22,25 @@ constinit CLazySingleton<CResourceInfoCache> g_resourceInfoCache;
 // block: a handful of allocations fewer for each entry to make and to give back.
 class CCachedResource {
 public:
-    void Assign(const CRemoteResource& resource) {
-        const CServerAddress address = resource.GetAddress();
-        const std::string remotePath = resource.GetPath();
-        const std::string localPath = resource.GetLocalPath();
-        const SResourceInfo info = CRemoteResource::ReadResourceInfo(resource);
+    void Assign(const SResourceInfoView& view) {
         // The key holds no password, and the cache has no use for one.
-        std::array<std::string_view, kPartCount> parts{address.m_host, address.m_user, remotePath,
-                                                       localPath};
-        std::copy(info.texts.begin(), info.texts.end(), parts.begin() + kFirstInfoText);
+        std::array<std::string_view, kPartCount> parts{view.address.m_host, view.address.m_user,
+                                                       view.remotePath, view.localPath};
+        std::copy(view.texts.begin(), view.texts.end(), parts.begin() + kFirstInfoText);
         size_t size = 0;
         for (std::string_view part : parts)
             size += part.size();
-        std::string text;
-        text.reserve(size);
+        m_text.clear();
+        m_text.reserve(size);
         for (size_t i = 0; i < kPartCount; ++i) {
-            text += parts[i];
-            m_ends[i] = text.size();
+            m_text += parts[i];
+            m_ends[i] = m_text.size();
         }
-        m_text = std::move(text);
-        m_port = address.m_port;
-        m_scheme = address.m_scheme;
-        m_type = info.type;
-        m_sizeKnown = info.sizeKnown;
-        m_size = info.size;
+        m_port = view.address.m_port;
+        m_scheme = view.address.m_scheme;
+        m_type = view.type;
+        m_sizeKnown = view.sizeKnown;
+        m_size = view.size;
         m_stored = true;
     }
 
@@ -121,32 +117,35 @@ const CCachedResource* FreshResourceOf(CPathTreeNode* node, const CDateTime& now
 // The path tree skips empty parts and splits at '\\' as well as '/', which would merge
 // "/docs" with "/docs/" and "a\\b" with "a/b". Every part between two '/' becomes one name:
 // an empty part is "%", and '%' and '\\' are escaped so that no part can read as another.
-std::string MakeTreeKey(const std::string& url) {
-    std::string key;
-    key.reserve(url.size() + 8);
+// Written into `key`, whose block serves every look-up.
+void MakeTreeKey(std::string_view url, std::string& key) {
+    key.clear();
     size_t start = 0;
     for (;;) {
         const size_t slash = url.find('/', start);
-        const size_t end = slash == std::string::npos ? url.size() : slash;
+        const size_t end = slash == std::string_view::npos ? url.size() : slash;
         if (end == start)
             key += '%';
+        // The runs between two characters to escape go in whole.
+        size_t from = start;
         for (size_t i = start; i < end; ++i) {
-            if (url[i] == '%')
-                key += "%25";
-            else if (url[i] == '\\')
-                key += "%5C";
-            else
-                key += url[i];
+            if (url[i] != '%' && url[i] != '\\')
+                continue;
+            key.append(url.substr(from, i - from));
+            key += url[i] == '%' ? "%25" : "%5C";
+            from = i + 1;
         }
-        if (slash == std::string::npos)
-            return key;
+        key.append(url.substr(from, end - from));
+        if (slash == std::string_view::npos)
+            return;
         key += '/';
         start = slash + 1;
     }
 }
 
-std::string KeyOf(const CRemoteResource& resource) {
-    return MakeTreeKey(resource.GetUrl(true, true, false));
+// The address with path and user name, without password.
+std::string KeyUrlOf(const CServerAddress& address, std::string_view remotePath) {
+    return ComposeAddressUrl(address, remotePath, true, false);
 }
 
 } // namespace
@@ -163,7 +162,7 @@ int32_t CResourceInfoCache::Lookup(CRemoteResource& request, const CDateTime& no
     CScopedLock lock(m_lock);
     if (m_root == nullptr || request.Has(kPropPostData))
         return 0;
-    CPathTreeNode* node = m_root->Find(KeyOf(request));
+    CPathTreeNode* node = FindNode(request);
     const CCachedResource* cached = node != nullptr ? FreshResourceOf(node, now) : nullptr;
     if (cached == nullptr)
         return 0;
@@ -173,19 +172,22 @@ int32_t CResourceInfoCache::Lookup(CRemoteResource& request, const CDateTime& no
 
 void CResourceInfoCache::Store(const CRemoteResource& resource) {
     CScopedLock lock(m_lock);
-    if (resource.Has(kPropPostData))
-        return;
-    const std::string key = KeyOf(resource);
-    if (m_root == nullptr)
-        m_root = new CResourceInfoEntry();
-    ResourceOf(m_root->FindOrCreate(key)).Assign(resource);
+    // The resource is read once, under its lock, and its texts go straight into the entry.
+    resource.ReadResourceInfoView([this](const SResourceInfoView& view) {
+        if (view.hasPostData)
+            return;
+        MakeTreeKey(KeyUrlOf(view.address, view.remotePath), m_key);
+        if (m_root == nullptr)
+            m_root = new CResourceInfoEntry();
+        ResourceOf(m_cursor.FindOrCreate(*m_root, m_key)).Assign(view);
+    });
 }
 
 void CResourceInfoCache::Invalidate(const CRemoteResource& resource) {
     CScopedLock lock(m_lock);
     if (m_root == nullptr)
         return;
-    CPathTreeNode* node = m_root->Find(KeyOf(resource));
+    CPathTreeNode* node = FindNode(resource);
     if (node == nullptr)
         return;
     ResourceOf(node).Invalidate();
@@ -196,6 +198,14 @@ void CResourceInfoCache::Clear() {
     if (m_root != nullptr)
         m_root->Release();
     m_root = nullptr;
+    // The cursor points into the tree just let go of; a new root may come at the same address.
+    m_cursor = CPathTreeCursor();
+}
+
+CPathTreeNode* CResourceInfoCache::FindNode(const CRemoteResource& resource) {
+    const std::string url = resource.GetUrl(true, true, false);
+    MakeTreeKey(url, m_key);
+    return m_cursor.Find(*m_root, m_key);
 }
 
 void CResourceInfoCache::ForEach(IResourceInfoVisitor& visitor) {

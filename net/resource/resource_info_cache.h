@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/files/path_tree.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/date_time.h"
 
 namespace tollaven {
 
-class CPathTreeNode;
 class CRemoteResource;
 
 class IResourceInfoVisitor {
@@ -54,8 +54,15 @@ public:
     void ForEach(IResourceInfoVisitor& visitor, const CDateTime& now);
 
 private:
+    // The node of the resource's address; under m_lock, with a root.
+    CPathTreeNode* FindNode(const CRemoteResource& resource);
+
     CCriticalSection m_lock;
     CPathTreeNode* m_root = nullptr; // guarded by m_lock; made by the first Store
+    // Guarded by m_lock: the last path walked, so that a walk storing the files of one folder
+    // after another finds the folder's node without a look-up, and the block keys are built in.
+    CPathTreeCursor m_cursor;
+    std::string m_key;
 };
 
 // The process's cache, made on first use and deleted at exit.

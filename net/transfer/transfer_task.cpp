@@ -37,6 +37,18 @@ CTransferTask::~CTransferTask() {
 }
 
 bool CTransferTask::SetRequest(const CRemoteResource& request) {
+    // Room for what the transfer adds, so that the copy is not moved again while it runs.
+    return StoreRequest(request, [&] {
+        m_request.AssignSelected(request, {}, CRemoteResource::kTransferValueRoom);
+    });
+}
+
+bool CTransferTask::SetRequest(CRemoteResource&& request) {
+    return StoreRequest(request, [&] { m_request.AssignMoved(std::move(request)); });
+}
+
+bool CTransferTask::StoreRequest(const CRemoteResource& request,
+                                 const std::function<void()>& store) {
     // The log is found or made before the state lock is taken: the registry has a lock of its
     // own, which a walk, setting a request for every file it fetches, would otherwise hold
     // the task's state lock around.
@@ -51,7 +63,7 @@ bool CTransferTask::SetRequest(const CRemoteResource& request) {
         if (CLog* log = GetLogRegistry()->GetLog(id))
             log->Release();
     }
-    if (!ReplaceRequest(request, madeLog, id)) {
+    if (!ReplaceRequest(store, madeLog, id)) {
         if (madeLog)
             GetLogRegistry()->RemoveLog(id);
         return false;
@@ -60,12 +72,13 @@ bool CTransferTask::SetRequest(const CRemoteResource& request) {
     return true;
 }
 
-bool CTransferTask::ReplaceRequest(const CRemoteResource& request, bool madeLog, uint32_t logId) {
+bool CTransferTask::ReplaceRequest(const std::function<void()>& store, bool madeLog,
+                                   uint32_t logId) {
     CScopedLock stateLock(GetStateLock());
     if (HasThread())
         return false;
     CScopedLock requestLock(m_requestLock);
-    m_request = request;
+    store();
     if (madeLog)
         m_request.SetInt(kPropLogId, static_cast<int32_t>(logId));
     SetLogId(logId);

@@ -13,6 +13,7 @@
 // and writes the request in groups under one hold rather than one property at a time.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -43,6 +44,12 @@ public:
     // back into property 56), any other id names the log to use. Listeners are told with code
     // 48 when a log was made, else 32.
     bool SetRequest(const CRemoteResource& request);
+    // The same, taking the request's values instead of copying them: `request` is left without
+    // values when the task took it, and as it was when the task refused.
+    bool SetRequest(CRemoteResource&& request);
+    // The request itself, for a reader of a few facts that wants no copy: each of its
+    // operations holds the request lock for its whole run.
+    const CRemoteResource& GetRequest() const { return m_request; }
     // Copies, taken under the task's request lock.
     void GetRequest(CRemoteResource& out);
     // The address, the paths and the properties whose ids pass `filter`.
@@ -73,9 +80,12 @@ private:
         int64_t remoteSize = -1; // what the request says of the remote file meanwhile
     };
 
-    // Stores the request under the state lock, with `logId` as its log (written into the
+    // Finds or makes the log `request` names and has `store` put the request in place under the
+    // state lock; false while the task has a worker.
+    bool StoreRequest(const CRemoteResource& request, const std::function<void()>& store);
+    // Runs `store` under the state lock, with `logId` as the request's log (written into the
     // request's property 56 when `madeLog`); false while the task has a worker.
-    bool ReplaceRequest(const CRemoteResource& request, bool madeLog, uint32_t logId);
+    bool ReplaceRequest(const std::function<void()>& store, bool madeLog, uint32_t logId);
     // Keeps a session from the pool with a reference; false when there is none for the request.
     bool AcquireSession();
     void ReleaseSession();

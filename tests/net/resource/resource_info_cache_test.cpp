@@ -127,6 +127,59 @@ TEST(ResourceInfoCache, InvalidateClearAndVisit) {
     EXPECT_EQ(LookedUpSize(cache, "http://h.example/a"), 7);
 }
 
+// Stores and look-ups in any order find each address's own entry, however much of the last
+// address walked an address shares: a whole leading part, a part's beginning, a host with
+// another port or user, a parent after its child; and after Clear the cache starts afresh.
+TEST(ResourceInfoCache, EveryOrderOfAddressesFindsItsOwnEntry) {
+    const std::vector<std::string> urls = {
+        "http://h.example/w/t00001.bin",    "http://h.example/w/t00002.bin",
+        "http://h.example/w/t0000",         "http://h.example/w",
+        "http://h.example/w/t00001.bin/x",  "http://h.example/wx/t00001.bin",
+        "http://h.example:81/w/t00001.bin", "http://bob@h.example/w/t00001.bin",
+        "https://h.example/w/t00001.bin",   "http://h.example/w/%25/t",
+        "http://h.example/w/%/t",           "http://h.example/w//t00001.bin",
+        "http://h.example/w\\t00001.bin",
+    };
+    for (int round = 0; round < 2; ++round) {
+        CResourceInfoCache cache;
+        for (size_t i = 0; i < urls.size(); ++i) {
+            cache.Store(Facts(urls[i], 1, static_cast<int64_t>(i + 1)));
+            // A look-up between stores moves the walk elsewhere.
+            EXPECT_EQ(LookedUpSize(cache, urls[(i * 7) % (i + 1)]),
+                      static_cast<int64_t>((i * 7) % (i + 1) + 1));
+        }
+        for (size_t i = urls.size(); i-- > 0;)
+            EXPECT_EQ(LookedUpSize(cache, urls[i]), static_cast<int64_t>(i + 1)) << urls[i];
+        // Stored again in another order, each keeps only its latest facts.
+        for (size_t i = urls.size(); i-- > 0;)
+            cache.Store(Facts(urls[i], 1, static_cast<int64_t>(100 + i)));
+        for (size_t i = 0; i < urls.size(); ++i)
+            EXPECT_EQ(LookedUpSize(cache, urls[i]), static_cast<int64_t>(100 + i)) << urls[i];
+        cache.Clear();
+        EXPECT_EQ(LookedUpSize(cache, urls[0]), -1);
+        cache.Store(Facts(urls[1], 1, 7));
+        EXPECT_EQ(LookedUpSize(cache, urls[0]), -1);
+        EXPECT_EQ(LookedUpSize(cache, urls[1]), 7);
+    }
+}
+
+// Facts kept as numbers rather than texts are stored as the texts the resource reads them as:
+// converted in a sparse resource, empty in one that is not.
+TEST(ResourceInfoCache, FactsHeldAsNumbersStoreAsTheyRead) {
+    for (const bool sparse : {true, false}) {
+        CResourceInfoCache cache;
+        CRemoteResource stored = Facts("http://h.example/n", 1, 5);
+        stored.SetSparse(sparse);
+        stored.SetInt(kPropEntityTag, 42);
+        cache.Store(stored);
+        CRemoteResource request;
+        ASSERT_TRUE(request.SetUrl("http://h.example/n"));
+        ASSERT_EQ(cache.Lookup(request, kNow), 1);
+        EXPECT_EQ(request.GetTextValue(kPropEntityTag), sparse ? "42" : "") << sparse;
+        EXPECT_EQ(request.GetInt64Or(kPropRemoteSize, -1), 5);
+    }
+}
+
 // The cached copy keeps the address (user, port and all) without its password.
 TEST(ResourceInfoCache, KeepsNoPassword) {
     CResourceInfoCache cache;

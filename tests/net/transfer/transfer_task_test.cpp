@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/byte_stream.h"
@@ -609,6 +610,12 @@ TEST_F(TransferTaskTest, StopAbortsTheSessionAndTheRunEndsStopped) {
     const uint32_t logId = m_task->GetLogId();
     EXPECT_FALSE(m_task->SetRequest(MakeRequest(kTaskKindDownload, 0)));
     EXPECT_EQ(m_task->GetLogId(), logId);
+    // A request handed over to be taken stays whole when the task refuses it.
+    CRemoteResource refused = MakeRequest(kTaskKindFileInfo, 0);
+    EXPECT_FALSE(m_task->SetRequest(std::move(refused)));
+    EXPECT_EQ(refused.GetTaskKind(), kTaskKindFileInfo);
+    EXPECT_EQ(refused.GetLocalPath(), Local().string());
+    EXPECT_EQ(TaskRequest().GetTaskKind(), kTaskKindDownload);
     const uint32_t next = GetLogRegistry()->CreateLog();
     EXPECT_FALSE(GetLogRegistry()->RemoveLog(next - 1));
     EXPECT_TRUE(GetLogRegistry()->RemoveLog(next));
@@ -659,6 +666,28 @@ TEST_F(TransferTaskTest, SetRequestTakesMakesOrDeclinesTheLog) {
     EXPECT_EQ(listener.codes, (std::vector<int32_t>{kTaskRequestReplacedWithLog,
                                                     kTaskRequestReplaced, kTaskRequestReplaced}));
     m_task->RemoveListener(&listener);
+    GetLogRegistry()->RemoveLog(made);
+}
+
+// A request handed over to be taken ends in the task as a copy would, log and host key
+// included, and leaves its giver without values.
+TEST_F(TransferTaskTest, SetRequestTakesAMovedRequestWhole) {
+    m_task = new CTransferTask();
+    CRemoteResource request =
+        MakeRequest(kTaskKindDownload, 1 << kTaskFlagBinaryResume, "/moved/file.bin", "https");
+    request.SetText(kPropReferrer, "https://www.example.com/from.html");
+    ASSERT_TRUE(m_task->SetRequest(std::move(request)));
+    EXPECT_FALSE(request.Has(kPropTaskKind));
+    const CRemoteResource taken = TaskRequest();
+    EXPECT_EQ(taken.GetTaskKind(), kTaskKindDownload);
+    EXPECT_TRUE(taken.TestTaskFlag(kTaskFlagBinaryResume));
+    EXPECT_EQ(taken.GetTextValue(kPropReferrer), "https://www.example.com/from.html");
+    EXPECT_EQ(taken.GetUrl(true, false, false), "https://www.example.com/moved/file.bin");
+    EXPECT_EQ(taken.GetLocalPath(), Local().string());
+    EXPECT_EQ(m_task->GetHostKey(), "https://www.example.com");
+    const uint32_t made = m_task->GetLogId();
+    EXPECT_NE(made, 0u);
+    EXPECT_EQ(static_cast<uint32_t>(taken.GetIntValue(kPropLogId)), made);
     GetLogRegistry()->RemoveLog(made);
 }
 
