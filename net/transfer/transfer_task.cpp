@@ -91,10 +91,6 @@ void CTransferTask::GetRequest(CRemoteResource& out) {
     out = m_request;
 }
 
-void CTransferTask::GetRequest(CRemoteResource& out, const CPropertyMap::IdFilter& filter) {
-    out.AssignSelected(m_request, filter);
-}
-
 std::string CTransferTask::GetLocalPath() {
     return m_request.GetLocalPath();
 }

@@ -52,8 +52,6 @@ public:
     const CRemoteResource& GetRequest() const { return m_request; }
     // Copies, taken under the task's request lock.
     void GetRequest(CRemoteResource& out);
-    // The address, the paths and the properties whose ids pass `filter`.
-    void GetRequest(CRemoteResource& out, const CPropertyMap::IdFilter& filter);
     std::string GetLocalPath();
     std::string GetUrl(bool withPath, bool withUser, bool withPassword);
 
