@@ -373,8 +373,10 @@ bool CWalkProject::Empty() {
     CLinkIndex* index = nullptr;
     std::vector<CLinkItem*> roots;
     std::vector<CLinkItem*> starts;
+    bool walking = false;
     {
         CScopedLock lock(m_queueLock);
+        walking = IsRunning();
         m_queue.Clear();
         m_lastStartId = 0;
         m_items->GetItems(&items, nullptr);
@@ -383,24 +385,84 @@ bool CWalkProject::Empty() {
         starts.swap(m_starts);
         index = m_index.exchange(nullptr);
     }
-    // The statistics are reset and the index let go of as a whole, so that the nodes leave
-    // both without bookkeeping of their own.
-    std::unordered_set<const CBaseDataItem*> leaving;
+    if (!walking && LeaveWithWholeIndex(items)) {
+        // Every node went without bookkeeping of its own; the trees, the index and the nodes
+        // come apart under one hold of the lock that each of them would otherwise take.
+        CScopedLock lock(GetDataItemLock());
+        ReleaseEmptied(items, starts, roots, index);
+    } else {
+        // The statistics are reset and the index let go of as a whole, so that the nodes leave
+        // both without bookkeeping of their own.
+        std::unordered_set<const CBaseDataItem*> leaving;
+        for (CBaseDataItem* item : items) {
+            CLinkItem* link = CLinkItem::FromItem(item);
+            if (link != nullptr && link->LeaveProject(m_stats))
+                LeaveChainFromItsEnd(link, items, leaving);
+        }
+        for (CBaseDataItem* item : items)
+            item->Release();
+        ReleaseAll(starts);
+        ReleaseAll(roots);
+        if (index != nullptr) {
+            CScopedLock lock(GetDataItemLock());
+            index->Release();
+        }
+    }
+    m_stats->Reset();
+    return !items.empty();
+}
+
+// Stops what still fetches, then lets every node leave the statistics and the index together
+// when all the duplicates of each node leave with it: a node that is out of the project but
+// still held (a view's, a parse's) would be left in a chain with nodes that are gone. False,
+// with nothing else done, when one such node is found.
+bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
+    std::vector<CLinkItem*> fetching;
+    {
+        CScopedLock lock(GetDataItemLock());
+        for (CBaseDataItem* item : items) {
+            CLinkItem* link = CLinkItem::FromItem(item);
+            if (link != nullptr && link->HasFetchToEnd())
+                fetching.push_back(link);
+        }
+    }
+    for (CLinkItem* link : fetching)
+        link->EndFetch();
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    for (CBaseDataItem* item : items)
+        item->ChangeFlags(kLinkItemLeaving, 0);
+    const auto leaves = [](const CLinkItem* node) {
+        return node == nullptr || (node->GetFlags() & kLinkItemLeaving) != 0;
+    };
+    bool whole = true;
+    for (CBaseDataItem* item : items) {
+        const CLinkItem* link = CLinkItem::FromItem(item);
+        if (link != nullptr &&
+            (!leaves(link->GetPreviousDuplicate()) || !leaves(link->GetNextDuplicate()))) {
+            whole = false;
+            break;
+        }
+    }
     for (CBaseDataItem* item : items) {
         CLinkItem* link = CLinkItem::FromItem(item);
-        if (link != nullptr && link->LeaveProject(m_stats))
-            LeaveChainFromItsEnd(link, items, leaving);
+        if (!whole || link == nullptr)
+            item->ChangeFlags(0, kLinkItemLeaving);
+        else
+            link->LeaveWithWholeIndex(m_stats);
     }
+    return whole;
+}
+
+// Under the item lock.
+void CWalkProject::ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
+                                  std::vector<CLinkItem*>& roots, CLinkIndex* index) {
     for (CBaseDataItem* item : items)
         item->Release();
     ReleaseAll(starts);
     ReleaseAll(roots);
-    if (index != nullptr) {
-        CScopedLock lock(GetDataItemLock());
+    if (index != nullptr)
         index->Release();
-    }
-    m_stats->Reset();
-    return !items.empty();
 }
 
 void CWalkProject::Clear() {
