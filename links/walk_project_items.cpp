@@ -421,6 +421,7 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
     {
         CScopedLock lock(GetDataItemLock());
         for (CBaseDataItem* item : items) {
+            item->ChangeFlags(kLinkItemLeaving, 0);
             CLinkItem* link = CLinkItem::FromItem(item);
             if (link != nullptr && link->HasFetchToEnd())
                 fetching.push_back(link);
@@ -430,8 +431,6 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
         link->EndFetch();
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
-    for (CBaseDataItem* item : items)
-        item->ChangeFlags(kLinkItemLeaving, 0);
     const auto leaves = [](const CLinkItem* node) {
         return node == nullptr || (node->GetFlags() & kLinkItemLeaving) != 0;
     };
