@@ -412,43 +412,47 @@ bool CWalkProject::Empty() {
     return !items.empty();
 }
 
-// Stops what still fetches, then lets every node leave the statistics and the index together
-// when all the duplicates of each node leave with it: a node that is out of the project but
-// still held (a view's, a parse's) would be left in a chain with nodes that are gone. False,
-// with nothing else done, when one such node is found.
+// Lets every node leave the statistics and the index together when all the duplicates of each
+// node leave with it: a node that is out of the project but still held (a view's, a parse's)
+// would be left in a chain with nodes that are gone. False when one such node is found; the
+// nodes that had no duplicate have left all the same, which leaving again finds done.
 bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
+    // Nodes that neither fetch nor have a duplicate leave in the first pass; the others are
+    // marked, so that a chain can be seen to leave whole, and stay for after the stops.
     std::vector<CLinkItem*> fetching;
+    std::vector<CLinkItem*> chained;
     {
         CScopedLock lock(GetDataItemLock());
+        CScopedLock listLock(GetLinkStatsListLock());
         for (CBaseDataItem* item : items) {
-            item->ChangeFlags(kLinkItemLeaving, 0);
             CLinkItem* link = CLinkItem::FromItem(item);
-            if (link != nullptr && link->HasFetchToEnd())
+            if (link == nullptr)
+                continue;
+            link->ChangeFlags(kLinkItemLeaving, 0);
+            if (link->HasFetchToEnd())
                 fetching.push_back(link);
+            else if (link->GetPreviousDuplicate() != nullptr || link->GetNextDuplicate() != nullptr)
+                chained.push_back(link);
+            else
+                link->LeaveWithWholeIndex(m_stats);
         }
     }
     for (CLinkItem* link : fetching)
         link->EndFetch();
+    chained.insert(chained.end(), fetching.begin(), fetching.end());
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
     const auto leaves = [](const CLinkItem* node) {
         return node == nullptr || (node->GetFlags() & kLinkItemLeaving) != 0;
     };
-    bool whole = true;
-    for (CBaseDataItem* item : items) {
-        const CLinkItem* link = CLinkItem::FromItem(item);
-        if (link != nullptr &&
-            (!leaves(link->GetPreviousDuplicate()) || !leaves(link->GetNextDuplicate()))) {
-            whole = false;
-            break;
-        }
-    }
-    for (CBaseDataItem* item : items) {
-        CLinkItem* link = CLinkItem::FromItem(item);
-        if (!whole || link == nullptr)
-            item->ChangeFlags(0, kLinkItemLeaving);
-        else
+    const bool whole = std::all_of(chained.begin(), chained.end(), [&](const CLinkItem* link) {
+        return leaves(link->GetPreviousDuplicate()) && leaves(link->GetNextDuplicate());
+    });
+    for (CLinkItem* link : chained) {
+        if (whole)
             link->LeaveWithWholeIndex(m_stats);
+        else
+            link->ChangeFlags(0, kLinkItemLeaving);
     }
     return whole;
 }

@@ -81,11 +81,15 @@ void CPathTreeNode::MoveChildrenTo(std::vector<CPathTreeNode*>& out) {
 
 // The slots hold the children in the order of their names' hashes, which scatters them over the
 // heap; taken from the stack in the order they were made (mostly their addresses), a large
-// folder's children are freed as they lie in memory instead of with a cache miss each.
+// folder's children are freed as they lie in memory instead of with a cache miss each. A folder
+// of a few thousand names lies in the caches whatever the order: sorting it would only cost.
 void CPathTreeNode::MoveChildrenInAddressOrder(std::vector<CPathTreeNode*>& out) {
+    constexpr size_t kMinChildrenToSort = 4096;
     const size_t from = out.size();
+    const bool sort = m_childCount >= kMinChildrenToSort;
     MoveChildrenTo(out);
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), std::greater<>());
+    if (sort)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), std::greater<>());
 }
 
 CPathTreeNode* CPathTreeNode::CreateNode() const {
