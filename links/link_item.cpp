@@ -174,19 +174,37 @@ int32_t CLinkItem::Stop(bool) {
 }
 
 bool CLinkItem::LeaveProject(CLinkStats* stats) {
-    {
-        CScopedLock lock(GetDataItemLock());
-        if (m_status != kLinkStatusWaiting && m_status != kLinkStatusProcessing &&
-            GetTask(false) == nullptr) {
-            DetachStats(stats, false);
-            return m_nextDuplicate != nullptr;
-        }
-    }
+    EndFetch();
+    DropStats(stats);
+    return GetNextDuplicate() != nullptr;
+}
+
+bool CLinkItem::HasFetchToEnd() {
+    CScopedLock lock(GetDataItemLock());
+    return m_status == kLinkStatusWaiting || m_status == kLinkStatusProcessing ||
+           GetTask(false) != nullptr;
+}
+
+void CLinkItem::EndFetch() {
+    if (!HasFetchToEnd())
+        return;
     // A stop and a task's end are never made under a lock of the tree.
     Stop(true);
     ReleaseTask();
+}
+
+void CLinkItem::LeaveWithWholeIndex(CLinkStats* stats) {
     DropStats(stats);
-    return GetNextDuplicate() != nullptr;
+    for (CLinkIndex** node : {&m_indexNode, &m_pathNode}) {
+        if (*node != nullptr) {
+            --(*node)->m_count;
+            (*node)->Release();
+            *node = nullptr;
+        }
+    }
+    m_prevDuplicate = m_nextDuplicate = nullptr;
+    m_occurrence = 1;
+    ChangeFlags(0, kLinkItemLeaving);
 }
 
 // --- Fields ---

@@ -40,6 +40,9 @@ enum class ELinkCountDimension;
 constexpr uint32_t kLinkItemKeepExisting = 0x200; // full downloads keep the existing file
 constexpr uint32_t kLinkItemFullDownload = 0x400; // the next fetch downloads the whole file
 constexpr uint32_t kLinkItemInfoOnly = 0x800;     // the next fetch only asks about the file
+// Set only while a project empties itself, on the nodes that leave it; never stored, since a
+// node that carries it is gone once the emptying ends.
+constexpr uint32_t kLinkItemLeaving = 0x80000000;
 
 // Notification codes of link nodes, on top of the base ones; views test them as bits.
 constexpr int kLinkItemChangedParsed = 9; // the node became Downloaded & Parsed
@@ -88,6 +91,17 @@ public:
     // Waiting nor Processing and has no task does all of it under one hold of the item lock.
     // Whether a duplicate followed the node in its chain then.
     bool LeaveProject(CLinkStats* stats);
+    // The first half of LeaveProject: a Waiting or Processing node, or one with a task, is
+    // stopped with force and lets go of its task. Never under a lock of the tree.
+    void EndFetch();
+    // Whether EndFetch has anything to do.
+    bool HasFetchToEnd();
+    // For an owner that empties its project while no walk runs and lets go of the project's
+    // whole index after its nodes: drops `stats` as DropStats does, and the index nodes and
+    // duplicate chain without handing the primary on, renumbering or telling anyone, since
+    // every node of the chain (all carry kLinkItemLeaving) and the index go too. Under the
+    // item lock; clears kLinkItemLeaving.
+    void LeaveWithWholeIndex(CLinkStats* stats);
 
     // --- Fields ---
     void SetProject(ILinkProject* project);

@@ -213,6 +213,9 @@ private:
     void ForgetRoot(CLinkItem* node);
     // Clear without giving memory back: whether there was anything to let go of.
     bool Empty();
+    bool LeaveWithWholeIndex(const CDataItemArray& items);
+    void ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
+                        std::vector<CLinkItem*>& roots, CLinkIndex* index);
 
     std::atomic<int32_t> m_refCount{1};
     // The parse pool of the walker thread's run: only that thread uses it, and it changes

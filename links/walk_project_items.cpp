@@ -384,8 +384,10 @@ bool CWalkProject::Empty() {
     CLinkIndex* index = nullptr;
     std::vector<CLinkItem*> roots;
     std::vector<CLinkItem*> starts;
+    bool walking = false;
     {
         CScopedLock lock(m_queueLock);
+        walking = IsRunning();
         m_queue.Clear();
         m_lastStartId = 0;
         m_items->GetItems(&items, nullptr);
@@ -394,24 +396,87 @@ bool CWalkProject::Empty() {
         starts.swap(m_starts);
         index = m_index.exchange(nullptr);
     }
-    // The statistics are reset and the index let go of as a whole, so that the nodes leave
-    // both without bookkeeping of their own.
-    std::unordered_set<const CBaseDataItem*> leaving;
-    for (CBaseDataItem* item : items) {
-        CLinkItem* link = CLinkItem::FromItem(item);
-        if (link != nullptr && link->LeaveProject(m_stats))
-            LeaveChainFromItsEnd(link, items, leaving);
+    if (!walking && LeaveWithWholeIndex(items)) {
+        // Every node went without bookkeeping of its own; the trees, the index and the nodes
+        // come apart under one hold of the lock that each of them would otherwise take.
+        CScopedLock lock(GetDataItemLock());
+        ReleaseEmptied(items, starts, roots, index);
+    } else {
+        // The statistics are reset and the index let go of as a whole, so that the nodes leave
+        // both without bookkeeping of their own.
+        std::unordered_set<const CBaseDataItem*> leaving;
+        for (CBaseDataItem* item : items) {
+            CLinkItem* link = CLinkItem::FromItem(item);
+            if (link != nullptr && link->LeaveProject(m_stats))
+                LeaveChainFromItsEnd(link, items, leaving);
+        }
+        for (CBaseDataItem* item : items)
+            item->Release();
+        ReleaseAll(starts);
+        ReleaseAll(roots);
+        if (index != nullptr) {
+            CScopedLock lock(GetDataItemLock());
+            index->Release();
+        }
     }
+    m_stats->Reset();
+    return !items.empty();
+}
+
+// Lets every node leave the statistics and the index together when all the duplicates of each
+// node leave with it: a node that is out of the project but still held (a view's, a parse's)
+// would be left in a chain with nodes that are gone. False when one such node is found; the
+// nodes that had no duplicate have left all the same, which leaving again finds done.
+bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
+    // Nodes that neither fetch nor have a duplicate leave in the first pass; the others are
+    // marked, so that a chain can be seen to leave whole, and stay for after the stops.
+    std::vector<CLinkItem*> fetching;
+    std::vector<CLinkItem*> chained;
+    {
+        CScopedLock lock(GetDataItemLock());
+        CScopedLock listLock(GetLinkStatsListLock());
+        for (CBaseDataItem* item : items) {
+            CLinkItem* link = CLinkItem::FromItem(item);
+            if (link == nullptr)
+                continue;
+            link->ChangeFlags(kLinkItemLeaving, 0);
+            if (link->HasFetchToEnd())
+                fetching.push_back(link);
+            else if (link->GetPreviousDuplicate() != nullptr || link->GetNextDuplicate() != nullptr)
+                chained.push_back(link);
+            else
+                link->LeaveWithWholeIndex(m_stats);
+        }
+    }
+    for (CLinkItem* link : fetching)
+        link->EndFetch();
+    chained.insert(chained.end(), fetching.begin(), fetching.end());
+    CScopedLock lock(GetDataItemLock());
+    CScopedLock listLock(GetLinkStatsListLock());
+    const auto leaves = [](const CLinkItem* node) {
+        return node == nullptr || (node->GetFlags() & kLinkItemLeaving) != 0;
+    };
+    const bool whole = std::all_of(chained.begin(), chained.end(), [&](const CLinkItem* link) {
+        return leaves(link->GetPreviousDuplicate()) && leaves(link->GetNextDuplicate());
+    });
+    for (CLinkItem* link : chained) {
+        if (whole)
+            link->LeaveWithWholeIndex(m_stats);
+        else
+            link->ChangeFlags(0, kLinkItemLeaving);
+    }
+    return whole;
+}
+
+// Under the item lock.
+void CWalkProject::ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
+                                  std::vector<CLinkItem*>& roots, CLinkIndex* index) {
     for (CBaseDataItem* item : items)
         item->Release();
     ReleaseAll(starts);
     ReleaseAll(roots);
-    if (index != nullptr) {
-        CScopedLock lock(GetDataItemLock());
+    if (index != nullptr)
         index->Release();
-    }
-    m_stats->Reset();
-    return !items.empty();
 }
 
 void CWalkProject::Clear() {

@@ -55,12 +55,12 @@ CPathTreeNode::~CPathTreeNode() {
     // over to the loop before it goes, so its destructor finds none; one held elsewhere keeps
     // its subtree, which comes apart the same way when its last holder lets go.
     std::vector<CPathTreeNode*> pending;
-    MoveChildrenTo(pending);
+    MoveChildrenInAddressOrder(pending);
     while (!pending.empty()) {
         CPathTreeNode* node = pending.back();
         pending.pop_back();
         if (node->m_refCount.load(std::memory_order_acquire) == 1)
-            node->MoveChildrenTo(pending);
+            node->MoveChildrenInAddressOrder(pending);
         node->Release();
     }
 }
@@ -77,6 +77,19 @@ void CPathTreeNode::MoveChildrenTo(std::vector<CPathTreeNode*>& out) {
     m_slots.reset();
     m_slotCount = 0;
     m_childCount = 0;
+}
+
+// The slots hold the children in the order of their names' hashes, which scatters them over the
+// heap; taken from the stack in the order they were made (mostly their addresses), a large
+// folder's children are freed as they lie in memory instead of with a cache miss each. A folder
+// of a few thousand names lies in the caches whatever the order: sorting it would only cost.
+void CPathTreeNode::MoveChildrenInAddressOrder(std::vector<CPathTreeNode*>& out) {
+    constexpr size_t kMinChildrenToSort = 4096;
+    const size_t from = out.size();
+    const bool sort = m_childCount >= kMinChildrenToSort;
+    MoveChildrenTo(out);
+    if (sort)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), std::greater<>());
 }
 
 CPathTreeNode* CPathTreeNode::CreateNode() const {

@@ -73,6 +73,8 @@ private:
     void AppendChildren(std::vector<CPathTreeNode*>& out) const;
     // Appends the children to `out` and leaves this node without any.
     void MoveChildrenTo(std::vector<CPathTreeNode*>& out);
+    // MoveChildrenTo with the moved children last to first by address, for a stack.
+    void MoveChildrenInAddressOrder(std::vector<CPathTreeNode*>& out);
     // The children in name order.
     std::vector<CPathTreeNode*> GetSortedChildren() const;
     template <typename Visit>

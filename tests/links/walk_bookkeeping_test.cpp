@@ -46,55 +46,68 @@ protected:
 };
 
 TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
-    CLinkItem* top = WalkLocalStart();
-    ASSERT_NE(top, nullptr);
-    // Pages 0 ... 5, each linking to the same address: one chain of six nodes.
-    constexpr int kPages = 6;
-    CDataItemArray pages;
-    std::vector<CLinkItem*> pageNodes;
-    for (int i = 0; i < kPages; ++i) {
-        pageNodes.push_back(MakeResting(top, "http://127.0.0.1:1/p" + std::to_string(i)));
-        pages.push_back(pageNodes.back());
-    }
-    m_project->AddChildLinks(top, pages);
-    std::vector<CLinkItem*> shared;
-    for (CLinkItem* page : pageNodes) {
-        shared.push_back(MakeResting(page, "http://127.0.0.1:1/shared"));
-        CDataItemArray found{shared.back()};
-        m_project->AddChildLinks(page, found);
-    }
-    for (int i = 0; i < kPages; ++i)
-        ASSERT_EQ(shared[i]->GetOccurrence(), i + 1);
-    // Page 2 leaves the project; its copy of the address is still held here, and so in the chain.
-    m_project->RemoveItem(pageNodes[2]);
-    CLinkItem* outside = shared[2];
-    ASSERT_NE(outside->GetIndexNode(), nullptr);
-
-    m_project->Clear();
-
-    for (int i = 0; i < kPages; ++i) {
-        SCOPED_TRACE(i);
-        CLinkItem* node = shared[i];
-        EXPECT_EQ(node->GetNextDuplicate(), nullptr);
-        EXPECT_EQ(node->GetPreviousDuplicate(), nullptr);
-        EXPECT_EQ(node->GetOccurrence(), 1);
-        EXPECT_TRUE(node->IsPrimary());
-        EXPECT_EQ(node->GetPrimary(), node);
-        if (node != outside) {
-            EXPECT_EQ(node->GetIndexNode(), nullptr);
+    // With every node of the chain in the project, the chain and the index go as a whole; with
+    // one node already out of it but still held, each node leaves its chain on its own.
+    for (const bool oneOutside : {true, false}) {
+        SCOPED_TRACE(oneOutside ? "one node held outside the project" : "all nodes in it");
+        CLinkItem* top = WalkLocalStart();
+        ASSERT_NE(top, nullptr);
+        // Pages 0 ... 5, each linking to the same address: one chain of six nodes.
+        constexpr int kPages = 6;
+        CDataItemArray pages;
+        std::vector<CLinkItem*> pageNodes;
+        for (int i = 0; i < kPages; ++i) {
+            pageNodes.push_back(MakeResting(top, "http://127.0.0.1:1/p" + std::to_string(i)));
+            pages.push_back(pageNodes.back());
         }
+        m_project->AddChildLinks(top, pages);
+        std::vector<CLinkItem*> shared;
+        for (CLinkItem* page : pageNodes) {
+            shared.push_back(MakeResting(page, "http://127.0.0.1:1/shared"));
+            CDataItemArray found{shared.back()};
+            m_project->AddChildLinks(page, found);
+        }
+        for (int i = 0; i < kPages; ++i)
+            ASSERT_EQ(shared[i]->GetOccurrence(), i + 1);
+        // Page 2 leaves the project; its copy of the address is still held here, and so in the
+        // chain.
+        CLinkItem* outside = nullptr;
+        if (oneOutside) {
+            m_project->RemoveItem(pageNodes[2]);
+            outside = shared[2];
+            ASSERT_NE(outside->GetIndexNode(), nullptr);
+        }
+
+        m_project->Clear();
+
+        for (int i = 0; i < kPages; ++i) {
+            SCOPED_TRACE(i);
+            CLinkItem* node = shared[i];
+            EXPECT_EQ(node->GetNextDuplicate(), nullptr);
+            EXPECT_EQ(node->GetPreviousDuplicate(), nullptr);
+            EXPECT_EQ(node->GetOccurrence(), 1);
+            EXPECT_TRUE(node->IsPrimary());
+            EXPECT_EQ(node->GetPrimary(), node);
+            EXPECT_EQ(node->GetFlags() & kLinkItemLeaving, 0u);
+            if (node != outside) {
+                EXPECT_EQ(node->GetIndexNode(), nullptr);
+                EXPECT_EQ(node->GetPathNode(), nullptr);
+            }
+        }
+        // The node the project no longer had is left the only node of its address.
+        if (outside != nullptr) {
+            ASSERT_NE(outside->GetIndexNode(), nullptr);
+            EXPECT_EQ(outside->GetIndexNode()->GetPrimary(), outside);
+            EXPECT_EQ(outside->GetIndexNode()->GetCount(), 1);
+        }
+        // The emptied statistics no longer count the nodes the project let go of.
+        CLinkStats* stats = m_project->GetLinkStats();
+        EXPECT_EQ(stats->CountEnded(false), 0);
+        for (CLinkItem* node : shared)
+            node->SetStatus(kLinkStatusWaiting);
+        EXPECT_EQ(stats->CountEnded(false), 0);
+        EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
     }
-    // The node the project no longer had is left the only node of its address.
-    ASSERT_NE(outside->GetIndexNode(), nullptr);
-    EXPECT_EQ(outside->GetIndexNode()->GetPrimary(), outside);
-    EXPECT_EQ(outside->GetIndexNode()->GetCount(), 1);
-    // The emptied statistics no longer count the nodes the project let go of.
-    CLinkStats* stats = m_project->GetLinkStats();
-    EXPECT_EQ(stats->CountEnded(false), 0);
-    for (CLinkItem* node : shared)
-        node->SetStatus(kLinkStatusWaiting);
-    EXPECT_EQ(stats->CountEnded(false), 0);
-    EXPECT_EQ(stats->GetCounts().byStatus[kLinkStatusWaiting], 0);
     // The fixture releases the held nodes last: each exactly once, whatever order (the
     // sanitizer build reports a node released twice or used after it went).
 }
