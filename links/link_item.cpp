@@ -195,8 +195,14 @@ void CLinkItem::EndFetch() {
 
 void CLinkItem::LeaveWithWholeIndex(CLinkStats* stats) {
     DropStats(stats);
+    // The index usually goes with the project, but when a node held outside it keeps part of
+    // the index alive, no entry there may still point at a node that left.
+    if (m_indexNode != nullptr && m_indexNode->m_lastDuplicate == this)
+        m_indexNode->m_lastDuplicate = m_prevDuplicate;
     for (CLinkIndex** node : {&m_indexNode, &m_pathNode}) {
         if (*node != nullptr) {
+            if ((*node)->GetPrimary() == this)
+                (*node)->SetPrimary(m_nextDuplicate);
             --(*node)->m_count;
             (*node)->Release();
             *node = nullptr;

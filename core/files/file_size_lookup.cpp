@@ -1,7 +1,9 @@
 #include "core/files/file_size_lookup.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,8 +34,29 @@ bool IsListableName(std::string_view name) {
     return true;
 }
 
+// Whether the file system of an open folder finds a file only by its listed name, up to ASCII
+// case: others find files by names no listing shows (FAT drops trailing dots and may give short
+// aliases without a '~'; network and user-space file systems may do anything), so their folders
+// are never taken as listed.
+bool FindsOnlyListedNames(DIR* dir) {
+    struct statfs info {};
+    if (::fstatfs(::dirfd(dir), &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case TMPFS_MAGIC:
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The names in `folder` in ASCII lower case, sorted; false when the folder is not listed (it could
-// not be read, or it holds more than `limit` entries) and `missing` when it does not exist.
+// not be read, its file system finds files by other names, or it holds more than `limit` entries)
+// and `missing` when it does not exist.
 bool ListFolder(std::string_view folder, size_t limit, std::vector<std::string>& names,
                 bool& missing) {
     missing = false;
@@ -45,8 +68,16 @@ bool ListFolder(std::string_view folder, size_t limit, std::vector<std::string>&
         missing = errno == ENOENT || errno == ENOTDIR;
         return false;
     }
-    bool complete = true;
-    while (const dirent* entry = ::readdir(dir)) {
+    bool complete = FindsOnlyListedNames(dir);
+    while (complete) {
+        // readdir gives null both at the end and on a failure: only the end makes a listing
+        // whole.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            complete = errno == 0;
+            break;
+        }
         if (names.size() >= limit) {
             complete = false;
             break;
