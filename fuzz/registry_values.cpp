@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,17 @@ constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 // Keys and values looked at per input, so that a file of many values stays quick.
 constexpr int kMaxChecked = 64;
 
-// A folder in memory for the whole run.
+// A folder in memory for the whole run, removed with what it holds when the run ends.
+struct STemporaryFolder {
+    std::string path;
+    ~STemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::string& Folder() {
-    static const std::string folder = [] {
+    static const STemporaryFolder folder{[] {
         char pattern[] = "/dev/shm/tollaven-fuzz-registry-XXXXXX";
         char* made = ::mkdtemp(pattern);
         if (made == nullptr) {
@@ -45,8 +54,8 @@ const std::string& Folder() {
             return std::string(made);
         }
         return std::string(made);
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 // Writes the file whole under a new name and renames it in, as another process saves it.
