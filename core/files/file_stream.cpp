@@ -37,21 +37,25 @@ bool CFileStream::Open(std::string_view path, int32_t mode, int64_t offset, unsi
     return FinishOpen(opened, mode);
 }
 
-bool CFileStream::OpenToAppend(std::string_view path, bool& created) {
-    created = false;
+bool CFileStream::OpenNew(std::string_view path) {
     Close();
     if (path.empty())
         return false;
     constexpr int32_t kNewFileFlags =
         kOpenBinary | kOpenCreate | kOpenExclusive | kOpenAppend | kOpenReadWrite;
-    if (m_file.OpenWithShare(path, kNewFileFlags, kShareDenyWrite)) {
-        created = true;
-        m_openedLength = 0;
-        return FinishOpen(true, kFileStreamWrite);
-    }
-    // Whatever is there (a file, a folder, a link) is met the way Open meets it.
-    if (m_file.m_lastError != EEXIST)
+    if (!m_file.OpenWithShare(path, kNewFileFlags, kShareDenyWrite))
         return FinishOpen(false, kFileStreamWrite);
+    m_openedLength = 0;
+    return FinishOpen(true, kFileStreamWrite);
+}
+
+bool CFileStream::OpenToAppend(std::string_view path, bool& created) {
+    created = OpenNew(path);
+    if (created)
+        return true;
+    // Whatever is there (a file, a folder, a link) is met the way Open meets it.
+    if (path.empty() || m_file.m_lastError != EEXIST)
+        return false;
     return Open(path, kFileStreamWrite, -1);
 }
 
@@ -116,7 +120,10 @@ bool CFileStream::Close() {
         ok = Flush() >= 0;
     else if (m_mode == kFileStreamRead)
         DiscardReadAhead();
-    FreeBuffer();
+    if (m_keepsBuffer && m_capacity <= kKeptBufferLimit)
+        m_start = m_end = 0;
+    else
+        FreeBuffer();
     if (!m_file.Close())
         ok = false;
     m_mode = kFileStreamClosed;

@@ -25,6 +25,7 @@ class CFileStream : public IByteStream {
 public:
     static constexpr int32_t kFlushLimit = 0x10000;
     static constexpr int32_t kGrowthStep = 0x8000;
+    static constexpr int32_t kKeptBufferLimit = 4 * kFlushLimit;
 
     CFileStream() = default;
     ~CFileStream() override;
@@ -37,13 +38,16 @@ public:
     // `offset` bytes and appends there. An empty path or any other mode fails.
     bool Open(std::string_view path, int32_t mode, int64_t offset,
               unsigned createMode = kDefaultCreateMode);
+    // Makes the file with one exclusive open and opens it for writing: false (EEXIST noted)
+    // when something is at the path already, which is left as it is.
+    bool OpenNew(std::string_view path);
     // Opens for writing at the end as Open(path, kFileStreamWrite, -1) does, and tells whether
     // this open made the file. A missing file is made in one call that also says so, where
     // asking first would cost a look-up of the path.
     bool OpenToAppend(std::string_view path, bool& created);
     // Writes what is buffered (writing) or gives back the read-ahead (reading), frees the
-    // buffer and closes the file. False when buffered bytes could not be written or the close
-    // failed.
+    // buffer (unless it is kept, see SetKeepsBuffer) and closes the file. False when buffered bytes
+    // could not be written or the close failed.
     bool Close();
 
     int32_t Read(void* buffer, int32_t length) override;
@@ -65,6 +69,9 @@ public:
     // written or given back first; false (nothing changed) when that write fails.
     bool SetBuffered(bool buffered);
     bool IsBuffered() const { return m_buffered; }
+    // With true a Close keeps the buffer's room (up to kKeptBufferLimit bytes) for the next
+    // file: a stream that writes one small file after another then allocates it once.
+    void SetKeepsBuffer(bool keeps) { m_keepsBuffer = keeps; }
 
     int32_t GetMode() const { return m_mode; }
     int32_t GetFlushLimit() const { return m_flushLimit; }
@@ -91,6 +98,7 @@ private:
     int32_t m_flushLimit = kFlushLimit;
     int32_t m_mode = kFileStreamClosed;
     bool m_buffered = true;
+    bool m_keepsBuffer = false;
     std::unique_ptr<char[]> m_buffer;
     int32_t m_capacity = 0;
     int32_t m_start = 0;

@@ -45,9 +45,13 @@ bool IsNoProxyText(std::string_view proxy) {
 
 CProtocolSession::CProtocolSession(int32_t scheme)
     : m_serialNumber(g_sessionSerialNumbers.fetch_add(1) + 1), m_clock(&GetSystemClockSource()),
-      m_created(Now()), m_lastUsed(m_created.load()), m_scheme(scheme) {}
+      m_created(Now()), m_lastUsed(m_created.load()), m_scheme(scheme) {
+    m_file.SetKeepsBuffer(true);
+}
 
-CProtocolSession::~CProtocolSession() = default;
+CProtocolSession::~CProtocolSession() {
+    DropUnusedLocalFile();
+}
 
 int32_t CProtocolSession::AddRef() {
     return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;

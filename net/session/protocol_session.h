@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/file_stream.h"
 #include "platform/kernel/critical_section.h"
 
 namespace tollaven {
@@ -75,6 +76,16 @@ public:
     // then. False (nothing set) when that download learnt none (it failed, or decoded the body
     // into another file) or wrote another path, or the facts were taken already.
     bool TakeWrittenFileInfo(CRemoteResource& request, ILog* log);
+    // A download's first look at its local file, for the common case of a file that is not
+    // there yet: makes it with one exclusive open, which also says it was missing, and keeps it
+    // open for the next DownloadToFile of the same path. True then, and the file counts as not
+    // found: nothing is set and the log gets what GetFileInfo writes for a missing file. False
+    // (nothing made or changed) when something is at the path or its folder is missing; the
+    // caller then looks with GetFileInfo.
+    bool CreateMissingLocalFile(CRemoteResource& request, ILog* log);
+    // Closes the file CreateMissingLocalFile made when no download took it, and removes it
+    // while it is empty, as a failed download removes the file it made.
+    void DropUnusedLocalFile();
     // The remote facts of the request without its body.
     virtual int32_t QueryRemoteInfo(CRemoteResource& request, ILog* log) = 0;
     // Whether the kept connection can still carry a request (a peek that waits for nothing).
@@ -161,6 +172,10 @@ private:
     void SetLocalFileFacts(CRemoteResource& request, const std::string& path, int64_t size,
                            bool isFolder, const std::string& time, ILog* log);
     void RememberWrittenFile(const std::string& path, const SClosedFileFacts& closed);
+    // Opens the local file of a download into m_file: the one CreateMissingLocalFile made, or
+    // the file at the path (made when missing, with its folder when that went). `created` says
+    // whether this download made the file.
+    int32_t OpenDownloadFile(const std::string& path, ILog* log, bool& created);
 
     std::atomic<int32_t> m_refCount{1};
     std::atomic<ITrafficObserver*> m_observer{nullptr};
@@ -181,6 +196,11 @@ private:
     // The folder that CreateLocalDir last found or made; only the session's thread touches it.
     std::string m_knownFolder;
     SWrittenFile m_writtenFile;
+    // The stream every download of the session writes through, kept so that its buffer serves
+    // file after file; only the session's thread touches it. Between downloads it is closed, or
+    // holds the file that CreateMissingLocalFile made at m_madePath.
+    CFileStream m_file;
+    std::string m_madePath;
 };
 
 } // namespace tollaven

@@ -74,6 +74,14 @@ bool OpenInExistingFolder(const std::string& path, CFileStream& file, bool& crea
     return file.OpenToAppend(path, created);
 }
 
+// What a look at a missing local file writes: nothing for the tasks that expect it missing.
+void LogMissingFile(const CRemoteResource& request, const std::string& path, ILog* log) {
+    int32_t kind = 0;
+    request.GetInt(kPropTaskKind, kind);
+    if (log != nullptr && !ExpectsMissingFile(kind))
+        log->WriteMessage(kLogError, 11, path);
+}
+
 bool MoveFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -112,6 +120,31 @@ int32_t CProtocolSession::CreateLocalDir(const std::string& path, ILog* log) {
     return kResultOk;
 }
 
+int32_t CProtocolSession::OpenDownloadFile(const std::string& path, ILog* log, bool& created) {
+    created = false;
+    if (!m_madePath.empty()) {
+        if (m_madePath == path && m_file.GetMode() == kFileStreamWrite) {
+            m_madePath.clear();
+            created = true;
+            return kResultOk;
+        }
+        DropUnusedLocalFile();
+    }
+    if (OpenInExistingFolder(path, m_file, created))
+        return kResultOk;
+    // The folder may have gone since it was last seen: look at it again.
+    m_knownFolder.clear();
+    int32_t result = CreateLocalDir(path, log);
+    if (result != kResultOk)
+        return result;
+    if (!m_file.OpenToAppend(path, created)) {
+        if (log != nullptr)
+            log->WriteMessage(kLogError, 30, path);
+        return m_file.GetLastError();
+    }
+    return kResultOk;
+}
+
 int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
                                          ITransferProgress* progress) {
     m_writtenFile.known = false;
@@ -120,20 +153,10 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
     const std::string path = request.GetLocalPath();
     // Writing at the end keeps what an earlier attempt downloaded: the transfer resumes there.
     // A folder at the path does not open, so it is never touched.
-    CFileStream file;
     bool created = false;
-    if (!OpenInExistingFolder(path, file, created)) {
-        // The folder may have gone since it was last seen: look at it again.
-        m_knownFolder.clear();
-        int32_t result = CreateLocalDir(path, log);
-        if (result != kResultOk)
-            return result;
-        if (!file.OpenToAppend(path, created)) {
-            if (log != nullptr)
-                log->WriteMessage(kLogError, 30, path);
-            return file.GetLastError();
-        }
-    }
+    if (int32_t opened = OpenDownloadFile(path, log, created); opened != kResultOk)
+        return opened;
+    CFileStream& file = m_file;
     const int64_t offset = file.GetLength();
     int64_t expected = -1;
     if (request.Has(kPropRemoteSize))
@@ -203,15 +226,35 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
     return result;
 }
 
+bool CProtocolSession::CreateMissingLocalFile(CRemoteResource& request, ILog* log) {
+    DropUnusedLocalFile();
+    std::string path = request.GetLocalPath();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.find('\\') != std::string::npos || !m_file.OpenNew(path))
+        return false;
+    LogMissingFile(request, path, log);
+    // The task makes the folder next; it was just found.
+    m_knownFolder.assign(path, 0, slash);
+    m_madePath = std::move(path);
+    return true;
+}
+
+void CProtocolSession::DropUnusedLocalFile() {
+    if (m_madePath.empty())
+        return;
+    const std::string path = std::move(m_madePath);
+    m_madePath.clear();
+    m_file.Close();
+    if (GetPathSize(path) == 0)
+        ForceDeleteFile(path);
+}
+
 int32_t CProtocolSession::GetFileInfo(CRemoteResource& request, ILog* log) {
     const std::string path = request.GetLocalPath();
     // A missing "a*.bin" is missing even when "ab.bin" is there: the name is a name, not a mask.
     CFindFile find;
     if (!find.FindExact(path)) {
-        int32_t kind = 0;
-        request.GetInt(kPropTaskKind, kind);
-        if (log != nullptr && !ExpectsMissingFile(kind))
-            log->WriteMessage(kLogError, 11, path);
+        LogMissingFile(request, path, log);
         return kResultNotFound;
     }
     SetLocalFileFacts(request, path, find.GetLength(), find.IsDirectory(),

@@ -96,7 +96,11 @@ private:
 
     // transfer_task_download.cpp
     int32_t Download();
+    int32_t DownloadOrSkip();
+    // Looks at the local file (with GetFileInfo's log lines when `log`) and reads its facts.
     SLocalFile ReadLocalFile(bool log);
+    // `local` with the sizes that the request holds filled in.
+    SLocalFile ReadLocalFacts(SLocalFile local);
     // With the skip flag: 0 and `ended` when the transfer is over (108 when a copy failed).
     int32_t CheckSkip(const SLocalFile& local, const std::string& localPath, bool& ended);
     int32_t CopyFromCheckFolder(const std::string& localPath, bool& ended);

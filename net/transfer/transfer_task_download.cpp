@@ -70,6 +70,10 @@ bool IsSingleFileName(const std::string& name) {
 CTransferTask::SLocalFile CTransferTask::ReadLocalFile(bool log) {
     SLocalFile local;
     local.exists = m_session->GetFileInfo(m_request, log ? m_sessionLog : nullptr) == kResultOk;
+    return ReadLocalFacts(local);
+}
+
+CTransferTask::SLocalFile CTransferTask::ReadLocalFacts(SLocalFile local) {
     CScopedLock requestLock(m_requestLock);
     if (local.exists) {
         local.size = m_request.GetInt64Or(kPropLocalSize, 0);
@@ -87,6 +91,14 @@ bool CTransferTask::DeleteLocalFile(const std::string& path) {
 }
 
 int32_t CTransferTask::Download() {
+    const int32_t result = DownloadOrSkip();
+    // A file made at the start that no attempt took (the connect failed, or a stop came) goes
+    // again, as one made by a failed download does.
+    m_session->DropUnusedLocalFile();
+    return result;
+}
+
+int32_t CTransferTask::DownloadOrSkip() {
     std::string localPath;
     std::string remotePath;
     bool text = false;
@@ -110,7 +122,14 @@ int32_t CTransferTask::Download() {
             resume = binaryResume = false;
     }
 
-    const SLocalFile local = ReadLocalFile(true);
+    // Most downloads make a new file: the exclusive open that makes it also tells that nothing
+    // was there, where a look first would cost one more search of the folder. A skip may copy a
+    // file from the check folder in its place, so it looks first.
+    SLocalFile local;
+    if (!skip && m_session->CreateMissingLocalFile(m_request, m_sessionLog))
+        local = ReadLocalFacts(local);
+    else
+        local = ReadLocalFile(true);
     SetFigures(local.size, local.remoteSize, 0);
 
     bool ended = false;

@@ -251,6 +251,11 @@ TEST(FileStream, OpenToAppendTellsWhetherItMadeTheFile) {
     for (const auto& c : cases) {
         const std::string path = folder / c.name;
         CFileStream stream;
+        // Making the file alone refuses whatever is there, and leaves it as it was.
+        if (!c.created) {
+            EXPECT_FALSE(stream.OpenNew(path)) << c.name;
+            EXPECT_EQ(stream.GetLength(), -1) << c.name;
+        }
         bool created = !c.created;
         EXPECT_EQ(stream.OpenToAppend(path, created), c.opens) << c.name;
         EXPECT_EQ(created, c.created) << c.name;
@@ -263,6 +268,32 @@ TEST(FileStream, OpenToAppendTellsWhetherItMadeTheFile) {
         EXPECT_EQ(ReadWholeFile(path), c.after) << c.name;
     }
     EXPECT_FALSE(::access((folder / "missing").c_str(), F_OK) == 0);
+}
+
+// A stream that keeps its buffer from file to file carries no byte of one file into the next,
+// whether the last one was written, read in part, or held more than the kept room.
+TEST(FileStream, AKeptBufferCarriesNothingIntoTheNextFile) {
+    CTempFolder folder;
+    CFileStream stream;
+    stream.SetKeepsBuffer(true);
+    const std::string big(CFileStream::kKeptBufferLimit + 1000, 'b');
+    WriteWholeFile(folder / "read", "0123456789");
+    const struct {
+        const char* name;
+        std::string data;
+    } files[] = {{"one", "first"}, {"two", big}, {"three", "x"}, {"four", "fourth file"}};
+    for (const auto& file : files) {
+        ASSERT_TRUE(stream.OpenNew(folder / file.name)) << file.name;
+        EXPECT_EQ(stream.Write(file.data.data(), static_cast<int32_t>(file.data.size())),
+                  static_cast<int32_t>(file.data.size()));
+        ASSERT_TRUE(stream.Close()) << file.name;
+        EXPECT_EQ(ReadWholeFile(folder / file.name), file.data) << file.name;
+        char head[3] = {};
+        ASSERT_TRUE(stream.Open(folder / "read", kFileStreamRead, 2));
+        EXPECT_EQ(stream.Read(head, 3), 3);
+        EXPECT_EQ(std::string(head, 3), "234");
+        EXPECT_TRUE(stream.Close());
+    }
 }
 
 TEST(FileStream, BadModesAndPathsFail) {

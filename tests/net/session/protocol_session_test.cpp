@@ -147,7 +147,8 @@ protected:
         m_session = CScriptedSession::Create();
     }
     void TearDown() override {
-        m_session->Release();
+        if (m_session != nullptr)
+            m_session->Release();
         fs::remove_all(m_folder);
     }
 
@@ -493,6 +494,73 @@ TEST_F(ProtocolSessionTest, AMissingLocalFileIsLoggedOnlyWhereItMatters) {
         EXPECT_EQ(m_session->GetFileInfo(request, log), 106);
         EXPECT_EQ(log.Contains("E:\tFile not found \""), c.logged) << c.taskKind;
     }
+}
+
+// A download's first look makes a missing file with one open: it then counts as missing, with
+// the log line of a look that found nothing, and the download writes into that very file.
+// Anything already at the path, or a missing folder, is left for the look as it was.
+TEST_F(ProtocolSessionTest, AMissingFileIsMadeByTheFirstLookAndWrittenByTheDownload) {
+    WriteFile(Path("there.bin"), "old");
+    fs::create_directories(Path("folder"));
+    const struct {
+        const char* name;
+        bool made;
+    } cases[] = {
+        {"new.bin", true}, {"there.bin", false}, {"folder", false}, {"gone/new.bin", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool existed = fs::exists(Path(c.name));
+        CRemoteResource& request = Request(c.name);
+        request.SetTaskKind(kTaskKindNone, 0);
+        CLogCapture madeLog;
+        EXPECT_EQ(m_session->CreateMissingLocalFile(request, madeLog), c.made);
+        EXPECT_FALSE(request.Has(kPropLocalSize));
+        EXPECT_EQ(fs::exists(Path(c.name)), c.made || existed);
+        EXPECT_FALSE(fs::exists(Path("gone")));
+        if (!c.made) {
+            EXPECT_EQ(madeLog.Text(), "");
+            continue;
+        }
+        EXPECT_EQ(fs::file_size(Path(c.name)), 0u);
+        CRemoteResource looked;
+        looked = request;
+        CLogCapture lookedLog;
+        ASSERT_TRUE(fs::remove(Path(c.name)));
+        EXPECT_EQ(m_session->GetFileInfo(looked, lookedLog), 106);
+        EXPECT_EQ(madeLog.Text(), lookedLog.Text());
+        // The download writes through the descriptor the look opened, so the file it fills is
+        // the one that was made, not one at the path now.
+        m_session->body = "data";
+        EXPECT_EQ(m_session->DownloadToFile(request, m_log, nullptr), 0);
+        EXPECT_FALSE(fs::exists(Path(c.name)));
+    }
+    EXPECT_EQ(ReadFile(Path("there.bin")), "old");
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+}
+
+// A made file that no download takes goes again while it is empty, whether the task drops it or
+// the next download is for another path; one that something filled meanwhile stays.
+TEST_F(ProtocolSessionTest, AMadeFileNoDownloadTookIsRemovedWhileEmpty) {
+    ASSERT_TRUE(m_session->CreateMissingLocalFile(Request("dropped.bin"), nullptr));
+    m_session->DropUnusedLocalFile();
+    EXPECT_FALSE(fs::exists(Path("dropped.bin")));
+
+    ASSERT_TRUE(m_session->CreateMissingLocalFile(Request("filled.bin"), nullptr));
+    WriteFile(Path("filled.bin"), "other");
+    m_session->DropUnusedLocalFile();
+    EXPECT_EQ(ReadFile(Path("filled.bin")), "other");
+
+    ASSERT_TRUE(m_session->CreateMissingLocalFile(Request("passed.bin"), nullptr));
+    m_session->body = "data";
+    EXPECT_EQ(m_session->DownloadToFile(Request("taken.bin"), m_log, nullptr), 0);
+    EXPECT_FALSE(fs::exists(Path("passed.bin")));
+    EXPECT_EQ(ReadFile(Path("taken.bin")), "data");
+
+    // A session that ends holding one removes it too.
+    ASSERT_TRUE(m_session->CreateMissingLocalFile(Request("left.bin"), nullptr));
+    m_session->Release();
+    m_session = nullptr;
+    EXPECT_FALSE(fs::exists(Path("left.bin")));
 }
 
 // '*' and '?' are ordinary characters of a file name: a missing "a*.bin" is missing even when

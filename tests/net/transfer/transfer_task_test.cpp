@@ -491,6 +491,23 @@ TEST_F(TransferTaskTest, OtherFailuresEndTheTransferAtOnce) {
     EXPECT_EQ(m_session->Offsets().size(), 1u);
 }
 
+// A download makes its new file before it connects; when no attempt gets to write it (the
+// connect fails or is stopped) the empty file goes again, as if it had never been made.
+TEST_F(TransferTaskTest, ADownloadThatNeverConnectsLeavesNoFile) {
+    fs::create_directories(Local().parent_path());
+    for (const int32_t refused :
+         {int32_t{kSocketErrorConnectionRefused}, int32_t{kResultStopped}}) {
+        SCOPED_TRACE(refused);
+        m_session->connectResults.assign(1, refused);
+        EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, 0)), refused);
+        EXPECT_TRUE(m_session->Offsets().empty());
+        EXPECT_FALSE(fs::exists(Local()));
+    }
+    // The next run makes it again and fills it.
+    EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, 0)), 0);
+    EXPECT_EQ(ReadFile(Local()), m_session->remote.body);
+}
+
 TEST_F(TransferTaskTest, ARefusedResumeFailsOrStartsAgainByTheRestartFlag) {
     WriteLocal(m_session->remote.body.substr(0, 400));
     m_session->ignoreRange = true;
