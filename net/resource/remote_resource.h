@@ -50,9 +50,11 @@ struct SResourceInfoView {
 class CRemoteResource : public CPropertyMap {
 public:
     // Room for the values a request holds by the end of its transfer (what the server said,
-    // the traffic figures, the local file's facts): a request given that much room at its start
-    // is not moved while a download fills it in.
-    static constexpr size_t kTransferValueRoom = 16;
+    // the traffic figures, the local file's facts; an HTTP download ends with 21): a request
+    // given that much room at its start is not moved while a download fills it in. A move would
+    // give the old block back from the worker to the heap of the thread that made the request,
+    // and eight workers doing that at once queue on that heap's lock.
+    static constexpr size_t kTransferValueRoom = 24;
 
     // Empty address (port -1, scheme 0), empty paths, link type (604) 0.
     CRemoteResource();

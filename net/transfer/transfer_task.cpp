@@ -1,6 +1,5 @@
 #include "net/transfer/transfer_task.h"
 
-#include <algorithm>
 #include <cinttypes>
 
 #include "core/base/result_code.h"
@@ -16,12 +15,6 @@
 
 namespace tollaven {
 namespace {
-
-// A download over HTTP ends with 21 values in its request (what the server said, the local
-// file's facts, the traffic figures). Room for all of them from the start keeps the worker from
-// moving the block while it runs: the block was allocated by the thread that set the request,
-// and giving it back from eight workers at once queues them on that thread's heap lock.
-constexpr size_t kRequestValueRoom = std::max<size_t>(CRemoteResource::kTransferValueRoom, 24);
 
 bool IsKnownLinkType(int32_t type) {
     return type >= 1 && type < kLinkTypeCount;
@@ -45,7 +38,9 @@ CTransferTask::~CTransferTask() {
 
 bool CTransferTask::SetRequest(const CRemoteResource& request) {
     // Room for what the transfer adds, so that the copy is not moved again while it runs.
-    return StoreRequest(request, [&] { m_request.AssignSelected(request, {}, kRequestValueRoom); });
+    return StoreRequest(request, [&] {
+        m_request.AssignSelected(request, {}, CRemoteResource::kTransferValueRoom);
+    });
 }
 
 bool CTransferTask::SetRequest(CRemoteResource&& request) {
