@@ -84,6 +84,8 @@ public:
     virtual void StartFetch();
     // A Waiting or Processing node becomes Stopped: 1; any other 0.
     virtual int32_t Stop(bool force);
+    // Whether Stop would stop the node now: it is Waiting or Processing.
+    bool CanStop() const;
     // Completes and lets go of the node's transfer task, with no lock held; nothing here.
     virtual void ReleaseTask() {}
     // For an owner that empties its project and then its statistics record: the node is stopped

@@ -213,7 +213,7 @@ private:
     void ForgetRoot(CLinkItem* node);
     // Clear without giving memory back: whether there was anything to let go of.
     bool Empty();
-    bool LeaveWithWholeIndex(const CDataItemArray& items);
+    bool LeaveWithWholeIndex(const CDataItemArray& items, std::vector<uint32_t>& logs);
     void ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
                         std::vector<CLinkItem*>& roots, CLinkIndex* index);
 

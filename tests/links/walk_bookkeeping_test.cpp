@@ -2,7 +2,7 @@
 // whose nodes share addresses leaves every node it let go of out of its duplicate chain (a node
 // still held elsewhere keeps a sound chain of its own), closing a project whose nodes wait
 // while no thread runs stops them all, and the order numbers at the end of a walk are the
-// tree's depth-first order.
+// tree's depth-first order. The log of an address goes with the last node of it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/result_code.h"
+#include "core/log/log_registry.h"
 #include "links/link_index.h"
 #include "links/link_stats.h"
 #include "links/walk_project.h"
@@ -110,6 +111,80 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
     }
     // The fixture releases the held nodes last: each exactly once, whatever order (the
     // sanitizer build reports a node released twice or used after it went).
+}
+
+// A fetched node's log is named only by the nodes of its address, which share it: it leaves the
+// process's log registry with the last of them, whether they go one subtree at a time, with the
+// whole project, or (held elsewhere when their subtree went) when their holder lets go.
+TEST_F(WalkBookkeepingTest, ALogGoesWithTheLastNodeOfItsAddress) {
+    CLogRegistry* registry = GetLogRegistry();
+    // Whether the registry still files `log` under its number (a number it lost is answered
+    // with a new log, which is taken out again).
+    const auto registered = [registry](CLog* log) {
+        CLog* now = registry->GetLog(log->GetID());
+        const bool same = now == log;
+        now->Release();
+        if (!same)
+            registry->RemoveLog(log->GetID());
+        return same;
+    };
+    // A log of the registry for `nodes`, with the caller's reference.
+    const auto giveLog = [registry](const std::vector<CLinkItem*>& nodes) {
+        CLog* log = registry->GetLog(registry->CreateLog());
+        for (CLinkItem* node : nodes)
+            node->SetKind(static_cast<int32_t>(log->GetID()));
+        return log;
+    };
+    for (const bool holdRemoved : {false, true}) {
+        SCOPED_TRACE(holdRemoved ? "removed nodes held here" : "nothing held");
+        CLinkItem* top = WalkLocalStart();
+        ASSERT_NE(top, nullptr);
+        // A child of `page` at `url`, held here only with `holdRemoved`.
+        const auto addChild = [&](CLinkItem* page, const std::string& url) {
+            CLinkItem* child = MakeChild(page, url);
+            child->SetStatus(kLinkStatusMaxRecursion);
+            if (holdRemoved) {
+                child->AddRef();
+                m_held.push_back(child);
+            }
+            CDataItemArray found{child};
+            m_project->AddChildLinks(page, found);
+            return child;
+        };
+        // Pages 0 ... 2 all link to one address (a chain of three nodes), page 0 also to one
+        // of its own.
+        std::vector<CLinkItem*> pageNodes;
+        std::vector<CLinkItem*> shared;
+        for (int i = 0; i < 3; ++i)
+            pageNodes.push_back(addChild(top, "http://127.0.0.1:1/p" + std::to_string(i)));
+        for (CLinkItem* page : pageNodes)
+            shared.push_back(addChild(page, "http://127.0.0.1:1/shared"));
+        CLinkItem* alone = addChild(pageNodes[0], "http://127.0.0.1:1/alone");
+        ASSERT_EQ(shared[2]->GetOccurrence(), 3);
+        CLog* sharedLog = giveLog(shared);
+        CLog* aloneLog = giveLog({alone});
+
+        // A duplicate goes: the others still name the log.
+        m_project->RemoveItem(pageNodes[1]);
+        EXPECT_TRUE(registered(sharedLog));
+        // The primary goes with the only node of another address: that log goes, the chain's
+        // stays for the node left of it.
+        m_project->RemoveItem(pageNodes[0]);
+        EXPECT_FALSE(registered(aloneLog));
+        EXPECT_TRUE(registered(sharedLog));
+        // The rest goes with the project, unless the primary is still held: its log then goes
+        // with it.
+        m_project->Clear();
+        EXPECT_EQ(registered(sharedLog), holdRemoved);
+        for (CBaseDataItem* item : m_held)
+            item->Release();
+        m_held.clear();
+        EXPECT_FALSE(registered(sharedLog));
+        // A holder of a log keeps it usable after the registry let go of it.
+        sharedLog->AddLine(kLogStatus, "read after the project went");
+        EXPECT_EQ(sharedLog->Release(), 0);
+        EXPECT_EQ(aloneLog->Release(), 0);
+    }
 }
 
 // A page's new links join the statistics once they have settled in the index, duplicates with
