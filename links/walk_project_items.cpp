@@ -491,9 +491,10 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items, std::vector<
             if (link == nullptr)
                 continue;
             link->ChangeFlags(kLinkItemLeaving, 0);
-            const bool inChain =
-                link->GetPreviousDuplicate() != nullptr || link->GetNextDuplicate() != nullptr;
-            if (link->GetPreviousDuplicate() == nullptr && link->GetKind() != 0)
+            // A chain's first node names the log its nodes share.
+            const bool first = link->GetPreviousDuplicate() == nullptr;
+            const bool inChain = !first || link->GetNextDuplicate() != nullptr;
+            if (first && link->GetKind() != 0)
                 logs.push_back(static_cast<uint32_t>(link->GetKind()));
             if (link->HasFetchToEnd())
                 fetching.push_back(link);
