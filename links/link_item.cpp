@@ -122,7 +122,7 @@ CLinkItem::~CLinkItem() {
         m_siteItem = nullptr;
     }
     if (lastLog != kNoLogId)
-        GetLogRegistry()->RemoveLog(lastLog);
+        RemoveProcessLogs({&lastLog, 1});
 }
 
 CLinkItem* CLinkItem::Create() const {

@@ -468,7 +468,7 @@ bool CWalkProject::Empty() {
             index->Release();
         }
     }
-    GetLogRegistry()->RemoveLogs(logs);
+    RemoveProcessLogs(logs);
     m_stats->Reset();
     return !items.empty();
 }
@@ -583,7 +583,7 @@ void CWalkProject::RemoveItem(CLinkItem* node) {
         }
     }
     ReleaseAll(tree);
-    GetLogRegistry()->RemoveLogs(logs);
+    RemoveProcessLogs(logs);
 }
 
 // Callers hold the queue lock.

@@ -105,4 +105,9 @@ CLogRegistry* GetLogRegistry() {
     return g_logRegistry.Get();
 }
 
+void RemoveProcessLogs(std::span<const uint32_t> ids) {
+    if (CLogRegistry* registry = g_logRegistry.Peek())
+        registry->RemoveLogs(ids);
+}
+
 } // namespace tollaven

@@ -52,5 +52,8 @@ private:
 
 // The process-wide registry, made on first use.
 CLogRegistry* GetLogRegistry();
+// RemoveLogs on the process-wide registry when it exists: a log to let go of was made there, so
+// without a registry (none made yet, or already gone at the program's end) there is none.
+void RemoveProcessLogs(std::span<const uint32_t> ids);
 
 } // namespace tollaven
