@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "core/files/file_system.h"
@@ -75,6 +77,9 @@ void LeaveChainFromItsEnd(CLinkItem* link, const CDataItemArray& items,
         node = previous;
     }
 }
+
+// Below this many logs, letting them go on a thread of their own costs more than it saves.
+constexpr size_t kLogsToLetGoAside = 1024;
 
 // The logs of the duplicate chains among `items` (a node without duplicates is a chain of one)
 // whose every node `leaves`: the nodes of a chain share the log of its first node. Takes the
@@ -440,10 +445,7 @@ bool CWalkProject::Empty() {
     // The logs of the nodes go with them: nothing else names them.
     std::vector<uint32_t> logs;
     if (!walking && LeaveWithWholeIndex(items, logs)) {
-        // Every node went without bookkeeping of its own; the trees, the index and the nodes
-        // come apart under one hold of the lock that each of them would otherwise take.
-        CScopedLock lock(GetDataItemLock());
-        ReleaseEmptied(items, starts, roots, index);
+        ReleaseEmptied(items, starts, roots, index, logs);
     } else {
         // A chain with a node outside the project keeps its log for that node, which takes it
         // along when it goes.
@@ -524,15 +526,34 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items, std::vector<
     return whole;
 }
 
-// Under the item lock.
 void CWalkProject::ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
-                                  std::vector<CLinkItem*>& roots, CLinkIndex* index) {
-    for (CBaseDataItem* item : items)
-        item->Release();
-    ReleaseAll(starts);
-    ReleaseAll(roots);
-    if (index != nullptr)
-        index->Release();
+                                  std::vector<CLinkItem*>& roots, CLinkIndex* index,
+                                  std::vector<uint32_t>& logs) {
+    // The logs were made and written on other threads than the nodes, so they come apart beside
+    // the nodes without the two waiting for each other in the allocator.
+    std::jthread logsGo;
+    if (logs.size() >= kLogsToLetGoAside) {
+        try {
+            logsGo = std::jthread([&logs] { RemoveProcessLogs(logs); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the logs go after the nodes.
+        }
+    }
+    {
+        // Every node went without bookkeeping of its own; the trees, the index and the nodes
+        // come apart under one hold of the lock that each of them would otherwise take.
+        CScopedLock lock(GetDataItemLock());
+        for (CBaseDataItem* item : items)
+            item->Release();
+        ReleaseAll(starts);
+        ReleaseAll(roots);
+        if (index != nullptr)
+            index->Release();
+    }
+    if (logsGo.joinable()) {
+        logsGo.join();
+        logs.clear();
+    }
 }
 
 void CWalkProject::Clear() {

@@ -35,6 +35,25 @@ protected:
         EXPECT_EQ(Walk(MakeSite(local.string(), kDownloadKindSite)), kWalkDone);
         return StartItem();
     }
+    // Whether the process's log registry still files `log` under its number (a number it lost
+    // is answered with a new log, which is taken out again).
+    static bool Registered(CLog* log) {
+        CLogRegistry* registry = GetLogRegistry();
+        CLog* now = registry->GetLog(log->GetID());
+        const bool same = now == log;
+        now->Release();
+        if (!same)
+            registry->RemoveLog(log->GetID());
+        return same;
+    }
+    // A log of the registry for `nodes`, as their fetches make it, with the caller's reference.
+    static CLog* GiveLog(const std::vector<CLinkItem*>& nodes) {
+        CLogRegistry* registry = GetLogRegistry();
+        CLog* log = registry->GetLog(registry->CreateLog());
+        for (CLinkItem* node : nodes)
+            node->SetKind(static_cast<int32_t>(log->GetID()));
+        return log;
+    }
     // A child of `page` at `url` that is not fetched: one reference for AddChildLinks to take
     // over and one that the fixture releases.
     CLinkItem* MakeResting(CLinkItem* page, const std::string& url) {
@@ -117,24 +136,6 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
 // process's log registry with the last of them, whether they go one subtree at a time, with the
 // whole project, or (held elsewhere when their subtree went) when their holder lets go.
 TEST_F(WalkBookkeepingTest, ALogGoesWithTheLastNodeOfItsAddress) {
-    CLogRegistry* registry = GetLogRegistry();
-    // Whether the registry still files `log` under its number (a number it lost is answered
-    // with a new log, which is taken out again).
-    const auto registered = [registry](CLog* log) {
-        CLog* now = registry->GetLog(log->GetID());
-        const bool same = now == log;
-        now->Release();
-        if (!same)
-            registry->RemoveLog(log->GetID());
-        return same;
-    };
-    // A log of the registry for `nodes`, with the caller's reference.
-    const auto giveLog = [registry](const std::vector<CLinkItem*>& nodes) {
-        CLog* log = registry->GetLog(registry->CreateLog());
-        for (CLinkItem* node : nodes)
-            node->SetKind(static_cast<int32_t>(log->GetID()));
-        return log;
-    };
     for (const bool holdRemoved : {false, true}) {
         SCOPED_TRACE(holdRemoved ? "removed nodes held here" : "nothing held");
         CLinkItem* top = WalkLocalStart();
@@ -161,30 +162,57 @@ TEST_F(WalkBookkeepingTest, ALogGoesWithTheLastNodeOfItsAddress) {
             shared.push_back(addChild(page, "http://127.0.0.1:1/shared"));
         CLinkItem* alone = addChild(pageNodes[0], "http://127.0.0.1:1/alone");
         ASSERT_EQ(shared[2]->GetOccurrence(), 3);
-        CLog* sharedLog = giveLog(shared);
-        CLog* aloneLog = giveLog({alone});
+        CLog* sharedLog = GiveLog(shared);
+        CLog* aloneLog = GiveLog({alone});
 
         // A duplicate goes: the others still name the log.
         m_project->RemoveItem(pageNodes[1]);
-        EXPECT_TRUE(registered(sharedLog));
+        EXPECT_TRUE(Registered(sharedLog));
         // The primary goes with the only node of another address: that log goes, the chain's
         // stays for the node left of it.
         m_project->RemoveItem(pageNodes[0]);
-        EXPECT_FALSE(registered(aloneLog));
-        EXPECT_TRUE(registered(sharedLog));
+        EXPECT_FALSE(Registered(aloneLog));
+        EXPECT_TRUE(Registered(sharedLog));
         // The rest goes with the project, unless the primary is still held: its log then goes
         // with it.
         m_project->Clear();
-        EXPECT_EQ(registered(sharedLog), holdRemoved);
+        EXPECT_EQ(Registered(sharedLog), holdRemoved);
         for (CBaseDataItem* item : m_held)
             item->Release();
         m_held.clear();
-        EXPECT_FALSE(registered(sharedLog));
+        EXPECT_FALSE(Registered(sharedLog));
         // A holder of a log keeps it usable after the registry let go of it.
         sharedLog->AddLine(kLogStatus, "read after the project went");
         EXPECT_EQ(sharedLog->Release(), 0);
         EXPECT_EQ(aloneLog->Release(), 0);
     }
+}
+
+// A large project lets go of its logs beside its nodes: every one of them goes.
+TEST_F(WalkBookkeepingTest, AllTheLogsOfALargeProjectGoWithIt) {
+    CLinkItem* top = WalkLocalStart();
+    ASSERT_NE(top, nullptr);
+    constexpr int kNodes = 1500;
+    CDataItemArray found;
+    std::vector<CLinkItem*> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        nodes.push_back(MakeChild(top, "http://127.0.0.1:1/n" + std::to_string(i)));
+        nodes.back()->SetStatus(kLinkStatusMaxRecursion);
+        found.push_back(nodes.back());
+    }
+    m_project->AddChildLinks(top, found);
+    std::vector<CLog*> logs;
+    for (CLinkItem* node : nodes)
+        logs.push_back(GiveLog({node}));
+
+    m_project->Clear();
+
+    int left = 0;
+    for (CLog* log : logs) {
+        left += Registered(log) ? 1 : 0;
+        EXPECT_EQ(log->Release(), 0);
+    }
+    EXPECT_EQ(left, 0);
 }
 
 // A page's new links join the statistics once they have settled in the index, duplicates with
