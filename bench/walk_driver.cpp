@@ -139,6 +139,7 @@ int RunWalk(const SOptions& options) {
     if (mirror) {
         CountPages(*project, files, fetched);
     } else {
+        CScopedLock lock(GetDataItemLock());
         CLinkItem* top = project->FindItem(project->GetLastStartId(), false);
         files = top != nullptr ? top->GetChildCount() : 0;
         for (int32_t i = 0; i < files; ++i) {
