@@ -178,7 +178,7 @@ void CLinkItem::StartFetch() {
 
 bool CLinkItem::CanStop() const {
     CScopedLock lock(GetDataItemLock());
-    return m_status == kLinkStatusWaiting || m_status == kLinkStatusProcessing;
+    return IsStoppable(m_status);
 }
 
 int32_t CLinkItem::Stop(bool) {
@@ -208,8 +208,20 @@ void CLinkItem::EndFetch() {
     ReleaseTask();
 }
 
+CLinkItem::ELeaveStep CLinkItem::StartLeaving(CLinkStats* stats, uint32_t& log) {
+    // The fields are read directly: the caller holds the locks over a run of many nodes.
+    ChangeFlags(kLinkItemLeaving, 0);
+    log = m_prevDuplicate == nullptr ? static_cast<uint32_t>(GetKind()) : kNoLogId;
+    if (IsStoppable(m_status) || GetTask(false) != nullptr)
+        return ELeaveStep::kFetching;
+    if (m_prevDuplicate != nullptr || m_nextDuplicate != nullptr)
+        return ELeaveStep::kChained;
+    LeaveWithWholeIndex(stats);
+    return ELeaveStep::kLeft;
+}
+
 void CLinkItem::LeaveWithWholeIndex(CLinkStats* stats) {
-    DropStats(stats);
+    DetachStatsLocked(stats, false);
     // The index usually goes with the project, but when a node held outside it keeps part of
     // the index alive, no entry there may still point at a node that left.
     if (m_indexNode != nullptr && m_indexNode->m_lastDuplicate == this)
@@ -667,6 +679,10 @@ void CLinkItem::DropStats(CLinkStats* stats) {
 void CLinkItem::DetachStats(CLinkStats* stats, bool countOut) {
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
+    DetachStatsLocked(stats, countOut);
+}
+
+void CLinkItem::DetachStatsLocked(CLinkStats* stats, bool countOut) {
     if (!m_statsList.Contains(stats))
         return;
     if (countOut)

@@ -492,18 +492,14 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items, std::vector<
             CLinkItem* link = CLinkItem::FromItem(item);
             if (link == nullptr)
                 continue;
-            link->ChangeFlags(kLinkItemLeaving, 0);
-            // A chain's first node names the log its nodes share.
-            const bool first = link->GetPreviousDuplicate() == nullptr;
-            const bool inChain = !first || link->GetNextDuplicate() != nullptr;
-            if (first && link->GetKind() != 0)
-                logs.push_back(static_cast<uint32_t>(link->GetKind()));
-            if (link->HasFetchToEnd())
+            uint32_t log = kNoLogId;
+            const CLinkItem::ELeaveStep step = link->StartLeaving(m_stats, log);
+            if (step == CLinkItem::ELeaveStep::kFetching)
                 fetching.push_back(link);
-            else if (inChain)
+            else if (step == CLinkItem::ELeaveStep::kChained)
                 chained.push_back(link);
-            else
-                link->LeaveWithWholeIndex(m_stats);
+            if (log != kNoLogId)
+                logs.push_back(log);
         }
     }
     for (CLinkItem* link : fetching)
