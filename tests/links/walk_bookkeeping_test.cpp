@@ -55,13 +55,34 @@ protected:
         return log;
     }
     // A child of `page` at `url` that is not fetched: one reference for AddChildLinks to take
-    // over and one that the fixture releases.
-    CLinkItem* MakeResting(CLinkItem* page, const std::string& url) {
+    // over and, with `hold`, one that the fixture releases.
+    CLinkItem* MakeResting(CLinkItem* page, const std::string& url, bool hold = true) {
         CLinkItem* child = MakeChild(page, url);
         child->SetStatus(kLinkStatusMaxRecursion);
-        child->AddRef();
-        m_held.push_back(child);
+        if (hold) {
+            child->AddRef();
+            m_held.push_back(child);
+        }
         return child;
+    }
+    // Such children at `urls`, hung under `page` in one go as its parse would.
+    std::vector<CLinkItem*> HangResting(CLinkItem* page, const std::vector<std::string>& urls,
+                                        bool hold = true) {
+        std::vector<CLinkItem*> children;
+        CDataItemArray found;
+        for (const std::string& url : urls) {
+            children.push_back(MakeResting(page, url, hold));
+            found.push_back(children.back());
+        }
+        m_project->AddChildLinks(page, found);
+        return children;
+    }
+    // "http://127.0.0.1:1/" + `stem` + 0 ... `count` - 1.
+    static std::vector<std::string> NumberedUrls(const std::string& stem, int count) {
+        std::vector<std::string> urls;
+        for (int i = 0; i < count; ++i)
+            urls.push_back("http://127.0.0.1:1/" + stem + std::to_string(i));
+        return urls;
     }
 };
 
@@ -74,19 +95,10 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
         ASSERT_NE(top, nullptr);
         // Pages 0 ... 5, each linking to the same address: one chain of six nodes.
         constexpr int kPages = 6;
-        CDataItemArray pages;
-        std::vector<CLinkItem*> pageNodes;
-        for (int i = 0; i < kPages; ++i) {
-            pageNodes.push_back(MakeResting(top, "http://127.0.0.1:1/p" + std::to_string(i)));
-            pages.push_back(pageNodes.back());
-        }
-        m_project->AddChildLinks(top, pages);
+        const std::vector<CLinkItem*> pageNodes = HangResting(top, NumberedUrls("p", kPages));
         std::vector<CLinkItem*> shared;
-        for (CLinkItem* page : pageNodes) {
-            shared.push_back(MakeResting(page, "http://127.0.0.1:1/shared"));
-            CDataItemArray found{shared.back()};
-            m_project->AddChildLinks(page, found);
-        }
+        for (CLinkItem* page : pageNodes)
+            shared.push_back(HangResting(page, {"http://127.0.0.1:1/shared"})[0]);
         for (int i = 0; i < kPages; ++i)
             ASSERT_EQ(shared[i]->GetOccurrence(), i + 1);
         // Page 2 leaves the project; its copy of the address is still held here, and so in the
@@ -140,27 +152,14 @@ TEST_F(WalkBookkeepingTest, ALogGoesWithTheLastNodeOfItsAddress) {
         SCOPED_TRACE(holdRemoved ? "removed nodes held here" : "nothing held");
         CLinkItem* top = WalkLocalStart();
         ASSERT_NE(top, nullptr);
-        // A child of `page` at `url`, held here only with `holdRemoved`.
-        const auto addChild = [&](CLinkItem* page, const std::string& url) {
-            CLinkItem* child = MakeChild(page, url);
-            child->SetStatus(kLinkStatusMaxRecursion);
-            if (holdRemoved) {
-                child->AddRef();
-                m_held.push_back(child);
-            }
-            CDataItemArray found{child};
-            m_project->AddChildLinks(page, found);
-            return child;
-        };
         // Pages 0 ... 2 all link to one address (a chain of three nodes), page 0 also to one
-        // of its own.
-        std::vector<CLinkItem*> pageNodes;
+        // of its own; the nodes are held here only with `holdRemoved`.
+        const std::vector<CLinkItem*> pageNodes =
+            HangResting(top, NumberedUrls("p", 3), holdRemoved);
         std::vector<CLinkItem*> shared;
-        for (int i = 0; i < 3; ++i)
-            pageNodes.push_back(addChild(top, "http://127.0.0.1:1/p" + std::to_string(i)));
         for (CLinkItem* page : pageNodes)
-            shared.push_back(addChild(page, "http://127.0.0.1:1/shared"));
-        CLinkItem* alone = addChild(pageNodes[0], "http://127.0.0.1:1/alone");
+            shared.push_back(HangResting(page, {"http://127.0.0.1:1/shared"}, holdRemoved)[0]);
+        CLinkItem* alone = HangResting(pageNodes[0], {"http://127.0.0.1:1/alone"}, holdRemoved)[0];
         ASSERT_EQ(shared[2]->GetOccurrence(), 3);
         CLog* sharedLog = GiveLog(shared);
         CLog* aloneLog = GiveLog({alone});
@@ -192,15 +191,8 @@ TEST_F(WalkBookkeepingTest, ALogGoesWithTheLastNodeOfItsAddress) {
 TEST_F(WalkBookkeepingTest, AllTheLogsOfALargeProjectGoWithIt) {
     CLinkItem* top = WalkLocalStart();
     ASSERT_NE(top, nullptr);
-    constexpr int kNodes = 1500;
-    CDataItemArray found;
-    std::vector<CLinkItem*> nodes;
-    for (int i = 0; i < kNodes; ++i) {
-        nodes.push_back(MakeChild(top, "http://127.0.0.1:1/n" + std::to_string(i)));
-        nodes.back()->SetStatus(kLinkStatusMaxRecursion);
-        found.push_back(nodes.back());
-    }
-    m_project->AddChildLinks(top, found);
+    // Nothing held here: the project's nodes all leave with its whole index.
+    const std::vector<CLinkItem*> nodes = HangResting(top, NumberedUrls("n", 1500), false);
     std::vector<CLog*> logs;
     for (CLinkItem* node : nodes)
         logs.push_back(GiveLog({node}));
