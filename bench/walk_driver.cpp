@@ -88,8 +88,10 @@ void OnWalkEnd(void* context, int32_t code, int32_t) {
         static_cast<CEvent*>(context)->Set();
 }
 
-// The primary nodes of the project, and those of them that were fetched and parsed.
+// The primary nodes of the project, and those of them that were fetched and parsed: each node
+// looked at, under one hold of the item lock rather than one for each question.
 void CountPages(CWalkProject& project, int32_t& nodes, int32_t& parsed) {
+    CScopedLock lock(GetDataItemLock());
     CDataItemArray items;
     project.GetItems(&items, nullptr);
     for (CBaseDataItem* item : items) {
@@ -137,6 +139,7 @@ int RunWalk(const SOptions& options) {
     if (mirror) {
         CountPages(*project, files, fetched);
     } else {
+        CScopedLock lock(GetDataItemLock());
         CLinkItem* top = project->FindItem(project->GetLastStartId(), false);
         files = top != nullptr ? top->GetChildCount() : 0;
         for (int32_t i = 0; i < files; ++i) {

@@ -6,6 +6,7 @@
 #include "core/files/file_system.h"
 #include "core/files/find_file.h"
 #include "core/files/local_path.h"
+#include "core/log/log_registry.h"
 #include "core/url/url_scheme.h"
 #include "links/html_form.h"
 #include "links/link_index.h"
@@ -95,23 +96,33 @@ CLinkItem::CLinkItem(CSiteItem* siteItem, bool classify) : m_siteItem(siteItem) 
 }
 
 CLinkItem::~CLinkItem() {
-    CScopedLock lock(GetDataItemLock());
-    // A node that goes away takes its counts with it (before leaving the index, which would
-    // make it count as a primary). A node of a project that was emptied is in no record any
-    // more: whoever changes the list holds the item lock too, so it takes no second lock.
-    if (!m_statsList.empty()) {
-        CScopedLock listLock(GetLinkStatsListLock());
-        CountInto(false);
-        for (CLinkStats* stats : m_statsList)
-            stats->Release();
-        m_statsList.Clear();
+    uint32_t lastLog = kNoLogId;
+    {
+        CScopedLock lock(GetDataItemLock());
+        // A node that goes away takes its counts with it (before leaving the index, which would
+        // make it count as a primary). A node of a project that was emptied is in no record any
+        // more: whoever changes the list holds the item lock too, so it takes no second lock.
+        if (!m_statsList.empty()) {
+            CScopedLock listLock(GetLinkStatsListLock());
+            CountInto(false);
+            for (CLinkStats* stats : m_statsList)
+                stats->Release();
+            m_statsList.Clear();
+        }
+        // The nodes of an address share its log: the last of them to go takes it along. A node
+        // that left with its project's whole index is no longer in it, and its project let go
+        // of the logs of all its addresses at once.
+        if (m_indexNode != nullptr && m_prevDuplicate == nullptr && m_nextDuplicate == nullptr)
+            lastLog = static_cast<uint32_t>(GetKind());
+        DetachFromIndex();
+        ReleaseIndexNode(m_indexNode);
+        ReleaseIndexNode(m_pathNode);
+        if (m_siteItem != nullptr)
+            m_siteItem->Release();
+        m_siteItem = nullptr;
     }
-    DetachFromIndex();
-    ReleaseIndexNode(m_indexNode);
-    ReleaseIndexNode(m_pathNode);
-    if (m_siteItem != nullptr)
-        m_siteItem->Release();
-    m_siteItem = nullptr;
+    if (lastLog != kNoLogId)
+        RemoveProcessLogs({&lastLog, 1});
 }
 
 CLinkItem* CLinkItem::Create() const {
@@ -165,9 +176,14 @@ void CLinkItem::StartFetch() {
     SetBroken(kResultNotSupported, true);
 }
 
+bool CLinkItem::CanStop() const {
+    CScopedLock lock(GetDataItemLock());
+    return IsStoppable(m_status);
+}
+
 int32_t CLinkItem::Stop(bool) {
     CScopedLock lock(GetDataItemLock());
-    if (m_status != kLinkStatusWaiting && m_status != kLinkStatusProcessing)
+    if (!CanStop())
         return 0;
     SetStatus(kLinkStatusStopped);
     return 1;
@@ -181,8 +197,7 @@ bool CLinkItem::LeaveProject(CLinkStats* stats) {
 
 bool CLinkItem::HasFetchToEnd() {
     CScopedLock lock(GetDataItemLock());
-    return m_status == kLinkStatusWaiting || m_status == kLinkStatusProcessing ||
-           GetTask(false) != nullptr;
+    return CanStop() || GetTask(false) != nullptr;
 }
 
 void CLinkItem::EndFetch() {
@@ -193,8 +208,20 @@ void CLinkItem::EndFetch() {
     ReleaseTask();
 }
 
+CLinkItem::ELeaveStep CLinkItem::StartLeaving(CLinkStats* stats, uint32_t& log) {
+    // The fields are read directly: the caller holds the locks over a run of many nodes.
+    ChangeFlags(kLinkItemLeaving, 0);
+    log = m_prevDuplicate == nullptr ? static_cast<uint32_t>(GetKind()) : kNoLogId;
+    if (IsStoppable(m_status) || GetTask(false) != nullptr)
+        return ELeaveStep::kFetching;
+    if (m_prevDuplicate != nullptr || m_nextDuplicate != nullptr)
+        return ELeaveStep::kChained;
+    LeaveWithWholeIndex(stats);
+    return ELeaveStep::kLeft;
+}
+
 void CLinkItem::LeaveWithWholeIndex(CLinkStats* stats) {
-    DropStats(stats);
+    DetachStatsLocked(stats, false);
     // The index usually goes with the project, but when a node held outside it keeps part of
     // the index alive, no entry there may still point at a node that left.
     if (m_indexNode != nullptr && m_indexNode->m_lastDuplicate == this)
@@ -652,6 +679,10 @@ void CLinkItem::DropStats(CLinkStats* stats) {
 void CLinkItem::DetachStats(CLinkStats* stats, bool countOut) {
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
+    DetachStatsLocked(stats, countOut);
+}
+
+void CLinkItem::DetachStatsLocked(CLinkStats* stats, bool countOut) {
     if (!m_statsList.Contains(stats))
         return;
     if (countOut)

@@ -84,6 +84,8 @@ public:
     virtual void StartFetch();
     // A Waiting or Processing node becomes Stopped: 1; any other 0.
     virtual int32_t Stop(bool force);
+    // Whether Stop would stop the node now: it is Waiting or Processing.
+    bool CanStop() const;
     // Completes and lets go of the node's transfer task, with no lock held; nothing here.
     virtual void ReleaseTask() {}
     // For an owner that empties its project and then its statistics record: the node is stopped
@@ -100,8 +102,19 @@ public:
     // whole index after its nodes: drops `stats` as DropStats does, and the index nodes and
     // duplicate chain without handing the primary on, renumbering or telling anyone, since
     // every node of the chain (all carry kLinkItemLeaving) and the index go too. Under the
-    // item lock; clears kLinkItemLeaving.
+    // item lock and the statistics-list lock; clears kLinkItemLeaving.
     void LeaveWithWholeIndex(CLinkStats* stats);
+    // What a node needs before it can leave with the whole index.
+    enum class ELeaveStep {
+        kLeft,     // nothing: it has left (LeaveWithWholeIndex)
+        kFetching, // its fetch ends first (EndFetch, with no lock held)
+        kChained,  // it has duplicates, which must all be leaving too
+    };
+    // The first step of that owner for each node, under the item lock and the statistics-list
+    // lock: marks the node with kLinkItemLeaving and lets a node that neither fetches nor has a
+    // duplicate leave at once. `log` gets the log the node's chain shares when the node heads
+    // it, else kNoLogId.
+    ELeaveStep StartLeaving(CLinkStats* stats, uint32_t& log);
 
     // --- Fields ---
     void SetProject(ILinkProject* project);
@@ -371,6 +384,11 @@ private:
     std::string_view GetIndexKeyLocked(std::string& joined) const;
     // Detaches one record, with `countOut` after taking the node's counts out of it.
     void DetachStats(CLinkStats* stats, bool countOut);
+    // DetachStats for callers that hold the item lock and the statistics-list lock.
+    void DetachStatsLocked(CLinkStats* stats, bool countOut);
+    static bool IsStoppable(int32_t status) {
+        return status == kLinkStatusWaiting || status == kLinkStatusProcessing;
+    }
     int32_t ChangeCounted(int32_t& field, int32_t value, ELinkCountDimension dimension,
                           int32_t limit);
     bool ChangeBrokenChildren(int32_t delta);

@@ -233,8 +233,7 @@ int32_t CRemoteLinkItem::Stop(bool force) {
     uint32_t question = 0;
     {
         CScopedLock lock(GetDataItemLock());
-        const int32_t status = GetStatus();
-        if (status != kLinkStatusWaiting && status != kLinkStatusProcessing)
+        if (!CanStop())
             return 0;
         SetStatus(kLinkStatusStopped, true);
         question = m_requestNumber.load();

@@ -211,11 +211,16 @@ private:
     int32_t Finish(int32_t code);
     void CallOwner(int32_t code, bool forced);
     void ForgetRoot(CLinkItem* node);
+    // Whether any node of the project is Waiting or Processing, by its statistics.
+    bool HasNodesToStop();
     // Clear without giving memory back: whether there was anything to let go of.
     bool Empty();
-    bool LeaveWithWholeIndex(const CDataItemArray& items);
+    bool LeaveWithWholeIndex(const CDataItemArray& items, std::vector<uint32_t>& logs);
+    // Lets go of the nodes, trees and index of a project emptied with its whole index, and of
+    // the logs of its addresses beside them; `logs` is left with those still to let go of.
     void ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
-                        std::vector<CLinkItem*>& roots, CLinkIndex* index);
+                        std::vector<CLinkItem*>& roots, CLinkIndex* index,
+                        std::vector<uint32_t>& logs);
 
     std::atomic<int32_t> m_refCount{1};
     // The parse pool of the walker thread's run: only that thread uses it, and it changes

@@ -3,11 +3,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "core/files/file_system.h"
 #include "core/files/find_file.h"
 #include "core/files/local_path.h"
+#include "core/log/log_registry.h"
 #include "core/url/url_parts.h"
 #include "core/url/url_scheme.h"
 #include "links/link_collector.h"
@@ -72,6 +75,28 @@ void LeaveChainFromItsEnd(CLinkItem* link, const CDataItemArray& items,
         if (node == link)
             break;
         node = previous;
+    }
+}
+
+// Below this many logs, letting them go on a thread of their own costs more than it saves.
+constexpr size_t kLogsToLetGoAside = 1024;
+
+// The logs of the duplicate chains among `items` (a node without duplicates is a chain of one)
+// whose every node `leaves`: the nodes of a chain share the log of its first node. Takes the
+// item lock.
+template <typename Items, typename Leaves>
+void CollectChainLogs(const Items& items, Leaves leaves, std::vector<uint32_t>& logs) {
+    CScopedLock lock(GetDataItemLock());
+    for (CBaseDataItem* item : items) {
+        CLinkItem* head = CLinkItem::FromItem(item);
+        if (head == nullptr || head->GetKind() == 0 || head->GetPreviousDuplicate() != nullptr)
+            continue;
+        bool whole = true;
+        for (CLinkItem* node = head->GetNextDuplicate(); node != nullptr && whole;
+             node = node->GetNextDuplicate())
+            whole = leaves(node);
+        if (whole)
+            logs.push_back(static_cast<uint32_t>(head->GetKind()));
     }
 }
 
@@ -366,16 +391,38 @@ void CWalkProject::OnStopRequested() {
         StopItems();
 }
 
+bool CWalkProject::HasNodesToStop() {
+    // Under the queue lock the statistics count every node of the set: a node joins both under
+    // one hold of it (a loaded tree joins the set and is registered as one load).
+    CScopedLock lock(m_queueLock);
+    const CLinkCounts counts = m_stats->GetCounts();
+    return counts.byStatus[kLinkStatusWaiting] != 0 || counts.byStatus[kLinkStatusProcessing] != 0;
+}
+
 void CWalkProject::StopItems() {
+    // Only a Waiting or Processing node stops. After a walk none is, which the statistics tell
+    // without a look at each node; otherwise they are picked out under one hold of the item
+    // lock instead of asking every node under a hold of its own.
     CDataItemArray items;
-    m_items->GetItems(&items, nullptr);
-    // Each stop reaches its transfer task, which is never done under a lock of the tree.
-    for (CBaseDataItem* item : items) {
-        CLinkItem* link = CLinkItem::FromItem(item);
-        if (link != nullptr && link->IsPrimary() && link->Stop(false) == 1)
-            link->SyncDuplicates();
-        item->Release();
+    std::vector<CLinkItem*> stopping;
+    if (HasNodesToStop()) {
+        CScopedLock lock(GetDataItemLock());
+        m_items->GetItems(&items, nullptr);
+        for (CBaseDataItem* item : items) {
+            CLinkItem* link = CLinkItem::FromItem(item);
+            if (link != nullptr && link->IsPrimary() && link->CanStop()) {
+                link->AddRef();
+                stopping.push_back(link);
+            }
+            item->Release();
+        }
     }
+    // Each stop reaches its transfer task, which is never done under a lock of the tree.
+    for (CLinkItem* link : stopping) {
+        if (link->Stop(false) == 1)
+            link->SyncDuplicates();
+    }
+    ReleaseAll(stopping);
     GetFetchManager()->Wake();
 }
 
@@ -390,18 +437,22 @@ bool CWalkProject::Empty() {
         walking = IsRunning();
         m_queue.Clear();
         m_lastStartId = 0;
-        m_items->GetItems(&items, nullptr);
-        m_items->RemoveAll();
+        m_items->TakeAll(items);
         roots.swap(m_roots);
         starts.swap(m_starts);
         index = m_index.exchange(nullptr);
     }
-    if (!walking && LeaveWithWholeIndex(items)) {
-        // Every node went without bookkeeping of its own; the trees, the index and the nodes
-        // come apart under one hold of the lock that each of them would otherwise take.
-        CScopedLock lock(GetDataItemLock());
-        ReleaseEmptied(items, starts, roots, index);
+    // The logs of the nodes go with them: nothing else names them.
+    std::vector<uint32_t> logs;
+    if (!walking && LeaveWithWholeIndex(items, logs)) {
+        ReleaseEmptied(items, starts, roots, index, logs);
     } else {
+        // A chain with a node outside the project keeps its log for that node, which takes it
+        // along when it goes.
+        logs.clear();
+        const std::unordered_set<const CBaseDataItem*> inProject(items.begin(), items.end());
+        CollectChainLogs(
+            items, [&](const CLinkItem* node) { return inProject.count(node) != 0; }, logs);
         // The statistics are reset and the index let go of as a whole, so that the nodes leave
         // both without bookkeeping of their own.
         std::unordered_set<const CBaseDataItem*> leaving;
@@ -419,6 +470,7 @@ bool CWalkProject::Empty() {
             index->Release();
         }
     }
+    RemoveProcessLogs(logs);
     m_stats->Reset();
     return !items.empty();
 }
@@ -426,8 +478,9 @@ bool CWalkProject::Empty() {
 // Lets every node leave the statistics and the index together when all the duplicates of each
 // node leave with it: a node that is out of the project but still held (a view's, a parse's)
 // would be left in a chain with nodes that are gone. False when one such node is found; the
-// nodes that had no duplicate have left all the same, which leaving again finds done.
-bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
+// nodes that had no duplicate have left all the same, which leaving again finds done. `logs`
+// gets the log of each chain (and of each node without duplicates) that has one.
+bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items, std::vector<uint32_t>& logs) {
     // Nodes that neither fetch nor have a duplicate leave in the first pass; the others are
     // marked, so that a chain can be seen to leave whole, and stay for after the stops.
     std::vector<CLinkItem*> fetching;
@@ -439,13 +492,14 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
             CLinkItem* link = CLinkItem::FromItem(item);
             if (link == nullptr)
                 continue;
-            link->ChangeFlags(kLinkItemLeaving, 0);
-            if (link->HasFetchToEnd())
+            uint32_t log = kNoLogId;
+            const CLinkItem::ELeaveStep step = link->StartLeaving(m_stats, log);
+            if (step == CLinkItem::ELeaveStep::kFetching)
                 fetching.push_back(link);
-            else if (link->GetPreviousDuplicate() != nullptr || link->GetNextDuplicate() != nullptr)
+            else if (step == CLinkItem::ELeaveStep::kChained)
                 chained.push_back(link);
-            else
-                link->LeaveWithWholeIndex(m_stats);
+            if (log != kNoLogId)
+                logs.push_back(log);
         }
     }
     for (CLinkItem* link : fetching)
@@ -468,15 +522,34 @@ bool CWalkProject::LeaveWithWholeIndex(const CDataItemArray& items) {
     return whole;
 }
 
-// Under the item lock.
 void CWalkProject::ReleaseEmptied(const CDataItemArray& items, std::vector<CLinkItem*>& starts,
-                                  std::vector<CLinkItem*>& roots, CLinkIndex* index) {
-    for (CBaseDataItem* item : items)
-        item->Release();
-    ReleaseAll(starts);
-    ReleaseAll(roots);
-    if (index != nullptr)
-        index->Release();
+                                  std::vector<CLinkItem*>& roots, CLinkIndex* index,
+                                  std::vector<uint32_t>& logs) {
+    // The logs were made and written on other threads than the nodes, so they come apart beside
+    // the nodes without the two waiting for each other in the allocator.
+    std::jthread logsGo;
+    if (logs.size() >= kLogsToLetGoAside) {
+        try {
+            logsGo = std::jthread([&logs] { RemoveProcessLogs(logs); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the logs go after the nodes.
+        }
+    }
+    {
+        // Every node went without bookkeeping of its own; the trees, the index and the nodes
+        // come apart under one hold of the lock that each of them would otherwise take.
+        CScopedLock lock(GetDataItemLock());
+        for (CBaseDataItem* item : items)
+            item->Release();
+        ReleaseAll(starts);
+        ReleaseAll(roots);
+        if (index != nullptr)
+            index->Release();
+    }
+    if (logsGo.joinable()) {
+        logsGo.join();
+        logs.clear();
+    }
 }
 
 void CWalkProject::Clear() {
@@ -503,15 +576,20 @@ void CWalkProject::RemoveItem(CLinkItem* node) {
             item->SyncDuplicates();
         item->ReleaseTask();
     }
+    // The logs of the chains that go whole go with them; a chain with a node elsewhere keeps
+    // its log for that node.
+    const std::unordered_set<const CLinkItem*> gone(tree.begin(), tree.end());
+    std::vector<uint32_t> logs;
     {
         CScopedLock lock(m_queueLock);
         CScopedLock itemLock(GetDataItemLock());
+        CollectChainLogs(
+            tree, [&](const CLinkItem* item) { return gone.count(item) != 0; }, logs);
         for (auto it = tree.rbegin(); it != tree.rend(); ++it)
             (*it)->RemoveStats(m_stats);
         node->RemoveAllChildren(m_items);
         m_items->Remove(node);
         ForgetRoot(node);
-        const std::unordered_set<CLinkItem*> gone(tree.begin(), tree.end());
         for (auto it = m_starts.begin(); it != m_starts.end();) {
             if (gone.count(*it) != 0) {
                 (*it)->Release();
@@ -522,6 +600,7 @@ void CWalkProject::RemoveItem(CLinkItem* node) {
         }
     }
     ReleaseAll(tree);
+    RemoveProcessLogs(logs);
 }
 
 // Callers hold the queue lock.

@@ -159,6 +159,17 @@ void CDataItemSet::RemoveAll() {
     }
 }
 
+void CDataItemSet::TakeAll(CDataItemArray& items) {
+    CScopedLock lock(GetDataItemLock());
+    items.reserve(items.size() + m_positions.GetCount());
+    for (CBaseDataItem* item : m_items) {
+        if (item != nullptr)
+            items.push_back(item);
+    }
+    std::vector<CBaseDataItem*>().swap(m_items);
+    m_positions.Clear();
+}
+
 void CDataItemSet::Renumber() {
     CScopedLock lock(GetDataItemLock());
     int32_t counter = 0;

@@ -51,6 +51,9 @@ public:
     int32_t GetItems(CDataItemArray* items, CDataItemIdMap* idMap) const;
     // Releases every item and empties the set.
     void RemoveAll();
+    // Empties the set and hands its reference of every item to the caller, in the set's order:
+    // RemoveAll for an owner that goes on to let go of the items itself.
+    void TakeAll(CDataItemArray& items);
     // Gives the items whose parent is not in the set, in the set's order, and their descendants
     // (depth first) consecutive order numbers from 0.
     void Renumber();

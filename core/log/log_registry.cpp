@@ -1,5 +1,7 @@
 #include "core/log/log_registry.h"
 
+#include <vector>
+
 #include "core/tasks/singleton.h"
 
 namespace tollaven {
@@ -58,26 +60,54 @@ CLog* CLogRegistry::GetLog(uint32_t id) {
     return log;
 }
 
+CLog* CLogRegistry::TakeLog(uint32_t id) {
+    auto it = m_logs.find(id);
+    if (it == m_logs.end())
+        return nullptr;
+    CLog* log = it->second;
+    m_logs.erase(it);
+    return log;
+}
+
 bool CLogRegistry::RemoveLog(uint32_t id) {
     if (!IsUsableId(id))
         return false;
     CLog* log = nullptr;
     {
         CScopedLock lock(m_lock);
-        auto it = m_logs.find(id);
-        if (it == m_logs.end())
-            return false;
-        log = it->second;
-        m_logs.erase(it);
+        log = TakeLog(id);
     }
+    if (log == nullptr)
+        return false;
     // The last reference deletes the log, which need not hold up the other users of the
     // registry.
     log->Release();
     return true;
 }
 
+void CLogRegistry::RemoveLogs(std::span<const uint32_t> ids) {
+    if (ids.empty())
+        return;
+    std::vector<CLog*> removed;
+    removed.reserve(ids.size());
+    {
+        CScopedLock lock(m_lock);
+        for (uint32_t id : ids) {
+            if (CLog* log = TakeLog(id))
+                removed.push_back(log);
+        }
+    }
+    for (CLog* log : removed)
+        log->Release();
+}
+
 CLogRegistry* GetLogRegistry() {
     return g_logRegistry.Get();
+}
+
+void RemoveProcessLogs(std::span<const uint32_t> ids) {
+    if (CLogRegistry* registry = g_logRegistry.Peek())
+        registry->RemoveLogs(ids);
 }
 
 } // namespace tollaven

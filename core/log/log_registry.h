@@ -3,6 +3,7 @@
 // task find the log through the registry.
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "core/log/log.h"
@@ -30,10 +31,16 @@ public:
     // Drops the registry's reference of the log; false when it holds none (or for 0 and
     // 0xFFFFFFFF).
     bool RemoveLog(uint32_t id);
+    // RemoveLog for each of `ids` under one hold of the lock; numbers it holds no log of are
+    // passed over.
+    void RemoveLogs(std::span<const uint32_t> ids);
 
 private:
     // Files `log` (the registry's reference) under `id`; callers hold the lock.
     CLog* AddLog(uint32_t id, CLog* log);
+    // Takes the log of `id` out of the map with the registry's reference; null when there is
+    // none. Callers hold the lock.
+    CLog* TakeLog(uint32_t id);
     void AdvanceNextId();
 
     // Lock order: this lock, then a log's own lock (a new log gets its number under both).
@@ -45,5 +52,8 @@ private:
 
 // The process-wide registry, made on first use.
 CLogRegistry* GetLogRegistry();
+// RemoveLogs on the process-wide registry when it exists: a log to let go of was made there, so
+// without a registry (none made yet, or already gone at the program's end) there is none.
+void RemoveProcessLogs(std::span<const uint32_t> ids);
 
 } // namespace tollaven

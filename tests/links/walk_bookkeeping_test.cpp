@@ -2,7 +2,7 @@
 // whose nodes share addresses leaves every node it let go of out of its duplicate chain (a node
 // still held elsewhere keeps a sound chain of its own), closing a project whose nodes wait
 // while no thread runs stops them all, and the order numbers at the end of a walk are the
-// tree's depth-first order.
+// tree's depth-first order. The log of an address goes with the last node of it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/result_code.h"
+#include "core/log/log_registry.h"
 #include "links/link_index.h"
 #include "links/link_stats.h"
 #include "links/walk_project.h"
@@ -34,14 +35,54 @@ protected:
         EXPECT_EQ(Walk(MakeSite(local.string(), kDownloadKindSite)), kWalkDone);
         return StartItem();
     }
+    // Whether the process's log registry still files `log` under its number (a number it lost
+    // is answered with a new log, which is taken out again).
+    static bool Registered(CLog* log) {
+        CLogRegistry* registry = GetLogRegistry();
+        CLog* now = registry->GetLog(log->GetID());
+        const bool same = now == log;
+        now->Release();
+        if (!same)
+            registry->RemoveLog(log->GetID());
+        return same;
+    }
+    // A log of the registry for `nodes`, as their fetches make it, with the caller's reference.
+    static CLog* GiveLog(const std::vector<CLinkItem*>& nodes) {
+        CLogRegistry* registry = GetLogRegistry();
+        CLog* log = registry->GetLog(registry->CreateLog());
+        for (CLinkItem* node : nodes)
+            node->SetKind(static_cast<int32_t>(log->GetID()));
+        return log;
+    }
     // A child of `page` at `url` that is not fetched: one reference for AddChildLinks to take
-    // over and one that the fixture releases.
-    CLinkItem* MakeResting(CLinkItem* page, const std::string& url) {
+    // over and, with `hold`, one that the fixture releases.
+    CLinkItem* MakeResting(CLinkItem* page, const std::string& url, bool hold = true) {
         CLinkItem* child = MakeChild(page, url);
         child->SetStatus(kLinkStatusMaxRecursion);
-        child->AddRef();
-        m_held.push_back(child);
+        if (hold) {
+            child->AddRef();
+            m_held.push_back(child);
+        }
         return child;
+    }
+    // Such children at `urls`, hung under `page` in one go as its parse would.
+    std::vector<CLinkItem*> HangResting(CLinkItem* page, const std::vector<std::string>& urls,
+                                        bool hold = true) {
+        std::vector<CLinkItem*> children;
+        CDataItemArray found;
+        for (const std::string& url : urls) {
+            children.push_back(MakeResting(page, url, hold));
+            found.push_back(children.back());
+        }
+        m_project->AddChildLinks(page, found);
+        return children;
+    }
+    // "http://127.0.0.1:1/" + `stem` + 0 ... `count` - 1.
+    static std::vector<std::string> NumberedUrls(const std::string& stem, int count) {
+        std::vector<std::string> urls;
+        for (int i = 0; i < count; ++i)
+            urls.push_back("http://127.0.0.1:1/" + stem + std::to_string(i));
+        return urls;
     }
 };
 
@@ -54,19 +95,10 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
         ASSERT_NE(top, nullptr);
         // Pages 0 ... 5, each linking to the same address: one chain of six nodes.
         constexpr int kPages = 6;
-        CDataItemArray pages;
-        std::vector<CLinkItem*> pageNodes;
-        for (int i = 0; i < kPages; ++i) {
-            pageNodes.push_back(MakeResting(top, "http://127.0.0.1:1/p" + std::to_string(i)));
-            pages.push_back(pageNodes.back());
-        }
-        m_project->AddChildLinks(top, pages);
+        const std::vector<CLinkItem*> pageNodes = HangResting(top, NumberedUrls("p", kPages));
         std::vector<CLinkItem*> shared;
-        for (CLinkItem* page : pageNodes) {
-            shared.push_back(MakeResting(page, "http://127.0.0.1:1/shared"));
-            CDataItemArray found{shared.back()};
-            m_project->AddChildLinks(page, found);
-        }
+        for (CLinkItem* page : pageNodes)
+            shared.push_back(HangResting(page, {"http://127.0.0.1:1/shared"})[0]);
         for (int i = 0; i < kPages; ++i)
             ASSERT_EQ(shared[i]->GetOccurrence(), i + 1);
         // Page 2 leaves the project; its copy of the address is still held here, and so in the
@@ -110,6 +142,69 @@ TEST_F(WalkBookkeepingTest, ClearTakesEveryNodeOutOfItsDuplicateChain) {
     }
     // The fixture releases the held nodes last: each exactly once, whatever order (the
     // sanitizer build reports a node released twice or used after it went).
+}
+
+// A fetched node's log is named only by the nodes of its address, which share it: it leaves the
+// process's log registry with the last of them, whether they go one subtree at a time, with the
+// whole project, or (held elsewhere when their subtree went) when their holder lets go.
+TEST_F(WalkBookkeepingTest, ALogGoesWithTheLastNodeOfItsAddress) {
+    for (const bool holdRemoved : {false, true}) {
+        SCOPED_TRACE(holdRemoved ? "removed nodes held here" : "nothing held");
+        CLinkItem* top = WalkLocalStart();
+        ASSERT_NE(top, nullptr);
+        // Pages 0 ... 2 all link to one address (a chain of three nodes), page 0 also to one
+        // of its own; the nodes are held here only with `holdRemoved`.
+        const std::vector<CLinkItem*> pageNodes =
+            HangResting(top, NumberedUrls("p", 3), holdRemoved);
+        std::vector<CLinkItem*> shared;
+        for (CLinkItem* page : pageNodes)
+            shared.push_back(HangResting(page, {"http://127.0.0.1:1/shared"}, holdRemoved)[0]);
+        CLinkItem* alone = HangResting(pageNodes[0], {"http://127.0.0.1:1/alone"}, holdRemoved)[0];
+        ASSERT_EQ(shared[2]->GetOccurrence(), 3);
+        CLog* sharedLog = GiveLog(shared);
+        CLog* aloneLog = GiveLog({alone});
+
+        // A duplicate goes: the others still name the log.
+        m_project->RemoveItem(pageNodes[1]);
+        EXPECT_TRUE(Registered(sharedLog));
+        // The primary goes with the only node of another address: that log goes, the chain's
+        // stays for the node left of it.
+        m_project->RemoveItem(pageNodes[0]);
+        EXPECT_FALSE(Registered(aloneLog));
+        EXPECT_TRUE(Registered(sharedLog));
+        // The rest goes with the project, unless the primary is still held: its log then goes
+        // with it.
+        m_project->Clear();
+        EXPECT_EQ(Registered(sharedLog), holdRemoved);
+        for (CBaseDataItem* item : m_held)
+            item->Release();
+        m_held.clear();
+        EXPECT_FALSE(Registered(sharedLog));
+        // A holder of a log keeps it usable after the registry let go of it.
+        sharedLog->AddLine(kLogStatus, "read after the project went");
+        EXPECT_EQ(sharedLog->Release(), 0);
+        EXPECT_EQ(aloneLog->Release(), 0);
+    }
+}
+
+// A large project lets go of its logs beside its nodes: every one of them goes.
+TEST_F(WalkBookkeepingTest, AllTheLogsOfALargeProjectGoWithIt) {
+    CLinkItem* top = WalkLocalStart();
+    ASSERT_NE(top, nullptr);
+    // Nothing held here: the project's nodes all leave with its whole index.
+    const std::vector<CLinkItem*> nodes = HangResting(top, NumberedUrls("n", 1500), false);
+    std::vector<CLog*> logs;
+    for (CLinkItem* node : nodes)
+        logs.push_back(GiveLog({node}));
+
+    m_project->Clear();
+
+    int left = 0;
+    for (CLog* log : logs) {
+        left += Registered(log) ? 1 : 0;
+        EXPECT_EQ(log->Release(), 0);
+    }
+    EXPECT_EQ(left, 0);
 }
 
 // A page's new links join the statistics once they have settled in the index, duplicates with

@@ -182,5 +182,28 @@ TEST_F(DataItemSet, RemoveAllAndManyRemovalsKeepTheOrder) {
     m_root->Release();
 }
 
+// TakeAll empties the set as RemoveAll does, in the set's order and without a gap where items
+// left, but the caller gets the set's references: nothing goes until the caller lets go, and
+// the set then holds nothing of them.
+TEST_F(DataItemSet, TakeAllHandsTheReferencesOver) {
+    CDataItemArray taken{m_b}; // what the array held before stays in front
+    m_b->AddRef();
+    m_set->TakeAll(taken);
+    EXPECT_EQ(m_set->GetCount(), 0);
+    EXPECT_EQ(m_set->Find(m_a->GetId(), false), nullptr);
+    EXPECT_EQ(taken, (CDataItemArray{m_b, m_root, m_a, m_b, m_a1, m_a2}));
+    const int alive = CCountedItem::Alive();
+    EXPECT_EQ(alive, m_aliveBefore + 5);
+    // The set held the root's only reference, so letting go of what was taken frees the tree.
+    for (CBaseDataItem* item : taken)
+        item->Release();
+    EXPECT_EQ(CCountedItem::Alive(), alive - 5);
+    // The emptied set takes items again.
+    CCountedItem* fresh = NewItem();
+    m_set->Add(fresh);
+    fresh->Release();
+    EXPECT_EQ(m_set->GetCount(), 1);
+}
+
 } // namespace
 } // namespace tollaven

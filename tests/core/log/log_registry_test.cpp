@@ -32,6 +32,26 @@ TEST(LogRegistry, NumbersSkipThoseInUse) {
     EXPECT_EQ(registry.CreateLog(), 6u);
 }
 
+// Several logs go under one hold of the lock: numbers it holds no log of, repeated ones and
+// those that name none are passed over, and the logs it keeps are untouched.
+TEST(LogRegistry, RemoveLogsLetsGoOfThoseItHolds) {
+    CLogRegistry registry;
+    std::vector<CLog*> logs;
+    for (int i = 0; i < 4; ++i)
+        logs.push_back(registry.GetLog(registry.CreateLog()));
+    const std::vector<uint32_t> gone{logs[0]->GetID(), logs[2]->GetID(), logs[2]->GetID(), 99,
+                                     kNoLogId,         kLogIdNone};
+    registry.RemoveLogs(gone);
+    registry.RemoveLogs({});
+    for (size_t i = 0; i < logs.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The registry's reference went with the removal; the caller's holds the log.
+        EXPECT_EQ(registry.RemoveLog(logs[i]->GetID()), i % 2 == 1);
+        logs[i]->AddLine(kLogStatus, "still here");
+        EXPECT_EQ(logs[i]->Release(), 0);
+    }
+}
+
 TEST(LogRegistry, GetLogAddsTheCallersReference) {
     CLogRegistry registry;
     const uint32_t id = registry.CreateLog();
