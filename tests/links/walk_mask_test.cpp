@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/result_code.h"
@@ -14,11 +15,14 @@
 #include "links/link_stats.h"
 #include "links/walk_project.h"
 #include "tests/links/walk_test_support.h"
+#include "tests/net/support/counting_http_server.h"
 
 namespace tollaven {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CCountingHttpServer;
+using testing::WaitUntil;
 
 class WalkMaskTest : public testing::CWalkFixture {
 protected:
@@ -211,6 +215,120 @@ TEST_F(WalkMaskTest, AMaskMakesEveryChildWithItsFieldsInOrder) {
         EXPECT_LE(m_project->GetWaitingCount(), c.children.size());
         ExpectCountsAsARecount();
     }
+}
+
+// Children that the walk settles at once (a local check fetches nothing) let it catch up with
+// the runs still joining: it waits for them rather than ending and starting again.
+TEST_F(WalkMaskTest, AWalkEndsOnceAfterItsMasksLastChild) {
+    constexpr int kChildren = 3000;
+    CSiteItem* site = MakeSite("http://127.0.0.1:1/c<1-3000>.bin", kDownloadKindLocalCheck);
+    site->SetInt(kSiteGenericUrl, 1);
+    site->SetInt(kSiteRecursion, 2);
+    EXPECT_EQ(Walk(site), kWalkDone);
+    ASSERT_TRUE(WaitUntil([&] { return !m_project->IsRunning(); }, testing::kTransferWaitMs));
+    EXPECT_EQ(m_walks.load(), 1);
+    const std::vector<CLinkItem*> nodes = StartAndChildren();
+    ASSERT_EQ(nodes.size(), kChildren + 1u);
+    for (size_t i = 1; i < nodes.size(); ++i)
+        ASSERT_NE(GetLinkStatusName(nodes[i]->GetStatus()), GetLinkStatusName(kLinkStatusWaiting));
+    EXPECT_EQ(m_project->GetWaitingCount(), 0u);
+}
+
+// A command given while a large mask's children are still joining, on another thread than the
+// one adding them.
+TEST_F(WalkMaskTest, CommandsWhileAMasksChildrenJoin) {
+    constexpr int kChildren = 20000;
+    // Slow answers: the first fetches are still under way when the command comes.
+    CCountingHttpServer server(300);
+    enum class ECommand { kStop, kClear, kRemoveStart, kRestartDeeper };
+    struct {
+        const char* name;
+        ECommand command;
+        int32_t kind;
+    } const cases[] = {
+        {"stop", ECommand::kStop, kDownloadKindFile},
+        {"clear", ECommand::kClear, kDownloadKindFile},
+        {"remove the start node", ECommand::kRemoveStart, kDownloadKindFile},
+        // A shallow site fetches nothing until a restart takes its children deeper.
+        {"restart deeper", ECommand::kRestartDeeper, kDownloadKindSite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_project->Close();
+        const int walksBefore = m_walks.load();
+        const std::string mask = server.Url("/j<1-20000>.bin?") + c.name;
+        CSiteItem* site = MakeSite(mask, c.kind);
+        site->SetInt(kSiteGenericUrl, 1);
+        site->SetInt(kSiteRecursion, 1);
+        // Only the stop is given to a walk; the others look at the tree alone.
+        m_project->HoldWake(c.command != ECommand::kStop);
+        std::thread adder([&] { EXPECT_EQ(m_project->AddSite(site, false), 1); });
+        CLinkItem* start = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                start = m_project->FindStartItem(mask, true);
+                if (start != nullptr && start->GetChildCount() == 0) {
+                    start->Release();
+                    start = nullptr;
+                }
+                return start != nullptr;
+            },
+            testing::kTransferWaitMs));
+        const int32_t joinedBefore = start->GetChildCount();
+        switch (c.command) {
+        case ECommand::kStop:
+            m_project->Stop();
+            EXPECT_FALSE(m_project->IsRunning());
+            break;
+        case ECommand::kClear:
+            m_project->Clear();
+            break;
+        case ECommand::kRemoveStart:
+            m_project->RemoveItem(start);
+            break;
+        case ECommand::kRestartDeeper:
+            EXPECT_EQ(m_project->Restart(1, kRestartDeeper), kChildren);
+            break;
+        }
+        adder.join();
+        // Otherwise the command came too late to show anything.
+        EXPECT_LT(joinedBefore, kChildren);
+
+        if (c.command == ECommand::kClear || c.command == ECommand::kRemoveStart) {
+            // Nothing joined after the start node left.
+            EXPECT_EQ(m_project->GetItems(nullptr, nullptr), 0);
+            if (c.command == ECommand::kClear) {
+                EXPECT_EQ(m_project->GetWaitingCount(), 0u);
+            }
+            EXPECT_EQ(m_project->FindStartItem(mask, false), nullptr);
+        } else {
+            ASSERT_EQ(start->GetChildCount(), kChildren);
+            const int32_t wanted =
+                c.command == ECommand::kStop ? kLinkStatusStopped : kLinkStatusWaiting;
+            int32_t others = 0;
+            for (int32_t i = 0; i < kChildren; ++i) {
+                auto* child = static_cast<CLinkItem*>(start->GetChild(i, false));
+                const int32_t status = child->GetStatus();
+                // A stopped walk's children that had already ended keep their ends.
+                const bool ended = c.command == ECommand::kStop && status != kLinkStatusWaiting &&
+                                   status != kLinkStatusProcessing;
+                if (status != wanted && !ended && others++ == 0)
+                    ADD_FAILURE() << "child " << i << ": " << GetLinkStatusName(status);
+            }
+            EXPECT_EQ(others, 0);
+        }
+        // The stopped walk ended once, with its stop, and nothing started it again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(m_project->IsRunning());
+        if (c.command == ECommand::kStop) {
+            EXPECT_EQ(m_walks.load(), walksBefore + 1);
+            EXPECT_EQ(m_lastCode.load(), kWalkStopped);
+        } else {
+            EXPECT_EQ(m_walks.load(), walksBefore);
+        }
+        start->Release();
+    }
+    m_project->HoldWake(false);
 }
 
 } // namespace
