@@ -217,7 +217,7 @@ private:
     // lock and not the queue lock.
     void AddMaskChildren(CLinkItem* start, CMaskChildren& children, uint32_t stops);
     // Registers and queues new nodes that no other thread can reach yet and hangs them under
-    // `page`, which takes their references over; callers hold the queue lock. False, with
+    // `page` (the tree takes references of its own); callers hold the queue lock. False, with
     // nothing done, when the page is no longer in the project.
     bool JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes);
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
