@@ -452,6 +452,8 @@ void CLinkItem::FillNew(CNewFields&& fields) {
     if (fields.hasAddress)
         SetIfInRange(m_protocol, ProtocolOf(m_type, m_url), kLinkProtocolCount);
     m_error = 0;
+    if (fields.flags != 0)
+        ChangeFlags(fields.flags, 0);
     TouchNewStamp();
 }
 

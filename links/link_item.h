@@ -232,6 +232,7 @@ public:
         int32_t type = kLinkTypeUnknown;
         int32_t category = kLinkCategoryNone;
         int32_t status = kLinkStatusUnknown;
+        uint32_t flags = 0; // fetch flags to set (kLinkItemFullDownload, ...)
         bool hasAddress = false;
     };
     // Fills a node that no other thread can reach yet; with an address, the protocol follows

@@ -11,6 +11,7 @@
 #include "core/tags/tag_parser.h"
 #include "core/url/url_mask.h"
 #include "core/url/url_parts.h"
+#include "links/mask_children.h"
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
 #include "links/walk_project.h"
@@ -71,7 +72,8 @@ uint64_t CountMaskAddresses(std::string_view text) {
 
 } // namespace
 
-CLinkItem* CWalkProject::CreateStartItems(CSiteItem* site, CDataItemArray& extra) {
+CLinkItem* CWalkProject::CreateStartItems(CSiteItem* site,
+                                          std::unique_ptr<CMaskChildren>& children) {
     if (site == nullptr)
         return nullptr;
     const std::string saved = LocalPathOf(site);
@@ -89,8 +91,8 @@ CLinkItem* CWalkProject::CreateStartItems(CSiteItem* site, CDataItemArray& extra
         start->GetProtocol() == kLinkProtocolLocal ? start->GetLocalPath() : std::string();
     if (!local.empty() && HasExtension(local, ".urls") && FileExists(local)) {
         start->SetType(kLinkTypeUrlList);
-    } else if (AddGeneratedChildren(start, site, extra)) {
-        // A URL mask: the start node only holds the addresses it made.
+    } else if (IsUrlMask(start, site, children)) {
+        // A URL mask: the start node only holds the addresses it makes.
     } else if (!local.empty() && FolderExists(local)) {
         start->SetType(kLinkTypeLocalFolder);
         start->SetDate(GetPathModifiedTime(local));
@@ -102,12 +104,13 @@ CLinkItem* CWalkProject::CreateStartItems(CSiteItem* site, CDataItemArray& extra
     return start;
 }
 
-bool CWalkProject::AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra) {
+bool CWalkProject::IsUrlMask(CLinkItem* start, CSiteItem* site,
+                             std::unique_ptr<CMaskChildren>& children) {
     if (site->GetIntOption(kSiteGenericUrl) == 0)
         return false;
     const std::string uri = site->GetTextOption(kSiteUri);
-    CUrlMask mask;
-    const int32_t parsed = mask.Parse(uri);
+    auto made = std::make_unique<CMaskChildren>(site, this);
+    const int32_t parsed = made->Parse(uri);
     if (parsed != 1) {
         // A mask refused only for its size still says what it was, not a literal address.
         const uint64_t count = CountMaskAddresses(uri);
@@ -122,48 +125,7 @@ bool CWalkProject::AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CData
     }
     start->SetType(kLinkTypeGenericUrl);
     start->SetStatus(kLinkStatusParsed);
-    const int32_t kind = site->GetIntOption(kSiteDownloadKind);
-    // A file or page download has a recursion of 1: its addresses would all stop at Max
-    // recursion and nothing would be fetched.
-    const bool fetchAll = kind == kDownloadKindFile || kind == kDownloadKindPage ||
-                          site->GetIntOption(kSiteRecursion) >= 2;
-    const std::string referrer = site->GetIntOption(kSiteEnableReferrer) != 0
-                                     ? site->GetTextOption(kSiteReferrer)
-                                     : std::string();
-    const auto setFetch = [&](CLinkItem* child) {
-        child->SetStatus(fetchAll ? kLinkStatusWaiting : kLinkStatusMaxRecursion);
-        if (fetchAll && kind != kDownloadKindNone)
-            child->ChangeFlags(kLinkItemFullDownload, 0);
-    };
-    std::string address;
-    while (mask.GetNextUrl(address) == 1) {
-        CRemoteLinkItem* child = nullptr;
-        std::string local;
-        {
-            // One hold of the item lock for the fields, which each setter takes again; a local
-            // address's folder is looked at after it.
-            CScopedLock lock(GetDataItemLock());
-            child = CRemoteLinkItem::Create(site, false, this);
-            child->SetUri(address);
-            child->SetName(address);
-            child->SetUrl(address);
-            child->SetLevel(1, 1);
-            child->SetReferrer(referrer);
-            child->SetCategory(kLinkCategorySameSite);
-            if (child->GetProtocol() == kLinkProtocolLocal)
-                local = child->GetLocalPath();
-            else
-                setFetch(child);
-        }
-        if (!local.empty()) {
-            if (FolderExists(local)) {
-                child->SetType(kLinkTypeLocalFolder);
-                child->SetDate(GetPathModifiedTime(local));
-            }
-            setFetch(child);
-        }
-        extra.push_back(child);
-    }
+    children = std::move(made);
     return true;
 }
 

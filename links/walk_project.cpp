@@ -57,6 +57,7 @@ int32_t CWalkProject::Run() {
     {
         CScopedLock lock(m_queueLock);
         m_parsePool = &parsePool;
+        m_batch = &batch;
     }
     while (!IsStopRequested()) {
         {
@@ -84,6 +85,7 @@ int32_t CWalkProject::Run() {
     {
         CScopedLock lock(m_queueLock);
         m_parsePool = nullptr;
+        m_batch = nullptr;
     }
     return Finish(kWalkStopped);
 }
@@ -91,8 +93,10 @@ int32_t CWalkProject::Run() {
 bool CWalkProject::EndWalkIfIdle() {
     {
         CScopedLock lock(m_queueLock);
-        // A page being parsed may still queue links.
-        if (m_queue.GetCount() != 0 || (m_parsePool != nullptr && !m_parsePool->IsIdle()))
+        // A page being parsed may still queue links, and so may a mask whose children are
+        // still joining (its last run wakes the thread).
+        if (m_queue.GetCount() != 0 || m_masksJoining != 0 ||
+            (m_parsePool != nullptr && !m_parsePool->IsIdle()))
             return false;
         for (CLinkItem* start : m_starts) {
             if (CSiteItem* site = start->GetSiteItem())
@@ -104,6 +108,7 @@ bool CWalkProject::EndWalkIfIdle() {
         m_finishCode.store(kWalkDone);
         // Before the next run, which a Wake may start from now on, sets its own.
         m_parsePool = nullptr;
+        m_batch = nullptr;
         // Under the queue lock, so that a Wake that queues a node now starts a new thread.
         OnThreadExit(kWalkDone);
     }
@@ -419,16 +424,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
         // Held over the whole page, so that the walker thread never takes a queued node that
         // is not in the set yet. The queue lock comes before the item lock.
         CScopedLock lock(m_queueLock);
-        // A page taken out of the project meanwhile (Clear, RemoveItem) gets no children.
-        if (!IsItemMissing(page->GetId())) {
-            for (size_t done = 0; done < kept.size();) {
-                CScopedLock itemLock(GetDataItemLock());
-                for (size_t run = 0; run < kLinksPerLockHold && done < kept.size(); ++run, ++done)
-                    EnqueueNew(static_cast<CLinkItem*>(kept[done]));
-            }
-            m_items->AddItem(page, kept.data(), static_cast<int32_t>(kept.size()), false);
-            m_added = m_added || !kept.empty();
-        }
+        JoinNewNodes(page, kept);
     }
     for (CBaseDataItem* item : kept)
         item->Release();

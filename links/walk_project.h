@@ -6,7 +6,9 @@
 // has what was fetched parsed (on the threads of a parse pool) and queues the links found,
 // until nothing waits or is being parsed, or it is told to stop.
 //
-// Locks, in this order where several are held: the queue lock (the queue, the start lists and
+// Locks, in this order where several are held: the add lock (held by AddSite and Restart
+// throughout, so that a URL mask's children, which join in runs, are all there for a Restart
+// and never interleave with another mask's), the queue lock (the queue, the start lists and
 // the additions of nodes), then the item lock of the data items (every node field), then the
 // statistics locks; the parse pool's lock comes after the queue lock. Lock A guards the owner
 // callback, which runs under it and may only post.
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,7 @@ class CArchiveWriter;
 class CLinkIndex;
 class CLinkItem;
 class CLinkStats;
+class CMaskChildren;
 class CSiteItem;
 class CRemoteLinkItem;
 class CWalkBatch;
@@ -94,7 +98,10 @@ public:
 
     // A walk of the site item's start address: 1 added, 0 refused (the address is already a
     // start item, or empty, or no start node could be made). With `clear` the project is
-    // stopped and emptied first.
+    // stopped and emptied first. A URL mask's children join in runs, and the walk starts with
+    // the first run: it fetches while the rest are made, and does not end before the last has
+    // joined. A Stop meanwhile leaves the children still to come Stopped; once the start node
+    // has left the project (Clear, RemoveItem) no more join. All have joined when this returns.
     int32_t AddSite(CSiteItem* site, bool clear);
     // Registers a node with the project: statistics, the queue when Waiting, the index.
     void Enqueue(CLinkItem* node);
@@ -117,9 +124,9 @@ public:
     // nodes made Waiting (mode 5: not Waiting).
     int32_t Restart(int32_t step, int32_t mode);
 
-    // The start node of a site item, with `extra` nodes beside it; null when none can be made.
-    // The start node comes with a reference for the caller, so does each extra node.
-    CLinkItem* CreateStartItems(CSiteItem* site, CDataItemArray& extra);
+    // The start node of a site item, with a reference for the caller; null when none can be
+    // made. For a URL mask `children` makes the start node's children.
+    CLinkItem* CreateStartItems(CSiteItem* site, std::unique_ptr<CMaskChildren>& children);
     // Hangs the nodes found under a page (merging those it already has), registers and queues
     // them; takes over the references of `found`.
     void AddChildLinks(CLinkItem* page, CDataItemArray& found);
@@ -165,6 +172,9 @@ public:
     // The queue's indexes under the queue lock: read, write, capacity.
     void GetQueueIndexes(uint32_t& read, uint32_t& write, uint32_t& capacity);
 
+    // Counted first, so that a mask whose children are still joining sees the stop.
+    void Stop() override;
+
 protected:
     // Stops every tree; called on the thread that asks for the stop.
     void OnStopRequested() override;
@@ -199,9 +209,17 @@ private:
     CLinkItem* AddUrlPath(CLinkItem* start);
     CLinkItem* MakeFolderNode(CSiteItem* site, const std::string& address, const std::string& name,
                               int32_t type);
-    // The addresses of a URL mask as children of the start node; false when the start address
-    // is no mask (or masks are off for the job).
-    bool AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra);
+    // Whether the start address is a URL mask (masks on for the job): the start node is made
+    // its holder and `children` makes its addresses (none when the mask makes too many).
+    bool IsUrlMask(CLinkItem* start, CSiteItem* site, std::unique_ptr<CMaskChildren>& children);
+    // Makes the children and joins them to the start node a run at a time, waking the walk
+    // after each; `stops` is m_stopRequests when the start node joined. Callers hold the add
+    // lock and not the queue lock.
+    void AddMaskChildren(CLinkItem* start, CMaskChildren& children, uint32_t stops);
+    // Registers and queues new nodes that no other thread can reach yet and hangs them under
+    // `page` (the tree takes references of its own); callers hold the queue lock. False, with
+    // nothing done, when the page is no longer in the project.
+    bool JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes);
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
     // With `now`, or once the pause after the last renumbering has passed.
@@ -237,8 +255,16 @@ private:
     bool m_ownerPending = false;
     uint32_t m_ownerLastTick = 0;
 
+    CCriticalSection m_addLock;
+
     // Guarded by the queue lock.
     CCriticalSection m_queueLock;
+    // The batch of the walker thread's run, woken when a mask's run of children joins.
+    CWalkBatch* m_batch = nullptr;
+    // Masks whose children are still joining: the walk does not end meanwhile.
+    int32_t m_masksJoining = 0;
+    // Calls of Stop so far.
+    uint32_t m_stopRequests = 0;
     std::atomic<CLinkIndex*> m_index{nullptr}; // written under the queue lock
     CWalkQueue m_queue;
     uint32_t m_lastStartId = 0;

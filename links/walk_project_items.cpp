@@ -18,8 +18,10 @@
 #include "links/link_item.h"
 #include "links/link_local_file.h"
 #include "links/link_stats.h"
+#include "links/mask_children.h"
 #include "links/remote_link_item.h"
 #include "links/site_item.h"
+#include "links/walk_batch.h"
 #include "links/walk_project.h"
 #include "net/transfer/transfer_manager.h"
 
@@ -100,23 +102,10 @@ void CollectChainLogs(const Items& items, Leaves leaves, std::vector<uint32_t>& 
     }
 }
 
-// The local files of new remote nodes of `site`, named and looked up while no lock is needed
-// for them.
-CPreparedLocalFiles PrepareLocalFiles(const CSiteItem* site, const CDataItemArray& nodes) {
-    std::vector<SLocalFileQuery> queries;
-    queries.reserve(nodes.size());
-    for (const CBaseDataItem* item : nodes) {
-        const auto* node = static_cast<const CLinkItem*>(item);
-        if (node->GetProtocol() == kLinkProtocolLocal || !node->IsIndexable())
-            continue;
-        std::string url = node->GetUrl();
-        if (!url.empty())
-            queries.push_back({node, std::move(url), node->GetLevel()});
-    }
-    CPreparedLocalFiles files;
-    files.Prepare(site, queries);
-    return files;
-}
+// A URL mask's first run of children is small, so that the walk's first fetches start at
+// once; later runs are larger, each joining in one hold of the queue lock.
+constexpr size_t kFirstMaskRun = 32;
+constexpr size_t kMaskRun = 256;
 
 } // namespace
 
@@ -204,12 +193,16 @@ void CWalkProject::GetQueueIndexes(uint32_t& read, uint32_t& write, uint32_t& ca
 int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
     if (site == nullptr)
         return 0;
+    CScopedLock addLock(m_addLock);
     if (clear) {
         Stop();
         Clear();
     } else if (!IsNewStartUrl(site->GetTextOption(kSiteUri))) {
         return 0;
     }
+    std::unique_ptr<CMaskChildren> children;
+    CLinkItem* start = nullptr;
+    uint32_t stops = 0;
     {
         CScopedLock lock(m_queueLock);
         const int32_t kind = site->GetIntOption(kSiteDownloadKind);
@@ -220,40 +213,80 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
         } else if (uri.empty()) {
             return 0;
         }
-        CDataItemArray extra;
-        CLinkItem* start = CreateStartItems(site, extra);
+        start = CreateStartItems(site, children);
         if (start == nullptr)
             return 0;
         const int32_t protocol = start->GetProtocol();
         start->AddRef();
         m_starts.push_back(start);
         if (kind >= 1 && kind <= kDownloadKindMyComputer &&
-            (protocol == kLinkProtocolLocal || protocol == kLinkProtocolFtp) && extra.empty()) {
+            (protocol == kLinkProtocolLocal || protocol == kLinkProtocolFtp) &&
+            children == nullptr) {
             m_lastStartId = AddUrlPath(start)->GetId();
         } else {
-            // A mask's addresses are named and looked up on disk as one run before they join.
-            const CPreparedLocalFiles files = PrepareLocalFiles(site, extra);
-            const CPreparedLocalFiles::CScope prepared(files);
-            m_items->AddItem(start, extra.data(), static_cast<int32_t>(extra.size()), true);
+            m_items->AddItem(start, nullptr, 0, children == nullptr);
             start->AddRef();
             m_roots.push_back(start);
             Enqueue(start);
             m_lastStartId = start->GetId();
-            // Each registration takes the item lock several times: held over a run, thousands
-            // of addresses cost a few acquisitions, and the walk's other threads still get in
-            // between runs. The queue lock comes before the item lock.
-            for (size_t done = 0; done < extra.size();) {
-                CScopedLock itemLock(GetDataItemLock());
-                for (size_t run = 0; run < kLinksPerLockHold && done < extra.size(); ++run, ++done)
-                    Enqueue(static_cast<CLinkItem*>(extra[done]));
-            }
         }
-        for (CBaseDataItem* item : extra)
-            item->Release();
-        start->Release();
+        if (children != nullptr) {
+            ++m_masksJoining;
+            stops = m_stopRequests;
+        }
     }
-    Wake();
+    if (children != nullptr)
+        AddMaskChildren(start, *children, stops);
+    else
+        Wake();
+    start->Release();
     return 1;
+}
+
+void CWalkProject::AddMaskChildren(CLinkItem* start, CMaskChildren& children, uint32_t stops) {
+    const CSiteItem* site = start->GetSiteItem();
+    CDataItemArray nodes;
+    std::vector<SLocalFileQuery> queries;
+    bool stopped = false;
+    for (size_t run = kFirstMaskRun;; run = kMaskRun) {
+        // Made, named and looked up on disk while no lock is held.
+        children.MakeRun(run, stopped, nodes, queries);
+        CPreparedLocalFiles files;
+        files.Prepare(site, queries);
+        const CPreparedLocalFiles::CScope prepared(files);
+        bool ended = children.IsDone();
+        {
+            CScopedLock lock(m_queueLock);
+            if (!JoinNewNodes(start, nodes)) {
+                ended = true;
+            } else if (!stopped && m_stopRequests != stops) {
+                // A stop that came after this run was made missed it: the run is stopped
+                // here, before the walker can take it (it takes queued nodes under this lock).
+                stopped = true;
+                for (CBaseDataItem* item : nodes) {
+                    auto* node = static_cast<CLinkItem*>(item);
+                    if (node->IsPrimary() && node->Stop(false) == 1)
+                        node->SyncDuplicates();
+                }
+            }
+            if (ended) {
+                --m_masksJoining;
+                RenumberIfAdded(true);
+            }
+            // A stopped walk is not started again; a running one is woken in case it waits
+            // for these nodes, or for the last run to end the walk.
+            if (!stopped)
+                Wake();
+            if (m_batch != nullptr)
+                m_batch->WakeIfRoom();
+        }
+        for (CBaseDataItem* item : nodes)
+            item->Release();
+        nodes.clear();
+        queries.clear();
+        if (ended)
+            return;
+    }
 }
 
 CLinkItem* CWalkProject::MakeFolderNode(CSiteItem* site, const std::string& address,
@@ -347,6 +380,22 @@ void CWalkProject::Enqueue(CLinkItem* node) {
     node->RegisterInIndex(m_index.load());
 }
 
+bool CWalkProject::JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes) {
+    // A page taken out of the project meanwhile (Clear, RemoveItem) gets no children.
+    if (IsItemMissing(page->GetId()))
+        return false;
+    // Each registration takes the item lock several times: held over a run, thousands of nodes
+    // cost a few acquisitions, and the walk's other threads still get in between runs.
+    for (size_t done = 0; done < nodes.size();) {
+        CScopedLock itemLock(GetDataItemLock());
+        for (size_t run = 0; run < kLinksPerLockHold && done < nodes.size(); ++run, ++done)
+            EnqueueNew(static_cast<CLinkItem*>(nodes[done]));
+    }
+    m_items->AddItem(page, nodes.data(), static_cast<int32_t>(nodes.size()), false);
+    m_added = m_added || !nodes.empty();
+    return true;
+}
+
 void CWalkProject::EnqueueNew(CLinkItem* node) {
     if (node->GetStatus() == kLinkStatusWaiting)
         m_queue.Append(node->GetId());
@@ -383,6 +432,14 @@ void CWalkProject::Wake() {
 }
 
 // --- Stopping and emptying ---
+
+void CWalkProject::Stop() {
+    {
+        CScopedLock lock(m_queueLock);
+        ++m_stopRequests;
+    }
+    CWorkerThread::Stop();
+}
 
 void CWalkProject::OnStopRequested() {
     // A project being emptied stops every node with force right after; only a running walk's
@@ -614,6 +671,8 @@ void CWalkProject::ForgetRoot(CLinkItem* node) {
 
 int32_t CWalkProject::Restart(int32_t step, int32_t mode) {
     int32_t count = 0;
+    // A mask's children still joining are all there first, and are taken up with the rest.
+    CScopedLock addLock(m_addLock);
     {
         // Under the queue lock no thread starts or ends (Wake and the thread's end take it), so
         // the site items change while no walk reads them.

@@ -1,6 +1,7 @@
 #include "core/url/url_mask.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/kernel/ascii.h"
 
@@ -52,10 +53,10 @@ ERangeShape ReadRange(std::string_view part, int32_t& first, int32_t& last, int3
 
 } // namespace
 
-bool CUrlMaskLiteral::GetText(std::string& text) const {
+bool CUrlMaskLiteral::AppendText(std::string& text) const {
     if (m_used)
         return false;
-    text = m_text;
+    text += m_text;
     return true;
 }
 
@@ -72,12 +73,15 @@ bool CUrlMaskRange::IsInRange() const {
                              : m_current <= m_first && m_current >= m_last;
 }
 
-bool CUrlMaskRange::GetText(std::string& text) const {
+bool CUrlMaskRange::AppendText(std::string& text) const {
     if (!IsInRange())
         return false;
-    std::string digits = std::to_string(m_current);
-    text.assign(digits.size() < static_cast<size_t>(m_width) ? m_width - digits.size() : 0, '0');
-    text += digits;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, m_current).ptr;
+    const auto count = static_cast<size_t>(written - digits);
+    if (count < static_cast<size_t>(m_width))
+        text.append(static_cast<size_t>(m_width) - count, '0');
+    text.append(digits, count);
     return true;
 }
 
@@ -127,8 +131,8 @@ void CUrlMaskGroup::Reset() {
     m_current = 0;
 }
 
-bool CUrlMaskGroup::GetText(std::string& text) const {
-    return m_current < m_alternatives.size() && m_alternatives[m_current]->GetText(text);
+bool CUrlMaskGroup::AppendText(std::string& text) const {
+    return m_current < m_alternatives.size() && m_alternatives[m_current]->AppendText(text);
 }
 
 bool CUrlMaskGroup::Step() {
@@ -191,13 +195,12 @@ int32_t CUrlMask::GetNextUrl(std::string& url) {
     url.clear();
     if (m_elements.empty())
         return 0;
-    std::string piece;
+    // Written straight into `url`, whose buffer a caller that makes many addresses keeps.
     for (const auto& element : m_elements) {
-        if (!element->GetText(piece)) {
+        if (!element->AppendText(url)) {
             url.clear();
             return 0;
         }
-        url += piece;
     }
     // An odometer whose first element turns fastest; the last one is left exhausted, so the
     // next call finds it without text.

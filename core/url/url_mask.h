@@ -25,8 +25,8 @@ public:
     virtual ~CUrlMaskElement() = default;
     // Back to the first value.
     virtual void Reset() = 0;
-    // The current value; false once the element is exhausted.
-    virtual bool GetText(std::string& text) const = 0;
+    // Appends the current value to `text`; false once the element is exhausted.
+    virtual bool AppendText(std::string& text) const = 0;
     // True when a next value exists and is now current; false when the element is exhausted.
     virtual bool Step() = 0;
     // How many values the element has.
@@ -38,7 +38,7 @@ class CUrlMaskLiteral : public CUrlMaskElement {
 public:
     explicit CUrlMaskLiteral(std::string text) : m_text(std::move(text)) {}
     void Reset() override { m_used = false; }
-    bool GetText(std::string& text) const override;
+    bool AppendText(std::string& text) const override;
     bool Step() override;
     uint64_t GetCount() const override { return 1; }
 
@@ -54,7 +54,7 @@ public:
 
     CUrlMaskRange(int32_t first, int32_t last, int32_t width);
     void Reset() override { m_current = m_first; }
-    bool GetText(std::string& text) const override;
+    bool AppendText(std::string& text) const override;
     bool Step() override;
     uint64_t GetCount() const override;
 
@@ -73,7 +73,7 @@ public:
     // False when a part shaped as a range is out of bounds; the group is then unusable.
     bool Parse(std::string_view groupText);
     void Reset() override;
-    bool GetText(std::string& text) const override;
+    bool AppendText(std::string& text) const override;
     bool Step() override;
     uint64_t GetCount() const override;
 
