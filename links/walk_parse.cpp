@@ -253,9 +253,10 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         }
     }
     // The nodes are made before the hold that ends the page: they need the item lock only for
-    // their look-ups in the index, which take it in short runs.
+    // their look-ups in the index, which take it in short runs. Whether the node itself was
+    // stopped is asked in that hold, not in one of its own before it.
     CDataItemArray found;
-    if (collector && !stop.IsStoppedNow())
+    if (collector && !IsStopRequested())
         found = collector->TakeResults();
     {
         CScopedLock lock(GetDataItemLock());
