@@ -304,6 +304,10 @@ public:
     // id, view state, sizes, date, type, status (or error) and protocol. Unchecks the node, so
     // a duplicate never adds its sizes to its ancestors.
     void CopyState(CLinkItem* other);
+    // CopyState for a node in no tree and no statistics yet (a page's new link that became a
+    // duplicate as it registered): nobody is told of its fields or counts them, so they are set
+    // in one step, with one touch of the stamp. Callers hold the item lock.
+    void CopyStateToNew(const CLinkItem& other);
     // On a primary: CopyFrom on every duplicate; their number.
     int32_t SyncDuplicates();
 
