@@ -202,6 +202,7 @@ private:
     // The addresses of a URL mask as children of the start node; false when the start address
     // is no mask (or masks are off for the job).
     bool AddGeneratedChildren(CLinkItem* start, CSiteItem* site, CDataItemArray& extra);
+    CLinkItem* FindExistingChild(CLinkItem* page, CLinkItem* node);
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
     // With `now`, or once the pause after the last renumbering has passed.
