@@ -36,6 +36,10 @@ enum EReplaceAnswer : int32_t {
     kResumeAll = 8,
 };
 
+// The values a walk puts into a request before its transfer adds its own: the local path,
+// referrer, POST text, task kind and flags and log id, with a few to spare.
+constexpr size_t kWalkRequestValues = 8;
+
 // The answers that are not asked again for every file of a walk once given.
 bool IsRememberedAnswer(int32_t answer) {
     return answer == kReplaceAll || answer == kSkipAll || answer == kNumerateAll ||
@@ -57,8 +61,11 @@ void CRemoteLinkItem::StartFetch() {
             return;
         url = GetUrl();
     }
-    // The request goes to the task whole and the transfer adds to it: one block from the start.
-    CRemoteResource request(CRemoteResource::kTransferValueRoom);
+    // The request goes to the task whole and the transfer adds to it: one block from the start,
+    // with room for the walk's own values beside the transfer's. A block that grows on the
+    // worker's thread is freed there into this thread's heap, whose lock both threads then wait
+    // for.
+    CRemoteResource request(CRemoteResource::kTransferValueRoom + kWalkRequestValues);
     if (!request.SetUrl(url)) {
         SetBroken(kResultInvalidParameter, true);
         return;
