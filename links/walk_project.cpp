@@ -315,10 +315,17 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
     node->UpdateFromTask(status);
     if (status.state == kTaskQueued || status.state == kTaskRunning)
         return;
-    const int32_t now = node->GetStatus();
+    int32_t now = 0;
+    bool hasLinksToRead = false;
+    {
+        // One hold for what the getters would each take the lock for.
+        CScopedLock lock(GetDataItemLock());
+        now = node->GetStatus();
+        hasLinksToRead = now == kLinkStatusDownloaded && HasLinksToRead(*node);
+    }
     if (now == kLinkStatusDownloaded) {
         // What has nothing to read ends at once: a hand-over would cost more.
-        if (m_parsePool != nullptr && HasLinksToRead(*node)) {
+        if (m_parsePool != nullptr && hasLinksToRead) {
             node->AddRef();
             m_parsePool->Submit(node);
         } else {
