@@ -104,6 +104,7 @@ void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal
     CTagNode document;
     CTagParser parser(ETagParseMode::kHtml);
     parser.SetTextInFormsOnly(true);
+    parser.SetLinkElementsOnly(true);
     parser.ParseText(document, text, &stop);
     ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
 }
