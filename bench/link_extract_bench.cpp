@@ -83,6 +83,7 @@ void LinkExtraction(benchmark::State& state) {
             // As the walker parses a page it reads for links.
             CTagParser parser(ETagParseMode::kHtml);
             parser.SetTextInFormsOnly(true);
+            parser.SetLinkElementsOnly(true);
             parser.ParseText(root, text, nullptr);
             CLinkCollector collector(nullptr, page, nullptr);
             CCountingSink counter(collector);

@@ -1,7 +1,8 @@
 // A hostile page parsed and its links extracted into a collector, as the walker does: nothing
 // crashes, only fetchable schemes wait, and every file a link would be saved in stays inside
-// the job's folders. The walker's parse leaves out the text outside forms: the links found in
-// its tree (kinds, values, markup and the text of forms) are exactly those of the whole tree.
+// the job's folders. The walker's parse leaves out the text outside forms, and there the elements
+// that carry no links: the links found in its tree (kinds, values, markup, positions and the text
+// of forms) are exactly those of the whole tree.
 // The first byte chooses the job's options.
 #include "links/html_links.h"
 
@@ -22,8 +23,9 @@ class CLinkRecorder : public ILinkSink {
 public:
     intptr_t OnLink(int32_t kind, std::string_view value, const CTagNode& element,
                     intptr_t context) override {
-        std::string entry =
-            std::to_string(kind) + '\n' + std::string(value) + '\n' + element.GetMarkup();
+        std::string entry = std::to_string(kind) + '\n' + std::string(value) + '\n' +
+                            element.GetMarkup() + '\n' + std::to_string(element.GetLine()) + ':' +
+                            std::to_string(element.GetColumn());
         if (kind == kLinkKindFormAction) {
             CStringWriteStream stream;
             element.Write(stream, " ", "", "\r\n", kTagMaskAll, false);
@@ -53,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTagNode root;
     CTagParser parser(ETagParseMode::kHtml);
     parser.SetTextInFormsOnly(true);
+    parser.ParseText(root, html, nullptr);
+    fuzzing::Require(RecordLinks(root) == RecordLinks(whole));
+    // The walker's parse, which also leaves out the elements without links.
+    parser.SetLinkElementsOnly(true);
     parser.ParseText(root, html, nullptr);
     fuzzing::Require(RecordLinks(root) == RecordLinks(whole));
     CLinkCollector collector(nullptr, page.Page(), nullptr);

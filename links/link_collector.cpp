@@ -164,7 +164,8 @@ int32_t CLinkCollector::Drop(CLinkItem* node) {
 }
 
 bool CLinkCollector::PassFilter(CLinkItem* node, int32_t& result) {
-    if (m_siteItem == nullptr || m_siteItem->GetFilter().Accept(*node))
+    // The collector's nodes are its own until they join the tree.
+    if (m_siteItem == nullptr || m_siteItem->GetFilter().AcceptNew(*node))
         return true;
     node->SetStatus(kLinkStatusFiltered);
     if (!m_keepFiltered) {

@@ -33,15 +33,30 @@ void CLinkFilter::Clear() {
 bool CLinkFilter::Accept(const CLinkItem& item) const {
     // One hold of the lock, so that the four tests see the same node.
     CScopedLock lock(GetDataItemLock());
-    return AcceptProtocol(item) && AcceptLinkKind(item) && AcceptType(item) && AcceptAddress(item);
+    return Accept(item.GetFilterFactsLocked());
+}
+
+bool CLinkFilter::AcceptNew(const CLinkItem& item) const {
+    return Accept(item.GetFilterFactsLocked());
+}
+
+bool CLinkFilter::Accept(const SLinkFilterFacts& facts) const {
+    return AcceptsProtocol(facts) && HasMaskBit(m_kindMask, facts.linkKind) &&
+           HasMaskBit(m_typeMask, facts.type) && AcceptsAddress(facts);
+}
+
+bool CLinkFilter::AcceptsProtocol(const SLinkFilterFacts& facts) const {
+    return facts.category == kLinkCategorySameSite || facts.scheme < 0 ||
+           HasMaskBit(m_protocolMask, facts.scheme);
+}
+
+bool CLinkFilter::AcceptsAddress(const SLinkFilterFacts& facts) const {
+    return facts.address.empty() || Match(facts.address, m_caseSensitive);
 }
 
 bool CLinkFilter::AcceptProtocol(const CLinkItem& item) const {
     CScopedLock lock(GetDataItemLock());
-    if (item.GetCategory() == kLinkCategorySameSite)
-        return true;
-    const int32_t scheme = item.GetScheme();
-    return scheme < 0 || HasMaskBit(m_protocolMask, scheme);
+    return AcceptsProtocol(item.GetFilterFactsLocked());
 }
 
 bool CLinkFilter::AcceptLinkKind(const CLinkItem& item) const {
@@ -53,8 +68,8 @@ bool CLinkFilter::AcceptType(const CLinkItem& item) const {
 }
 
 bool CLinkFilter::AcceptAddress(const CLinkItem& item) const {
-    const std::string address = item.GetAddress();
-    return address.empty() || Match(address, m_caseSensitive);
+    CScopedLock lock(GetDataItemLock());
+    return AcceptsAddress(item.GetFilterFactsLocked());
 }
 
 std::string CLinkFilter::GetIncludeMaskText() const {

@@ -15,6 +15,15 @@ namespace tollaven {
 
 class CLinkItem;
 
+// What the walk filter tests of a node, read in one go (CLinkItem::GetFilterFactsLocked).
+struct SLinkFilterFacts {
+    int32_t category = 0;
+    int32_t scheme = -1; // of the URL; -1 without one
+    int32_t linkKind = 0;
+    int32_t type = 0;
+    std::string_view address; // the URL, else the local path
+};
+
 constexpr uint32_t kLinkFilterAllBits = 0xFFFFFFFF;
 // Only "http://" links, until the user allows more schemes.
 constexpr uint32_t kLinkFilterDefaultSchemes = 2;
@@ -37,6 +46,9 @@ public:
     // Whether the walk may take `item`: the protocol, link kind, type and address tests in
     // that order, all under the item lock.
     bool Accept(const CLinkItem& item) const;
+    // Accept for a node that no other thread can reach yet (one a page's parse just made):
+    // without the item lock, which every thread of a walk wants.
+    bool AcceptNew(const CLinkItem& item) const;
     // A start item or a same-site link passes, so does a node without URL; others need their
     // URL's scheme in the scheme mask.
     bool AcceptProtocol(const CLinkItem& item) const;
@@ -71,6 +83,10 @@ public:
     void SetExcludeMaskText(std::string_view text) { SetExcludeText(text, ";"); }
 
 private:
+    bool Accept(const SLinkFilterFacts& facts) const;
+    bool AcceptsProtocol(const SLinkFilterFacts& facts) const;
+    bool AcceptsAddress(const SLinkFilterFacts& facts) const;
+
     uint32_t m_kindMask = kLinkFilterAllBits;
     uint32_t m_typeMask = kLinkFilterAllBits;
     uint32_t m_protocolMask = kLinkFilterDefaultSchemes;

@@ -9,6 +9,7 @@
 #include "core/log/log_registry.h"
 #include "core/url/url_scheme.h"
 #include "links/html_form.h"
+#include "links/link_filter.h"
 #include "links/link_index.h"
 #include "links/link_project.h"
 #include "links/link_stats.h"
@@ -467,6 +468,16 @@ void CLinkItem::FillNewState(int32_t status, int32_t category, uint32_t flags) {
 int32_t CLinkItem::GetScheme() const {
     CScopedLock lock(GetDataItemLock());
     return m_url.empty() ? -1 : GetUrlScheme(m_url, true);
+}
+
+SLinkFilterFacts CLinkItem::GetFilterFactsLocked() const {
+    SLinkFilterFacts facts;
+    facts.category = m_category;
+    facts.scheme = m_url.empty() ? -1 : GetUrlScheme(m_url, true);
+    facts.linkKind = m_linkKind;
+    facts.type = m_type;
+    facts.address = m_url.empty() ? std::string_view(m_localPath) : std::string_view(m_url);
+    return facts;
 }
 
 // --- Counted setters ---

@@ -34,6 +34,7 @@ class CSiteItem;
 class CTransferTask;
 class ILinkProject;
 struct CLinkNodeCounts;
+struct SLinkFilterFacts;
 enum class ELinkCountDimension;
 
 // Flag bits of a link node in the base flags word (all stored in the queue file).
@@ -185,6 +186,9 @@ public:
     void SetProtocolFromUrl();
     // The scheme id of the URL; -1 without one.
     int32_t GetScheme() const;
+    // What the walk filter tests, read without taking the item lock: callers hold it, or the
+    // node is new and no other thread can reach it yet. The address is a view of the node.
+    SLinkFilterFacts GetFilterFactsLocked() const;
 
     // --- Counted setters: 1 when the value changed, 0 when it was already so or is out of
     // range. Each moves the node's counts in every attached record, touches the stamp and
@@ -314,6 +318,10 @@ public:
     // id, view state, sizes, date, type, status (or error) and protocol. Unchecks the node, so
     // a duplicate never adds its sizes to its ancestors.
     void CopyState(CLinkItem* other);
+    // CopyState for a node in no tree and no statistics yet (a page's new link that became a
+    // duplicate as it registered): nobody is told of its fields or counts them, so they are set
+    // in one step, with one touch of the stamp. Callers hold the item lock.
+    void CopyStateToNew(const CLinkItem& other);
     // On a primary: CopyFrom on every duplicate; their number.
     int32_t SyncDuplicates();
 
@@ -355,6 +363,9 @@ public:
 
 protected:
     ~CLinkItem() override;
+
+    // SetProject for a node being made, which no other thread can reach yet: without the lock.
+    void SetProjectOfNew(ILinkProject* project) { m_project = project; }
 
     // Turns the node's notification off for a scope and back to what it was (not simply on:
     // the caller may have turned it off itself).

@@ -234,6 +234,34 @@ void CLinkItem::CopyState(CLinkItem* other) {
     SetProtocolFromUrl();
 }
 
+void CLinkItem::CopyStateToNew(const CLinkItem& other) {
+    const bool full = (other.GetFlags() & kLinkItemFullDownload) != 0;
+    ChangeFlags(full ? kLinkItemFullDownload : 0,
+                kDataItemChecked | (full ? 0 : kLinkItemFullDownload));
+    m_note = other.m_note;
+    m_url = other.m_url;
+    m_localPath = other.m_localPath;
+    SetKind(other.GetKind());
+    const int64_t sizes[2] = {other.GetSizeLocked(0), other.GetSizeLocked(1)};
+    int32_t triple[3] = {0, 0, 0};
+    other.GetTripleLocked(triple[0], triple[1], triple[2]);
+    SetSizesAndTriple(sizes, triple);
+    // A node whose type changes forgets its view state, as SetType has it.
+    const bool typeChanges = m_type != other.m_type;
+    m_type = other.m_type;
+    SetViewState(typeChanges ? -1 : other.GetViewState());
+    if (other.m_status == kLinkStatusBroken) {
+        if (m_status != kLinkStatusBroken)
+            m_error = other.m_error;
+        m_status = kLinkStatusBroken;
+    } else if (m_status != other.m_status) {
+        m_status = other.m_status;
+        m_error = 0;
+    }
+    m_protocol = ProtocolOf(m_type, m_url);
+    TouchNewStamp();
+}
+
 int32_t CLinkItem::SyncDuplicates() {
     CScopedLock lock(GetDataItemLock());
     if (m_occurrence >= 2)

@@ -47,6 +47,8 @@ void CLinkItem::RegisterInIndex(CLinkIndex* index) {
                 // every node, and few have one.
                 if (m_nextDuplicate != nullptr)
                     SyncDuplicates();
+            } else if (GetParent(false) == nullptr && m_statsList.empty()) {
+                CopyStateToNew(*GetPrimary());
             } else {
                 CopyState(GetPrimary());
             }

@@ -36,6 +36,10 @@ enum EReplaceAnswer : int32_t {
     kResumeAll = 8,
 };
 
+// The values a walk puts into a request before its transfer adds its own: the local path,
+// referrer, POST text, task kind and flags and log id, with a few to spare.
+constexpr size_t kWalkRequestValues = 8;
+
 // The answers that are not asked again for every file of a walk once given.
 bool IsRememberedAnswer(int32_t answer) {
     return answer == kReplaceAll || answer == kSkipAll || answer == kNumerateAll ||
@@ -57,8 +61,11 @@ void CRemoteLinkItem::StartFetch() {
             return;
         url = GetUrl();
     }
-    // The request goes to the task whole and the transfer adds to it: one block from the start.
-    CRemoteResource request(CRemoteResource::kTransferValueRoom);
+    // The request goes to the task whole and the transfer adds to it: one block from the start,
+    // with room for the walk's own values beside the transfer's. A block that grows on the
+    // worker's thread is freed there into this thread's heap, whose lock both threads then wait
+    // for.
+    CRemoteResource request(CRemoteResource::kTransferValueRoom + kWalkRequestValues);
     if (!request.SetUrl(url)) {
         SetBroken(kResultInvalidParameter, true);
         return;
@@ -68,8 +75,8 @@ void CRemoteLinkItem::StartFetch() {
         return;
     }
     CTransferTask* queued = nullptr;
-    if (SettleExistingFile(kind) && PrepareRequest(request, cache)) {
-        CTransferTask* task = GetTask(true);
+    if (SettleExistingFile(kind)) {
+        CTransferTask* task = PrepareRequest(request, cache);
         // A worker still running from an earlier fetch keeps its request: the node stays
         // Waiting and the walker takes it again later.
         if (task != nullptr && task->SetRequest(std::move(request))) {
@@ -221,49 +228,100 @@ void CRemoteLinkItem::CheckLocalCopy(CRemoteResource& request) {
     NotifyParentObservers(kLinkItemChildChanged);
 }
 
-bool CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t cache) {
-    // The cache is asked without the item lock; what it knows goes into the node below.
-    const bool known = cache == 1 && GetSingletonResourceInfo()->Lookup(request) == 1;
-    CScopedLock lock(GetDataItemLock());
-    if (GetStatus() != kLinkStatusWaiting)
-        return false;
-    CNotifyPause pause(*this);
-    if (known)
-        UpdateFromResource(request);
-    request.SetLocalPath(GetLocalPath());
-    if (request.GetPath().empty())
-        request.SetUrl(GetUrl() + "/");
-    const std::string referrer = GetReferrer();
-    if (!referrer.empty() && !IsLocalPathString(referrer))
-        request.SetText(kPropReferrer, referrer);
+// What the request takes of the node, read in one hold of the item lock.
+struct CRemoteLinkItem::SRequestFacts {
+    std::string localPath;
+    std::string slashedUrl; // the URL with a '/' added, when the request's path is empty
+    std::string referrer;
+    std::string post;
+    uint32_t flags = 0;
+    int32_t category = 0;
+    uint32_t logId = kNoLogId;
+    bool hasTask = false;
+};
 
-    const uint32_t flags = GetFlags();
+// Fills the request from the node's facts; gives the task kind.
+int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, const SRequestFacts& facts,
+                                     int32_t cache) {
+    request.SetLocalPath(facts.localPath);
+    if (!facts.slashedUrl.empty())
+        request.SetUrl(facts.slashedUrl);
+    if (!facts.referrer.empty() && !IsLocalPathString(facts.referrer))
+        request.SetText(kPropReferrer, facts.referrer);
     int32_t taskKind = kTaskKindListing;
-    if ((flags & kLinkItemFullDownload) != 0) {
+    if ((facts.flags & kLinkItemFullDownload) != 0) {
         taskKind = kTaskKindDownload;
-        const std::string post = GetPostData();
-        if (!post.empty())
-            request.SetBlob(kPropPostData, post.data(), static_cast<int32_t>(post.size()));
-    } else if ((flags & kLinkItemInfoOnly) != 0 || GetCategory() == kLinkCategoryOtherSite ||
-               GetCategory() == kLinkCategoryExternal) {
+        if (!facts.post.empty())
+            request.SetBlob(kPropPostData, facts.post.data(),
+                            static_cast<int32_t>(facts.post.size()));
+    } else if ((facts.flags & kLinkItemInfoOnly) != 0 || facts.category == kLinkCategoryOtherSite ||
+               facts.category == kLinkCategoryExternal) {
         taskKind = kTaskKindFileInfo;
     }
-    const bool binaryResume = cache == 1 || (flags & kLinkItemKeepExisting) != 0;
+    const bool binaryResume = cache == 1 || (facts.flags & kLinkItemKeepExisting) != 0;
     request.SetTaskKind(taskKind, binaryResume ? 1 << kTaskFlagBinaryResume : 0);
-    // A later fetch of a downloaded node continues its file without asking.
-    if (taskKind == kTaskKindDownload)
-        ChangeFlags(kLinkItemKeepExisting, 0);
+    return taskKind;
+}
 
-    // Each fetched node keeps one log of its own for all its fetches.
-    auto logId = static_cast<uint32_t>(GetKind());
-    if (logId == kNoLogId) {
-        logId = GetLogRegistry()->CreateLog();
-        SetKind(static_cast<int32_t>(logId));
+CTransferTask* CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t cache) {
+    // The cache is asked without the item lock; what it knows goes into the node below.
+    const bool known = cache == 1 && GetSingletonResourceInfo()->Lookup(request) == 1;
+    SRequestFacts facts;
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (GetStatus() != kLinkStatusWaiting)
+            return nullptr;
+        if (known) {
+            CNotifyPause pause(*this);
+            UpdateFromResource(request);
+        }
+        facts.localPath = GetLocalPath();
+        if (request.GetPath().empty())
+            facts.slashedUrl = GetUrl() + "/";
+        facts.referrer = GetReferrer();
+        facts.flags = GetFlags();
+        if ((facts.flags & kLinkItemFullDownload) != 0)
+            facts.post = GetPostData();
+        facts.category = GetCategory();
+        facts.logId = static_cast<uint32_t>(GetKind());
+        facts.hasTask = m_task != nullptr;
     }
-    request.SetInt(kPropLogId, static_cast<int32_t>(logId));
-    if (m_task == nullptr)
-        m_task = new CTransferTask();
-    return true;
+    // The request, the log and the task are made between the node's two holds: the walker
+    // thread starts every fetch, and the log registry and the allocator have locks of their
+    // own, which every thread of the walk would otherwise wait for behind the item lock.
+    const int32_t taskKind = FillRequest(request, facts, cache);
+    uint32_t logId = facts.logId;
+    // Each fetched node keeps one log of its own for all its fetches.
+    uint32_t madeLog = logId == kNoLogId ? GetLogRegistry()->CreateLog() : kNoLogId;
+    CTransferTask* madeTask = facts.hasTask ? nullptr : new CTransferTask();
+    CTransferTask* task = nullptr;
+    {
+        CScopedLock lock(GetDataItemLock());
+        if (GetStatus() == kLinkStatusWaiting) {
+            CNotifyPause pause(*this);
+            // A later fetch of a downloaded node continues its file without asking.
+            if (taskKind == kTaskKindDownload)
+                ChangeFlags(kLinkItemKeepExisting, 0);
+            logId = static_cast<uint32_t>(GetKind());
+            if (logId == kNoLogId) {
+                logId = std::exchange(madeLog, kNoLogId);
+                SetKind(static_cast<int32_t>(logId));
+            }
+            // A task let go of since the first hold leaves the node waiting for its next turn.
+            if (m_task == nullptr)
+                m_task = std::exchange(madeTask, nullptr);
+            task = m_task;
+            if (task != nullptr)
+                task->AddRef();
+        }
+    }
+    if (madeLog != kNoLogId)
+        GetLogRegistry()->RemoveLog(madeLog);
+    if (madeTask != nullptr)
+        madeTask->Release();
+    if (task != nullptr)
+        request.SetInt(kPropLogId, static_cast<int32_t>(logId));
+    return task;
 }
 
 } // namespace tollaven

@@ -70,7 +70,7 @@ CRequestBroker* GetFetchBroker() {
 CRemoteLinkItem* CRemoteLinkItem::Create(CSiteItem* siteItem, bool classify,
                                          ILinkProject* project) {
     auto* item = new CRemoteLinkItem(siteItem, classify);
-    item->SetProject(project);
+    item->SetProjectOfNew(project);
     return item;
 }
 

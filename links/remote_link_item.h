@@ -100,8 +100,11 @@ private:
     int32_t AskReplace();
     bool TakeNumberedName();
     void CheckLocalCopy(CRemoteResource& request);
-    // Fills the request and the task under the item lock; false when nothing is to be queued.
-    bool PrepareRequest(CRemoteResource& request, int32_t cache);
+    // Fills the request and gives the node's task with a reference (made when the node has
+    // none); null when nothing is to be queued.
+    CTransferTask* PrepareRequest(CRemoteResource& request, int32_t cache);
+    struct SRequestFacts;
+    static int32_t FillRequest(CRemoteResource& request, const SRequestFacts& facts, int32_t cache);
     // What the node takes of a resource, or of its ended transfer's request.
     struct SServedFacts {
         bool hasRemoteTime = false;

@@ -104,6 +104,7 @@ void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal
     CTagNode document;
     CTagParser parser(ETagParseMode::kHtml);
     parser.SetTextInFormsOnly(true);
+    parser.SetLinkElementsOnly(true);
     parser.ParseText(document, text, &stop);
     ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
 }
@@ -253,9 +254,10 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         }
     }
     // The nodes are made before the hold that ends the page: they need the item lock only for
-    // their look-ups in the index, which take it in short runs.
+    // their look-ups in the index, which take it in short runs. Whether the node itself was
+    // stopped is asked in that hold, not in one of its own before it.
     CDataItemArray found;
-    if (collector && !stop.IsStoppedNow())
+    if (collector && !IsStopRequested())
         found = collector->TakeResults();
     {
         CScopedLock lock(GetDataItemLock());

@@ -320,10 +320,17 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
     node->UpdateFromTask(status);
     if (status.state == kTaskQueued || status.state == kTaskRunning)
         return;
-    const int32_t now = node->GetStatus();
+    int32_t now = 0;
+    bool hasLinksToRead = false;
+    {
+        // One hold for what the getters would each take the lock for.
+        CScopedLock lock(GetDataItemLock());
+        now = node->GetStatus();
+        hasLinksToRead = now == kLinkStatusDownloaded && HasLinksToRead(*node);
+    }
     if (now == kLinkStatusDownloaded) {
         // What has nothing to read ends at once: a hand-over would cost more.
-        if (m_parsePool != nullptr && HasLinksToRead(*node)) {
+        if (m_parsePool != nullptr && hasLinksToRead) {
             node->AddRef();
             m_parsePool->Submit(node);
         } else {
@@ -381,25 +388,30 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
 void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
     if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);
-    // The page's child of the node's address, with a reference; callers hold the item lock.
-    const auto findExistingChild = [this, page](CLinkItem* node) {
-        if (node->GetShellItemId() != nullptr)
-            return page->FindChildByAddress(node, false, true);
-        CLinkIndex* index = GetLinkIndex();
-        const std::string key = node->GetIndexKey();
-        CLinkIndex* entry = key.empty() || index == nullptr
-                                ? nullptr
-                                : index->FindIndexNode(key, node->GetUrl().empty());
-        return FindChildOfAddress(page, entry);
-    };
     CDataItemArray kept;
-    // The parse threads and the walker thread all take the item lock, which nearly every call
-    // below takes again: held over a run of links, a page costs a few contended acquisitions
-    // instead of several per link, and a page of thousands of links still lets the other
-    // threads in between runs.
-    for (size_t done = 0; done < found.size();) {
-        CScopedLock itemLock(GetDataItemLock());
-        for (size_t run = 0; run < kLinksPerLockHold && done < found.size(); ++run, ++done) {
+    {
+        // The queue lock is held over the whole page, so that the walker thread never takes a
+        // queued node that is not in the set yet, and so that the page stays in the project
+        // (Clear and RemoveItem take it too). The queue lock comes before the item lock.
+        CScopedLock lock(m_queueLock);
+        // The parse threads and the walker thread all take the item lock, which nearly every
+        // call below takes again: held over a run of links, a page of a few links costs one
+        // contended acquisition instead of several per link, and a page of thousands of links
+        // still lets the other threads in between runs.
+        std::unique_lock itemLock(GetDataItemLock());
+        size_t inRun = 0;
+        const auto nextLink = [&itemLock, &inRun] {
+            if (++inRun < kLinksPerLockHold)
+                return;
+            inRun = 0;
+            itemLock.unlock();
+            itemLock.lock();
+        };
+        // A page taken out of the project meanwhile gets no children; only a page parsed
+        // again has children that a link can be found among.
+        const bool pageGone = IsItemMissing(page->GetId());
+        const bool hasChildren = !pageGone && page->GetChildCount() != 0;
+        for (size_t done = 0; done < found.size(); ++done) {
             CBaseDataItem* item = found[found.size() - 1 - done];
             CLinkItem* node = CLinkItem::FromItem(item);
             if (node == nullptr) {
@@ -407,27 +419,38 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
                     item->Release();
                 continue;
             }
-            // Only a page parsed again has children that a link can be found among.
-            CLinkItem* existing = page->GetChildCount() == 0 ? nullptr : findExistingChild(node);
+            CLinkItem* existing = hasChildren ? FindExistingChild(page, node) : nullptr;
             if (existing != nullptr) {
                 existing->UpdateFromItem(node);
                 existing->Release();
                 node->Release();
+                nextLink();
                 continue;
             }
             kept.push_back(node);
         }
-    }
-    std::reverse(kept.begin(), kept.end());
-    found.clear();
-    {
-        // Held over the whole page, so that the walker thread never takes a queued node that
-        // is not in the set yet. The queue lock comes before the item lock.
-        CScopedLock lock(m_queueLock);
+        std::reverse(kept.begin(), kept.end());
+        // A page of a few links joins them in the hold it has (the lock is re-entrant); a
+        // larger one lets the other threads in between the runs in which they join.
+        if (kept.size() > kLinksPerLockHold)
+            itemLock.unlock();
         JoinNewNodes(page, kept);
     }
+    found.clear();
     for (CBaseDataItem* item : kept)
         item->Release();
+}
+
+// The page's child of the node's address, with a reference; callers hold the item lock.
+CLinkItem* CWalkProject::FindExistingChild(CLinkItem* page, CLinkItem* node) {
+    if (node->GetShellItemId() != nullptr)
+        return page->FindChildByAddress(node, false, true);
+    CLinkIndex* index = GetLinkIndex();
+    const std::string key = node->GetIndexKey();
+    CLinkIndex* entry = key.empty() || index == nullptr
+                            ? nullptr
+                            : index->FindIndexNode(key, node->GetUrl().empty());
+    return FindChildOfAddress(page, entry);
 }
 
 // The child of the page that has the address of the index entry, with a reference; null when

@@ -220,6 +220,7 @@ private:
     // `page` (the tree takes references of its own); callers hold the queue lock. False, with
     // nothing done, when the page is no longer in the project.
     bool JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes);
+    CLinkItem* FindExistingChild(CLinkItem* page, CLinkItem* node);
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
     // With `now`, or once the pause after the last renumbering has passed.

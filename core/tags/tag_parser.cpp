@@ -9,6 +9,7 @@
 
 #include "core/tags/tag_tokenizer.h"
 #include "core/text/text_split.h"
+#include "core/url/link_tag_table.h"
 #include "core/url/short_name_table.h"
 #include "platform/kernel/ascii.h"
 
@@ -49,9 +50,14 @@ bool StopRequested(IStopSignal* stop) {
 }
 
 struct SOpenElement {
+    // Null for an element left out of the tree (SetLinkElementsOnly).
     CTagNode* node;
+    // Where what the element holds is hung: the node, or that of the nearest element kept.
+    CTagNode* holder;
     // HTML: how many elements of this name (folded to lower case) are open.
     uint32_t* sameNameCount;
+    // The element's name, as its node has it.
+    std::string_view name;
 };
 
 // What a parse keeps while it builds. A walk parses page after page on the same threads, each
@@ -107,11 +113,16 @@ thread_local SBuildState CBuildStateLease::t_kept;
 // open elements are kept on a stack so that closing one never searches the tree.
 class CTreeBuilder {
 public:
-    CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly, SBuildState& state)
+    CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly, bool linkElementsOnly,
+                 SBuildState& state)
         : m_root(root), m_mode(mode), m_open(state.open), m_cappedXml(state.cappedXml),
           m_openByName(state.openByName) {
         if (textInFormsOnly && mode == ETagParseMode::kHtml)
             m_openForms = &SameNameCount("form");
+        if (linkElementsOnly && mode == ETagParseMode::kHtml) {
+            m_keptForms = &SameNameCount("form");
+            m_keptObjects = &SameNameCount("object");
+        }
     }
 
     // Takes one token. False when the parse must end here.
@@ -120,10 +131,16 @@ public:
 private:
     using OpenElement = SOpenElement;
 
-    CTagNode& Current() const { return m_open.empty() ? m_root : *m_open.back().node; }
+    CTagNode& Current() const { return m_open.empty() ? m_root : *m_open.back().holder; }
+    // Whether a token becomes a node: every one, unless only link elements are kept and no FORM
+    // (whose whole content its form text needs) or OBJECT (whose first child may name its file)
+    // is open.
+    bool KeepsAll() const {
+        return m_keptForms == nullptr || *m_keptForms != 0 || *m_keptObjects != 0;
+    }
     CTagNode* Append(std::string_view token, std::string_view name, ETagType type,
                      const CTagTokenizer& position);
-    void OpenStartTag(CTagNode* node);
+    void OpenStartTag(CTagNode* node, std::string_view name);
     bool TakeEndTag(std::string_view token, std::string_view name, const CTagTokenizer& position);
     bool TakeXmlEndTag(std::string_view name);
     bool TakeHtmlEndTag(std::string_view name);
@@ -139,6 +156,9 @@ private:
     std::unordered_map<std::string, uint32_t, SFoldedNameHash, SFoldedNameEqual>& m_openByName;
     // How many FORM elements are open, when text outside them is left out; else null.
     const uint32_t* m_openForms = nullptr;
+    // How many FORM and OBJECT elements are open, when only link elements are kept; else null.
+    const uint32_t* m_keptForms = nullptr;
+    const uint32_t* m_keptObjects = nullptr;
 };
 
 bool CTreeBuilder::Take(std::string_view token, const CTagTokenizer& position) {
@@ -159,12 +179,14 @@ bool CTreeBuilder::Take(std::string_view token, const CTagTokenizer& position) {
         return TakeEndTag(token, name, position);
     if (type == kTagOpenElement && name.empty()) {
         // "<<>": kept, but never opened.
-        Append(token, name, kTagMalformed, position);
+        if (KeepsAll())
+            Append(token, name, kTagMalformed, position);
         return true;
     }
-    CTagNode* node = Append(token, name, type, position);
+    const bool kept = KeepsAll() || (type == kTagOpenElement && GetLinkTagIndex(name) > 0);
+    CTagNode* node = kept ? Append(token, name, type, position) : nullptr;
     if (type == kTagOpenElement)
-        OpenStartTag(node);
+        OpenStartTag(node, name);
     return true;
 }
 
@@ -177,28 +199,31 @@ CTagNode* CTreeBuilder::Append(std::string_view token, std::string_view name, ET
     return Current().AppendChild(std::move(node));
 }
 
-void CTreeBuilder::OpenStartTag(CTagNode* node) {
+// `node` is null for an HTML element left out of the tree; `name` is the token's.
+void CTreeBuilder::OpenStartTag(CTagNode* node, std::string_view name) {
     if (m_mode == ETagParseMode::kXml) {
         if (m_open.size() < kMaxTagDepth)
-            m_open.push_back({node, nullptr});
+            m_open.push_back({node, node, nullptr, node->GetName()});
         else
             m_cappedXml.push_back(node);
         return;
     }
     if (m_open.size() >= kMaxTagDepth)
         return;
-    if (IsHtmlLeafElement(node->GetName()))
+    if (node != nullptr)
+        name = node->GetName();
+    if (IsHtmlLeafElement(name))
         return;
-    uint32_t& count = SameNameCount(node->GetName());
+    uint32_t& count = SameNameCount(name);
     ++count;
-    m_open.push_back({node, &count});
+    m_open.push_back({node, node != nullptr ? node : &Current(), &count, name});
 }
 
 bool CTreeBuilder::TakeEndTag(std::string_view token, std::string_view name,
                               const CTagTokenizer& position) {
     if (m_mode == ETagParseMode::kXml)
         return TakeXmlEndTag(name);
-    if (!TakeHtmlEndTag(name)) {
+    if (!TakeHtmlEndTag(name) && KeepsAll()) {
         // An end tag with nothing open to close is kept as written.
         Append(token, name, kTagMalformed, position);
     }
@@ -214,7 +239,7 @@ bool CTreeBuilder::TakeXmlEndTag(std::string_view name) {
         return true;
     }
     // An end tag never closes the root, whatever its name: the root has no start tag.
-    if (m_open.empty() || m_open.back().node->GetName() != name)
+    if (m_open.empty() || m_open.back().name != name)
         return false;
     CloseTop(kTagClosedElement);
     return true;
@@ -223,7 +248,7 @@ bool CTreeBuilder::TakeXmlEndTag(std::string_view name) {
 bool CTreeBuilder::TakeHtmlEndTag(std::string_view name) {
     if (m_open.empty())
         return false;
-    if (EqualsNoCase(m_open.back().node->GetName(), name)) {
+    if (EqualsNoCase(m_open.back().name, name)) {
         CloseTop(kTagClosedElement);
         return true;
     }
@@ -231,7 +256,7 @@ bool CTreeBuilder::TakeHtmlEndTag(std::string_view name) {
     // deep nesting must not cost a walk per tag.
     if (!IsOpen(name))
         return false;
-    while (!EqualsNoCase(m_open.back().node->GetName(), name))
+    while (!EqualsNoCase(m_open.back().name, name))
         CloseTop(kTagOpenElement);
     CloseTop(kTagClosedElement);
     return true;
@@ -242,7 +267,8 @@ bool CTreeBuilder::TakeHtmlEndTag(std::string_view name) {
 void CTreeBuilder::CloseTop(ETagType type) {
     OpenElement top = m_open.back();
     m_open.pop_back();
-    top.node->SetType(type);
+    if (top.node != nullptr)
+        top.node->SetType(type);
     if (top.sameNameCount != nullptr)
         --*top.sameNameCount;
 }
@@ -260,12 +286,12 @@ bool CTreeBuilder::IsOpen(std::string_view name) const {
 }
 
 void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, bool textInFormsOnly,
-              IStopSignal* stop) {
+              bool linkElementsOnly, IStopSignal* stop) {
     root.Clear();
     if (StopRequested(stop))
         return;
     CBuildStateLease state;
-    CTreeBuilder builder(root, mode, textInFormsOnly, state.Get());
+    CTreeBuilder builder(root, mode, textInFormsOnly, linkElementsOnly, state.Get());
     std::string_view token;
     while (tokenizer.Next(token)) {
         if (StopRequested(stop))
@@ -279,7 +305,9 @@ void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, bool
 
 void CTagParser::Parse(CTagNode& root, IByteStream& stream, IStopSignal* stop) const {
     CTagTokenizer tokenizer(stream);
-    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, stop);
+    // A stream's tokens do not outlive the next one, and an element left out keeps its name
+    // only as a view of its token.
+    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, false, stop);
 }
 
 void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* stop) const {
@@ -288,7 +316,7 @@ void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* s
         return;
     // The text is read where it lies, as a stream over it would give it.
     CTagTokenizer tokenizer(text);
-    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, stop);
+    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, m_linkElementsOnly, stop);
 }
 
 ETagType CTagParser::Classify(std::string_view token, ETagParseMode mode) {

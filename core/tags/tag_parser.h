@@ -32,6 +32,12 @@ public:
     // for its links needs its elements and the text of its forms (their fields' values), and
     // text is most of a page's nodes and nearly all of its bytes.
     void SetTextInFormsOnly(bool only) { m_textInFormsOnly = only; }
+    // HTML mode, ParseText only: outside FORM and OBJECT elements, only the elements that carry
+    // links (GetLinkTagIndex) become nodes. The elements left out still open and close as
+    // before, and what they hold hangs from their nearest element kept, so a walk of the tree
+    // meets the elements kept in the same order and nesting of link elements. A page read for
+    // its links has most of its nodes left out this way.
+    void SetLinkElementsOnly(bool only) { m_linkElementsOnly = only; }
 
     // Clears `root` and fills it from the stream. The tree holds whatever was parsed when the
     // parse ended: at the end of input, at a malformed tag, at an XML end tag that does not
@@ -52,6 +58,7 @@ public:
 private:
     ETagParseMode m_mode;
     bool m_textInFormsOnly = false;
+    bool m_linkElementsOnly = false;
 };
 
 } // namespace tollaven

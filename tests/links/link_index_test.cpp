@@ -58,6 +58,86 @@ TEST_F(LinkIndex, LaterNodesOfAnAddressAreDuplicatesThatFollowThePrimary) {
     EXPECT_EQ(Counts().byStatusPrimary[kLinkStatusBroken], 1);
 }
 
+// A page's new link becomes a duplicate before it joins the tree or the statistics, and takes
+// its primary's state by a path of its own: it must end as a node in the tree does.
+TEST_F(LinkIndex, ANewDuplicateTakesItsPrimarysStateAsATreeNodeDoes) {
+    struct SCase {
+        const char* name;
+        int32_t primaryStatus;
+        int32_t primaryError;
+        int32_t primaryType;
+        bool primaryFull;
+        int32_t duplicateStatus;
+        int32_t duplicateType;
+    } const cases[] = {
+        {"broken", kLinkStatusBroken, kResultRemoteNotFound, kLinkTypeHtml, true,
+         kLinkStatusWaiting, kLinkTypeHtml},
+        {"downloaded page", kLinkStatusDownloaded, 0, kLinkTypeHtml, true, kLinkStatusWaiting,
+         kLinkTypeUnknown},
+        {"parsed, not fetched whole", kLinkStatusParsed, 0, kLinkTypeImage, false,
+         kLinkStatusMaxRecursion, kLinkTypeImage},
+        {"both broken", kLinkStatusBroken, kResultRemoteNotFound, kLinkTypeFile, false,
+         kLinkStatusBroken, kLinkTypeFile},
+    };
+    int serial = 0;
+    for (const SCase& c : cases) {
+        const std::string url = "http://h/state" + std::to_string(serial++) + ".html";
+        CLinkItem* primary = Register(url);
+        primary->SetType(c.primaryType);
+        primary->ChangeFlags(c.primaryFull ? kLinkItemFullDownload : 0,
+                             c.primaryFull ? 0 : kLinkItemFullDownload);
+        primary->SetKind(40 + serial);
+        primary->SetViewState(2);
+        primary->SetSize(1000, 0);
+        primary->SetSize(900, 1);
+        primary->SetTriple(2026, 12, 13);
+        primary->SetNote("kept");
+        if (c.primaryStatus == kLinkStatusBroken)
+            primary->SetBroken(c.primaryError);
+        else
+            primary->SetStatus(c.primaryStatus);
+
+        // The same starting state for both, but only the second is in the statistics.
+        const auto makeDuplicate = [&](CTestProject* project) {
+            CLinkItem* node = m_nodes.Remote(m_site.Get(), project, url, c.duplicateStatus);
+            if (c.duplicateStatus == kLinkStatusBroken) {
+                node->SetStatus(kLinkStatusWaiting);
+                node->SetBroken(kResultInvalidParameter);
+            }
+            node->SetType(c.duplicateType);
+            node->SetViewState(5);
+            node->SetChecked(true);
+            node->ChangeFlags(kLinkItemFullDownload, 0);
+            node->RegisterInIndex(m_project.m_index);
+            return node;
+        };
+        CLinkItem* fresh = makeDuplicate(nullptr);
+        CLinkItem* counted = makeDuplicate(&m_project);
+        ASSERT_EQ(fresh->GetPrimary(), primary) << c.name;
+        for (CLinkItem* node : {fresh, counted}) {
+            const char* which = node == fresh ? "fresh" : "counted";
+            EXPECT_EQ(node->GetStatus(), counted->GetStatus()) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetStatus(), c.primaryStatus) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetError(), counted->GetError()) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetType(), c.primaryType) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetViewState(), counted->GetViewState()) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetFlags() & (kLinkItemFullDownload | kDataItemChecked),
+                      c.primaryFull ? kLinkItemFullDownload : 0u)
+                << c.name << ' ' << which;
+            EXPECT_EQ(node->GetKind(), primary->GetKind()) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetSize(0), 1000) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetSize(1), 900) << c.name << ' ' << which;
+            int32_t date[3] = {0, 0, 0};
+            node->GetTriple(date[0], date[1], date[2]);
+            EXPECT_EQ(std::vector<int32_t>(date, date + 3), (std::vector<int32_t>{2026, 12, 13}))
+                << c.name << ' ' << which;
+            EXPECT_EQ(node->GetNote(), "kept") << c.name << ' ' << which;
+            EXPECT_EQ(node->GetLocalPath(), primary->GetLocalPath()) << c.name << ' ' << which;
+            EXPECT_EQ(node->GetProtocol(), primary->GetProtocol()) << c.name << ' ' << which;
+        }
+    }
+}
+
 TEST_F(LinkIndex, RemovingThePrimaryOfThreeRenumbersTheChain) {
     CLinkItem* first = Register("http://h/a");
     CLinkItem* second = Register("http://h/a");

@@ -290,6 +290,57 @@ TEST(TagParser, CanKeepTextOnlyInsideForms) {
     EXPECT_EQ(written[1], written[0]);
 }
 
+// A page read for its links keeps, outside forms and objects, only the elements that carry
+// links; those it leaves out still open and close, and what they hold hangs from the nearest
+// element kept.
+TEST(TagParser, CanKeepOnlyLinkElementsOutsideFormsAndObjects) {
+    struct Case {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"<html><b>x<a href=1>y</a></b><img src=2></html>",
+         R"(3[a]"<a href=1>",2[img]"<img src=2>")"},
+        // Elements left out nest as before: the end tag of one closes the link element in it.
+        {"<ul><li><a href=1><i>x</ul><a href=2>", R"(2[a]"<a href=1>",2[a]"<a href=2>")"},
+        {"<td><span><a href=1></span></td><a href=2>",
+         R"(3[td]"<td>"{2[a]"<a href=1>"},2[a]"<a href=2>")"},
+        // Stray end tags, declarations and "<<>" are left out.
+        {"<!doctype html></b><<><a href=1>", R"(2[a]"<a href=1>")"},
+        // A script's content stays under it, however deep it was written.
+        {"<script><b><a href=1></b></script><a href=2>",
+         R"(3[script]"<script>"{2[a]"<a href=1>"},2[a]"<a href=2>")"},
+        // Everything inside a form or an object is kept.
+        {"<b><form action=f><b>t</b><p>u</form></b>",
+         R"(3[form]"<form action=f>"{3[b]"<b>"{1"t"},2[p]"<p>",1"u"})"},
+        {"<object><div><param name=Local value=x></div></object><span>",
+         R"(3[object]"<object>"{2[div]"<div>",2[param]"<param name=Local value=x>",5[div]"</div>"})"},
+    };
+    for (const Case& c : cases) {
+        CTagNode root;
+        CTagParser parser(ETagParseMode::kHtml);
+        parser.SetTextInFormsOnly(true);
+        parser.SetLinkElementsOnly(true);
+        parser.ParseText(root, c.text, nullptr);
+        EXPECT_EQ(Dump(root), c.tree) << c.text;
+    }
+
+    // A node kept has the position it has in the whole tree.
+    constexpr std::string_view kPage = "<p>\n<b>x</b>\n  <a href=1>";
+    CTagNode whole;
+    CTagParser(ETagParseMode::kHtml).ParseText(whole, kPage, nullptr);
+    CTagNode root;
+    CTagParser parser(ETagParseMode::kHtml);
+    parser.SetLinkElementsOnly(true);
+    parser.ParseText(root, kPage, nullptr);
+    ASSERT_EQ(root.GetChildCount(), 1u) << "text is left out too";
+    std::vector<CTagNode*> links;
+    whole.FindAll("a", false, true, links);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(root.GetChild(0)->GetMarkup(), links[0]->GetMarkup());
+    EXPECT_EQ(root.GetChild(0)->GetLine(), links[0]->GetLine());
+    EXPECT_EQ(root.GetChild(0)->GetColumn(), links[0]->GetColumn());
+}
+
 TEST(TagParser, KeepsZeroBytesAndGoesOnAfterThem) {
     const std::string page =
         std::string("<a") + '\0' + " href=\"one\">x</a>" + '\0' + "<img src=\"two\">";
