@@ -20,6 +20,9 @@ struct AttributeVisitor {
     OnPair onPair;         // (name, value) -> bool
     OnLoneName onLoneName; // (name) -> bool
 };
+// Spelled out for compilers that do not deduce an aggregate's arguments (clang before 17).
+template <typename OnPair, typename OnLoneName>
+AttributeVisitor(OnPair, OnLoneName) -> AttributeVisitor<OnPair, OnLoneName>;
 
 template <typename OnPair, typename OnLoneName>
 void WalkAttributes(std::string_view text, const AttributeVisitor<OnPair, OnLoneName>& visitor) {
