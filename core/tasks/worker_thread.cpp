@@ -43,12 +43,20 @@ void CWorkerThread::RequestStop() {
 void CWorkerThread::Stop() {
     RequestStop();
     std::shared_ptr<CThread> thread;
+    bool startedMeanwhile = false;
     {
         CScopedLock lock(m_lock);
         if (m_thread == nullptr || m_thread->IsCurrentThread()) {
             return;
         }
         thread = m_thread;
+        startedMeanwhile = m_stopFlag.load() == 0;
+    }
+    // A Start on another thread between the request above and the lock cleared the flag and
+    // began a run the request never reached: waiting for that run would wait for it to end by
+    // itself, so it is asked to stop as well.
+    if (startedMeanwhile) {
+        RequestStop();
     }
     while (!thread->WaitForEnd(kStopResignalMs)) {
         m_stopEvent.Set();

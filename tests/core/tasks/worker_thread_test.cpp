@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "core/tasks/worker_thread.h"
 #include "platform/kernel/clock.h"
@@ -30,9 +31,15 @@ public:
     std::atomic<int> runs{0};
     std::atomic<int> stopRequests{0};
     std::atomic<int> niceInRun{0};
+    // Called from each stop request after it is counted (another thread's moves, say).
+    std::function<void()> onStopRequested;
 
 protected:
-    void OnStopRequested() override { stopRequests.fetch_add(1); }
+    void OnStopRequested() override {
+        stopRequests.fetch_add(1);
+        if (onStopRequested)
+            onStopRequested();
+    }
     int32_t Run() override {
         // The nice value is stored before the run is counted: tests wait for the count.
         niceInRun.store(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
@@ -159,6 +166,34 @@ TEST(WorkerThread, StopWaitsForABodyThatPollsTheFlag) {
     worker.Stop();
     EXPECT_TRUE(ended.load());
     EXPECT_FALSE(worker.IsRunning());
+}
+
+// Another thread starts a new run just after Stop asked the last one to end (the previous run
+// had already ended): Stop stops that run too instead of waiting for it to end by itself.
+TEST(WorkerThread, StopAlsoEndsARunStartedJustAfterItsRequest) {
+    CTestWorker worker(UntilStopped);
+    ASSERT_TRUE(worker.Start());
+    worker.Stop();
+    ASSERT_EQ(worker.runs.load(), 1);
+    std::atomic<bool> restarted{false};
+    worker.onStopRequested = [&] {
+        // Only the first request of the next Stop starts a run behind its back.
+        if (!restarted.exchange(true)) {
+            EXPECT_TRUE(worker.Start());
+        }
+    };
+    CEvent stopReturned(true, false);
+    std::thread stopper([&] {
+        worker.Stop();
+        stopReturned.Set();
+    });
+    const bool returned = stopReturned.Wait(kLongWaitMs);
+    if (!returned)
+        worker.RequestStop(); // lets the stopper end so that the test can report
+    stopper.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(worker.runs.load(), 2);
 }
 
 } // namespace
