@@ -24,8 +24,11 @@ void CWalkBatch::Record(ITaskItem* task) {
     {
         std::lock_guard lock(m_changedLock);
         m_changed.push_back(task);
-        if (m_changed.size() < m_endsToWake)
+        // One wake a sleep: the ends after it find the thread awake, and each Set would take
+        // the event's lock, which the ends of the other workers then queue on.
+        if (m_changed.size() < m_endsToWake || m_wakeSent)
             return;
+        m_wakeSent = true;
     }
     m_changedEvent.Set();
 }
@@ -82,6 +85,9 @@ void CWalkBatch::RemoveAll() {
 bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     {
         std::lock_guard lock(m_changedLock);
+        // Ends recorded from here on wake the thread again (a Set already under way at most
+        // brings one idle pass).
+        m_wakeSent = false;
         if (m_changed.size() >= m_endsToWake) {
             // The pass that follows sees these ends and whatever a parse queued before its
             // wake: a wake left set would only bring an idle pass.

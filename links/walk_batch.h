@@ -95,6 +95,7 @@ private:
     std::mutex m_changedLock;
     std::vector<ITaskItem*> m_changed; // guarded by m_changedLock; compared, never used
     size_t m_endsToWake = 1;           // guarded by m_changedLock
+    bool m_wakeSent = false;           // a wake set since the thread last looked; m_changedLock
     size_t m_connections = 1;          // only the working thread
     size_t m_taskless = 0;             // entries without a task; only the working thread
     const size_t m_capacity;
