@@ -29,6 +29,7 @@ void CWalkBatch::Record(ITaskItem* task) {
         if (m_changed.size() < m_endsToWake || m_wakeSent)
             return;
         m_wakeSent = true;
+        m_waker = task;
     }
     m_changedEvent.Set();
 }
@@ -98,11 +99,14 @@ bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     return WaitForEither(stop, m_changedEvent, timeoutMs) >= 0;
 }
 
-std::vector<ITaskItem*> CWalkBatch::TakeChanged() {
+std::vector<ITaskItem*> CWalkBatch::TakeChanged(ITaskItem** waker) {
     std::vector<ITaskItem*> changed;
     {
         std::lock_guard lock(m_changedLock);
         changed.swap(m_changed);
+        if (waker != nullptr)
+            *waker = m_waker;
+        m_waker = nullptr;
     }
     std::sort(changed.begin(), changed.end());
     return changed;
