@@ -86,6 +86,9 @@ private:
         CWalkBatch& m_batch;
     };
 
+    // Room the list of recorded ends keeps (a batch's tasks all ending at once).
+    static constexpr size_t kChangedRoom = 64;
+
     void Record(ITaskItem* task);
     // Sets how many ends wake the thread, from the batch's size and the connections.
     void UpdateEndsToWake();
@@ -95,12 +98,12 @@ private:
     CListener m_listener{*this};
     CEvent m_changedEvent{false, false};
     std::mutex m_changedLock;
-    std::vector<ITaskItem*> m_changed; // guarded by m_changedLock; compared, never used
-    size_t m_endsToWake = 1;           // guarded by m_changedLock
-    bool m_wakeSent = false;           // a wake set since the thread last looked; m_changedLock
-    ITaskItem* m_waker = nullptr;      // the end that set it; m_changedLock, compared only
-    size_t m_connections = 1;          // only the working thread
-    size_t m_taskless = 0;             // entries without a task; only the working thread
+    std::vector<ITaskItem*> m_changed;   // guarded by m_changedLock; compared, never used
+    std::atomic<size_t> m_endsToWake{1}; // written by the working thread only
+    bool m_wakeSent = false;             // a wake set since the thread last looked; m_changedLock
+    ITaskItem* m_waker = nullptr;        // the end that set it; m_changedLock, compared only
+    size_t m_connections = 1;            // only the working thread
+    size_t m_taskless = 0;               // entries without a task; only the working thread
     const size_t m_capacity;
     std::atomic<bool> m_full{false}; // written by the working thread only
 };
