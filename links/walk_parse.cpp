@@ -228,11 +228,11 @@ void CWalkProject::ParseContent(CLinkItem* node) {
             collector.emplace(&stop, node, this, ServedAddress(*node));
         }
     }
-    if (!collector) {
-        CDataItemArray none;
-        AddChildLinks(node, none);
+    // Without links and without a folder's children to drop, joining the page's links would
+    // change nothing: only the queue and item locks would be taken, which the walk's other
+    // threads wait for.
+    if (!collector)
         return;
-    }
 
     if (type == kLinkTypeLocalFolder) {
         const int32_t error = stop.IsStoppedNow() ? 0
