@@ -20,7 +20,21 @@ namespace {
 
 using testing::WaitUntil;
 
-class WalkParseTest : public testing::CWalkFixture {};
+class WalkParseTest : public testing::CWalkFixture {
+protected:
+    // The start node of `site`, added to the project, as a fetched page kept in `path`; null
+    // when the site was not added.
+    CLinkItem* AddFetchedPage(CSiteItem* site, const std::string& path) {
+        EXPECT_EQ(m_project->AddSite(site, false), 1);
+        CLinkItem* page = StartItem();
+        if (page == nullptr)
+            return nullptr;
+        page->SetLocalPath(path);
+        page->SetType(kLinkTypeHtml);
+        page->SetStatus(kLinkStatusDownloaded);
+        return page;
+    }
+};
 
 // The page is a pipe, so the parse waits in its read until the test has stopped the node (or
 // not) and writes the page.
@@ -44,12 +58,8 @@ TEST_F(WalkParseTest, AStopDuringTheReadEndsThePageWithoutItsLinks) {
         CSiteItem* site =
             MakeSite("http://127.0.0.1:9/" + std::string(c.name) + ".html", kDownloadKindSite);
         site->SetInt(kSiteRecursion, 5);
-        ASSERT_EQ(m_project->AddSite(site, false), 1);
-        CLinkItem* page = StartItem();
+        CLinkItem* page = AddFetchedPage(site, pipe);
         ASSERT_NE(page, nullptr);
-        page->SetLocalPath(pipe);
-        page->SetType(kLinkTypeHtml);
-        page->SetStatus(kLinkStatusDownloaded);
 
         std::thread parse([&] { m_project->ParseContent(page); });
         EXPECT_TRUE(WaitUntil([&] { return page->GetStatus() == kLinkStatusParsing; }));
@@ -93,12 +103,8 @@ TEST_F(WalkParseTest, AFileWithNothingToReadEndsWithoutItsLinks) {
         ::close(out);
         CSiteItem* site =
             MakeSite("http://127.0.0.1:9/" + std::string(c.name) + ".html", kDownloadKindFile);
-        ASSERT_EQ(m_project->AddSite(site, false), 1);
-        CLinkItem* page = StartItem();
+        CLinkItem* page = AddFetchedPage(site, path);
         ASSERT_NE(page, nullptr);
-        page->SetLocalPath(path);
-        page->SetType(kLinkTypeHtml);
-        page->SetStatus(kLinkStatusDownloaded);
         if (c.stopped)
             m_project->Stop();
         const CLinkCounts before = m_project->GetLinkStats()->GetCounts();
