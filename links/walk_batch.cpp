@@ -8,7 +8,11 @@
 namespace tollaven {
 
 CWalkBatch::CWalkBatch(size_t capacity)
-    : m_owner(std::this_thread::get_id()), m_capacity(capacity) {}
+    : m_owner(std::this_thread::get_id()), m_capacity(capacity) {
+    // Workers record ends under the lock: a vector that grows there makes them wait for each
+    // other's allocations, so it starts with room for a batch and keeps it.
+    m_changed.reserve(std::min<size_t>(capacity, kChangedRoom));
+}
 
 CWalkBatch::~CWalkBatch() {
     RemoveAll();
@@ -24,8 +28,12 @@ void CWalkBatch::Record(ITaskItem* task) {
     {
         std::lock_guard lock(m_changedLock);
         m_changed.push_back(task);
-        if (m_changed.size() < m_endsToWake)
+        // One wake a sleep: the ends after it find the thread awake, and each Set would take
+        // the event's lock, which the ends of the other workers then queue on.
+        if (m_changed.size() < m_endsToWake.load(std::memory_order_relaxed) || m_wakeSent)
             return;
+        m_wakeSent = true;
+        m_waker = task;
     }
     m_changedEvent.Set();
 }
@@ -40,8 +48,9 @@ void CWalkBatch::UpdateEndsToWake() {
     const size_t spare = 2 * m_connections;
     const size_t tasks = m_entries.size() - m_taskless;
     const size_t count = m_taskless > 0 ? 0 : tasks > spare ? tasks - spare : 1;
-    std::lock_guard lock(m_changedLock);
-    m_endsToWake = count;
+    // Read by the workers' ends without a hold of the lock: only this thread writes it, between
+    // its waits, and Wait compares the ends with it under the lock before it sleeps.
+    m_endsToWake.store(count, std::memory_order_relaxed);
 }
 
 void CWalkBatch::Add(CLinkItem* node) {
@@ -82,7 +91,10 @@ void CWalkBatch::RemoveAll() {
 bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     {
         std::lock_guard lock(m_changedLock);
-        if (m_changed.size() >= m_endsToWake) {
+        // Ends recorded from here on wake the thread again (a Set already under way at most
+        // brings one idle pass).
+        m_wakeSent = false;
+        if (m_changed.size() >= m_endsToWake.load(std::memory_order_relaxed)) {
             // The pass that follows sees these ends and whatever a parse queued before its
             // wake: a wake left set would only bring an idle pass.
             m_changedEvent.Reset();
@@ -92,11 +104,17 @@ bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     return WaitForEither(stop, m_changedEvent, timeoutMs) >= 0;
 }
 
-std::vector<ITaskItem*> CWalkBatch::TakeChanged() {
+std::vector<ITaskItem*> CWalkBatch::TakeChanged(ITaskItem** waker) {
     std::vector<ITaskItem*> changed;
+    changed.reserve(kChangedRoom);
     {
         std::lock_guard lock(m_changedLock);
-        changed.swap(m_changed);
+        // Copied rather than swapped, so that the recorded list keeps its room.
+        changed.assign(m_changed.begin(), m_changed.end());
+        m_changed.clear();
+        if (waker != nullptr)
+            *waker = m_waker;
+        m_waker = nullptr;
     }
     std::sort(changed.begin(), changed.end());
     return changed;

@@ -61,8 +61,10 @@ public:
     // Waits until enough tasks of the batch reached an end (see above), `stop` is set, Wake was
     // called or `timeoutMs` passed; false on the time-out.
     bool Wait(CEvent& stop, uint32_t timeoutMs);
-    // The tasks that reached an end since the last call, sorted.
-    std::vector<ITaskItem*> TakeChanged();
+    // The tasks that reached an end since the last call, sorted. `waker`, when given, receives
+    // the one whose end woke the thread (null if none did): its worker may still be telling the
+    // task's listeners, under the task's lock, so it is best looked at last.
+    std::vector<ITaskItem*> TakeChanged(ITaskItem** waker = nullptr);
     // Ends a Wait in progress, or the next one, as a task end would; from any thread.
     void Wake() { m_changedEvent.Set(); }
     // Wake, unless the batch is full: a node queued meanwhile could not join it anyway, and the
@@ -84,6 +86,9 @@ private:
         CWalkBatch& m_batch;
     };
 
+    // Room the list of recorded ends keeps (a batch's tasks all ending at once).
+    static constexpr size_t kChangedRoom = 64;
+
     void Record(ITaskItem* task);
     // Sets how many ends wake the thread, from the batch's size and the connections.
     void UpdateEndsToWake();
@@ -93,10 +98,12 @@ private:
     CListener m_listener{*this};
     CEvent m_changedEvent{false, false};
     std::mutex m_changedLock;
-    std::vector<ITaskItem*> m_changed; // guarded by m_changedLock; compared, never used
-    size_t m_endsToWake = 1;           // guarded by m_changedLock
-    size_t m_connections = 1;          // only the working thread
-    size_t m_taskless = 0;             // entries without a task; only the working thread
+    std::vector<ITaskItem*> m_changed;   // guarded by m_changedLock; compared, never used
+    std::atomic<size_t> m_endsToWake{1}; // written by the working thread only
+    bool m_wakeSent = false;             // a wake set since the thread last looked; m_changedLock
+    ITaskItem* m_waker = nullptr;        // the end that set it; m_changedLock, compared only
+    size_t m_connections = 1;            // only the working thread
+    size_t m_taskless = 0;               // entries without a task; only the working thread
     const size_t m_capacity;
     std::atomic<bool> m_full{false}; // written by the working thread only
 };

@@ -212,14 +212,27 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         CScopedLock lock(GetDataItemLock());
         if (node->GetStatus() != kLinkStatusDownloaded || !node->IsPrimary())
             return;
-        node->SetStatus(kLinkStatusParsing);
-        url = node->GetUrl();
-        localPath = node->GetLocalPath();
         type = node->GetType();
         readForLinks = IsReadForLinks(*node);
-        if (type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder || readForLinks)
+        if (type != kLinkTypeLocalFolder && type != kLinkTypeVirtualFolder && !readForLinks) {
+            // Nothing to read: the node ends in this hold rather than passing through Parsing
+            // and a second hold, which every file of a file download would cost the walker.
+            const bool stopped = stop.IsStoppedNow();
+            node->SetStatus(stopped ? kLinkStatusStopped : kLinkStatusParsed, !stopped);
+            if (stopped)
+                return;
+        } else {
+            node->SetStatus(kLinkStatusParsing);
+            url = node->GetUrl();
+            localPath = node->GetLocalPath();
             collector.emplace(&stop, node, this, ServedAddress(*node));
+        }
     }
+    // Without links and without a folder's children to drop, joining the page's links would
+    // change nothing: only the queue and item locks would be taken, which the walk's other
+    // threads wait for.
+    if (!collector)
+        return;
 
     if (type == kLinkTypeLocalFolder) {
         const int32_t error = stop.IsStoppedNow() ? 0

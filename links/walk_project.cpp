@@ -256,7 +256,8 @@ void CWalkProject::ProcessBatch(CWalkBatch& batch) {
 void CWalkProject::Retire(CWalkBatch& batch, bool all) {
     // The fetches that end and start here wake the transfer manager once, as this returns.
     CFetchWakeScope wakeOnce;
-    const std::vector<ITaskItem*> changed = batch.TakeChanged();
+    ITaskItem* waker = nullptr;
+    const std::vector<ITaskItem*> changed = batch.TakeChanged(&waker);
     enum EVerdict : uint8_t { kKeep, kCheck, kLeave };
     std::vector<EVerdict> verdicts(batch.GetCount(), kLeave);
     {
@@ -271,8 +272,23 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
             verdicts[i] = moved ? kCheck : kKeep;
         }
     }
-    bool left = false;
+    // The task whose end woke this thread is completed last: its worker is likely still in
+    // that end's notification, holding the task's lock that completing it takes.
+    size_t last = verdicts.size();
     for (size_t i = 0; i < verdicts.size(); ++i) {
+        if (verdicts[i] == kCheck && waker != nullptr && batch[i].task == waker)
+            last = i;
+    }
+    const auto entryAt = [last, count = verdicts.size()](size_t step) {
+        if (last == count)
+            return step;
+        if (step == count - 1)
+            return last;
+        return step < last ? step : step + 1;
+    };
+    bool left = false;
+    for (size_t step = 0; step < verdicts.size(); ++step) {
+        const size_t i = entryAt(step);
         if (verdicts[i] == kCheck) {
             CLinkItem* node = batch[i].node;
             CheckFetched(node);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,33 @@ TEST_F(WalkWakeTest, EndsWakeTheBatchOnlyOnceTheEngineRunsLowOnQueuedTasks) {
     batch.RemoveAll();
     for (CTransferTask* task : tasks)
         task->Stop();
+}
+
+// The thread sleeps while the ends come: each sleep is ended by the end that reaches the count,
+// also after earlier ends woke an earlier sleep.
+TEST_F(WalkWakeTest, EachSleepIsWokenByTheEndThatReachesTheCount) {
+    CRemoteLinkItem* node = MakeNode("sleep.bin");
+    node->StartFetch();
+    ASSERT_EQ(node->GetStatus(), kLinkStatusProcessing);
+    CTransferTask* task = node->GetTask(false);
+    CWalkBatch batch;
+    node->AddRef();
+    batch.Add(node);
+    CEvent stop(true, false);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::thread ends([task] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int i = 0; i < 2; ++i)
+                task->NotifyListeners(kTaskChangedState | kTaskChangedEnd);
+        });
+        // Far longer than the ends take: a wake that never comes shows as a time-out.
+        EXPECT_TRUE(batch.Wait(stop, 20000));
+        ends.join();
+        EXPECT_FALSE(batch.TakeChanged().empty());
+    }
+    batch.RemoveAll();
+    node->Stop(true);
 }
 
 // A parse's end wakes the thread only while the batch has room for the links it queued; a full
