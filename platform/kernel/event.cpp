@@ -15,10 +15,14 @@ struct CEvent::SMultiWaiter {
     std::condition_variable woken; // guarded by mutex
     bool signalled = false;        // guarded by mutex
 
-    // Called by an event's Set() with that event's m_mutex held.
+    // Called by an event's Set() with that event's m_mutex held. The notification goes out after
+    // this mutex was let go, so that the woken thread does not wake only to sleep on it again; the
+    // waiter stays alive meanwhile, since it leaves only under the event's m_mutex.
     void Wake() {
-        std::lock_guard lock(mutex);
-        signalled = true;
+        {
+            std::lock_guard lock(mutex);
+            signalled = true;
+        }
         woken.notify_all();
     }
 };
