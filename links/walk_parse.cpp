@@ -197,9 +197,8 @@ void CWalkProject::ParseContent(CLinkItem* node) {
     // The item lock is taken by the walker thread and every parse thread all the time, and a
     // contended acquisition costs a wake-up on both sides: a page takes it once for its fields
     // and its collector and once for the nodes of its links and its end (a page of many links
-    // makes them in runs) before they join the tree. Joining them keeps its own holds: one of
-    // the queue lock over the whole page would keep the walker thread from its queue for longer
-    // than the holds of the item lock it saves cost it.
+    // makes them in runs) before they join the tree, which takes the queue lock over the page
+    // and, for a page of few links, one hold of the item lock (AddChildLinks).
     CParseStop stop(*this, *node);
     // A file with nothing to read (most nodes of a file download) ends with no links and gets
     // no collector.

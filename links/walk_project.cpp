@@ -401,7 +401,17 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
     AddChildLinks(node, found);
 }
 
+void CWalkProject::WaitForMasksToJoin() {
+    // A mask's children join in runs while the walk already fetches the first. A link that
+    // joined before a later run would hold that run's address first, and the mask's own node
+    // would join as its duplicate and take its state (a deeper level, Max recursion, Filtered)
+    // instead of being fetched as the mask asks. The wait is bounded by the making of the
+    // mask's nodes, which waits for nothing of the walk's.
+    m_masksJoined.Wait(kInfinite);
+}
+
 void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
+    WaitForMasksToJoin();
     if (GetLinkIndex() != nullptr && page->GetType() == kLinkTypeLocalFolder)
         DropVanishedLocalChildren(page);
     CDataItemArray kept;
@@ -444,6 +454,7 @@ void CWalkProject::AddChildLinks(CLinkItem* page, CDataItemArray& found) {
                 continue;
             }
             kept.push_back(node);
+            nextLink();
         }
         std::reverse(kept.begin(), kept.end());
         // A page of a few links joins them in the hold it has (the lock is re-entrant); a

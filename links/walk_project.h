@@ -221,6 +221,8 @@ private:
     // nothing done, when the page is no longer in the project.
     bool JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes);
     CLinkItem* FindExistingChild(CLinkItem* page, CLinkItem* node);
+    // Returns once no URL mask's children are joining; callers hold no lock.
+    void WaitForMasksToJoin();
     CLinkItem* FindChildOfAddress(CLinkItem* page, CLinkIndex* entry);
     void DropVanishedLocalChildren(CLinkItem* page);
     // With `now`, or once the pause after the last renumbering has passed.
@@ -264,6 +266,9 @@ private:
     CWalkBatch* m_batch = nullptr;
     // Masks whose children are still joining: the walk does not end meanwhile.
     int32_t m_masksJoining = 0;
+    // Set while no mask's children are joining (changed with m_masksJoining): a page's links and
+    // a redirect's target join only then (WaitForMasksToJoin).
+    CEvent m_masksJoined{true, true};
     // Calls of Stop so far.
     uint32_t m_stopRequests = 0;
     std::atomic<CLinkIndex*> m_index{nullptr}; // written under the queue lock

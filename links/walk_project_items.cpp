@@ -231,7 +231,8 @@ int32_t CWalkProject::AddSite(CSiteItem* site, bool clear) {
             m_lastStartId = start->GetId();
         }
         if (children != nullptr) {
-            ++m_masksJoining;
+            if (m_masksJoining++ == 0)
+                m_masksJoined.Reset();
             stops = m_stopRequests;
         }
     }
@@ -270,7 +271,8 @@ void CWalkProject::AddMaskChildren(CLinkItem* start, CMaskChildren& children, ui
                 }
             }
             if (ended) {
-                --m_masksJoining;
+                if (--m_masksJoining == 0)
+                    m_masksJoined.Set();
                 RenumberIfAdded(true);
             }
             // A stopped walk is not started again; a running one is woken in case it waits

@@ -271,5 +271,39 @@ TEST_F(WalkSiteTest, FtpFoldersAreWalkedFromTheirListings) {
     EXPECT_EQ(ReadFile(saved / "latest" / "b.txt"), "file b in docs");
 }
 
+// A mask's children join in runs while the walk already fetches the first. Each page of the
+// mask links to its last address: the mask's own node of that address must still be the one
+// fetched, at its own level, not a duplicate of a page's deeper link stopped at the recursion.
+TEST_F(WalkSiteTest, AMasksLaterAddressesStayItsOwnWhileItsFirstPagesAreParsed) {
+    if (!StartSite())
+        TOLLAVEN_MISSING_PEER("nginx");
+    constexpr int kPages = 3000;
+    for (int i = 1; i <= kPages; ++i) {
+        m_nginx.WriteFile("p" + std::to_string(i) + ".html",
+                          "<html><a href=\"p" + std::to_string(kPages) + ".html\">last</a></html>");
+    }
+    CSiteItem* site =
+        MakeSite(m_nginx.Url("/p<1-" + std::to_string(kPages) + ">.html"), kDownloadKindSite);
+    site->SetInt(kSiteGenericUrl, 1);
+    site->SetInt(kSiteRecursion, 2);
+    EXPECT_EQ(Walk(site), kWalkDone);
+
+    CLinkItem* start = StartItem();
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(start->GetChildCount(), kPages);
+    int notOwn = 0;
+    for (int32_t i = 0; i < start->GetChildCount(); ++i) {
+        auto* child = static_cast<CLinkItem*>(start->GetChild(i, false));
+        if (!child->IsPrimary() || child->GetStatus() != kLinkStatusParsed ||
+            child->GetLevel() != 1) {
+            ADD_FAILURE() << child->GetAddress() << " " << GetLinkStatusName(child->GetStatus())
+                          << " level " << child->GetLevel()
+                          << (child->IsPrimary() ? "" : " duplicate");
+            if (++notOwn == 5)
+                break;
+        }
+    }
+}
+
 } // namespace
 } // namespace tollaven
