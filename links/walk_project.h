@@ -232,8 +232,6 @@ private:
     int32_t Finish(int32_t code);
     void CallOwner(int32_t code, bool forced);
     void ForgetRoot(CLinkItem* node);
-    // Whether any node of the project is Waiting or Processing, by its statistics.
-    bool HasNodesToStop();
     // Clear without giving memory back: whether there was anything to let go of.
     bool Empty();
     bool LeaveWithWholeIndex(const CDataItemArray& items, std::vector<uint32_t>& logs);

@@ -450,21 +450,14 @@ void CWalkProject::OnStopRequested() {
         StopItems();
 }
 
-bool CWalkProject::HasNodesToStop() {
-    // Under the queue lock the statistics count every node of the set: a node joins both under
-    // one hold of it (a loaded tree joins the set and is registered as one load).
-    CScopedLock lock(m_queueLock);
-    const CLinkCounts counts = m_stats->GetCounts();
-    return counts.byStatus[kLinkStatusWaiting] != 0 || counts.byStatus[kLinkStatusProcessing] != 0;
-}
-
 void CWalkProject::StopItems() {
-    // Only a Waiting or Processing node stops. After a walk none is, which the statistics tell
-    // without a look at each node; otherwise they are picked out under one hold of the item
-    // lock instead of asking every node under a hold of its own.
+    // Only a Waiting or Processing node stops: they are picked out under one hold of the item
+    // lock instead of asking every node under a hold of its own. Every node is looked at: the
+    // statistics could tell that none waits only if they always counted every node of the set,
+    // and a loaded tree joins the set before it is counted.
     CDataItemArray items;
     std::vector<CLinkItem*> stopping;
-    if (HasNodesToStop()) {
+    {
         CScopedLock lock(GetDataItemLock());
         m_items->GetItems(&items, nullptr);
         for (CBaseDataItem* item : items) {
