@@ -1,5 +1,6 @@
 #include "platform/kernel/date_time.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <cmath>
@@ -111,12 +112,72 @@ EDateTimeStatus CombineStatus(EDateTimeStatus a, EDateTimeStatus b) {
     return EDateTimeStatus::kValid;
 }
 
+// The offsets one thread asked the C library for during the current second. Every look at the
+// zone takes the C library's zone lock, which all threads share, and a download converts the same
+// few moments (now, the file's time) back and forth several times. The memo lives for one second
+// of the clock and under one TZ value only, so a zone set with TZ and tzset() is seen at once, and
+// one the C library picks up by itself is seen no later than it would be by the next second.
+class CZoneOffsetMemo {
+public:
+    bool Find(int64_t moment, int64_t& offset) {
+        Refresh();
+        for (size_t i = 0; i < m_count; ++i) {
+            if (m_entries[i].moment == moment) {
+                offset = m_entries[i].offset;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Add(int64_t moment, int64_t offset) {
+        m_entries[m_next] = {moment, offset};
+        m_next = (m_next + 1) % kEntries;
+        m_count = m_count < kEntries ? m_count + 1 : kEntries;
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+    struct CEntry {
+        int64_t moment;
+        int64_t offset;
+    };
+
+    // Empties the memo when the second or the TZ value changed since it was filled.
+    void Refresh() {
+        const time_t second = time(nullptr);
+        const char* zone = getenv("TZ");
+        const bool sameZone = zone == nullptr ? !m_hasZone : m_hasZone && m_zone == zone;
+        if (second == m_second && sameZone)
+            return;
+        m_second = second;
+        if (!sameZone) {
+            m_hasZone = zone != nullptr;
+            m_zone = zone != nullptr ? zone : "";
+        }
+        m_count = 0;
+        m_next = 0;
+    }
+
+    time_t m_second = -1;
+    bool m_hasZone = false;
+    std::string m_zone;
+    CEntry m_entries[kEntries] = {};
+    size_t m_count = 0;
+    size_t m_next = 0;
+};
+
 // The offset of local time from UTC at a UTC moment under the zone rules of that moment.
 int64_t LocalOffsetAt(int64_t unixSeconds) {
+    thread_local CZoneOffsetMemo memo;
+    int64_t offset = 0;
+    if (memo.Find(unixSeconds, offset))
+        return offset;
     const time_t t = static_cast<time_t>(unixSeconds);
     struct tm local = {};
     if (localtime_r(&t, &local) == nullptr)
         return 0;
+    memo.Add(unixSeconds, local.tm_gmtoff);
     return local.tm_gmtoff;
 }
 
@@ -331,6 +392,10 @@ CDateTime CDateTime::LocalToUtc() const {
     const int64_t before = LocalOffsetAt(wall - kSecondsPerDay);
     const int64_t candidates[3] = {before, LocalOffsetAt(wall),
                                    LocalOffsetAt(wall + kSecondsPerDay)};
+    // One offset all around: the moment it gives is the answer whether or not it checks out
+    // (when it does not, the time fell into a gap and the offset before is the answer too).
+    if (candidates[1] == before && candidates[2] == before)
+        return FromUnixSeconds(wall - before);
     bool found = false;
     int64_t best = 0;
     for (size_t i = 0; i < 3; ++i) {

@@ -331,6 +331,41 @@ TEST_F(DateTimeZone, MissingAndRepeatedLocalHoursHaveOneAnswer) {
               "2024-10-27 02:30:00");
 }
 
+// The offsets are remembered for a moment: asked again, under the same or another zone, they
+// must still be what the C library says for the zone set now.
+TEST_F(DateTimeZone, OffsetsAskedAgainMatchTheCLibraryAfterZoneChanges) {
+    const CDateTime moments[] = {
+        CDateTime::FromParts(2024, 3, 31, 0, 59, 59),  CDateTime::FromParts(2024, 3, 31, 1, 0, 0),
+        CDateTime::FromParts(2024, 10, 27, 0, 59, 59), CDateTime::FromParts(2024, 10, 27, 1, 0, 0),
+        CDateTime::FromParts(2024, 7, 15, 10, 0, 0),   CDateTime::FromParts(1895, 7, 1, 12, 0, 0),
+    };
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Europe/Berlin",
+                           "UTC",           "Australia/Sydney", "Europe/Berlin"};
+    for (const char* zone : zones) {
+        UseZone(zone);
+        for (int round = 0; round < 2; ++round) {
+            for (const CDateTime& utc : moments) {
+                int64_t seconds = 0;
+                ASSERT_TRUE(utc.ToUnixSeconds(seconds));
+                const time_t t = static_cast<time_t>(seconds);
+                struct tm local = {};
+                ASSERT_NE(localtime_r(&t, &local), nullptr);
+                SCOPED_TRACE(::testing::Message() << zone << " " << Text(utc));
+                EXPECT_EQ(CDateTime::UtcOffsetSecondsAt(utc), local.tm_gmtoff);
+                EXPECT_EQ(utc.UtcToLocal(), CDateTime::FromUnixSeconds(seconds + local.tm_gmtoff));
+            }
+        }
+    }
+    // A local time converted back after its zone changed follows the new zone.
+    const CDateTime wall = CDateTime::FromParts(2024, 7, 15, 12, 0, 0);
+    UseZone("Europe/Berlin");
+    EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 10:00:00");
+    UseZone("America/New_York");
+    EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 16:00:00");
+    UseZone("Europe/Berlin");
+    EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 10:00:00");
+}
+
 TEST_F(DateTimeZone, NowLocalIsNowUtcPlusTheOffset) {
     UseZone("Europe/Berlin");
     const CDateTime utc = CDateTime::NowUtc();
