@@ -119,21 +119,28 @@ EDateTimeStatus CombineStatus(EDateTimeStatus a, EDateTimeStatus b) {
 // one the C library picks up by itself is seen no later than it would be by the next second.
 class CZoneOffsetMemo {
 public:
-    bool Find(int64_t moment, int64_t& offset) {
-        Refresh();
-        for (size_t i = 0; i < m_count; ++i) {
-            if (m_entries[i].moment == moment) {
-                offset = m_entries[i].offset;
-                return true;
-            }
-        }
-        return false;
+    // The memo of this thread, emptied first when the second or the TZ value changed. One
+    // conversion asks for it once, however many moments it looks at.
+    static CZoneOffsetMemo& Current() {
+        thread_local CZoneOffsetMemo memo;
+        memo.Refresh();
+        return memo;
     }
 
-    void Add(int64_t moment, int64_t offset) {
-        m_entries[m_next] = {moment, offset};
+    // The offset of local time from UTC at a UTC moment under the zone rules of that moment.
+    int64_t OffsetAt(int64_t moment) {
+        for (size_t i = 0; i < m_count; ++i) {
+            if (m_entries[i].moment == moment)
+                return m_entries[i].offset;
+        }
+        const time_t t = static_cast<time_t>(moment);
+        struct tm local = {};
+        if (localtime_r(&t, &local) == nullptr)
+            return 0;
+        m_entries[m_next] = {moment, local.tm_gmtoff};
         m_next = (m_next + 1) % kEntries;
         m_count = m_count < kEntries ? m_count + 1 : kEntries;
+        return local.tm_gmtoff;
     }
 
 private:
@@ -143,7 +150,6 @@ private:
         int64_t offset;
     };
 
-    // Empties the memo when the second or the TZ value changed since it was filled.
     void Refresh() {
         const time_t second = time(nullptr);
         const char* zone = getenv("TZ");
@@ -166,20 +172,6 @@ private:
     size_t m_count = 0;
     size_t m_next = 0;
 };
-
-// The offset of local time from UTC at a UTC moment under the zone rules of that moment.
-int64_t LocalOffsetAt(int64_t unixSeconds) {
-    thread_local CZoneOffsetMemo memo;
-    int64_t offset = 0;
-    if (memo.Find(unixSeconds, offset))
-        return offset;
-    const time_t t = static_cast<time_t>(unixSeconds);
-    struct tm local = {};
-    if (localtime_r(&t, &local) == nullptr)
-        return 0;
-    memo.Add(unixSeconds, local.tm_gmtoff);
-    return local.tm_gmtoff;
-}
 
 const char* const kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
@@ -346,7 +338,7 @@ CDateTime CDateTime::NowLocal() {
 
 int64_t CDateTime::UtcOffsetSecondsAt(const CDateTime& utc) {
     int64_t seconds = 0;
-    return utc.ToUnixSeconds(seconds) ? LocalOffsetAt(seconds) : 0;
+    return utc.ToUnixSeconds(seconds) ? CZoneOffsetMemo::Current().OffsetAt(seconds) : 0;
 }
 
 bool CDateTime::GetParts(CDateParts& out) const {
@@ -379,7 +371,7 @@ CDateTime CDateTime::UtcToLocal() const {
     int64_t utc = 0;
     if (!ToUnixSeconds(utc))
         return *this;
-    return FromUnixSeconds(utc + LocalOffsetAt(utc));
+    return FromUnixSeconds(utc + CZoneOffsetMemo::Current().OffsetAt(utc));
 }
 
 CDateTime CDateTime::LocalToUtc() const {
@@ -389,9 +381,10 @@ CDateTime CDateTime::LocalToUtc() const {
     // Zones change their offset at most once within a day of any moment, so the offsets a day
     // before, at and a day after the wall time are the only candidates. Of the candidates that give
     // back this wall time the earliest moment wins; when none does, the time fell into a gap.
-    const int64_t before = LocalOffsetAt(wall - kSecondsPerDay);
-    const int64_t candidates[3] = {before, LocalOffsetAt(wall),
-                                   LocalOffsetAt(wall + kSecondsPerDay)};
+    CZoneOffsetMemo& zone = CZoneOffsetMemo::Current();
+    const int64_t before = zone.OffsetAt(wall - kSecondsPerDay);
+    const int64_t candidates[3] = {before, zone.OffsetAt(wall),
+                                   zone.OffsetAt(wall + kSecondsPerDay)};
     // One offset all around: the moment it gives is the answer whether or not it checks out
     // (when it does not, the time fell into a gap and the offset before is the answer too).
     if (candidates[1] == before && candidates[2] == before)
@@ -405,7 +398,7 @@ CDateTime CDateTime::LocalToUtc() const {
         if ((i > 0 && offset == candidates[0]) || (i > 1 && offset == candidates[1]))
             continue;
         const int64_t utc = wall - offset;
-        if (LocalOffsetAt(utc) == offset && (!found || utc < best)) {
+        if (zone.OffsetAt(utc) == offset && (!found || utc < best)) {
             best = utc;
             found = true;
         }
