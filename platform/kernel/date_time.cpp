@@ -115,8 +115,10 @@ EDateTimeStatus CombineStatus(EDateTimeStatus a, EDateTimeStatus b) {
 // The offsets one thread asked the C library for during the current second. Every look at the
 // zone takes the C library's zone lock, which all threads share, and a download converts the same
 // few moments (now, the file's time) back and forth several times. The memo lives for one second
-// of the clock and under one TZ value only, so a zone set with TZ and tzset() is seen at once, and
-// one the C library picks up by itself is seen no later than it would be by the next second.
+// of the clock and under one TZ value only. The C library reads a changed TZ only at the next
+// tzset(), so in the second in which TZ changed nothing is remembered: an answer given between
+// the change and the tzset() would otherwise outlive it. A zone the C library picks up by itself
+// is seen no later than the next second.
 class CZoneOffsetMemo {
 public:
     // The memo of this thread, emptied first when the second or the TZ value changed. One
@@ -137,6 +139,8 @@ public:
         struct tm local = {};
         if (localtime_r(&t, &local) == nullptr)
             return 0;
+        if (!m_zoneSettled)
+            return local.tm_gmtoff;
         m_entries[m_next] = {moment, local.tm_gmtoff};
         m_next = (m_next + 1) % kEntries;
         m_count = m_count < kEntries ? m_count + 1 : kEntries;
@@ -157,6 +161,7 @@ private:
         if (second == m_second && sameZone)
             return;
         m_second = second;
+        m_zoneSettled = sameZone;
         if (!sameZone) {
             m_hasZone = zone != nullptr;
             m_zone = zone != nullptr ? zone : "";
@@ -166,6 +171,8 @@ private:
     }
 
     time_t m_second = -1;
+    // False in the second in which TZ was seen to change.
+    bool m_zoneSettled = false;
     bool m_hasZone = false;
     std::string m_zone;
     CEntry m_entries[kEntries] = {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/kernel/date_time.h"
 
@@ -364,6 +366,34 @@ TEST_F(DateTimeZone, OffsetsAskedAgainMatchTheCLibraryAfterZoneChanges) {
     EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 16:00:00");
     UseZone("Europe/Berlin");
     EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 10:00:00");
+}
+
+// The C library reads a changed TZ only at tzset(): an answer given in between must not outlive
+// it, and answers remembered under a zone that stayed put must still be the C library's.
+TEST_F(DateTimeZone, OffsetsFollowTzsetNotTheBareVariable) {
+    const CDateTime july = CDateTime::FromParts(2024, 7, 15, 10, 0, 0);
+    UseZone("Europe/Berlin");
+    setenv("TZ", "America/New_York", 1);
+    EXPECT_EQ(CDateTime::UtcOffsetSecondsAt(july), 7200) << "no tzset() yet";
+    tzset();
+    EXPECT_EQ(CDateTime::UtcOffsetSecondsAt(july), -4 * 3600);
+
+    // Into a second in which the zone did not change, where answers are remembered.
+    UseZone("Europe/Berlin");
+    const time_t start = std::time(nullptr);
+    while (std::time(nullptr) == start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Text(july.UtcToLocal()), "2024-07-15 12:00:00");
+        EXPECT_EQ(Text(CDateTime::FromParts(2024, 7, 15, 12, 0, 0).LocalToUtc()),
+                  "2024-07-15 10:00:00");
+        EXPECT_EQ(Text(CDateTime::FromParts(2024, 10, 27, 2, 30, 0).LocalToUtc()),
+                  "2024-10-27 00:30:00");
+    }
+    UseZone("America/New_York");
+    EXPECT_EQ(Text(july.UtcToLocal()), "2024-07-15 06:00:00");
+    EXPECT_EQ(Text(CDateTime::FromParts(2024, 7, 15, 12, 0, 0).LocalToUtc()),
+              "2024-07-15 16:00:00");
 }
 
 TEST_F(DateTimeZone, NowLocalIsNowUtcPlusTheOffset) {
