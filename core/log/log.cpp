@@ -120,11 +120,27 @@ int32_t WriteEntry(std::string& out, int level, std::string_view text, bool logO
 
 } // namespace
 
+// The room of a thread's last log entry, which serves its next one: an entry lives only while
+// it is copied into its logs, and a download writes several. Room beyond a few lines' worth is
+// given back rather than kept for the thread's life.
+namespace {
+constexpr size_t kLargestSpareRoom = 4096;
+thread_local std::string t_spareRoom;
+} // namespace
+
 CLogEntry::CLogEntry(int level, std::string_view text) : m_level(level), m_text(text) {
+    m_closedForm.swap(t_spareRoom);
+    m_closedForm.clear();
     // Room for the prefix, the line end and a line break about every 16 bytes, so that the
     // form is mostly built without growing.
     m_closedForm.reserve(text.size() + text.size() / 16 + 8);
     m_lineFeeds = WriteEntry(m_closedForm, level, text, false);
+}
+
+CLogEntry::~CLogEntry() {
+    if (m_closedForm.capacity() <= kLargestSpareRoom &&
+        m_closedForm.capacity() > t_spareRoom.capacity())
+        t_spareRoom.swap(m_closedForm);
 }
 
 void ILog::AddEntry(const CLogEntry& entry) {

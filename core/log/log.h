@@ -46,6 +46,9 @@ using LogListener = void (*)(void* context);
 class CLogEntry {
 public:
     CLogEntry(int level, std::string_view text);
+    ~CLogEntry();
+    CLogEntry(const CLogEntry&) = delete;
+    CLogEntry& operator=(const CLogEntry&) = delete;
 
     int GetLevel() const { return m_level; }
     std::string_view GetText() const { return m_text; }

@@ -517,6 +517,15 @@ std::string FormatFixedTimeNow() {
 }
 
 std::string FormatFixedTime(const CDateTime& value) {
+    // A download formats its file's time twice, as the server gave it and as the written file
+    // took it: a thread keeps the text of the last moment it formatted.
+    struct SLastText {
+        double days = 0.0;
+        std::string text;
+    };
+    thread_local SLastText last;
+    if (!last.text.empty() && value.IsValid() && value.GetDays() == last.days)
+        return last.text;
     CDateParts parts;
     if (!value.GetParts(parts))
         return {};
@@ -533,6 +542,8 @@ std::string FormatFixedTime(const CDateTime& value) {
     put(11, parts.hour, 2);
     put(14, parts.minute, 2);
     put(17, parts.second, 2);
+    last.days = value.GetDays();
+    last.text = text;
     return text;
 }
 

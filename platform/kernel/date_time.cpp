@@ -1,5 +1,6 @@
 #include "platform/kernel/date_time.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <cmath>
@@ -111,14 +112,73 @@ EDateTimeStatus CombineStatus(EDateTimeStatus a, EDateTimeStatus b) {
     return EDateTimeStatus::kValid;
 }
 
-// The offset of local time from UTC at a UTC moment under the zone rules of that moment.
-int64_t LocalOffsetAt(int64_t unixSeconds) {
-    const time_t t = static_cast<time_t>(unixSeconds);
-    struct tm local = {};
-    if (localtime_r(&t, &local) == nullptr)
-        return 0;
-    return local.tm_gmtoff;
-}
+// The offsets one thread asked the C library for during the current second. Every look at the
+// zone takes the C library's zone lock, which all threads share, and a download converts the same
+// few moments (now, the file's time) back and forth several times. The memo lives for one second
+// of the clock and under one TZ value only. The C library reads a changed TZ only at the next
+// tzset(), so in the second in which TZ changed nothing is remembered: an answer given between
+// the change and the tzset() would otherwise outlive it. A zone the C library picks up by itself
+// is seen no later than the next second.
+class CZoneOffsetMemo {
+public:
+    // The memo of this thread, emptied first when the second or the TZ value changed. One
+    // conversion asks for it once, however many moments it looks at.
+    static CZoneOffsetMemo& Current() {
+        thread_local CZoneOffsetMemo memo;
+        memo.Refresh();
+        return memo;
+    }
+
+    // The offset of local time from UTC at a UTC moment under the zone rules of that moment.
+    int64_t OffsetAt(int64_t moment) {
+        for (size_t i = 0; i < m_count; ++i) {
+            if (m_entries[i].moment == moment)
+                return m_entries[i].offset;
+        }
+        const time_t t = static_cast<time_t>(moment);
+        struct tm local = {};
+        if (localtime_r(&t, &local) == nullptr)
+            return 0;
+        if (!m_zoneSettled)
+            return local.tm_gmtoff;
+        m_entries[m_next] = {moment, local.tm_gmtoff};
+        m_next = (m_next + 1) % kEntries;
+        m_count = m_count < kEntries ? m_count + 1 : kEntries;
+        return local.tm_gmtoff;
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+    struct CEntry {
+        int64_t moment;
+        int64_t offset;
+    };
+
+    void Refresh() {
+        const time_t second = time(nullptr);
+        const char* zone = getenv("TZ");
+        const bool sameZone = zone == nullptr ? !m_hasZone : m_hasZone && m_zone == zone;
+        if (second == m_second && sameZone)
+            return;
+        m_second = second;
+        m_zoneSettled = sameZone;
+        if (!sameZone) {
+            m_hasZone = zone != nullptr;
+            m_zone = zone != nullptr ? zone : "";
+        }
+        m_count = 0;
+        m_next = 0;
+    }
+
+    time_t m_second = -1;
+    // False in the second in which TZ was seen to change.
+    bool m_zoneSettled = false;
+    bool m_hasZone = false;
+    std::string m_zone;
+    CEntry m_entries[kEntries] = {};
+    size_t m_count = 0;
+    size_t m_next = 0;
+};
 
 const char* const kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
@@ -285,7 +345,7 @@ CDateTime CDateTime::NowLocal() {
 
 int64_t CDateTime::UtcOffsetSecondsAt(const CDateTime& utc) {
     int64_t seconds = 0;
-    return utc.ToUnixSeconds(seconds) ? LocalOffsetAt(seconds) : 0;
+    return utc.ToUnixSeconds(seconds) ? CZoneOffsetMemo::Current().OffsetAt(seconds) : 0;
 }
 
 bool CDateTime::GetParts(CDateParts& out) const {
@@ -318,7 +378,7 @@ CDateTime CDateTime::UtcToLocal() const {
     int64_t utc = 0;
     if (!ToUnixSeconds(utc))
         return *this;
-    return FromUnixSeconds(utc + LocalOffsetAt(utc));
+    return FromUnixSeconds(utc + CZoneOffsetMemo::Current().OffsetAt(utc));
 }
 
 CDateTime CDateTime::LocalToUtc() const {
@@ -328,9 +388,14 @@ CDateTime CDateTime::LocalToUtc() const {
     // Zones change their offset at most once within a day of any moment, so the offsets a day
     // before, at and a day after the wall time are the only candidates. Of the candidates that give
     // back this wall time the earliest moment wins; when none does, the time fell into a gap.
-    const int64_t before = LocalOffsetAt(wall - kSecondsPerDay);
-    const int64_t candidates[3] = {before, LocalOffsetAt(wall),
-                                   LocalOffsetAt(wall + kSecondsPerDay)};
+    CZoneOffsetMemo& zone = CZoneOffsetMemo::Current();
+    const int64_t before = zone.OffsetAt(wall - kSecondsPerDay);
+    const int64_t candidates[3] = {before, zone.OffsetAt(wall),
+                                   zone.OffsetAt(wall + kSecondsPerDay)};
+    // One offset all around: the moment it gives is the answer whether or not it checks out
+    // (when it does not, the time fell into a gap and the offset before is the answer too).
+    if (candidates[1] == before && candidates[2] == before)
+        return FromUnixSeconds(wall - before);
     bool found = false;
     int64_t best = 0;
     for (size_t i = 0; i < 3; ++i) {
@@ -340,7 +405,7 @@ CDateTime CDateTime::LocalToUtc() const {
         if ((i > 0 && offset == candidates[0]) || (i > 1 && offset == candidates[1]))
             continue;
         const int64_t utc = wall - offset;
-        if (LocalOffsetAt(utc) == offset && (!found || utc < best)) {
+        if (zone.OffsetAt(utc) == offset && (!found || utc < best)) {
             best = utc;
             found = true;
         }

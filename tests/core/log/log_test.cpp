@@ -113,6 +113,20 @@ TEST(Log, EntriesGetTheirPrefixAndLineBreaks) {
     }
 }
 
+// Entries of one thread share their room one after another: each keeps only its own form,
+// whether built after a long one, while others are alive or inside another's life.
+TEST(Log, EntriesOfOneThreadKeepTheirOwnForm) {
+    { const CLogEntry big(kLogStatus, std::string(10000, 'x') + "\n" + std::string(100, 'y')); }
+    const CLogEntry first(kLogSent, "GET / HTTP/1.1\r\nHost: a");
+    { const CLogEntry inner(kLogError, "inner"); }
+    const CLogEntry second(kLogReceived, "HTTP/1.1 200 OK");
+    EXPECT_EQ(first.GetClosedForm(), ">:\tGET / HTTP/1.1\r\n\tHost: a\r\n");
+    EXPECT_EQ(second.GetClosedForm(), "<:\tHTTP/1.1 200 OK\r\n");
+    const CLogEntry after(kLogStatus, "y");
+    EXPECT_EQ(after.GetClosedForm(), "S:\ty\r\n");
+    EXPECT_EQ(after.GetLineFeeds(), 1);
+}
+
 TEST(Log, NumberedAndFormattedEntries) {
     CLogHolder log;
     log->WriteMessage(kLogStatus, 3, std::string("example.org"), 80);

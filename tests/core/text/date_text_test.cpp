@@ -147,8 +147,12 @@ TEST(FormatDateTime, FixedTimeWritesWhatTheGeneralFormatterWrites) {
         CDateTime(0.0),                 // the zero date is a date here
         CDateTime(-1.25),               // before the zero date, as the platform counts
         CDateTime(2.0 - 0.4 / 86400.0), // rounds up into the next day
+        // A value that is no date formats as nothing, also right after the same days as a date.
+        CDateTime(1.0),
         CDateTime(1.0, EDateTimeStatus::kInvalid),
+        CDateTime(5.0),
         CDateTime(5.0, EDateTimeStatus::kNull),
+        CDateTime(5.0),
     };
     for (const CDateTime& value : values)
         EXPECT_EQ(FormatFixedTime(value), value.Format("%m/%d/%Y %H:%M:%S")) << value.GetDays();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/kernel/date_time.h"
 
@@ -329,6 +331,69 @@ TEST_F(DateTimeZone, MissingAndRepeatedLocalHoursHaveOneAnswer) {
               "2024-10-27 02:30:00");
     EXPECT_EQ(Text(CDateTime::FromParts(2024, 10, 27, 1, 30, 0).UtcToLocal()),
               "2024-10-27 02:30:00");
+}
+
+// The offsets are remembered for a moment: asked again, under the same or another zone, they
+// must still be what the C library says for the zone set now.
+TEST_F(DateTimeZone, OffsetsAskedAgainMatchTheCLibraryAfterZoneChanges) {
+    const CDateTime moments[] = {
+        CDateTime::FromParts(2024, 3, 31, 0, 59, 59),  CDateTime::FromParts(2024, 3, 31, 1, 0, 0),
+        CDateTime::FromParts(2024, 10, 27, 0, 59, 59), CDateTime::FromParts(2024, 10, 27, 1, 0, 0),
+        CDateTime::FromParts(2024, 7, 15, 10, 0, 0),   CDateTime::FromParts(1895, 7, 1, 12, 0, 0),
+    };
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Europe/Berlin",
+                           "UTC",           "Australia/Sydney", "Europe/Berlin"};
+    for (const char* zone : zones) {
+        UseZone(zone);
+        for (int round = 0; round < 2; ++round) {
+            for (const CDateTime& utc : moments) {
+                int64_t seconds = 0;
+                ASSERT_TRUE(utc.ToUnixSeconds(seconds));
+                const time_t t = static_cast<time_t>(seconds);
+                struct tm local = {};
+                ASSERT_NE(localtime_r(&t, &local), nullptr);
+                SCOPED_TRACE(::testing::Message() << zone << " " << Text(utc));
+                EXPECT_EQ(CDateTime::UtcOffsetSecondsAt(utc), local.tm_gmtoff);
+                EXPECT_EQ(utc.UtcToLocal(), CDateTime::FromUnixSeconds(seconds + local.tm_gmtoff));
+            }
+        }
+    }
+    // A local time converted back after its zone changed follows the new zone.
+    const CDateTime wall = CDateTime::FromParts(2024, 7, 15, 12, 0, 0);
+    UseZone("Europe/Berlin");
+    EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 10:00:00");
+    UseZone("America/New_York");
+    EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 16:00:00");
+    UseZone("Europe/Berlin");
+    EXPECT_EQ(Text(wall.LocalToUtc()), "2024-07-15 10:00:00");
+}
+
+// The C library reads a changed TZ only at tzset(): an answer given in between must not outlive
+// it, and answers remembered under a zone that stayed put must still be the C library's.
+TEST_F(DateTimeZone, OffsetsFollowTzsetNotTheBareVariable) {
+    const CDateTime july = CDateTime::FromParts(2024, 7, 15, 10, 0, 0);
+    UseZone("Europe/Berlin");
+    setenv("TZ", "America/New_York", 1);
+    EXPECT_EQ(CDateTime::UtcOffsetSecondsAt(july), 7200) << "no tzset() yet";
+    tzset();
+    EXPECT_EQ(CDateTime::UtcOffsetSecondsAt(july), -4 * 3600);
+
+    // Into a second in which the zone did not change, where answers are remembered.
+    UseZone("Europe/Berlin");
+    const time_t start = std::time(nullptr);
+    while (std::time(nullptr) == start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Text(july.UtcToLocal()), "2024-07-15 12:00:00");
+        EXPECT_EQ(Text(CDateTime::FromParts(2024, 7, 15, 12, 0, 0).LocalToUtc()),
+                  "2024-07-15 10:00:00");
+        EXPECT_EQ(Text(CDateTime::FromParts(2024, 10, 27, 2, 30, 0).LocalToUtc()),
+                  "2024-10-27 00:30:00");
+    }
+    UseZone("America/New_York");
+    EXPECT_EQ(Text(july.UtcToLocal()), "2024-07-15 06:00:00");
+    EXPECT_EQ(Text(CDateTime::FromParts(2024, 7, 15, 12, 0, 0).LocalToUtc()),
+              "2024-07-15 16:00:00");
 }
 
 TEST_F(DateTimeZone, NowLocalIsNowUtcPlusTheOffset) {
