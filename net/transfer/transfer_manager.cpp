@@ -51,6 +51,7 @@ CTransferManager::~CTransferManager() {
     {
         CScopedLock lock(GetTransferObserverLock());
         observers.swap(m_observers);
+        m_observerCount.store(0);
     }
     for (ITransferObserver* observer : observers)
         observer->Release();
@@ -74,15 +75,29 @@ void CTransferManager::AddTask(ITaskItem* task) {
 void CTransferManager::Wake() {
     if (m_pool->IsFollowUpThread() && PassOnWorker())
         return;
-    if (!m_wakePending.exchange(true))
-        m_wake.Set();
+    WakeScheduler();
 }
 
 void CTransferManager::WakeIfRoom() {
     // Read after the tasks were queued: a run that ended before counts no more, and one that
     // ends after passes and finds them.
-    if (m_queue->GetOpenCount() < ReadLimit(kSettingMaxConnects))
+    if (m_queue->GetOpenCount() >= ReadLimit(kSettingMaxConnects))
+        return;
+    // The pass made here hands each task straight to a worker: one wake before it runs, not
+    // the scheduler's wake and then the worker's.
+    if (!PassOnWorker()) {
         Wake();
+        return;
+    }
+    // The scheduler tells the observers of the additions; without observers it has nothing to
+    // do that its next look would not do as well.
+    if (m_observerCount.load() > 0)
+        WakeScheduler();
+}
+
+void CTransferManager::WakeScheduler() {
+    if (!m_wakePending.exchange(true))
+        m_wake.Set();
 }
 
 bool CTransferManager::PassOnWorker() {
@@ -123,6 +138,8 @@ void CTransferManager::Start() {
     // Reset before the thread runs: a wake that comes after this must not be lost.
     m_wakePending.store(false);
     m_wake.Reset();
+    // Before the thread runs: a pass made on another thread from now on finds the workers.
+    m_pool->Start();
     m_scheduler->Start();
 }
 
@@ -162,6 +179,7 @@ void CTransferManager::AddObserver(ITransferObserver* observer) {
     CScopedLock lock(GetTransferObserverLock());
     observer->AddRef();
     m_observers.push_back(observer);
+    m_observerCount.store(static_cast<int32_t>(m_observers.size()));
 }
 
 void CTransferManager::RemoveObserver(ITransferObserver* observer) {
@@ -174,6 +192,7 @@ void CTransferManager::RemoveObserver(ITransferObserver* observer) {
             observer->Release();
         }
     }
+    m_observerCount.store(static_cast<int32_t>(m_observers.size()));
 }
 
 void CTransferManager::NotifyObservers(int32_t code) {
@@ -185,6 +204,7 @@ void CTransferManager::NotifyObservers(int32_t code) {
             observer->Release();
         }
     }
+    m_observerCount.store(static_cast<int32_t>(m_observers.size()));
 }
 
 int32_t CTransferManager::CSchedulerThread::Run() {

@@ -3,16 +3,16 @@
 // scheduler thread that starts queued tasks on its thread pool within the connection limits,
 // and tells its observers when tasks enter or leave the queue.
 //
-// The scheduler passes once at every Wake (the walker after adding a task, a worker at the end
-// of each run, the views after a change) and at least once a second. A pool worker at the end
-// of its run makes the pass itself when no other pass is under way, and the first task it starts
-// runs on it next: the next small file then waits neither for the scheduler thread nor for
-// another worker to be woken. Once a second, however
-// often it is woken, it also closes sockets whose deadline has passed, removes the completed
-// tasks and closes sessions idle for longer than "Connections/Session Idle Time". While
-// connections are open it removes the completed tasks every 100 ms as well: a walk completes a
-// task for every file it fetched, and each one holds its request and what its session learnt
-// of the file until the queue lets go of it.
+// The scheduler passes once at every Wake (a worker at the end of each run, the views after a
+// change) and at least once a second. A pool worker at the end of its run makes the pass itself
+// when no other pass is under way, and the first task it starts runs on it next: the next small
+// file then waits neither for the scheduler thread nor for another worker to be woken. The
+// walker, after adding tasks, makes the pass on its own thread as well (WakeIfRoom), so that a
+// task waits for one wake, its worker's. Once a second, however often it is woken, the scheduler
+// also closes sockets whose deadline has passed, removes the completed tasks and closes sessions
+// idle for longer than "Connections/Session Idle Time". While connections are open it removes the
+// completed tasks every 100 ms as well: a walk completes a task for every file it fetched, and each
+// one holds its request and what its session learnt of the file until the queue lets go of it.
 //
 // Observers are called on the scheduler thread under the transfer observer lock; they only
 // record or post the change.
@@ -65,7 +65,9 @@ public:
     // Wake for tasks just queued, made only when a connection is free: while every connection
     // is taken nothing can start before a run ends, and the end of every run makes a pass
     // anyway. The walker queues a file for every one that ends, and would otherwise wake the
-    // scheduler thread for each.
+    // scheduler thread for each. The pass is made on the calling thread (as a worker makes it
+    // at the end of its run), which may therefore wait for another pass to let go: never from
+    // the user-interface thread, and never with a lock held that a pass or a task takes.
     void WakeIfRoom();
     // Starts the scheduler thread.
     virtual void Start();
@@ -115,6 +117,8 @@ private:
     };
 
     void SchedulerLoop();
+    // Wakes the scheduler thread unless a wake is pending already.
+    void WakeScheduler();
     // One start of the queued tasks within the limits; with m_passLock held.
     void PassLocked();
     // The pass on a pool worker that ends its run, or, while another pass holds the pass lock,
@@ -154,6 +158,8 @@ private:
     std::unique_ptr<CSchedulerThread> m_scheduler;
     // Guarded by the transfer observer lock.
     std::vector<ITransferObserver*> m_observers;
+    // The size of m_observers, readable without the lock.
+    std::atomic<int32_t> m_observerCount{0};
 
     // Scheduler thread only.
     uint32_t m_seenAddedId = 0;

@@ -552,6 +552,38 @@ TEST_F(TransferManagerTest, WakeIfRoomStartsTasksWhileThereIsRoomAndARunsEndStar
     EXPECT_EQ(CountRunning(), 2);
 }
 
+// The walker's WakeIfRoom makes the pass itself: the task has its worker before the call
+// returns, with no wait for the scheduler thread. The observers still hear of the addition
+// soon, not only at the sweep, even when nothing runs (which would make the scheduler look
+// every 100 ms anyway).
+TEST_F(TransferManagerTest, WakeIfRoomStartsTheTaskBeforeItReturnsAndObserversHearOfIt) {
+    CRecordingObserver observer;
+    m_manager->AddObserver(&observer);
+    m_manager->Start();
+    SleepMilliseconds(50); // the scheduler's first pass is over
+    CGateTask* task = Add("http://a", true);
+    EXPECT_EQ(task->GetState(), kTaskRunning);
+    EXPECT_TRUE(task->started.Wait(kLongWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return observer.added.load() >= 1; }));
+    task->gate.Set();
+    ASSERT_TRUE(task->WaitForThread(kLongWaitMs, nullptr));
+
+    // Nothing can start and nothing runs: only a wake brings the observers the news before
+    // the sweep, a second after the start.
+    const int heard = observer.added.load();
+    m_tasks.push_back(MakeTask("http://b"));
+    CGateTask* later = m_tasks.back().get();
+    later->SetRetryDelay(60000);
+    m_manager->AddTask(later);
+    later->Queue();
+    const int64_t queuedAt = GetMillisecondsSinceStart();
+    m_manager->WakeIfRoom();
+    ASSERT_TRUE(WaitUntil([&] { return observer.added.load() > heard; }));
+    EXPECT_LT(GetMillisecondsSinceStart() - queuedAt, 500);
+    EXPECT_EQ(later->GetState(), kTaskQueued);
+    m_manager->RemoveObserver(&observer);
+}
+
 // Runs that end at once make the next pass on their own worker, racing the scheduler's passes,
 // added tasks and a stop: every task runs once within the limits, and the stop leaves the rest
 // queued, never half started.
