@@ -15,9 +15,9 @@ struct CEvent::SMultiWaiter {
     std::condition_variable woken; // guarded by mutex
     bool signalled = false;        // guarded by mutex
 
-    // Called by an event's Set() with that event's m_mutex held. The notification goes out after
-    // this mutex was let go, so that the woken thread does not wake only to sleep on it again; the
-    // waiter stays alive meanwhile, since it leaves only under the event's m_mutex.
+    // Called by an event's Set() after it let go of the event's m_mutex, which the woken thread
+    // takes first thing; the notification goes out after this mutex was let go as well. Set()
+    // holds a reference, so the waiter stays alive even when its thread has left meanwhile.
     void Wake() {
         {
             std::lock_guard lock(mutex);
@@ -67,14 +67,26 @@ CEvent::~CEvent() {
 }
 
 void CEvent::Set() {
-    std::lock_guard lock(m_mutex);
-    // Every waiter was woken when the event became set, and none sleeps while it is: a second
-    // Set has nobody to wake, and skipping the notifications saves the system calls.
-    if (m_set)
-        return;
-    m_set = true;
-    m_changed.notify_all();
-    for (SMultiWaiter* waiter : m_multiWaiters) {
+    // Mostly one waiter on two events, which needs no list.
+    std::shared_ptr<SMultiWaiter> first;
+    std::vector<std::shared_ptr<SMultiWaiter>> others;
+    {
+        std::lock_guard lock(m_mutex);
+        // Every waiter was woken when the event became set, and none sleeps while it is: a
+        // second Set has nobody to wake, and skipping the notifications saves the system calls.
+        if (m_set)
+            return;
+        m_set = true;
+        // Under the lock: a waiter that returns may destroy the event at once.
+        m_changed.notify_all();
+        if (!m_multiWaiters.empty()) {
+            first = m_multiWaiters.front();
+            others.assign(m_multiWaiters.begin() + 1, m_multiWaiters.end());
+        }
+    }
+    if (first != nullptr)
+        first->Wake();
+    for (const auto& waiter : others) {
         waiter->Wake();
     }
 }
@@ -105,11 +117,11 @@ bool CEvent::TakeLocked() {
     return true;
 }
 
-void CEvent::AddMultiWaiterLocked(SMultiWaiter* waiter) {
+void CEvent::AddMultiWaiterLocked(const std::shared_ptr<SMultiWaiter>& waiter) {
     m_multiWaiters.push_back(waiter);
 }
 
-void CEvent::RemoveMultiWaiterLocked(SMultiWaiter* waiter) {
+void CEvent::RemoveMultiWaiterLocked(const std::shared_ptr<SMultiWaiter>& waiter) {
     auto found = std::find(m_multiWaiters.begin(), m_multiWaiters.end(), waiter);
     assert(found != m_multiWaiters.end());
     m_multiWaiters.erase(found);
@@ -125,16 +137,20 @@ int WaitForEither(CEvent& first, CEvent& second, uint32_t timeoutMs) {
     auto takeEither = [&first, &second] {
         return first.TakeLocked() ? 0 : (second.TakeLocked() ? 1 : -1);
     };
-    CEvent::SMultiWaiter waiter;
+    // Shared with the Set() calls that wake it, which let go of the events' locks first; made
+    // only when the caller has to sleep.
+    std::shared_ptr<CEvent::SMultiWaiter> listed;
     {
         CPairLock both(first.m_mutex, second.m_mutex);
         int which = takeEither();
         if (which >= 0 || timeoutMs == 0) {
             return which;
         }
-        first.AddMultiWaiterLocked(&waiter);
-        second.AddMultiWaiterLocked(&waiter);
+        listed = std::make_shared<CEvent::SMultiWaiter>();
+        first.AddMultiWaiterLocked(listed);
+        second.AddMultiWaiterLocked(listed);
     }
+    CEvent::SMultiWaiter& waiter = *listed;
     const Clock::time_point deadline = DeadlineAfter(timeoutMs == kInfinite ? 0 : timeoutMs);
     for (;;) {
         bool timedOut = false;
@@ -152,8 +168,8 @@ int WaitForEither(CEvent& first, CEvent& second, uint32_t timeoutMs) {
         CPairLock both(first.m_mutex, second.m_mutex);
         int which = takeEither();
         if (which >= 0 || timedOut) {
-            first.RemoveMultiWaiterLocked(&waiter);
-            second.RemoveMultiWaiterLocked(&waiter);
+            first.RemoveMultiWaiterLocked(listed);
+            second.RemoveMultiWaiterLocked(listed);
             return which;
         }
     }

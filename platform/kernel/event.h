@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,23 +38,23 @@ public:
 private:
     friend int WaitForEither(CEvent& first, CEvent& second, uint32_t timeoutMs);
 
-    // One WaitForEither call in progress; it lives on the waiting thread's stack and is listed
-    // on both events while that thread sleeps, so that a Set() of either wakes it.
+    // One WaitForEither call in progress; it is listed on both events while that thread sleeps,
+    // so that a Set() of either wakes it.
     struct SMultiWaiter;
 
     // Callers hold m_mutex. True when the event is set; an auto-reset event is reset, since the
     // caller is the waiter it releases.
     bool TakeLocked();
-    void AddMultiWaiterLocked(SMultiWaiter* waiter);
-    void RemoveMultiWaiterLocked(SMultiWaiter* waiter);
+    void AddMultiWaiterLocked(const std::shared_ptr<SMultiWaiter>& waiter);
+    void RemoveMultiWaiterLocked(const std::shared_ptr<SMultiWaiter>& waiter);
 
     const bool m_manualReset;
-    // Lock order: an event's m_mutex before an SMultiWaiter's mutex. WaitForEither holds the
-    // mutexes of both its events at once and takes them in address order.
+    // WaitForEither holds the mutexes of both its events at once and takes them in address
+    // order; an SMultiWaiter's mutex is only ever taken with no other lock held.
     std::mutex m_mutex;
-    std::condition_variable m_changed;         // guarded by m_mutex
-    bool m_set;                                // guarded by m_mutex
-    std::vector<SMultiWaiter*> m_multiWaiters; // guarded by m_mutex
+    std::condition_variable m_changed;                         // guarded by m_mutex
+    bool m_set;                                                // guarded by m_mutex
+    std::vector<std::shared_ptr<SMultiWaiter>> m_multiWaiters; // guarded by m_mutex
 };
 
 // Waits until first or second is set. Returns 0 or 1 for the event that released the caller

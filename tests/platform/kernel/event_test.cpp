@@ -310,5 +310,43 @@ TEST(Event, StressEachSetReleasesExactlyOneWaiter) {
     }
 }
 
+// Set() wakes a waiter on two events after it let go of the event's lock, by which time the
+// waiter may have timed out or been released by the other event and left. Many short waits
+// against a stream of Sets of both events: whatever Set() still wakes must be alive (the
+// sanitizers see it), and every wait ends.
+TEST(WaitForEither, AWaiterThatLeavesWhileASetStillWakesItIsLeftAlone) {
+    constexpr int kWaitsPerThread = 3000;
+    CEvent first(false, false);
+    CEvent second(true, false);
+    std::atomic<bool> waiting{true};
+    std::atomic<int> ended{0};
+    {
+        CJoiningThread setter([&] {
+            while (waiting.load()) {
+                first.Set();
+                second.Set();
+                second.Reset();
+            }
+        });
+        std::vector<std::thread> waiters;
+        for (int thread = 0; thread < 3; ++thread) {
+            waiters.emplace_back([&, thread] {
+                for (int i = 0; i < kWaitsPerThread; ++i) {
+                    if (thread == 0)
+                        WaitForEither(first, second, 1);
+                    else
+                        WaitForEither(second, first, 1);
+                    ended.fetch_add(1);
+                }
+            });
+        }
+        for (std::thread& waiter : waiters) {
+            waiter.join();
+        }
+        waiting.store(false);
+    }
+    EXPECT_EQ(ended.load(), 3 * kWaitsPerThread);
+}
+
 } // namespace
 } // namespace tollaven
