@@ -12,6 +12,8 @@ namespace {
 
 // How often Shutdown wakes the workers again while it waits for them to leave.
 constexpr auto kShutdownRecheck = std::chrono::milliseconds(200);
+// Pauses between looks at the clock while a worker looks for a job.
+constexpr int kPausesPerClockRead = 32;
 
 // The pool whose worker the calling thread is, if any.
 thread_local CThreadPool* t_ownPool = nullptr;
@@ -33,6 +35,11 @@ struct CThreadPool::SWorker {
     JobProcedure procedure = nullptr;
     void* parameter = nullptr;
     int busy = kWorkerIdle;
+    // Set with busy = kWorkerHasJob while the worker is idle, cleared as it takes the job: what
+    // the worker watches while it looks for a job without the lock.
+    std::atomic<bool> handed{false};
+    // While the worker looks for a job before it sleeps; a job handed to it then needs no wake.
+    std::atomic<bool> looking{false};
     // The follow-up job, run when the current one returns.
     JobProcedure nextProcedure = nullptr;
     void* nextParameter = nullptr;
@@ -43,7 +50,8 @@ struct CThreadPool::SWorker {
     std::unique_ptr<CThread> thread;
 };
 
-CThreadPool::CThreadPool(uint32_t idleTimeoutMs) : m_idleTimeoutMs(idleTimeoutMs) {}
+CThreadPool::CThreadPool(uint32_t idleTimeoutMs, std::chrono::microseconds lookTime)
+    : m_idleTimeoutMs(idleTimeoutMs), m_lookTime(lookTime) {}
 
 CThreadPool::SWorker*& CThreadPool::OwnWorker() {
     thread_local SWorker* own = nullptr;
@@ -134,19 +142,16 @@ pid_t CThreadPool::Submit(JobProcedure procedure, void* parameter) {
             finishing->nextParameter = parameter;
             return finishing->threadId;
         }
-        for (auto& worker : m_workers) {
-            if (worker->busy == kWorkerIdle) {
-                worker->procedure = procedure;
-                worker->parameter = parameter;
-                worker->busy = kWorkerHasJob;
-                wake = worker->wake;
-                threadId = worker->threadId;
-                break;
-            }
-        }
-        if (wake == nullptr) {
+        SWorker* idle = FindIdleLocked();
+        if (idle == nullptr) {
             return StartWorkerLocked(procedure, parameter);
         }
+        idle->procedure = procedure;
+        idle->parameter = parameter;
+        idle->busy = kWorkerHasJob;
+        idle->handed.store(true);
+        wake = idle->wake;
+        threadId = idle->threadId;
     }
     // The worker re-checks its job under m_mutex before it sleeps, so a wake that comes after
     // the lock went (or, in a batch, later still) is never lost.
@@ -166,6 +171,19 @@ CThreadPool::SWorker* CThreadPool::FindFinishingLocked() {
         }
     }
     return nullptr;
+}
+
+CThreadPool::SWorker* CThreadPool::FindIdleLocked() {
+    SWorker* first = nullptr;
+    for (auto& worker : m_workers) {
+        if (worker->busy != kWorkerIdle)
+            continue;
+        if (worker->looking.load())
+            return worker.get();
+        if (first == nullptr)
+            first = worker.get();
+    }
+    return first;
 }
 
 bool CThreadPool::IsFollowUpThread() const {
@@ -209,11 +227,13 @@ void CThreadPool::WorkerLoop(SWorker* worker) {
 
 void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock) {
     const auto idleTimeout = std::chrono::milliseconds(m_idleTimeoutMs);
+    bool ranJob = false;
     for (;;) {
         // A job handed over is run before a stop is honoured, so no job is ever lost.
         if (worker->busy == kWorkerHasJob) {
             JobProcedure procedure = worker->procedure;
             void* parameter = worker->parameter;
+            worker->handed.store(false);
             lock.unlock();
             procedure(parameter);
             lock.lock();
@@ -221,10 +241,15 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
             worker->procedure = std::exchange(worker->nextProcedure, nullptr);
             worker->parameter = std::exchange(worker->nextParameter, nullptr);
             worker->busy = worker->procedure != nullptr ? kWorkerHasJob : kWorkerIdle;
+            ranJob = true;
             continue;
         }
         if (m_stopping) {
             return;
+        }
+        // Only right after a job: a worker that slept already has no reason to expect one.
+        if (std::exchange(ranJob, false) && LookForJob(worker, lock)) {
+            continue;
         }
         const bool woken = worker->wake->wait_for(lock, idleTimeout, [this, worker] {
             return worker->busy == kWorkerHasJob || m_stopping;
@@ -233,6 +258,24 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
             return; // idle for the whole idle time
         }
     }
+}
+
+bool CThreadPool::LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock) {
+    if (m_lookTime.count() <= 0) {
+        return false;
+    }
+    worker->looking.store(true);
+    lock.unlock();
+    const auto end = std::chrono::steady_clock::now() + m_lookTime;
+    for (bool looking = true; looking && !worker->handed.load();) {
+        for (int pause = 0; pause < kPausesPerClockRead && !worker->handed.load(); ++pause) {
+            __builtin_ia32_pause();
+        }
+        looking = std::chrono::steady_clock::now() < end;
+    }
+    lock.lock();
+    worker->looking.store(false);
+    return worker->busy == kWorkerHasJob;
 }
 
 void CThreadPool::WakeAllLocked() {

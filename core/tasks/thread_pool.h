@@ -1,18 +1,25 @@
 #pragma once
-// A set of reusable threads that run short jobs (the runs of transfer tasks). A job goes to the
-// first idle worker, or to a new thread when none is idle; a worker with nothing to do ends
-// after the idle time (5000 ms unless the owner gives another). There is no limit on the number
-// of threads: the transfer manager's connection limits bound how many jobs run at once.
+// A set of reusable threads that run short jobs (the runs of transfer tasks). A job goes to an
+// idle worker, or to a new thread when none is idle; a worker with nothing to do ends after the
+// idle time (5000 ms unless the owner gives another). There is no limit on the number of
+// threads: the transfer manager's connection limits bound how many jobs run at once.
+//
+// A worker whose job returned without a follow-up looks for the next job a short while (the
+// look time, 100 us unless the owner gives another) before it sleeps, and a job goes to such a
+// worker before one that sleeps: a sleeping worker takes tens of microseconds to wake, and a
+// walk hands the next small file over about that soon after a run ends. Otherwise the first
+// idle worker in order takes it.
 //
 // A job handed to a worker always runs, even when the pool is stopped right after: the task it
 // runs counts as running until its run ends, and whoever waits for that must not wait for ever.
 // Workers never join themselves: one that ends is joined by the next Submit or by Shutdown.
 // A worker's follow-up job (CFollowUpScope) counts as handed to it: it runs even after a stop.
 // Submit prefers, in this order, the calling worker's own follow-up, a worker about to be free
-// (in its CFollowUpScope), an idle worker (woken), a new thread.
+// (in its CFollowUpScope), an idle worker (one still looking, else one woken), a new thread.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -28,9 +35,11 @@ public:
     using JobProcedure = void (*)(void* parameter);
 
     static constexpr uint32_t kDefaultIdleTimeoutMs = 5000;
+    static constexpr std::chrono::microseconds kDefaultLookTime{100};
 
     // A new pool accepts no job until Start.
-    explicit CThreadPool(uint32_t idleTimeoutMs = kDefaultIdleTimeoutMs);
+    explicit CThreadPool(uint32_t idleTimeoutMs = kDefaultIdleTimeoutMs,
+                         std::chrono::microseconds lookTime = kDefaultLookTime);
     // Shuts the pool down: waits for every job in progress.
     ~CThreadPool();
     CThreadPool(const CThreadPool&) = delete;
@@ -102,11 +111,18 @@ private:
     pid_t StartWorkerLocked(JobProcedure procedure, void* parameter);
     // A worker whose job is in its CFollowUpScope and has no follow-up job yet.
     SWorker* FindFinishingLocked();
+    // An idle worker: one that still looks for a job before it sleeps (it needs no wake), else
+    // the first.
+    SWorker* FindIdleLocked();
+    // Looks a short while, without the lock, for a job handed to the worker before it sleeps;
+    // called and returning with m_mutex held. True when one was handed.
+    bool LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock);
     void WakeAllLocked();
     // Joins the workers that have ended.
     void JoinEnded();
 
     const uint32_t m_idleTimeoutMs;
+    const std::chrono::microseconds m_lookTime;
     // Guards everything below. A job runs without it.
     std::mutex m_mutex;
     bool m_stopping = true;

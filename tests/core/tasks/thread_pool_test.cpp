@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "core/tasks/thread_pool.h"
@@ -267,6 +269,74 @@ TEST(ThreadPool, AWakeBatchWakesItsIdleWorkersOnlyAsItCloses) {
     fresh.release.Set();
     pool.Shutdown();
     EXPECT_EQ(fresh.runs.load(), 1);
+}
+
+// A worker whose job just returned looks for the next one before it sleeps: a job submitted
+// meanwhile goes to it, not to a sleeping worker earlier in order, and runs there without a
+// wake. A worker that found nothing sleeps and is woken as ever.
+TEST(ThreadPool, AJobGoesToAWorkerStillLookingRatherThanToASleepingOne) {
+    constexpr auto kLongLook = std::chrono::milliseconds(300);
+    CThreadPool pool(kLongWaitMs, kLongLook);
+    pool.Start();
+    SJob early;
+    SJob late;
+    late.release.Reset();
+    const pid_t sleeping = pool.Submit(&SJob::Run, &early);
+    const pid_t looking = pool.Submit(&SJob::Run, &late);
+    ASSERT_NE(sleeping, 0);
+    ASSERT_NE(looking, 0);
+    ASSERT_NE(sleeping, looking);
+    ASSERT_TRUE(WaitUntil([&] { return early.runs.load() == 1; }));
+    SleepMilliseconds(2 * kLongLook.count()); // the first worker sleeps now
+    late.release.Set();
+    ASSERT_TRUE(WaitUntil([&] { return late.runs.load() == 1; }));
+    SleepMilliseconds(20); // the second worker is idle and still looks
+
+    SJob next;
+    EXPECT_EQ(pool.Submit(&SJob::Run, &next), looking);
+    ASSERT_TRUE(WaitUntil([&] { return next.runs.load() == 1; }));
+    EXPECT_EQ(next.ranOn.load(), looking);
+
+    // Both sleep once the look is over: the first in order takes a job again.
+    SleepMilliseconds(2 * kLongLook.count());
+    SJob again;
+    EXPECT_EQ(pool.Submit(&SJob::Run, &again), sleeping);
+    ASSERT_TRUE(WaitUntil([&] { return again.runs.load() == 1; }));
+    EXPECT_EQ(pool.GetWorkerCount(), 2);
+    pool.Shutdown();
+}
+
+// Jobs handed over at every moment of a worker's end (running, looking, falling asleep,
+// asleep), from outside the pool and with a stop at the end: each runs once, none is lost.
+TEST(ThreadPool, JobsHandedOverWhileWorkersLookOrSleepAllRun) {
+    struct SCountingJob {
+        std::atomic<int>* runs;
+        static void Run(void* parameter) {
+            static_cast<SCountingJob*>(parameter)->runs->fetch_add(1);
+        }
+    };
+    constexpr int kJobs = 3000;
+    std::atomic<int> runs{0};
+    SCountingJob job{&runs};
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    std::minstd_rand random(17);
+    int handed = 0;
+    for (int i = 0; i < kJobs; ++i) {
+        if (pool.Submit(&SCountingJob::Run, &job) != 0) {
+            ++handed;
+        }
+        // Pauses around the look time and beyond, so that workers are caught in each state.
+        const auto pause = std::chrono::microseconds(random() % 400);
+        const auto end = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < end) {
+        }
+    }
+    pool.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return runs.load() == handed; }));
+    pool.Shutdown();
+    EXPECT_EQ(handed, kJobs);
+    EXPECT_EQ(runs.load(), kJobs);
 }
 
 TEST(ThreadPool, AFollowUpJobRunsEvenWhenThePoolStopsMeanwhile) {
