@@ -280,12 +280,14 @@ TEST(ThreadPool, AJobGoesToAWorkerStillLookingRatherThanToASleepingOne) {
     pool.Start();
     SJob early;
     SJob late;
+    early.release.Reset();
     late.release.Reset();
     const pid_t sleeping = pool.Submit(&SJob::Run, &early);
     const pid_t looking = pool.Submit(&SJob::Run, &late);
     ASSERT_NE(sleeping, 0);
     ASSERT_NE(looking, 0);
     ASSERT_NE(sleeping, looking);
+    early.release.Set();
     ASSERT_TRUE(WaitUntil([&] { return early.runs.load() == 1; }));
     SleepMilliseconds(2 * kLongLook.count()); // the first worker sleeps now
     late.release.Set();
