@@ -94,7 +94,7 @@ void CRemoteLinkItem::StartFetch() {
         // Queued before the manager holds it, so that its queue files it once, among the
         // queued, and takes its lock once rather than twice.
         queued->Queue();
-        GetFetchManager()->AddTask(queued);
+        AddFetchTask(queued);
     }
     bool stopped = false;
     {

@@ -1,6 +1,7 @@
 #include "links/remote_link_item.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/base/result_code.h"
 #include "core/text/date_text.h"
@@ -20,12 +21,44 @@ namespace {
 std::atomic<CTransferManager*> g_fetchManager{nullptr};
 std::atomic<CRequestBroker*> g_fetchBroker{nullptr};
 
-// This thread's wake scopes: how deep, and whether a wake waits for the outermost one's end.
+// This thread's wake scopes: how deep, whether a wake waits for the outermost one's end, and
+// the tasks that wait for it to join the manager or to be completed (each with a reference).
 struct SFetchWakeState {
     int depth = 0;
     bool pending = false;
+    std::vector<ITaskItem*> toAdd;
+    std::vector<ITaskItem*> toComplete;
 };
 thread_local SFetchWakeState t_fetchWake;
+
+// The address a transfer that ended was served from, composed in a block this thread keeps.
+thread_local CAddressUrlComposer t_servedUrls;
+thread_local std::string t_servedUrl;
+
+// Completes the task and lets go of the reference given with it, now or as this thread's
+// outermost scope ends.
+void CompleteFetchTask(CTransferTask* task) {
+    if (t_fetchWake.depth == 0) {
+        task->Complete();
+        task->Release();
+        return;
+    }
+    t_fetchWake.toComplete.push_back(task);
+}
+
+void ReleaseAll(std::vector<ITaskItem*>& tasks) {
+    for (ITaskItem* task : tasks)
+        task->Release();
+    // Kept with its room: a walk fills it again at every pass.
+    tasks.clear();
+}
+
+void CompleteHeldTasks() {
+    if (t_fetchWake.toComplete.empty())
+        return;
+    GetFetchManager()->GetQueue().CompleteTasks(t_fetchWake.toComplete);
+    ReleaseAll(t_fetchWake.toComplete);
+}
 
 } // namespace
 
@@ -34,8 +67,19 @@ CFetchWakeScope::CFetchWakeScope() {
 }
 
 CFetchWakeScope::~CFetchWakeScope() {
-    if (--t_fetchWake.depth == 0)
-        FlushFetchWake();
+    if (--t_fetchWake.depth != 0)
+        return;
+    FlushFetchWake();
+    CompleteHeldTasks();
+}
+
+void AddFetchTask(CTransferTask* task) {
+    if (t_fetchWake.depth == 0) {
+        GetFetchManager()->AddTask(task);
+        return;
+    }
+    task->AddRef();
+    t_fetchWake.toAdd.push_back(task);
 }
 
 void WakeFetchManager() {
@@ -46,6 +90,10 @@ void WakeFetchManager() {
 }
 
 void FlushFetchWake() {
+    if (!t_fetchWake.toAdd.empty()) {
+        GetFetchManager()->AddTasks(t_fetchWake.toAdd);
+        ReleaseAll(t_fetchWake.toAdd);
+    }
     if (!t_fetchWake.pending)
         return;
     t_fetchWake.pending = false;
@@ -151,15 +199,17 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
             end.bytes = {locked.GetInt64Or(kPropBytesSent, 0),
                          locked.GetInt64Or(kPropBytesReceived, 0),
                          locked.GetInt64Or(kPropAttemptDownloaded, 0)};
-            end.servedUrl = locked.GetRequestUrl(true, false, false);
+            locked.ComposeRequestUrl(t_servedUrls, t_servedUrl);
         });
     }
     bool complete = false;
     {
         CScopedLock lock(GetDataItemLock());
         if (GetStatus() == kLinkStatusProcessing && m_task == task) {
-            if (ended)
-                m_servedUrl = end.servedUrl != GetUrl() ? std::move(end.servedUrl) : std::string();
+            if (ended && IsUrl(t_servedUrl))
+                m_servedUrl.clear();
+            else if (ended)
+                m_servedUrl = t_servedUrl;
             ApplyEnd(status, ended ? &end : nullptr);
             const int32_t now = GetStatus();
             if (now == kLinkStatusDownloaded || now == kLinkStatusParsed) {
@@ -169,8 +219,7 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
         }
     }
     if (complete) {
-        task->Complete();
-        task->Release();
+        CompleteFetchTask(task); // with the node's reference
         WakeFetchManager();
     }
     task->Release();

@@ -21,6 +21,7 @@ namespace tollaven {
 
 class CRemoteResource;
 class CTransferManager;
+class CTransferTask;
 class CRequestBroker;
 
 // What a remote node fetches through: the process-wide transfer manager and request broker
@@ -37,7 +38,11 @@ CRequestBroker* GetFetchBroker();
 // While one lives on a thread, the fetches that thread starts and ends wake the transfer
 // manager once, when the outermost scope ends, rather than once each: the walker thread starts
 // and ends many fetches in one pass, and its scheduler need not be woken for every one of them.
-// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The scope
+// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The
+// tasks the fetches start join the manager together, just before that wake, and the tasks of the
+// fetches that ended are completed together after it, each in one hold of the transfer queue's
+// lock, which every worker takes at each start and end: by then the worker whose end woke the
+// walker has also let go of its task's listeners, which completing the task waits for. The scope
 // must end with no lock held, as any wake.
 class CFetchWakeScope {
 public:
@@ -46,10 +51,14 @@ public:
     CFetchWakeScope(const CFetchWakeScope&) = delete;
     CFetchWakeScope& operator=(const CFetchWakeScope&) = delete;
 };
+// Adds a queued task to the fetch manager now, or with the others of this thread's scope, just
+// before its wake goes out.
+void AddFetchTask(CTransferTask* task);
 // Wakes the fetch manager now, or when this thread's wake scope ends.
 void WakeFetchManager();
-// A wake that this thread's scope holds back goes out now: before anything that may wait long,
-// so that the fetches already queued start meanwhile.
+// A wake that this thread's scope holds back goes out now, after the tasks it holds back join
+// the manager: before anything that may wait long, so that the fetches already queued start
+// meanwhile.
 void FlushFetchWake();
 
 class CRemoteLinkItem : public CLinkItem {
@@ -114,9 +123,8 @@ private:
         bool hasLocalSize = false;
         int64_t localSize = 0; // 702
         int32_t type = 0;      // 604; 0 when the server told nothing
-        // Of a transfer's request only: 800, 801 and 802, and the address it was served from.
+        // Of a transfer's request only: 800, 801 and 802.
         std::array<int64_t, 3> bytes{};
-        std::string servedUrl;
     };
     static SServedFacts ReadServedFacts(const CRemoteResource& resource);
     // Under the item lock.

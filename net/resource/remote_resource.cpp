@@ -112,6 +112,14 @@ std::string CRemoteResource::GetRequestUrl(bool withPath, bool withUser, bool wi
     return ComposeAddressUrl(m_address, path, withUser, withPassword);
 }
 
+void CRemoteResource::ComposeRequestUrl(CAddressUrlComposer& composer, std::string& out) const {
+    CLockScope lock(*this);
+    std::string scratch;
+    const std::string_view requestPath = ViewText(kPropRequestPath, scratch);
+    composer.Compose(m_address, requestPath.empty() ? std::string_view(m_remotePath) : requestPath,
+                     false, out);
+}
+
 CServerAddress CRemoteResource::GetAddress() const {
     CLockScope lock(*this);
     return m_address;

@@ -17,6 +17,7 @@
 #include "core/settings/property_map.h"
 #include "core/url/server_address.h"
 #include "net/resource/local_file_name.h"
+#include "net/resource/server_address_url.h"
 #include "platform/kernel/date_time.h"
 
 namespace tollaven {
@@ -88,6 +89,9 @@ public:
     std::string GetServerUrl() const;
     // As GetUrl, with the request path in place of the remote path.
     std::string GetRequestUrl(bool withPath, bool withUser, bool withPassword) const;
+    // GetRequestUrl(true, false, false) written into `out` through `composer`, which keeps the
+    // part before the path from one call to the next.
+    void ComposeRequestUrl(CAddressUrlComposer& composer, std::string& out) const;
 
     CServerAddress GetAddress() const;
     std::string GetHost() const;

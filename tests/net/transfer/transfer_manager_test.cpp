@@ -277,6 +277,84 @@ TEST_F(TransferQueueTest, StopAllWaitsForEveryWorkerAndLeavesIdleTasksAlone) {
 }
 
 // Random sequences of every operation keep the lists, counts and host counts consistent.
+// Records, for each end it is told of, whether the queue had filed the task as completed yet.
+class CFilingListener : public ITaskListener {
+public:
+    explicit CFilingListener(CTransferQueue& queue) : m_queue(queue) {}
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    bool OnTaskChanged(ITaskItem* task, int32_t code) override {
+        if ((code & kTaskChangedEnd) != 0)
+            ends.push_back({task, m_queue.GetListCount(kTaskCompleted)});
+        return true;
+    }
+    std::vector<std::pair<ITaskItem*, int>> ends;
+
+private:
+    CTransferQueue& m_queue;
+};
+
+// The batch calls leave the queue as the one-by-one calls do: the same tasks in the same lists,
+// the same hosts' counts and open connections, duplicates and nulls passed over.
+TEST_F(TransferQueueTest, TasksAddedAndCompletedTogetherAreFiledAsOneByOne) {
+    std::vector<ITaskItem*> added;
+    for (const char* host : {"http://a", "http://b", "http://a"}) {
+        m_tasks.push_back(MakeTask(host));
+        // Queued before the queue holds it, as a walk queues its fetches.
+        m_tasks.back()->Queue();
+        added.push_back(m_tasks.back().get());
+    }
+    CGateTask* a = m_tasks[0].get();
+    CGateTask* b = m_tasks[1].get();
+    CGateTask* c = m_tasks[2].get();
+    added.push_back(nullptr);
+    added.push_back(b);
+    EXPECT_EQ(m_queue->AddTasks(added), 3);
+    EXPECT_EQ(m_queue->AddTasks(std::vector<ITaskItem*>{a}), 0);
+    EXPECT_EQ(m_queue->GetTaskCount(), 3);
+    EXPECT_EQ(m_queue->GetLastAddedId(), c->GetId());
+    EXPECT_EQ(m_queue->GetListTasks(kTaskQueued), (std::vector<ITaskItem*>{a, b, c}));
+    // One per host: the second task of "a" waits for its host.
+    m_queue->StartQueuedTasks(10, 1, m_pool.get(), nullptr);
+    EXPECT_EQ(Running(), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(a->started.Wait(kLongWaitMs));
+    b->gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return m_queue->GetListCount(kTaskFinished) == 1; }));
+    ASSERT_TRUE(b->WaitForThread(kLongWaitMs, nullptr));
+
+    // A task of another queue is filed there at once, whatever this queue defers.
+    CTransferQueue other;
+    m_tasks.push_back(MakeTask("http://d"));
+    CGateTask* d = m_tasks.back().get();
+    other.AddTask(d);
+    CFilingListener listener(*m_queue);
+    for (ITaskItem* task : std::vector<ITaskItem*>{a, b, c, d})
+        task->AddListener(&listener);
+    m_queue->CompleteTasks(std::vector<ITaskItem*>{a, b, c, d});
+    // Each was told of its end once, before the queue filed any of them.
+    EXPECT_EQ(listener.ends,
+              (std::vector<std::pair<ITaskItem*, int>>{{a, 0}, {b, 0}, {c, 0}, {d, 0}}));
+    EXPECT_EQ(m_queue->GetListTasks(kTaskCompleted), (std::vector<ITaskItem*>{a, b, c}));
+    EXPECT_EQ(m_queue->GetListCount(kTaskQueued) + m_queue->GetListCount(kTaskRunning) +
+                  m_queue->GetListCount(kTaskFinished),
+              0);
+    EXPECT_EQ(other.GetListCount(kTaskCompleted), 1);
+    // The running one keeps its connection until its worker ends, and stays until then.
+    EXPECT_EQ(m_queue->GetOpenCount("http://a"), 1);
+    EXPECT_EQ(m_queue->RemoveCompletedTasks(), 2);
+    a->gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return m_queue->GetOpenCount() == 0; }));
+    EXPECT_EQ(m_queue->RemoveCompletedTasks(), 1);
+    for (ITaskItem* task : std::vector<ITaskItem*>{a, b, c, d})
+        task->RemoveListener(&listener);
+    // Later changes are filed at once again.
+    m_tasks.push_back(MakeTask("http://e"));
+    CGateTask* e = m_tasks.back().get();
+    m_queue->AddTask(e);
+    e->Queue();
+    EXPECT_EQ(m_queue->GetListTasks(kTaskQueued), std::vector<ITaskItem*>{e});
+}
+
 TEST_F(TransferQueueTest, RandomOperationsKeepTheListsConsistent) {
     std::mt19937 random(12345);
     const char* hosts[] = {"http://a", "http://b", "", "http://c"};
