@@ -94,7 +94,7 @@ void CRemoteLinkItem::StartFetch() {
         // Queued before the manager holds it, so that its queue files it once, among the
         // queued, and takes its lock once rather than twice.
         queued->Queue();
-        AddFetchTask(queued);
+        GetFetchManager()->AddTask(queued);
     }
     bool stopped = false;
     {
@@ -241,9 +241,9 @@ struct CRemoteLinkItem::SRequestFacts {
 };
 
 // Fills the request from the node's facts; gives the task kind.
-int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, const SRequestFacts& facts,
+int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, SRequestFacts& facts,
                                      int32_t cache) {
-    request.SetLocalPath(facts.localPath);
+    request.AdoptLocalPath(std::move(facts.localPath));
     if (!facts.slashedUrl.empty())
         request.SetUrl(facts.slashedUrl);
     if (!facts.referrer.empty() && !IsLocalPathString(facts.referrer))
@@ -276,7 +276,7 @@ CTransferTask* CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t
             UpdateFromResource(request);
         }
         facts.localPath = GetLocalPath();
-        if (request.GetPath().empty())
+        if (!request.HasPath())
             facts.slashedUrl = GetUrl() + "/";
         facts.referrer = GetReferrer();
         facts.flags = GetFlags();

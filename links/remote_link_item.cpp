@@ -22,11 +22,10 @@ std::atomic<CTransferManager*> g_fetchManager{nullptr};
 std::atomic<CRequestBroker*> g_fetchBroker{nullptr};
 
 // This thread's wake scopes: how deep, whether a wake waits for the outermost one's end, and
-// the tasks that wait for it to join the manager or to be completed (each with a reference).
+// the tasks that wait for that end to be completed (each with a reference).
 struct SFetchWakeState {
     int depth = 0;
     bool pending = false;
-    std::vector<ITaskItem*> toAdd;
     std::vector<ITaskItem*> toComplete;
 };
 thread_local SFetchWakeState t_fetchWake;
@@ -46,18 +45,15 @@ void CompleteFetchTask(CTransferTask* task) {
     t_fetchWake.toComplete.push_back(task);
 }
 
-void ReleaseAll(std::vector<ITaskItem*>& tasks) {
+void CompleteHeldTasks() {
+    std::vector<ITaskItem*>& tasks = t_fetchWake.toComplete;
+    if (tasks.empty())
+        return;
+    GetFetchManager()->GetQueue().CompleteTasks(tasks);
     for (ITaskItem* task : tasks)
         task->Release();
     // Kept with its room: a walk fills it again at every pass.
     tasks.clear();
-}
-
-void CompleteHeldTasks() {
-    if (t_fetchWake.toComplete.empty())
-        return;
-    GetFetchManager()->GetQueue().CompleteTasks(t_fetchWake.toComplete);
-    ReleaseAll(t_fetchWake.toComplete);
 }
 
 } // namespace
@@ -73,15 +69,6 @@ CFetchWakeScope::~CFetchWakeScope() {
     CompleteHeldTasks();
 }
 
-void AddFetchTask(CTransferTask* task) {
-    if (t_fetchWake.depth == 0) {
-        GetFetchManager()->AddTask(task);
-        return;
-    }
-    task->AddRef();
-    t_fetchWake.toAdd.push_back(task);
-}
-
 void WakeFetchManager() {
     if (t_fetchWake.depth > 0)
         t_fetchWake.pending = true;
@@ -90,10 +77,6 @@ void WakeFetchManager() {
 }
 
 void FlushFetchWake() {
-    if (!t_fetchWake.toAdd.empty()) {
-        GetFetchManager()->AddTasks(t_fetchWake.toAdd);
-        ReleaseAll(t_fetchWake.toAdd);
-    }
     if (!t_fetchWake.pending)
         return;
     t_fetchWake.pending = false;

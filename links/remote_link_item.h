@@ -38,12 +38,11 @@ CRequestBroker* GetFetchBroker();
 // While one lives on a thread, the fetches that thread starts and ends wake the transfer
 // manager once, when the outermost scope ends, rather than once each: the walker thread starts
 // and ends many fetches in one pass, and its scheduler need not be woken for every one of them.
-// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The
-// tasks the fetches start join the manager together, just before that wake, and the tasks of the
-// fetches that ended are completed together after it, each in one hold of the transfer queue's
-// lock, which every worker takes at each start and end: by then the worker whose end woke the
-// walker has also let go of its task's listeners, which completing the task waits for. The scope
-// must end with no lock held, as any wake.
+// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The tasks
+// of the fetches that ended are completed together after it, in one hold of the transfer queue's
+// lock, which every worker takes at each start and end: by then the walker's fetches are with the
+// engine, and the worker whose end woke the walker has let go of its task's listeners, which
+// completing the task waits for. The scope must end with no lock held, as any wake.
 class CFetchWakeScope {
 public:
     CFetchWakeScope();
@@ -51,14 +50,10 @@ public:
     CFetchWakeScope(const CFetchWakeScope&) = delete;
     CFetchWakeScope& operator=(const CFetchWakeScope&) = delete;
 };
-// Adds a queued task to the fetch manager now, or with the others of this thread's scope, just
-// before its wake goes out.
-void AddFetchTask(CTransferTask* task);
 // Wakes the fetch manager now, or when this thread's wake scope ends.
 void WakeFetchManager();
-// A wake that this thread's scope holds back goes out now, after the tasks it holds back join
-// the manager: before anything that may wait long, so that the fetches already queued start
-// meanwhile.
+// A wake that this thread's scope holds back goes out now: before anything that may wait long,
+// so that the fetches already queued start meanwhile.
 void FlushFetchWake();
 
 class CRemoteLinkItem : public CLinkItem {
@@ -113,7 +108,8 @@ private:
     // none); null when nothing is to be queued.
     CTransferTask* PrepareRequest(CRemoteResource& request, int32_t cache);
     struct SRequestFacts;
-    static int32_t FillRequest(CRemoteResource& request, const SRequestFacts& facts, int32_t cache);
+    // Takes the local path out of `facts`.
+    static int32_t FillRequest(CRemoteResource& request, SRequestFacts& facts, int32_t cache);
     // What the node takes of a resource, or of its ended transfer's request.
     struct SServedFacts {
         bool hasRemoteTime = false;

@@ -236,7 +236,8 @@ bool CWalkProject::FillBatch(CWalkBatch& batch) {
         CScopedLock lock(m_queueLock);
         m_queue.Append(later.data(), static_cast<uint32_t>(later.size()));
     }
-    // The fetches started join the engine now, not after the rest of the pass.
+    // The engine is woken for the fetches started as soon as they are, not after the rest of
+    // the pass.
     FlushFetchWake();
     return !batch.IsEmpty();
 }

@@ -1,5 +1,7 @@
 #include "net/resource/remote_resource.h"
 
+#include <utility>
+
 #include "core/text/date_text.h"
 #include "core/text/text_format.h"
 #include "core/url/link_type.h"
@@ -155,6 +157,11 @@ std::string CRemoteResource::GetPath() const {
     return m_remotePath;
 }
 
+bool CRemoteResource::HasPath() const {
+    CLockScope lock(*this);
+    return !m_remotePath.empty();
+}
+
 std::string CRemoteResource::GetRequestPath() const {
     CLockScope lock(*this);
     // An information copy leaves 58 as an empty entry; only a text stands for the path.
@@ -180,6 +187,11 @@ void CRemoteResource::SetPassword(std::string_view password) {
 void CRemoteResource::SetLocalPath(std::string_view path) {
     CLockScope lock(*this);
     m_localPath = path;
+}
+
+void CRemoteResource::AdoptLocalPath(std::string&& path) {
+    CLockScope lock(*this);
+    m_localPath = std::move(path);
 }
 
 std::string CRemoteResource::GetLocalFileName(std::string_view folder, int mode,

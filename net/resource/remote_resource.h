@@ -101,6 +101,8 @@ public:
     int32_t GetScheme() const;
     // The part of the address after host and port, query included.
     std::string GetPath() const;
+    // Whether GetPath would be empty, without a copy of the path.
+    bool HasPath() const;
     // Property 58 when it holds a text, else the remote path.
     std::string GetRequestPath() const;
     std::string GetLocalPath() const;
@@ -110,6 +112,8 @@ public:
     void SetUser(std::string_view user);
     void SetPassword(std::string_view password);
     void SetLocalPath(std::string_view path);
+    // SetLocalPath, taking over the text.
+    void AdoptLocalPath(std::string&& path);
 
     // MakeLocalFileName with this address and remote path; the link tree names its cached
     // copies with the flat mode and first counter 1.

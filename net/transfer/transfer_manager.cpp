@@ -71,10 +71,6 @@ void CTransferManager::AddTask(ITaskItem* task) {
     m_queue->AddTask(task);
 }
 
-void CTransferManager::AddTasks(std::span<ITaskItem* const> tasks) {
-    m_queue->AddTasks(tasks);
-}
-
 void CTransferManager::Wake() {
     if (m_pool->IsFollowUpThread() && PassOnWorker())
         return;

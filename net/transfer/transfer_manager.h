@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <vector>
 
 #include "core/tasks/task_item.h"
@@ -61,8 +60,6 @@ public:
 
     // Files the task (a reference is taken); a task already held is ignored.
     virtual void AddTask(ITaskItem* task);
-    // AddTask for each, in one hold of the queue's locks.
-    virtual void AddTasks(std::span<ITaskItem* const> tasks);
     // Makes the scheduler pass at once.
     void Wake() override;
     // Wake for tasks just queued, made only when a connection is free: while every connection

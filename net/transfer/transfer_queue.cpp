@@ -58,28 +58,19 @@ uint32_t CTransferQueue::NextStamp(uint32_t previous) {
 }
 
 bool CTransferQueue::AddTask(ITaskItem* task) {
-    return AddTasks({&task, 1}) == 1;
-}
-
-int CTransferQueue::AddTasks(std::span<ITaskItem* const> tasks) {
-    int added = 0;
+    if (task == nullptr)
+        return false;
     CScopedLock mapLock(m_mapLock);
+    const uint32_t id = task->GetId();
+    if (!m_tasks.emplace(id, task).second)
+        return false;
+    task->AddRef();
+    m_lastAddedId = id;
     CScopedLock listLock(m_listLock);
-    for (ITaskItem* task : tasks) {
-        if (task == nullptr)
-            continue;
-        const uint32_t id = task->GetId();
-        if (!m_tasks.emplace(id, task).second)
-            continue;
-        task->AddRef();
-        m_lastAddedId = id;
-        // The owner is set first, so that a state change on another thread from now on is
-        // filed.
-        task->SetOwner(this);
-        FileLocked(task);
-        ++added;
-    }
-    return added;
+    // The owner is set first, so that a state change on another thread from now on is filed.
+    task->SetOwner(this);
+    FileLocked(task);
+    return true;
 }
 
 void CTransferQueue::CompleteTasks(std::span<ITaskItem* const> tasks) {

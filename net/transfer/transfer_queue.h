@@ -38,10 +38,6 @@ public:
     // Takes a reference and files the task by its state; false (nothing done) for null or a
     // task whose id is held already. The last added id becomes the task's id.
     bool AddTask(ITaskItem* task);
-    // AddTask for each task in turn, in one hold of the locks: a walk adds the fetches of a
-    // pass together while the workers file their tasks' every start and end. Returns how many
-    // were added.
-    int AddTasks(std::span<ITaskItem* const> tasks);
     // Completes each task in turn, as its own Complete does, and files all of them in one hold
     // of the list lock once the last one's listeners were told: a walk completes the tasks of
     // every file it looked at in one pass.

@@ -12,22 +12,17 @@
 
 #include "links/remote_link_item.h"
 #include "links/walk_batch.h"
-#include "net/transfer/transfer_queue.h"
 #include "net/transfer/transfer_task.h"
 #include "tests/links/walk_test_support.h"
 
 namespace tollaven {
 namespace {
 
-// A manager that never starts a task and counts its wakes, and the tasks it held at the last.
+// A manager that never starts a task and counts its wakes.
 class CCountingManager : public CTransferManager {
 public:
-    void Wake() override {
-        tasksAtWake.store(GetQueue().GetTaskCount());
-        wakes.fetch_add(1);
-    }
+    void Wake() override { wakes.fetch_add(1); }
     std::atomic<int> wakes{0};
-    std::atomic<int> tasksAtWake{0};
 };
 
 class WalkWakeTest : public testing::CWalkFixture {
@@ -221,24 +216,6 @@ TEST_F(WalkWakeTest, FetchesInAWakeScopeWakeTheManagerOnceWhenItEnds) {
     EXPECT_EQ(m_counting->wakes.load(), 2);
 }
 
-// The fetches a scope starts join the manager together, before the one wake; outside a scope
-// each joins at once.
-TEST_F(WalkWakeTest, TheFetchesOfAScopeJoinTheManagerJustBeforeItsWake) {
-    CTransferQueue& queue = m_counting->GetQueue();
-    MakeNode("first.bin")->StartFetch();
-    EXPECT_EQ(queue.GetTaskCount(), 1);
-    {
-        CFetchWakeScope scope;
-        for (const char* name : {"x.bin", "y.bin", "z.bin"})
-            MakeNode(name)->StartFetch();
-        EXPECT_EQ(queue.GetTaskCount(), 1);
-        EXPECT_EQ(m_counting->wakes.load(), 1);
-    }
-    EXPECT_EQ(m_counting->wakes.load(), 2);
-    EXPECT_EQ(m_counting->tasksAtWake.load(), 4);
-    EXPECT_EQ(queue.GetListCount(kTaskQueued), 4);
-}
-
 TEST_F(WalkWakeTest, AQuestionLetsTheFetchesQueuedBeforeItStart) {
     CFetchWakeScope scope;
     MakeNode("queued.bin")->StartFetch();
@@ -249,8 +226,6 @@ TEST_F(WalkWakeTest, AQuestionLetsTheFetchesQueuedBeforeItStart) {
     asking->StartFetch();
     EXPECT_EQ(asking->GetStatus(), kLinkStatusStopped);
     EXPECT_EQ(m_counting->wakes.load(), 1);
-    // The fetch queued before the question had joined the manager when it was woken.
-    EXPECT_EQ(m_counting->tasksAtWake.load(), 1);
 }
 
 } // namespace

@@ -294,26 +294,13 @@ private:
     CTransferQueue& m_queue;
 };
 
-// The batch calls leave the queue as the one-by-one calls do: the same tasks in the same lists,
-// the same hosts' counts and open connections, duplicates and nulls passed over.
-TEST_F(TransferQueueTest, TasksAddedAndCompletedTogetherAreFiledAsOneByOne) {
-    std::vector<ITaskItem*> added;
-    for (const char* host : {"http://a", "http://b", "http://a"}) {
-        m_tasks.push_back(MakeTask(host));
-        // Queued before the queue holds it, as a walk queues its fetches.
-        m_tasks.back()->Queue();
-        added.push_back(m_tasks.back().get());
-    }
-    CGateTask* a = m_tasks[0].get();
-    CGateTask* b = m_tasks[1].get();
-    CGateTask* c = m_tasks[2].get();
-    added.push_back(nullptr);
-    added.push_back(b);
-    EXPECT_EQ(m_queue->AddTasks(added), 3);
-    EXPECT_EQ(m_queue->AddTasks(std::vector<ITaskItem*>{a}), 0);
-    EXPECT_EQ(m_queue->GetTaskCount(), 3);
-    EXPECT_EQ(m_queue->GetLastAddedId(), c->GetId());
-    EXPECT_EQ(m_queue->GetListTasks(kTaskQueued), (std::vector<ITaskItem*>{a, b, c}));
+// Completing tasks together leaves the queue as completing them one by one does: each task in
+// the completed list, its host's open connection kept while its worker runs, a task of another
+// queue filed there; and each is told of its end once, before the queue files any of them.
+TEST_F(TransferQueueTest, TasksCompletedTogetherAreFiledAsOneByOne) {
+    CGateTask* a = Add("http://a");
+    CGateTask* b = Add("http://b");
+    CGateTask* c = Add("http://a");
     // One per host: the second task of "a" waits for its host.
     m_queue->StartQueuedTasks(10, 1, m_pool.get(), nullptr);
     EXPECT_EQ(Running(), (std::vector<int>{0, 1}));
@@ -322,36 +309,33 @@ TEST_F(TransferQueueTest, TasksAddedAndCompletedTogetherAreFiledAsOneByOne) {
     ASSERT_TRUE(WaitUntil([&] { return m_queue->GetListCount(kTaskFinished) == 1; }));
     ASSERT_TRUE(b->WaitForThread(kLongWaitMs, nullptr));
 
-    // A task of another queue is filed there at once, whatever this queue defers.
     CTransferQueue other;
     m_tasks.push_back(MakeTask("http://d"));
     CGateTask* d = m_tasks.back().get();
     other.AddTask(d);
     CFilingListener listener(*m_queue);
-    for (ITaskItem* task : std::vector<ITaskItem*>{a, b, c, d})
+    const std::vector<ITaskItem*> tasks{a, b, c, d};
+    for (ITaskItem* task : tasks)
         task->AddListener(&listener);
-    m_queue->CompleteTasks(std::vector<ITaskItem*>{a, b, c, d});
-    // Each was told of its end once, before the queue filed any of them.
+    m_queue->CompleteTasks(tasks);
     EXPECT_EQ(listener.ends,
               (std::vector<std::pair<ITaskItem*, int>>{{a, 0}, {b, 0}, {c, 0}, {d, 0}}));
+    for (ITaskItem* task : tasks)
+        task->RemoveListener(&listener);
     EXPECT_EQ(m_queue->GetListTasks(kTaskCompleted), (std::vector<ITaskItem*>{a, b, c}));
     EXPECT_EQ(m_queue->GetListCount(kTaskQueued) + m_queue->GetListCount(kTaskRunning) +
                   m_queue->GetListCount(kTaskFinished),
               0);
     EXPECT_EQ(other.GetListCount(kTaskCompleted), 1);
+    other.RemoveTask(d->GetId());
     // The running one keeps its connection until its worker ends, and stays until then.
     EXPECT_EQ(m_queue->GetOpenCount("http://a"), 1);
     EXPECT_EQ(m_queue->RemoveCompletedTasks(), 2);
     a->gate.Set();
     ASSERT_TRUE(WaitUntil([&] { return m_queue->GetOpenCount() == 0; }));
     EXPECT_EQ(m_queue->RemoveCompletedTasks(), 1);
-    for (ITaskItem* task : std::vector<ITaskItem*>{a, b, c, d})
-        task->RemoveListener(&listener);
     // Later changes are filed at once again.
-    m_tasks.push_back(MakeTask("http://e"));
-    CGateTask* e = m_tasks.back().get();
-    m_queue->AddTask(e);
-    e->Queue();
+    CGateTask* e = Add("http://e");
     EXPECT_EQ(m_queue->GetListTasks(kTaskQueued), std::vector<ITaskItem*>{e});
 }
 
