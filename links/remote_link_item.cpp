@@ -1,5 +1,6 @@
 #include "links/remote_link_item.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,14 +22,40 @@ namespace {
 std::atomic<CTransferManager*> g_fetchManager{nullptr};
 std::atomic<CRequestBroker*> g_fetchBroker{nullptr};
 
-// This thread's wake scopes: how deep, whether a wake waits for the outermost one's end, and
-// the tasks that wait for that end to be completed (each with a reference).
+// The values a walk puts into a request before its transfer adds its own: the local path,
+// referrer, POST text, task kind and flags and log id, with a few to spare.
+constexpr size_t kWalkRequestValues = 8;
+// The request goes to the task whole and the transfer adds to it: one block from the start, with
+// room for the walk's own values beside the transfer's. A block that grows on the worker's thread
+// is freed there into this thread's heap, whose lock both threads then wait for.
+constexpr size_t kRequestRoom = CRemoteResource::kTransferValueRoom + kWalkRequestValues;
+// Requests made ready at the end of a scope that started fetches: as many as a walk's pass
+// starts at most, its batch.
+constexpr size_t kSpareRequests = 20;
+
+// This thread's wake scopes: how deep, whether a wake waits for the outermost one's end, the
+// tasks that wait for that end to be completed (each with a reference), and the requests made
+// ready for the next scope's fetches.
 struct SFetchWakeState {
     int depth = 0;
     bool pending = false;
     std::vector<ITaskItem*> toComplete;
+    std::vector<std::unique_ptr<CRemoteResource>> spareRequests;
+    size_t requestsTaken = 0;
 };
 thread_local SFetchWakeState t_fetchWake;
+
+// A request's block is larger than what the allocator hands out from its quick lists: before it
+// the allocator first sorts the small blocks other threads gave back, which may take a tenth of a
+// millisecond after a burst of them. So the requests of the next pass are made once this pass's
+// fetches are with the engine.
+void MakeSpareRequests() {
+    if (t_fetchWake.requestsTaken == 0)
+        return;
+    t_fetchWake.requestsTaken = 0;
+    while (t_fetchWake.spareRequests.size() < kSpareRequests)
+        t_fetchWake.spareRequests.push_back(std::make_unique<CRemoteResource>(kRequestRoom));
+}
 
 // The address a transfer that ended was served from, composed in a block this thread keeps.
 thread_local CAddressUrlComposer t_servedUrls;
@@ -67,6 +94,7 @@ CFetchWakeScope::~CFetchWakeScope() {
         return;
     FlushFetchWake();
     CompleteHeldTasks();
+    MakeSpareRequests();
 }
 
 void WakeFetchManager() {
@@ -96,6 +124,18 @@ CTransferManager* GetFetchManager() {
 CRequestBroker* GetFetchBroker() {
     CRequestBroker* broker = g_fetchBroker.load();
     return broker != nullptr ? broker : GetRequestBroker();
+}
+
+std::unique_ptr<CRemoteResource> CRemoteLinkItem::TakeRequest() {
+    if (t_fetchWake.depth == 0)
+        return std::make_unique<CRemoteResource>(kRequestRoom);
+    ++t_fetchWake.requestsTaken;
+    std::vector<std::unique_ptr<CRemoteResource>>& spares = t_fetchWake.spareRequests;
+    if (spares.empty())
+        return std::make_unique<CRemoteResource>(kRequestRoom);
+    std::unique_ptr<CRemoteResource> request = std::move(spares.back());
+    spares.pop_back();
+    return request;
 }
 
 CRemoteLinkItem* CRemoteLinkItem::Create(CSiteItem* siteItem, bool classify,

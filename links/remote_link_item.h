@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "links/link_item.h"
@@ -107,6 +108,9 @@ private:
     // Fills the request and gives the node's task with a reference (made when the node has
     // none); null when nothing is to be queued.
     CTransferTask* PrepareRequest(CRemoteResource& request, int32_t cache);
+    // A new request with room for what a fetch puts into it; inside a wake scope, one made
+    // ready after an earlier pass.
+    static std::unique_ptr<CRemoteResource> TakeRequest();
     struct SRequestFacts;
     // Takes the local path out of `facts`.
     static int32_t FillRequest(CRemoteResource& request, SRequestFacts& facts, int32_t cache);
