@@ -34,11 +34,13 @@ constexpr size_t kRequestRoom = CRemoteResource::kTransferValueRoom + kWalkReque
 constexpr size_t kSpareRequests = 20;
 
 // This thread's wake scopes: how deep, whether a wake waits for the outermost one's end, the
-// tasks that wait for that end to be completed (each with a reference), and the requests made
-// ready for the next scope's fetches.
+// ended tasks whose requests wait for that end to be stored in the resource-info cache and the
+// tasks that wait for it to be completed (each with a reference), and the requests made ready
+// for the next scope's fetches.
 struct SFetchWakeState {
     int depth = 0;
     bool pending = false;
+    std::vector<CTransferTask*> toStore;
     std::vector<ITaskItem*> toComplete;
     std::vector<std::unique_ptr<CRemoteResource>> spareRequests;
     size_t requestsTaken = 0;
@@ -72,6 +74,26 @@ void CompleteFetchTask(CTransferTask* task) {
     t_fetchWake.toComplete.push_back(task);
 }
 
+// What an ended transfer learned answers later requests of the address: stored now, or once
+// this thread's scope has handed its fetches to the engine (a pass's fetches wait for nothing
+// but what decides them).
+void StoreResourceInfo(CTransferTask* task) {
+    if (t_fetchWake.depth == 0) {
+        GetSingletonResourceInfo()->Store(task->GetRequest());
+        return;
+    }
+    task->AddRef();
+    t_fetchWake.toStore.push_back(task);
+}
+
+void StoreHeldResourceInfo() {
+    for (CTransferTask* task : t_fetchWake.toStore) {
+        GetSingletonResourceInfo()->Store(task->GetRequest());
+        task->Release();
+    }
+    t_fetchWake.toStore.clear();
+}
+
 void CompleteHeldTasks() {
     std::vector<ITaskItem*>& tasks = t_fetchWake.toComplete;
     if (tasks.empty())
@@ -93,6 +115,7 @@ CFetchWakeScope::~CFetchWakeScope() {
     if (--t_fetchWake.depth != 0)
         return;
     FlushFetchWake();
+    StoreHeldResourceInfo();
     CompleteHeldTasks();
     MakeSpareRequests();
 }
@@ -212,12 +235,10 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
     SServedFacts end;
     if (ended) {
-        // What the transfer learned answers later requests of the address. The cache and the
-        // node read the task's own request, each in one hold of its lock, and copy only the
-        // facts they keep.
-        const CRemoteResource& request = task->GetRequest();
-        GetSingletonResourceInfo()->Store(request);
-        request.ReadLocked([&end](const CRemoteResource& locked) {
+        // The cache and the node read the task's own request, each in one hold of its lock,
+        // and copy only the facts they keep.
+        StoreResourceInfo(task);
+        task->GetRequest().ReadLocked([&end](const CRemoteResource& locked) {
             end = ReadServedFacts(locked);
             end.bytes = {locked.GetInt64Or(kPropBytesSent, 0),
                          locked.GetInt64Or(kPropBytesReceived, 0),
