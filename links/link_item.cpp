@@ -273,6 +273,11 @@ TOLLAVEN_LOCKED_GETTER(int32_t, GetOccurrence, m_occurrence)
 TOLLAVEN_LOCKED_GETTER(int32_t, GetBrokenChildren, m_brokenChildren)
 TOLLAVEN_LOCKED_GETTER(std::string, GetName, m_name)
 TOLLAVEN_LOCKED_GETTER(std::string, GetUrl, m_url)
+
+bool CLinkItem::IsUrl(std::string_view url) const {
+    CScopedLock lock(GetDataItemLock());
+    return m_url == url;
+}
 TOLLAVEN_LOCKED_GETTER(std::string, GetLocalPath, m_localPath)
 TOLLAVEN_LOCKED_GETTER(std::string, GetTagMarkup, m_tagMarkup)
 TOLLAVEN_LOCKED_GETTER(std::string, GetUri, m_uri)
@@ -535,10 +540,8 @@ int32_t CLinkItem::ChangeCounted(int32_t& field, int32_t value, ELinkCountDimens
         CScopedLock listLock(GetLinkStatsListLock());
         CScopedLock statsLock(GetLinkStatsLock());
         const bool primary = m_occurrence < 2;
-        for (CLinkStats* stats : m_statsList) {
-            stats->Count(dimension, field, false, primary);
-            stats->Count(dimension, value, true, primary);
-        }
+        for (CLinkStats* stats : m_statsList)
+            stats->Move(dimension, field, value, primary);
     }
     field = value;
     TouchStamp();
@@ -710,12 +713,8 @@ void CLinkItem::AddStatsBytes(const std::array<int64_t, 3>& values) {
     CScopedLock lock(GetDataItemLock());
     CScopedLock listLock(GetLinkStatsListLock());
     CScopedLock statsLock(GetLinkStatsLock());
-    for (CLinkStats* stats : m_statsList) {
-        for (size_t counter = 0; counter < values.size(); ++counter) {
-            if (values[counter] != 0)
-                stats->AddBytes(values[counter], static_cast<int>(counter));
-        }
-    }
+    for (CLinkStats* stats : m_statsList)
+        stats->AddBytes(values);
 }
 
 // --- Status questions ---

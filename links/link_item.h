@@ -139,6 +139,8 @@ public:
 
     std::string GetName() const;
     std::string GetUrl() const;
+    // Whether the address is `url`, without a copy of it.
+    bool IsUrl(std::string_view url) const;
     std::string GetLocalPath() const;
     std::string GetTagMarkup() const;
     std::string GetUri() const;

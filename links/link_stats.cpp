@@ -92,6 +92,13 @@ void CLinkStats::Count(ELinkCountDimension dimension, int32_t value, bool add, b
         Touch();
 }
 
+void CLinkStats::Move(ELinkCountDimension dimension, int32_t from, int32_t to, bool isPrimary) {
+    CScopedLock lock(GetLinkStatsLock());
+    const bool left = CountLocked(dimension, from, -1, isPrimary);
+    if (CountLocked(dimension, to, 1, isPrimary) || left)
+        Touch();
+}
+
 void CLinkStats::CountType(int32_t value, bool add, bool isPrimary) {
     Count(ELinkCountDimension::kType, value, add, isPrimary);
 }
@@ -147,6 +154,19 @@ void CLinkStats::AddBytes(int64_t value, int index) {
     CScopedLock lock(GetLinkStatsLock());
     AddSaturated(m_counts.bytes[static_cast<size_t>(index)], value);
     Touch();
+}
+
+void CLinkStats::AddBytes(const std::array<int64_t, 3>& values) {
+    CScopedLock lock(GetLinkStatsLock());
+    bool added = false;
+    for (size_t index = 0; index < values.size(); ++index) {
+        if (values[index] == 0)
+            continue;
+        AddSaturated(m_counts.bytes[index], values[index]);
+        added = true;
+    }
+    if (added)
+        Touch();
 }
 
 void CLinkStats::AddTaskBytes(int64_t newValue, int64_t oldValue, int index) {

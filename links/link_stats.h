@@ -87,6 +87,9 @@ public:
     // Adds or subtracts 1 at `value`, and in the primary counters too when `isPrimary`. A value
     // outside the dimension's range is ignored: a stray value must not write outside the arrays.
     void Count(ELinkCountDimension dimension, int32_t value, bool add, bool isPrimary);
+    // A node's value of a dimension goes from `from` to `to`: both counts in one hold of the
+    // lock and one touch of the stamp.
+    void Move(ELinkCountDimension dimension, int32_t from, int32_t to, bool isPrimary);
     void CountType(int32_t value, bool add, bool isPrimary);
     void CountStatus(int32_t value, bool add, bool isPrimary);
     void CountCategory(int32_t value, bool add, bool isPrimary);
@@ -98,6 +101,9 @@ public:
 
     // Adds a signed value to byte counter `index` (0..4; others are ignored).
     void AddBytes(int64_t value, int index);
+    // AddBytes of each value to the counter of its index, in one hold of the lock and one touch
+    // of the stamp.
+    void AddBytes(const std::array<int64_t, 3>& values);
     // Adds max(newValue, 0) - max(oldValue, 0).
     void AddTaskBytes(int64_t newValue, int64_t oldValue, int index);
 

@@ -1,5 +1,6 @@
 // How a remote node starts its fetch: the request, the question about a local file that
 // already exists, the task and its queueing.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -36,10 +37,6 @@ enum EReplaceAnswer : int32_t {
     kResumeAll = 8,
 };
 
-// The values a walk puts into a request before its transfer adds its own: the local path,
-// referrer, POST text, task kind and flags and log id, with a few to spare.
-constexpr size_t kWalkRequestValues = 8;
-
 // The answers that are not asked again for every file of a walk once given.
 bool IsRememberedAnswer(int32_t answer) {
     return answer == kReplaceAll || answer == kSkipAll || answer == kNumerateAll ||
@@ -61,11 +58,8 @@ void CRemoteLinkItem::StartFetch() {
             return;
         url = GetUrl();
     }
-    // The request goes to the task whole and the transfer adds to it: one block from the start,
-    // with room for the walk's own values beside the transfer's. A block that grows on the
-    // worker's thread is freed there into this thread's heap, whose lock both threads then wait
-    // for.
-    CRemoteResource request(CRemoteResource::kTransferValueRoom + kWalkRequestValues);
+    const std::unique_ptr<CRemoteResource> made = TakeRequest();
+    CRemoteResource& request = *made;
     if (!request.SetUrl(url)) {
         SetBroken(kResultInvalidParameter, true);
         return;
@@ -241,9 +235,9 @@ struct CRemoteLinkItem::SRequestFacts {
 };
 
 // Fills the request from the node's facts; gives the task kind.
-int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, const SRequestFacts& facts,
+int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, SRequestFacts& facts,
                                      int32_t cache) {
-    request.SetLocalPath(facts.localPath);
+    request.AdoptLocalPath(std::move(facts.localPath));
     if (!facts.slashedUrl.empty())
         request.SetUrl(facts.slashedUrl);
     if (!facts.referrer.empty() && !IsLocalPathString(facts.referrer))
@@ -276,7 +270,7 @@ CTransferTask* CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t
             UpdateFromResource(request);
         }
         facts.localPath = GetLocalPath();
-        if (request.GetPath().empty())
+        if (!request.HasPath())
             facts.slashedUrl = GetUrl() + "/";
         facts.referrer = GetReferrer();
         facts.flags = GetFlags();

@@ -1,6 +1,8 @@
 #include "links/remote_link_item.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/base/result_code.h"
 #include "core/text/date_text.h"
@@ -20,12 +22,88 @@ namespace {
 std::atomic<CTransferManager*> g_fetchManager{nullptr};
 std::atomic<CRequestBroker*> g_fetchBroker{nullptr};
 
-// This thread's wake scopes: how deep, and whether a wake waits for the outermost one's end.
+// The values a walk puts into a request before its transfer adds its own: the local path,
+// referrer, POST text, task kind and flags and log id, with a few to spare.
+constexpr size_t kWalkRequestValues = 8;
+// The request goes to the task whole and the transfer adds to it: one block from the start, with
+// room for the walk's own values beside the transfer's. A block that grows on the worker's thread
+// is freed there into this thread's heap, whose lock both threads then wait for.
+constexpr size_t kRequestRoom = CRemoteResource::kTransferValueRoom + kWalkRequestValues;
+// Requests made ready at the end of a scope that started fetches: as many as a walk's pass
+// starts at most, its batch.
+constexpr size_t kSpareRequests = 20;
+
+// This thread's wake scopes: how deep, whether a wake waits for the outermost one's end, the
+// ended tasks whose requests wait for that end to be stored in the resource-info cache and the
+// tasks that wait for it to be completed (each with a reference), and the requests made ready
+// for the next scope's fetches.
 struct SFetchWakeState {
     int depth = 0;
     bool pending = false;
+    std::vector<CTransferTask*> toStore;
+    std::vector<ITaskItem*> toComplete;
+    std::vector<std::unique_ptr<CRemoteResource>> spareRequests;
+    size_t requestsTaken = 0;
 };
 thread_local SFetchWakeState t_fetchWake;
+
+// A request's block is larger than what the allocator hands out from its quick lists: before it
+// the allocator first sorts the small blocks other threads gave back, which may take a tenth of a
+// millisecond after a burst of them. So the requests of the next pass are made once this pass's
+// fetches are with the engine.
+void MakeSpareRequests() {
+    if (t_fetchWake.requestsTaken == 0)
+        return;
+    t_fetchWake.requestsTaken = 0;
+    while (t_fetchWake.spareRequests.size() < kSpareRequests)
+        t_fetchWake.spareRequests.push_back(std::make_unique<CRemoteResource>(kRequestRoom));
+}
+
+// The address a transfer that ended was served from, composed in a block this thread keeps.
+thread_local CAddressUrlComposer t_servedUrls;
+thread_local std::string t_servedUrl;
+
+// Completes the task and lets go of the reference given with it, now or as this thread's
+// outermost scope ends.
+void CompleteFetchTask(CTransferTask* task) {
+    if (t_fetchWake.depth == 0) {
+        task->Complete();
+        task->Release();
+        return;
+    }
+    t_fetchWake.toComplete.push_back(task);
+}
+
+// What an ended transfer learned answers later requests of the address: stored now, or once
+// this thread's scope has handed its fetches to the engine (a pass's fetches wait for nothing
+// but what decides them).
+void StoreResourceInfo(CTransferTask* task) {
+    if (t_fetchWake.depth == 0) {
+        GetSingletonResourceInfo()->Store(task->GetRequest());
+        return;
+    }
+    task->AddRef();
+    t_fetchWake.toStore.push_back(task);
+}
+
+void StoreHeldResourceInfo() {
+    for (CTransferTask* task : t_fetchWake.toStore) {
+        GetSingletonResourceInfo()->Store(task->GetRequest());
+        task->Release();
+    }
+    t_fetchWake.toStore.clear();
+}
+
+void CompleteHeldTasks() {
+    std::vector<ITaskItem*>& tasks = t_fetchWake.toComplete;
+    if (tasks.empty())
+        return;
+    GetFetchManager()->GetQueue().CompleteTasks(tasks);
+    for (ITaskItem* task : tasks)
+        task->Release();
+    // Kept with its room: a walk fills it again at every pass.
+    tasks.clear();
+}
 
 } // namespace
 
@@ -34,8 +112,12 @@ CFetchWakeScope::CFetchWakeScope() {
 }
 
 CFetchWakeScope::~CFetchWakeScope() {
-    if (--t_fetchWake.depth == 0)
-        FlushFetchWake();
+    if (--t_fetchWake.depth != 0)
+        return;
+    FlushFetchWake();
+    StoreHeldResourceInfo();
+    CompleteHeldTasks();
+    MakeSpareRequests();
 }
 
 void WakeFetchManager() {
@@ -65,6 +147,18 @@ CTransferManager* GetFetchManager() {
 CRequestBroker* GetFetchBroker() {
     CRequestBroker* broker = g_fetchBroker.load();
     return broker != nullptr ? broker : GetRequestBroker();
+}
+
+std::unique_ptr<CRemoteResource> CRemoteLinkItem::TakeRequest() {
+    if (t_fetchWake.depth == 0)
+        return std::make_unique<CRemoteResource>(kRequestRoom);
+    ++t_fetchWake.requestsTaken;
+    std::vector<std::unique_ptr<CRemoteResource>>& spares = t_fetchWake.spareRequests;
+    if (spares.empty())
+        return std::make_unique<CRemoteResource>(kRequestRoom);
+    std::unique_ptr<CRemoteResource> request = std::move(spares.back());
+    spares.pop_back();
+    return request;
 }
 
 CRemoteLinkItem* CRemoteLinkItem::Create(CSiteItem* siteItem, bool classify,
@@ -141,25 +235,25 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     const bool ended = status.state == kTaskStopped || status.state == kTaskFinished;
     SServedFacts end;
     if (ended) {
-        // What the transfer learned answers later requests of the address. The cache and the
-        // node read the task's own request, each in one hold of its lock, and copy only the
-        // facts they keep.
-        const CRemoteResource& request = task->GetRequest();
-        GetSingletonResourceInfo()->Store(request);
-        request.ReadLocked([&end](const CRemoteResource& locked) {
+        // The cache and the node read the task's own request, each in one hold of its lock,
+        // and copy only the facts they keep.
+        StoreResourceInfo(task);
+        task->GetRequest().ReadLocked([&end](const CRemoteResource& locked) {
             end = ReadServedFacts(locked);
             end.bytes = {locked.GetInt64Or(kPropBytesSent, 0),
                          locked.GetInt64Or(kPropBytesReceived, 0),
                          locked.GetInt64Or(kPropAttemptDownloaded, 0)};
-            end.servedUrl = locked.GetRequestUrl(true, false, false);
+            locked.ComposeRequestUrl(t_servedUrls, t_servedUrl);
         });
     }
     bool complete = false;
     {
         CScopedLock lock(GetDataItemLock());
         if (GetStatus() == kLinkStatusProcessing && m_task == task) {
-            if (ended)
-                m_servedUrl = end.servedUrl != GetUrl() ? std::move(end.servedUrl) : std::string();
+            if (ended && IsUrl(t_servedUrl))
+                m_servedUrl.clear();
+            else if (ended)
+                m_servedUrl = t_servedUrl;
             ApplyEnd(status, ended ? &end : nullptr);
             const int32_t now = GetStatus();
             if (now == kLinkStatusDownloaded || now == kLinkStatusParsed) {
@@ -169,8 +263,7 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
         }
     }
     if (complete) {
-        task->Complete();
-        task->Release();
+        CompleteFetchTask(task); // with the node's reference
         WakeFetchManager();
     }
     task->Release();

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "links/link_item.h"
@@ -21,6 +22,7 @@ namespace tollaven {
 
 class CRemoteResource;
 class CTransferManager;
+class CTransferTask;
 class CRequestBroker;
 
 // What a remote node fetches through: the process-wide transfer manager and request broker
@@ -37,8 +39,11 @@ CRequestBroker* GetFetchBroker();
 // While one lives on a thread, the fetches that thread starts and ends wake the transfer
 // manager once, when the outermost scope ends, rather than once each: the walker thread starts
 // and ends many fetches in one pass, and its scheduler need not be woken for every one of them.
-// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The scope
-// must end with no lock held, as any wake.
+// That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The tasks
+// of the fetches that ended are completed together after it, in one hold of the transfer queue's
+// lock, which every worker takes at each start and end: by then the walker's fetches are with the
+// engine, and the worker whose end woke the walker has let go of its task's listeners, which
+// completing the task waits for. The scope must end with no lock held, as any wake.
 class CFetchWakeScope {
 public:
     CFetchWakeScope();
@@ -103,8 +108,12 @@ private:
     // Fills the request and gives the node's task with a reference (made when the node has
     // none); null when nothing is to be queued.
     CTransferTask* PrepareRequest(CRemoteResource& request, int32_t cache);
+    // A new request with room for what a fetch puts into it; inside a wake scope, one made
+    // ready after an earlier pass.
+    static std::unique_ptr<CRemoteResource> TakeRequest();
     struct SRequestFacts;
-    static int32_t FillRequest(CRemoteResource& request, const SRequestFacts& facts, int32_t cache);
+    // Takes the local path out of `facts`.
+    static int32_t FillRequest(CRemoteResource& request, SRequestFacts& facts, int32_t cache);
     // What the node takes of a resource, or of its ended transfer's request.
     struct SServedFacts {
         bool hasRemoteTime = false;
@@ -114,9 +123,8 @@ private:
         bool hasLocalSize = false;
         int64_t localSize = 0; // 702
         int32_t type = 0;      // 604; 0 when the server told nothing
-        // Of a transfer's request only: 800, 801 and 802, and the address it was served from.
+        // Of a transfer's request only: 800, 801 and 802.
         std::array<int64_t, 3> bytes{};
-        std::string servedUrl;
     };
     static SServedFacts ReadServedFacts(const CRemoteResource& resource);
     // Under the item lock.

@@ -70,22 +70,42 @@ void CWalkBatch::Add(CLinkItem* node) {
     UpdateEndsToWake();
 }
 
-void CWalkBatch::Remove(size_t index) {
+CWalkBatch::SEntry CWalkBatch::TakeOut(size_t index) {
     SEntry entry = m_entries[index];
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
     if (entry.task == nullptr)
         --m_taskless;
     UpdateEndsToWake();
+    return entry;
+}
+
+void CWalkBatch::Release(const SEntry& entry, CListener& listener) {
     if (entry.task != nullptr) {
-        entry.task->RemoveListener(&m_listener);
+        entry.task->RemoveListener(&listener);
         entry.task->Release();
     }
     entry.node->Release();
 }
 
+void CWalkBatch::Remove(size_t index) {
+    Release(TakeOut(index), m_listener);
+}
+
+void CWalkBatch::Leave(size_t index) {
+    m_left.push_back(TakeOut(index));
+}
+
+void CWalkBatch::ReleaseLeft() {
+    for (const SEntry& entry : m_left)
+        Release(entry, m_listener);
+    // Kept with its room: every pass leaves a few.
+    m_left.clear();
+}
+
 void CWalkBatch::RemoveAll() {
     while (!m_entries.empty())
         Remove(m_entries.size() - 1);
+    ReleaseLeft();
 }
 
 bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {

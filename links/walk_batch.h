@@ -54,6 +54,13 @@ public:
     void Add(CLinkItem* node);
     // Stops listening and releases the entry.
     void Remove(size_t index);
+    // Removes the entry at once but lets go of it only at the next ReleaseLeft: the worker whose
+    // end woke the thread may still be telling the task's listeners, which removing the
+    // listener would wait for. A task left this way ends no more, so it is only listened to.
+    void Leave(size_t index);
+    // Lets go of the entries left since the last call.
+    void ReleaseLeft();
+    // Removes and lets go of every entry, the left ones too.
     void RemoveAll();
 
     // How many transfers the engine runs at once; 1 until set.
@@ -90,10 +97,14 @@ private:
     static constexpr size_t kChangedRoom = 64;
 
     void Record(ITaskItem* task);
+    // Takes the entry out of the batch and returns it.
+    SEntry TakeOut(size_t index);
+    static void Release(const SEntry& entry, CListener& listener);
     // Sets how many ends wake the thread, from the batch's size and the connections.
     void UpdateEndsToWake();
 
     std::vector<SEntry> m_entries;
+    std::vector<SEntry> m_left;    // taken out, still listened to and referenced
     const std::thread::id m_owner; // the thread that works on the batch
     CListener m_listener{*this};
     CEvent m_changedEvent{false, false};

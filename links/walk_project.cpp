@@ -65,6 +65,7 @@ int32_t CWalkProject::Run() {
             FillBatch(batch);
         }
         if (batch.IsEmpty()) {
+            batch.ReleaseLeft();
             if (EndWalkIfIdle()) {
                 CallOwner(kWalkDone, true);
                 return kWalkDone;
@@ -235,6 +236,9 @@ bool CWalkProject::FillBatch(CWalkBatch& batch) {
         CScopedLock lock(m_queueLock);
         m_queue.Append(later.data(), static_cast<uint32_t>(later.size()));
     }
+    // The engine is woken for the fetches started as soon as they are, not after the rest of
+    // the pass.
+    FlushFetchWake();
     return !batch.IsEmpty();
 }
 
@@ -256,6 +260,8 @@ void CWalkProject::ProcessBatch(CWalkBatch& batch) {
 void CWalkProject::Retire(CWalkBatch& batch, bool all) {
     // The fetches that end and start here wake the transfer manager once, as this returns.
     CFetchWakeScope wakeOnce;
+    // The entries the last pass left: the workers that told of their ends are done with them.
+    batch.ReleaseLeft();
     ITaskItem* waker = nullptr;
     const std::vector<ITaskItem*> changed = batch.TakeChanged(&waker);
     enum EVerdict : uint8_t { kKeep, kCheck, kLeave };
@@ -301,7 +307,7 @@ void CWalkProject::Retire(CWalkBatch& batch, bool all) {
     // From the back, so that the indexes of the entries still to go stay as they were.
     for (size_t i = verdicts.size(); i-- > 0;) {
         if (verdicts[i] == kLeave)
-            batch.Remove(i);
+            batch.Leave(i);
     }
     if (left) {
         CScopedLock lock(m_ownerLock);

@@ -1,5 +1,7 @@
 #include "net/resource/remote_resource.h"
 
+#include <utility>
+
 #include "core/text/date_text.h"
 #include "core/text/text_format.h"
 #include "core/url/link_type.h"
@@ -112,6 +114,14 @@ std::string CRemoteResource::GetRequestUrl(bool withPath, bool withUser, bool wi
     return ComposeAddressUrl(m_address, path, withUser, withPassword);
 }
 
+void CRemoteResource::ComposeRequestUrl(CAddressUrlComposer& composer, std::string& out) const {
+    CLockScope lock(*this);
+    std::string scratch;
+    const std::string_view requestPath = ViewText(kPropRequestPath, scratch);
+    composer.Compose(m_address, requestPath.empty() ? std::string_view(m_remotePath) : requestPath,
+                     false, out);
+}
+
 CServerAddress CRemoteResource::GetAddress() const {
     CLockScope lock(*this);
     return m_address;
@@ -147,6 +157,11 @@ std::string CRemoteResource::GetPath() const {
     return m_remotePath;
 }
 
+bool CRemoteResource::HasPath() const {
+    CLockScope lock(*this);
+    return !m_remotePath.empty();
+}
+
 std::string CRemoteResource::GetRequestPath() const {
     CLockScope lock(*this);
     // An information copy leaves 58 as an empty entry; only a text stands for the path.
@@ -172,6 +187,11 @@ void CRemoteResource::SetPassword(std::string_view password) {
 void CRemoteResource::SetLocalPath(std::string_view path) {
     CLockScope lock(*this);
     m_localPath = path;
+}
+
+void CRemoteResource::AdoptLocalPath(std::string&& path) {
+    CLockScope lock(*this);
+    m_localPath = std::move(path);
 }
 
 std::string CRemoteResource::GetLocalFileName(std::string_view folder, int mode,

@@ -17,6 +17,7 @@
 #include "core/settings/property_map.h"
 #include "core/url/server_address.h"
 #include "net/resource/local_file_name.h"
+#include "net/resource/server_address_url.h"
 #include "platform/kernel/date_time.h"
 
 namespace tollaven {
@@ -88,6 +89,9 @@ public:
     std::string GetServerUrl() const;
     // As GetUrl, with the request path in place of the remote path.
     std::string GetRequestUrl(bool withPath, bool withUser, bool withPassword) const;
+    // GetRequestUrl(true, false, false) written into `out` through `composer`, which keeps the
+    // part before the path from one call to the next.
+    void ComposeRequestUrl(CAddressUrlComposer& composer, std::string& out) const;
 
     CServerAddress GetAddress() const;
     std::string GetHost() const;
@@ -97,6 +101,8 @@ public:
     int32_t GetScheme() const;
     // The part of the address after host and port, query included.
     std::string GetPath() const;
+    // Whether GetPath would be empty, without a copy of the path.
+    bool HasPath() const;
     // Property 58 when it holds a text, else the remote path.
     std::string GetRequestPath() const;
     std::string GetLocalPath() const;
@@ -106,6 +112,8 @@ public:
     void SetUser(std::string_view user);
     void SetPassword(std::string_view password);
     void SetLocalPath(std::string_view path);
+    // SetLocalPath, taking over the text.
+    void AdoptLocalPath(std::string&& path);
 
     // MakeLocalFileName with this address and remote path; the link tree names its cached
     // copies with the flat mode and first counter 1.

@@ -143,11 +143,6 @@ void MakeTreeKey(std::string_view url, std::string& key) {
     }
 }
 
-// The address with path and user name, without password.
-std::string KeyUrlOf(const CServerAddress& address, std::string_view remotePath) {
-    return ComposeAddressUrl(address, remotePath, true, false);
-}
-
 } // namespace
 
 CResourceInfoCache::~CResourceInfoCache() {
@@ -176,7 +171,9 @@ void CResourceInfoCache::Store(const CRemoteResource& resource) {
     resource.ReadResourceInfoView([this](const SResourceInfoView& view) {
         if (view.hasPostData)
             return;
-        MakeTreeKey(KeyUrlOf(view.address, view.remotePath), m_key);
+        // The address with path and user name, without password.
+        m_composer.Compose(view.address, view.remotePath, true, m_url);
+        MakeTreeKey(m_url, m_key);
         if (m_root == nullptr)
             m_root = new CResourceInfoEntry();
         ResourceOf(m_cursor.FindOrCreate(*m_root, m_key)).Assign(view);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/files/path_tree.h"
+#include "net/resource/server_address_url.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/date_time.h"
 
@@ -63,6 +64,9 @@ private:
     // after another finds the folder's node without a look-up, and the block keys are built in.
     CPathTreeCursor m_cursor;
     std::string m_key;
+    // Guarded by m_lock: the stored addresses, composed into one block.
+    CAddressUrlComposer m_composer;
+    std::string m_url;
 };
 
 // The process's cache, made on first use and deleted at exit.

@@ -21,4 +21,26 @@ std::string ComposeAddressUrl(const CServerAddress& address, std::string_view pa
     return ComposeUrl(address.m_scheme, address.m_host, path, address.m_port, user, password);
 }
 
+void CAddressUrlComposer::Compose(const CServerAddress& address, std::string_view path,
+                                  bool withUser, std::string& out) {
+    if (!m_known || address.m_scheme != m_address.m_scheme || address.m_port != m_address.m_port ||
+        address.m_host != m_address.m_host || withUser != m_withUser ||
+        (withUser && address.m_user != m_address.m_user)) {
+        m_address.m_scheme = address.m_scheme;
+        m_address.m_port = address.m_port;
+        m_address.m_host = address.m_host;
+        m_address.m_user = address.m_user;
+        m_withUser = withUser;
+        m_prefix = ComposeAddressUrl(m_address, {}, withUser, false);
+        m_known = true;
+    }
+    out.assign(m_prefix);
+    // An address that does not compose is empty whatever its path.
+    if (m_prefix.empty() || path.empty())
+        return;
+    if (path[0] != '/' && path[0] != '\\')
+        out.push_back('/');
+    out.append(path);
+}
+
 } // namespace tollaven

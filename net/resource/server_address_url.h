@@ -24,4 +24,21 @@ bool SplitUrlToAddress(std::string_view text, CServerAddress& address, std::stri
 std::string ComposeAddressUrl(const CServerAddress& address, std::string_view path, bool withUser,
                               bool withPassword);
 
+// Writes the addresses of one server after another as ComposeAddressUrl does (without a
+// password): the part before the path is composed once for as long as the server stays the same,
+// since a walk writes the address of every file it fetched, most of them of one server, and into
+// a buffer the caller keeps.
+class CAddressUrlComposer {
+public:
+    // `out` becomes ComposeAddressUrl(address, path, withUser, false).
+    void Compose(const CServerAddress& address, std::string_view path, bool withUser,
+                 std::string& out);
+
+private:
+    CServerAddress m_address; // the server of m_prefix, without its password
+    bool m_withUser = false;
+    bool m_known = false;
+    std::string m_prefix; // ComposeAddressUrl(m_address, "", m_withUser, false)
+};
+
 } // namespace tollaven

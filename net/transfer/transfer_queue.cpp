@@ -1,5 +1,6 @@
 #include "net/transfer/transfer_queue.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/tasks/thread_pool.h"
@@ -14,6 +15,13 @@ constexpr uint32_t kStopRepeatMs = 100;
 bool IsListIndex(int32_t index) {
     return index >= 0 && index < CTransferQueue::kListCount;
 }
+
+// The state changes a thread's CompleteTasks files at its end, each task with a reference.
+struct SDeferredFiling {
+    CTransferQueue* queue = nullptr;
+    std::vector<ITaskItem*> tasks;
+};
+thread_local SDeferredFiling* t_deferredFiling = nullptr;
 
 bool IsActive(ITaskItem* task) {
     const int32_t state = task->GetState();
@@ -63,6 +71,24 @@ bool CTransferQueue::AddTask(ITaskItem* task) {
     task->SetOwner(this);
     FileLocked(task);
     return true;
+}
+
+void CTransferQueue::CompleteTasks(std::span<ITaskItem* const> tasks) {
+    SDeferredFiling deferred;
+    deferred.queue = this;
+    deferred.tasks.reserve(tasks.size());
+    SDeferredFiling* outer = std::exchange(t_deferredFiling, &deferred);
+    for (ITaskItem* task : tasks)
+        task->Complete();
+    t_deferredFiling = outer;
+    {
+        CScopedLock listLock(m_listLock);
+        // Filed by the state each has now, as any filing is.
+        for (ITaskItem* task : deferred.tasks)
+            FileLocked(task);
+    }
+    for (ITaskItem* task : deferred.tasks)
+        task->Release();
 }
 
 bool CTransferQueue::RemoveTask(uint32_t id) {
@@ -208,6 +234,12 @@ int CTransferQueue::StopAll(bool wait, uint32_t waitLimitMs) {
 }
 
 void CTransferQueue::OnTaskStateChanged(ITaskItem* task) {
+    if (SDeferredFiling* deferred = t_deferredFiling;
+        deferred != nullptr && deferred->queue == this) {
+        task->AddRef();
+        deferred->tasks.push_back(task);
+        return;
+    }
     CScopedLock listLock(m_listLock);
     FileLocked(task);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     // Takes a reference and files the task by its state; false (nothing done) for null or a
     // task whose id is held already. The last added id becomes the task's id.
     bool AddTask(ITaskItem* task);
+    // Completes each task in turn, as its own Complete does, and files all of them in one hold
+    // of the list lock once the last one's listeners were told: a walk completes the tasks of
+    // every file it looked at in one pass.
+    void CompleteTasks(std::span<ITaskItem* const> tasks);
     // Drops the task of that id from the map and its list and releases it; false when absent.
     bool RemoveTask(uint32_t id);
     // Removes the completed tasks whose worker has ended (one that still runs stays until a
@@ -58,7 +63,8 @@ public:
     // tasks still had a worker at the end.
     int StopAll(bool wait, uint32_t waitLimitMs = kInfinite);
 
-    // Files the task in the list of its state and keeps its host's open count.
+    // Files the task in the list of its state and keeps its host's open count (inside
+    // CompleteTasks on its thread, once all of them are complete).
     void OnTaskStateChanged(ITaskItem* task) override;
 
     uint32_t GetLastAddedId();

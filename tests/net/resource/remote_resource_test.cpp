@@ -11,6 +11,7 @@
 #include "net/resource/local_file_name.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
+#include "net/resource/server_address_url.h"
 #include "platform/kernel/critical_section.h"
 #include "platform/kernel/format.h"
 
@@ -229,6 +230,49 @@ TEST(RemoteResource, AddressAndPaths) {
 
     EXPECT_EQ(request.GetLocalFileName("/c", kLocalNameFlat, 1).substr(0, 25),
               "/c/http/user@host 8080/%2");
+}
+
+// A composer reused from one address to the next writes what ComposeAddressUrl writes, also
+// when only the port, the user or the user flag changed, or the address does not compose.
+TEST(RemoteResource, AComposerKeptFromAddressToAddressWritesEachAsComposed) {
+    const struct {
+        const char* url;
+        const char* path;
+        bool withUser;
+    } cases[] = {
+        {"http://u@host:8080/", "/a/b", true},
+        {"http://u@host:8080/", "c d", true}, // no leading '/'
+        {"http://u@host:8080/", "", true},
+        {"http://u@host:8080/", "/a", false},
+        {"http://v@host:8080/", "/a", true}, // another user
+        {"http://v@host:8081/", "/a", true}, // another port
+        {"http://v@host:8081/", "\\x", true},
+        {"http://v@other:8081/", "/a", true}, // another host
+        {"ftp://v@other:8081/", "/a", true},  // another scheme
+        {"", "/a", true},                     // no address: nothing at all
+        {"http://host/", "/a", true},
+    };
+    CAddressUrlComposer composer;
+    std::string out = "left over";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " " + c.path);
+        CServerAddress address;
+        std::string path;
+        if (*c.url != '\0') {
+            ASSERT_TRUE(SplitUrlToAddress(c.url, address, path, false));
+        }
+        address.m_password = "secret";
+        composer.Compose(address, c.path, c.withUser, out);
+        EXPECT_EQ(out, ComposeAddressUrl(address, c.path, c.withUser, false));
+    }
+    // The served address of a request: property 58 when it holds a text, else the remote path.
+    CRemoteResource request;
+    ASSERT_TRUE(request.SetUrl("http://User:Pw@Host:8080/a/b?q=1"));
+    for (const char* requestPath : {"", "/moved"}) {
+        request.SetText(kPropRequestPath, requestPath);
+        request.ComposeRequestUrl(composer, out);
+        EXPECT_EQ(out, request.GetRequestUrl(true, false, false));
+    }
 }
 
 TEST(RemoteResource, CopiesTakeWhatTheyShould) {

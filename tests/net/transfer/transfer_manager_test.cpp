@@ -277,6 +277,68 @@ TEST_F(TransferQueueTest, StopAllWaitsForEveryWorkerAndLeavesIdleTasksAlone) {
 }
 
 // Random sequences of every operation keep the lists, counts and host counts consistent.
+// Records, for each end it is told of, whether the queue had filed the task as completed yet.
+class CFilingListener : public ITaskListener {
+public:
+    explicit CFilingListener(CTransferQueue& queue) : m_queue(queue) {}
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    bool OnTaskChanged(ITaskItem* task, int32_t code) override {
+        if ((code & kTaskChangedEnd) != 0)
+            ends.push_back({task, m_queue.GetListCount(kTaskCompleted)});
+        return true;
+    }
+    std::vector<std::pair<ITaskItem*, int>> ends;
+
+private:
+    CTransferQueue& m_queue;
+};
+
+// Completing tasks together leaves the queue as completing them one by one does: each task in
+// the completed list, its host's open connection kept while its worker runs, a task of another
+// queue filed there; and each is told of its end once, before the queue files any of them.
+TEST_F(TransferQueueTest, TasksCompletedTogetherAreFiledAsOneByOne) {
+    CGateTask* a = Add("http://a");
+    CGateTask* b = Add("http://b");
+    CGateTask* c = Add("http://a");
+    // One per host: the second task of "a" waits for its host.
+    m_queue->StartQueuedTasks(10, 1, m_pool.get(), nullptr);
+    EXPECT_EQ(Running(), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(a->started.Wait(kLongWaitMs));
+    b->gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return m_queue->GetListCount(kTaskFinished) == 1; }));
+    ASSERT_TRUE(b->WaitForThread(kLongWaitMs, nullptr));
+
+    CTransferQueue other;
+    m_tasks.push_back(MakeTask("http://d"));
+    CGateTask* d = m_tasks.back().get();
+    other.AddTask(d);
+    CFilingListener listener(*m_queue);
+    const std::vector<ITaskItem*> tasks{a, b, c, d};
+    for (ITaskItem* task : tasks)
+        task->AddListener(&listener);
+    m_queue->CompleteTasks(tasks);
+    EXPECT_EQ(listener.ends,
+              (std::vector<std::pair<ITaskItem*, int>>{{a, 0}, {b, 0}, {c, 0}, {d, 0}}));
+    for (ITaskItem* task : tasks)
+        task->RemoveListener(&listener);
+    EXPECT_EQ(m_queue->GetListTasks(kTaskCompleted), (std::vector<ITaskItem*>{a, b, c}));
+    EXPECT_EQ(m_queue->GetListCount(kTaskQueued) + m_queue->GetListCount(kTaskRunning) +
+                  m_queue->GetListCount(kTaskFinished),
+              0);
+    EXPECT_EQ(other.GetListCount(kTaskCompleted), 1);
+    other.RemoveTask(d->GetId());
+    // The running one keeps its connection until its worker ends, and stays until then.
+    EXPECT_EQ(m_queue->GetOpenCount("http://a"), 1);
+    EXPECT_EQ(m_queue->RemoveCompletedTasks(), 2);
+    a->gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return m_queue->GetOpenCount() == 0; }));
+    EXPECT_EQ(m_queue->RemoveCompletedTasks(), 1);
+    // Later changes are filed at once again.
+    CGateTask* e = Add("http://e");
+    EXPECT_EQ(m_queue->GetListTasks(kTaskQueued), std::vector<ITaskItem*>{e});
+}
+
 TEST_F(TransferQueueTest, RandomOperationsKeepTheListsConsistent) {
     std::mt19937 random(12345);
     const char* hosts[] = {"http://a", "http://b", "", "http://c"};
