@@ -13,7 +13,10 @@ constexpr size_t kLargestMaxTextSize = 1024u * 1024u * 1024u;
 // The room a log takes at its first entry: about what one download writes to its task's log
 // (most fit), which then grows at most once instead of from a few bytes up. A walk keeps a log
 // for every fetched node, so more room here would be memory held by each of them.
-constexpr size_t kFirstRoom = 1024;
+// With its terminating NUL the block stays a small request for glibc (up to 1000 bytes): from
+// 1009 bytes on a request is a large one, which first merges every free block of the thread's
+// fast bins, and a worker's fast bins fill with the small blocks that other threads free there.
+constexpr size_t kFirstRoom = 999;
 
 const char* PrefixOf(int level) {
     switch (level) {
