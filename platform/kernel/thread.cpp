@@ -32,6 +32,11 @@ constexpr int kBelowNormalNiceRaise = 5;
 constexpr int kMaxNice = 19;
 
 // Linux keeps a nice value per thread, so setpriority on our own tid lowers this thread only.
+// A priority is relative to the process, as the main thread's nice value gives it, not to the
+// thread that starts the new one: a new thread inherits its creator's nice value, and a bulk
+// thread started by another bulk thread (a pool worker started by the scheduler) would otherwise
+// sink to the very bottom, below everything it works for. A thread can only be lowered (raising
+// needs privileges), so one started from a lower thread keeps that thread's value.
 // Failure is ignored: a thread that keeps its creator's priority still does its work.
 void ApplyPriority(EThreadPriority priority) {
     int raise = 0;
@@ -49,7 +54,15 @@ void ApplyPriority(EThreadPriority priority) {
     if (current == -1 && errno != 0) {
         return;
     }
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(self), std::min(current + raise, kMaxNice));
+    errno = 0;
+    const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (process == -1 && errno != 0) {
+        return;
+    }
+    const int wanted = std::min(process + raise, kMaxNice);
+    if (wanted > current) {
+        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(self), wanted);
+    }
 }
 
 } // namespace

@@ -21,8 +21,9 @@ namespace tollaven {
 // The values are the platform's priority numbers, so a priority kept in a 32-bit field converts
 // directly. Only lowering is offered: raising a thread's priority needs privileges on Linux.
 enum EThreadPriority : int32_t {
-    kPriorityLowest = -2,      // nice +10 for this thread only: bulk work yields to the desktop
-    kPriorityBelowNormal = -1, // nice +5 for this thread only
+    kPriorityLowest = -2,      // the process's nice +10, for this thread only: bulk work yields to
+                               // the desktop
+    kPriorityBelowNormal = -1, // the process's nice +5, for this thread only
     kPriorityNormal = 0,       // the nice value of the thread that called Start()
 };
 

@@ -158,5 +158,31 @@ TEST(Thread, PriorityLowersTheNewThreadOnly) {
     }
 }
 
+// A priority is the process's, whoever starts the thread: a pool's workers are started by the
+// scheduler, itself at the lowest priority, and must not sink below it.
+TEST(Thread, PriorityIsRelativeToTheProcessNotToTheStartingThread) {
+    const int processNice = NiceOf(getpid());
+    struct Case {
+        EThreadPriority inner;
+        int expectedRaise; // over the process's value
+    } cases[] = {
+        {kPriorityLowest, 10},
+        {kPriorityBelowNormal, 10}, // a thread is never raised above its creator
+        {kPriorityNormal, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inner);
+        std::atomic<int> innerNice{-100};
+        CThread outer([&] {
+            CThread inner([&innerNice] { innerNice.store(NiceOf(gettid())); });
+            if (inner.Start(c.inner, false))
+                inner.WaitForEnd(kLongWaitMs);
+        });
+        ASSERT_TRUE(outer.Start(kPriorityLowest, false));
+        ASSERT_TRUE(outer.WaitForEnd(kLongWaitMs));
+        EXPECT_EQ(innerNice.load(), std::min(processNice + c.expectedRaise, 19));
+    }
+}
+
 } // namespace
 } // namespace tollaven
