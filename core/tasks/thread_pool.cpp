@@ -261,7 +261,7 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
 }
 
 bool CThreadPool::LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock) {
-    if (m_lookTime.count() <= 0) {
+    if (m_lookTime.count() <= 0 || !m_lookPolicy.ShouldLook()) {
         return false;
     }
     worker->looking.store(true);
@@ -275,7 +275,9 @@ bool CThreadPool::LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock
     }
     lock.lock();
     worker->looking.store(false);
-    return worker->busy == kWorkerHasJob;
+    const bool found = worker->busy == kWorkerHasJob;
+    m_lookPolicy.Record(found);
+    return found;
 }
 
 void CThreadPool::WakeAllLocked() {

@@ -8,7 +8,8 @@
 // look time, 100 us unless the owner gives another) before it sleeps, and a job goes to such a
 // worker before one that sleeps: a sleeping worker takes tens of microseconds to wake, and a
 // walk hands the next small file over about that soon after a run ends. Otherwise the first
-// idle worker in order takes it.
+// idle worker in order takes it. While most looks are in vain the workers rest from looking
+// (CLookPolicy), so that their spinning does not slow the threads that would hand jobs over.
 //
 // A job handed to a worker always runs, even when the pool is stopped right after: the task it
 // runs counts as running until its run ends, and whoever waits for that must not wait for ever.
@@ -25,6 +26,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "core/tasks/look_policy.h"
 
 namespace tollaven {
 
@@ -126,6 +129,7 @@ private:
     // Guards everything below. A job runs without it.
     std::mutex m_mutex;
     bool m_stopping = true;
+    CLookPolicy m_lookPolicy;
     // Notified whenever a worker leaves m_workers.
     std::condition_variable m_workerLeft;
     // In array order: Submit gives a job to the first idle one.
