@@ -60,6 +60,12 @@ public:
     // be had.
     pid_t Submit(JobProcedure procedure, void* parameter);
 
+    // Makes idle workers until `count` are idle (fewer when the pool stops or no thread can be
+    // had), each thread made without the pool's lock: the first jobs of a run then find workers
+    // waiting rather than each making one, under whatever lock its submitter holds. They end
+    // after the idle time like any worker.
+    void MakeIdleWorkers(int count);
+
     // Workers that have not left yet, busy or idle.
     int GetWorkerCount();
     // Whether the calling thread is a worker of this pool inside a CFollowUpScope: its job is
@@ -111,7 +117,12 @@ private:
     // Runs the worker's jobs until it is told to end or stays idle for the idle time; called
     // and returning with m_mutex held.
     void ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock);
+    // A worker whose thread is made but suspended until it joins the pool.
+    std::unique_ptr<SWorker> MakeWorker();
     pid_t StartWorkerLocked(JobProcedure procedure, void* parameter);
+    // Joins the worker to the pool and lets its thread run; returns its thread id.
+    pid_t AddWorkerLocked(std::unique_ptr<SWorker> worker);
+    int CountIdleLocked() const;
     // A worker whose job is in its CFollowUpScope and has no follow-up job yet.
     SWorker* FindFinishingLocked();
     // An idle worker: one that still looks for a job before it sleeps (it needs no wake), else
