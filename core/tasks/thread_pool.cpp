@@ -195,20 +195,62 @@ int CThreadPool::GetWorkerCount() {
     return static_cast<int>(m_workers.size());
 }
 
-pid_t CThreadPool::StartWorkerLocked(JobProcedure procedure, void* parameter) {
+std::unique_ptr<CThreadPool::SWorker> CThreadPool::MakeWorker() {
     auto worker = std::make_unique<SWorker>();
     SWorker* raw = worker.get();
     worker->thread = std::make_unique<CThread>([this, raw] { WorkerLoop(raw); });
     if (!worker->thread->Start(kPriorityLowest, true)) {
-        return 0;
+        return nullptr;
     }
     worker->threadId = worker->thread->GetThreadId();
+    return worker;
+}
+
+pid_t CThreadPool::StartWorkerLocked(JobProcedure procedure, void* parameter) {
+    std::unique_ptr<SWorker> worker = MakeWorker();
+    if (worker == nullptr) {
+        return 0;
+    }
     worker->procedure = procedure;
     worker->parameter = parameter;
     worker->busy = kWorkerHasJob;
+    return AddWorkerLocked(std::move(worker));
+}
+
+pid_t CThreadPool::AddWorkerLocked(std::unique_ptr<SWorker> worker) {
+    SWorker* raw = worker.get();
     m_workers.push_back(std::move(worker));
     raw->thread->Resume();
     return raw->threadId;
+}
+
+void CThreadPool::MakeIdleWorkers(int count) {
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || CountIdleLocked() >= count) {
+                return;
+            }
+        }
+        // Made without the lock: a thread takes a fifth of a millisecond to make.
+        std::unique_ptr<SWorker> worker = MakeWorker();
+        if (worker == nullptr) {
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        // Another thread may have made workers meanwhile; a surplus thread, still suspended,
+        // goes without running as its record does, after the lock.
+        if (m_stopping || CountIdleLocked() >= count) {
+            return;
+        }
+        AddWorkerLocked(std::move(worker));
+    }
+}
+
+int CThreadPool::CountIdleLocked() const {
+    return static_cast<int>(
+        std::count_if(m_workers.begin(), m_workers.end(),
+                      [](const auto& worker) { return worker->busy == kWorkerIdle; }));
 }
 
 void CThreadPool::WorkerLoop(SWorker* worker) {
@@ -261,7 +303,7 @@ void CThreadPool::ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock)
 }
 
 bool CThreadPool::LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock) {
-    if (m_lookTime.count() <= 0) {
+    if (m_lookTime.count() <= 0 || !m_lookPolicy.ShouldLook()) {
         return false;
     }
     worker->looking.store(true);
@@ -275,7 +317,9 @@ bool CThreadPool::LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock
     }
     lock.lock();
     worker->looking.store(false);
-    return worker->busy == kWorkerHasJob;
+    const bool found = worker->busy == kWorkerHasJob;
+    m_lookPolicy.Record(found);
+    return found;
 }
 
 void CThreadPool::WakeAllLocked() {

@@ -8,7 +8,8 @@
 // look time, 100 us unless the owner gives another) before it sleeps, and a job goes to such a
 // worker before one that sleeps: a sleeping worker takes tens of microseconds to wake, and a
 // walk hands the next small file over about that soon after a run ends. Otherwise the first
-// idle worker in order takes it.
+// idle worker in order takes it. While most looks are in vain the workers rest from looking
+// (CLookPolicy), so that their spinning does not slow the threads that would hand jobs over.
 //
 // A job handed to a worker always runs, even when the pool is stopped right after: the task it
 // runs counts as running until its run ends, and whoever waits for that must not wait for ever.
@@ -25,6 +26,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "core/tasks/look_policy.h"
 
 namespace tollaven {
 
@@ -56,6 +59,12 @@ public:
     // that will run it (the task's worker token), 0 when the pool is stopping or no thread can
     // be had.
     pid_t Submit(JobProcedure procedure, void* parameter);
+
+    // Makes idle workers until `count` are idle (fewer when the pool stops or no thread can be
+    // had), each thread made without the pool's lock: the first jobs of a run then find workers
+    // waiting rather than each making one, under whatever lock its submitter holds. They end
+    // after the idle time like any worker.
+    void MakeIdleWorkers(int count);
 
     // Workers that have not left yet, busy or idle.
     int GetWorkerCount();
@@ -108,7 +117,12 @@ private:
     // Runs the worker's jobs until it is told to end or stays idle for the idle time; called
     // and returning with m_mutex held.
     void ServeJobs(SWorker* worker, std::unique_lock<std::mutex>& lock);
+    // A worker whose thread is made but suspended until it joins the pool.
+    std::unique_ptr<SWorker> MakeWorker();
     pid_t StartWorkerLocked(JobProcedure procedure, void* parameter);
+    // Joins the worker to the pool and lets its thread run; returns its thread id.
+    pid_t AddWorkerLocked(std::unique_ptr<SWorker> worker);
+    int CountIdleLocked() const;
     // A worker whose job is in its CFollowUpScope and has no follow-up job yet.
     SWorker* FindFinishingLocked();
     // An idle worker: one that still looks for a job before it sleeps (it needs no wake), else
@@ -126,6 +140,7 @@ private:
     // Guards everything below. A job runs without it.
     std::mutex m_mutex;
     bool m_stopping = true;
+    CLookPolicy m_lookPolicy;
     // Notified whenever a worker leaves m_workers.
     std::condition_variable m_workerLeft;
     // In array order: Submit gives a job to the first idle one.

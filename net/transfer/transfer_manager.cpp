@@ -214,6 +214,9 @@ int32_t CTransferManager::CSchedulerThread::Run() {
 
 void CTransferManager::SchedulerLoop() {
     m_pool->Start();
+    // Workers for as many runs as may go at once, made here rather than one by one by the
+    // first passes under the queue's lock; unused, they end after the pool's idle time.
+    m_pool->MakeIdleWorkers(ReadLimit(kSettingMaxConnects));
     m_seenAddedId = 0;
     m_seenRemovalStamp = 0;
     m_lastSweep = GetMillisecondsSinceStart();

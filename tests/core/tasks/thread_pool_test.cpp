@@ -6,7 +6,9 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "core/tasks/thread_pool.h"
 #include "platform/kernel/clock.h"
@@ -96,6 +98,91 @@ TEST(ThreadPool, AnIdleWorkerLeavesAfterTheIdleTime) {
     EXPECT_NE(pool.Submit(&SJob::Run, &next), 0);
     pool.Shutdown();
     EXPECT_EQ(next.runs.load(), 1);
+}
+
+// Workers made ahead take the first jobs without a new thread each and leave, unused, after
+// the idle time; a stopped pool makes none.
+TEST(ThreadPool, WorkersMadeAheadServeTheFirstJobsAndLeaveWhenIdle) {
+    constexpr int kAhead = 3;
+    CThreadPool pool(kShortIdleMs);
+    pool.MakeIdleWorkers(kAhead);
+    EXPECT_EQ(pool.GetWorkerCount(), 0);
+    pool.Start();
+    pool.MakeIdleWorkers(kAhead);
+    pool.MakeIdleWorkers(kAhead); // as many are idle already
+    EXPECT_EQ(pool.GetWorkerCount(), kAhead);
+
+    SJob jobs[kAhead];
+    std::set<pid_t> threads;
+    for (SJob& job : jobs) {
+        job.release.Reset();
+        threads.insert(pool.Submit(&SJob::Run, &job));
+    }
+    EXPECT_EQ(threads.size(), static_cast<size_t>(kAhead));
+    EXPECT_EQ(threads.count(0), 0U);
+    EXPECT_EQ(pool.GetWorkerCount(), kAhead);
+    for (SJob& job : jobs) {
+        job.release.Set();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetWorkerCount() == 0; }));
+    pool.MakeIdleWorkers(kAhead);
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetWorkerCount() == 0; }));
+    pool.Shutdown();
+    for (const SJob& job : jobs) {
+        EXPECT_EQ(job.runs.load(), 1);
+    }
+}
+
+// Threads that make workers ahead at once make no more than asked in all, and while jobs come
+// and a stop follows, every worker joins the pool once and every job handed over runs once.
+TEST(ThreadPool, WorkersMadeAheadFromSeveralThreadsJoinOnceAndLoseNoJob) {
+    constexpr int kAhead = 5;
+    constexpr int kMakers = 4;
+    CThreadPool pool(kLongWaitMs);
+    pool.Start();
+    {
+        std::vector<std::thread> makers;
+        for (int i = 0; i < kMakers; ++i) {
+            makers.emplace_back([&] { pool.MakeIdleWorkers(kAhead); });
+        }
+        for (auto& maker : makers) {
+            maker.join();
+        }
+    }
+    EXPECT_EQ(pool.GetWorkerCount(), kAhead);
+
+    struct SCountingJob {
+        std::atomic<int> runs{0};
+        static void Run(void* parameter) {
+            static_cast<SCountingJob*>(parameter)->runs.fetch_add(1);
+        }
+    } job;
+    std::atomic<bool> submitting{true};
+    std::vector<std::thread> makers;
+    for (int i = 0; i < kMakers; ++i) {
+        makers.emplace_back([&] {
+            while (submitting.load()) {
+                pool.MakeIdleWorkers(kAhead + 2);
+            }
+        });
+    }
+    int handed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (pool.Submit(&SCountingJob::Run, &job) != 0) {
+            ++handed;
+        }
+        if (i == 1500) {
+            pool.Stop();
+        }
+    }
+    submitting.store(false);
+    for (auto& maker : makers) {
+        maker.join();
+    }
+    pool.Shutdown();
+    EXPECT_EQ(handed, 1501);
+    EXPECT_EQ(job.runs.load(), handed);
+    EXPECT_EQ(pool.GetWorkerCount(), 0);
 }
 
 TEST(ThreadPool, ShutdownWithoutWorkersReturnsAtOnce) {
