@@ -120,27 +120,28 @@ const CCachedResource* FreshResourceOf(CPathTreeNode* node, const CDateTime& now
 // Written into `key`, whose block serves every look-up.
 void MakeTreeKey(std::string_view url, std::string& key) {
     key.clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = url.find('/', start);
-        const size_t end = slash == std::string_view::npos ? url.size() : slash;
-        if (end == start)
-            key += '%';
-        // The runs between two characters to escape go in whole.
-        size_t from = start;
-        for (size_t i = start; i < end; ++i) {
-            if (url[i] != '%' && url[i] != '\\')
-                continue;
+    // One pass over the address, which is copied in runs: only an escaped character and an
+    // empty part break a run (every address has one, after its scheme).
+    size_t from = 0;
+    size_t partStart = 0;
+    for (size_t i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '/') {
+            if (i == partStart) {
+                key.append(url.substr(from, i - from));
+                key += '%';
+                from = i;
+            }
+            partStart = i + 1;
+        } else if (c == '%' || c == '\\') {
             key.append(url.substr(from, i - from));
-            key += url[i] == '%' ? "%25" : "%5C";
+            key += c == '%' ? "%25" : "%5C";
             from = i + 1;
         }
-        key.append(url.substr(from, end - from));
-        if (slash == std::string_view::npos)
-            return;
-        key += '/';
-        start = slash + 1;
     }
+    key.append(url.substr(from));
+    if (partStart == url.size())
+        key += '%';
 }
 
 } // namespace
