@@ -89,9 +89,10 @@ void CTransferManager::WakeIfRoom() {
         Wake();
         return;
     }
-    // The scheduler tells the observers of the additions; without observers it has nothing to
-    // do that its next look would not do as well.
-    if (m_observerCount.load() > 0)
+    // The scheduler tells the observers of the additions, and one that went to sleep until the
+    // sweep while nothing was open must now remove completed tasks at the shorter interval again;
+    // otherwise its next look does as well.
+    if (m_observerCount.load() > 0 || m_sleepsUntilSweep.load())
         WakeScheduler();
 }
 
@@ -271,9 +272,16 @@ void CTransferManager::WaitForWake() {
     // when nothing wakes the scheduler.
     const int64_t now = GetMillisecondsSinceStart();
     const int64_t sweepDue = m_lastSweep + kSweepIntervalMs;
-    const int64_t due = std::min(sweepDue, GetReleaseDue());
-    if (now < due &&
-        WaitForEither(m_wake, m_scheduler->StopEvent(), static_cast<uint32_t>(due - now)) >= 0)
+    // Told before the open count is read: a pass on another thread that opens a run after that
+    // read finds it set and wakes the scheduler (WakeIfRoom).
+    m_sleepsUntilSweep.store(true);
+    const int64_t releaseDue = GetReleaseDue();
+    m_sleepsUntilSweep.store(releaseDue == INT64_MAX);
+    const int64_t due = std::min(sweepDue, releaseDue);
+    const bool woken = now < due && WaitForEither(m_wake, m_scheduler->StopEvent(),
+                                                  static_cast<uint32_t>(due - now)) >= 0;
+    m_sleepsUntilSweep.store(false);
+    if (woken)
         return;
     if (IsStopRequested())
         return;

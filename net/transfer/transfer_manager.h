@@ -160,6 +160,8 @@ private:
     std::vector<ITransferObserver*> m_observers;
     // The size of m_observers, readable without the lock.
     std::atomic<int32_t> m_observerCount{0};
+    // While the scheduler waits with no run open, so for the sweep only (WaitForWake).
+    std::atomic<bool> m_sleepsUntilSweep{false};
 
     // Scheduler thread only.
     uint32_t m_seenAddedId = 0;

@@ -77,18 +77,25 @@ void CTransferQueue::CompleteTasks(std::span<ITaskItem* const> tasks) {
     SDeferredFiling deferred;
     deferred.queue = this;
     deferred.tasks.reserve(tasks.size());
-    SDeferredFiling* outer = std::exchange(t_deferredFiling, &deferred);
+    // However this is left: the thread's outer deferral back, and what was deferred filed (by
+    // the state each has now, as any filing is) and released.
+    struct SFileAtEnd {
+        CTransferQueue& queue;
+        SDeferredFiling& deferred;
+        SDeferredFiling* outer;
+        ~SFileAtEnd() {
+            t_deferredFiling = outer;
+            {
+                CScopedLock listLock(queue.m_listLock);
+                for (ITaskItem* task : deferred.tasks)
+                    queue.FileLocked(task);
+            }
+            for (ITaskItem* task : deferred.tasks)
+                task->Release();
+        }
+    } fileAtEnd{*this, deferred, std::exchange(t_deferredFiling, &deferred)};
     for (ITaskItem* task : tasks)
         task->Complete();
-    t_deferredFiling = outer;
-    {
-        CScopedLock listLock(m_listLock);
-        // Filed by the state each has now, as any filing is.
-        for (ITaskItem* task : deferred.tasks)
-            FileLocked(task);
-    }
-    for (ITaskItem* task : deferred.tasks)
-        task->Release();
 }
 
 bool CTransferQueue::RemoveTask(uint32_t id) {

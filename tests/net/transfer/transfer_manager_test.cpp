@@ -622,13 +622,20 @@ TEST_F(TransferManagerTest, WakeIfRoomStartsTheTaskBeforeItReturnsAndObserversHe
     CRecordingObserver observer;
     m_manager->AddObserver(&observer);
     m_manager->Start();
-    SleepMilliseconds(50); // the scheduler's first pass is over
-    CGateTask* task = Add("http://a", true);
-    EXPECT_EQ(task->GetState(), kTaskRunning);
-    EXPECT_TRUE(task->started.Wait(kLongWaitMs));
+    // A pass under way elsewhere (the scheduler's first, a worker's at a run's end) takes the
+    // wish instead of this thread; so the calls are repeated until one found the pass free,
+    // which is nearly always the first.
+    bool startedBeforeReturn = false;
+    for (int attempt = 0; attempt < 20 && !startedBeforeReturn; ++attempt) {
+        SleepMilliseconds(50);
+        CGateTask* task = Add("http://a" + std::to_string(attempt), true);
+        startedBeforeReturn = task->GetState() == kTaskRunning;
+        EXPECT_TRUE(task->started.Wait(kLongWaitMs));
+        task->gate.Set();
+        ASSERT_TRUE(task->WaitForThread(kLongWaitMs, nullptr));
+    }
+    EXPECT_TRUE(startedBeforeReturn);
     ASSERT_TRUE(WaitUntil([&] { return observer.added.load() >= 1; }));
-    task->gate.Set();
-    ASSERT_TRUE(task->WaitForThread(kLongWaitMs, nullptr));
 
     // Nothing can start and nothing runs: only a wake brings the observers the news before
     // the sweep, a second after the start.
@@ -644,6 +651,25 @@ TEST_F(TransferManagerTest, WakeIfRoomStartsTheTaskBeforeItReturnsAndObserversHe
     EXPECT_LT(GetMillisecondsSinceStart() - queuedAt, 500);
     EXPECT_EQ(later->GetState(), kTaskQueued);
     m_manager->RemoveObserver(&observer);
+}
+
+// A run opened by a pass on another thread while the scheduler slept until the sweep (nothing
+// was open) brings back the removal of completed tasks at the short interval, not the sweep's.
+TEST_F(TransferManagerTest, CompletedTasksGoSoonOnceAPassElsewhereOpensARun) {
+    m_manager->Start();
+    SleepMilliseconds(50); // the scheduler found nothing open: it sleeps until the sweep
+    CGateTask* open = Add("http://a", true);
+    ASSERT_TRUE(open->started.Wait(kLongWaitMs));
+    m_tasks.push_back(MakeTask("http://b"));
+    CGateTask* done = m_tasks.back().get();
+    m_manager->AddTask(done);
+    done->Complete();
+    ASSERT_EQ(m_manager->GetQueue().GetListCount(kTaskCompleted), 1);
+    const int64_t completedAt = GetMillisecondsSinceStart();
+    ASSERT_TRUE(WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 1; }));
+    EXPECT_LT(GetMillisecondsSinceStart() - completedAt, 400);
+    open->gate.Set();
+    ASSERT_TRUE(open->WaitForThread(kLongWaitMs, nullptr));
 }
 
 // Runs that end at once make the next pass on their own worker, racing the scheduler's passes,
