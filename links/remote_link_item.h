@@ -42,8 +42,10 @@ CRequestBroker* GetFetchBroker();
 // That one wake is made only when a connection is free (CTransferManager::WakeIfRoom). The tasks
 // of the fetches that ended are completed together after it, in one hold of the transfer queue's
 // lock, which every worker takes at each start and end: by then the walker's fetches are with the
-// engine, and the worker whose end woke the walker has let go of its task's listeners, which
-// completing the task waits for. The scope must end with no lock held, as any wake.
+// engine, and the worker whose end woke the walker has had the pass's time to let go of its
+// task's listeners, which completing the task waits for (it may not have yet: the walker, woken
+// from inside that worker's listener call, can then still sleep on the task's lock). The scope
+// must end with no lock held, as any wake.
 class CFetchWakeScope {
 public:
     CFetchWakeScope();
