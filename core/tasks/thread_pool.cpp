@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/kernel/spin_wait.h"
 #include "platform/kernel/thread.h"
 
 namespace tollaven {
@@ -12,8 +13,6 @@ namespace {
 
 // How often Shutdown wakes the workers again while it waits for them to leave.
 constexpr auto kShutdownRecheck = std::chrono::milliseconds(200);
-// Pauses between looks at the clock while a worker looks for a job.
-constexpr int kPausesPerClockRead = 32;
 
 // The pool whose worker the calling thread is, if any.
 thread_local CThreadPool* t_ownPool = nullptr;
@@ -308,13 +307,7 @@ bool CThreadPool::LookForJob(SWorker* worker, std::unique_lock<std::mutex>& lock
     }
     worker->looking.store(true);
     lock.unlock();
-    const auto end = std::chrono::steady_clock::now() + m_lookTime;
-    for (bool looking = true; looking && !worker->handed.load();) {
-        for (int pause = 0; pause < kPausesPerClockRead && !worker->handed.load(); ++pause) {
-            __builtin_ia32_pause();
-        }
-        looking = std::chrono::steady_clock::now() < end;
-    }
+    SpinFor(m_lookTime, [worker] { return worker->handed.load(); });
     lock.lock();
     worker->looking.store(false);
     const bool found = worker->busy == kWorkerHasJob;

@@ -167,12 +167,16 @@ std::string ComposeUrl(int scheme, std::string_view host, std::string_view path,
         out.push_back(':');
         out.append(digits, written.ptr);
     }
-    if (!path.empty()) {
-        if (path[0] != '/' && path[0] != '\\')
-            out.push_back('/');
-        out.append(path);
-    }
+    AppendUrlPath(out, path);
     return out;
+}
+
+void AppendUrlPath(std::string& out, std::string_view path) {
+    if (path.empty())
+        return;
+    if (path[0] != '/' && path[0] != '\\')
+        out.push_back('/');
+    out.append(path);
 }
 
 } // namespace tollaven

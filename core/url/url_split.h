@@ -54,5 +54,8 @@ bool SplitUrl(std::string_view text, CServerAddress& address, std::string* path,
 // blank host gives an empty text. Prefix and user are written in lower case, and so is the host.
 std::string ComposeUrl(int scheme, std::string_view host, std::string_view path, int port,
                        std::string_view user, std::string_view password);
+// Appends ComposeUrl's path part: nothing for an empty path, else the path with a '/' before it
+// when it has none.
+void AppendUrlPath(std::string& out, std::string_view path);
 
 } // namespace tollaven

@@ -36,11 +36,8 @@ void CAddressUrlComposer::Compose(const CServerAddress& address, std::string_vie
     }
     out.assign(m_prefix);
     // An address that does not compose is empty whatever its path.
-    if (m_prefix.empty() || path.empty())
-        return;
-    if (path[0] != '/' && path[0] != '\\')
-        out.push_back('/');
-    out.append(path);
+    if (!m_prefix.empty())
+        AppendUrlPath(out, path);
 }
 
 } // namespace tollaven

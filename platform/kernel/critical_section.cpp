@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/kernel/spin_wait.h"
+
 namespace tollaven {
 namespace {
 
@@ -9,8 +11,6 @@ namespace {
 // holds (a run of links made under it takes tens of microseconds), short enough that a thread
 // whose holder was put to sleep wastes little.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
-// Pauses between looks at the clock.
-constexpr int kPausesPerClockRead = 32;
 
 } // namespace
 
@@ -27,19 +27,12 @@ CCriticalSection::~CCriticalSection() {
 }
 
 bool CCriticalSection::SpinToLock() {
-    const auto end = std::chrono::steady_clock::now() + kSpinTime;
-    for (;;) {
-        for (int pause = 0; pause < kPausesPerClockRead; ++pause) {
-            // Only a lock that looks free is tried: the try writes to the lock's cache line,
-            // which its holder and the other waiters then have to fetch again.
-            if (m_owner.load(std::memory_order_relaxed) == pthread_t{} &&
-                pthread_mutex_trylock(&m_mutex) == 0)
-                return true;
-            __builtin_ia32_pause();
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-    }
+    // Only a lock that looks free is tried: the try writes to the lock's cache line, which its
+    // holder and the other waiters then have to fetch again.
+    return SpinFor(kSpinTime, [this] {
+        return m_owner.load(std::memory_order_relaxed) == pthread_t{} &&
+               pthread_mutex_trylock(&m_mutex) == 0;
+    });
 }
 
 } // namespace tollaven
