@@ -4,6 +4,7 @@
 
 #include "links/link_item.h"
 #include "net/transfer/transfer_task.h"
+#include "platform/kernel/spin_wait.h"
 
 namespace tollaven {
 
@@ -28,8 +29,14 @@ void CWalkBatch::Record(ITaskItem* task) {
     {
         std::lock_guard lock(m_changedLock);
         m_changed.push_back(task);
+        m_changedCount.store(m_changed.size(), std::memory_order_release);
         // One wake a sleep: the ends after it find the thread awake, and each Set would take
-        // the event's lock, which the ends of the other workers then queue on.
+        // the event's lock, which the ends of the other workers then queue on. None while the
+        // thread looks: it sees the count itself, and the last end is then the likely waker.
+        if (m_looking) {
+            m_waker = task;
+            return;
+        }
         if (m_changed.size() < m_endsToWake.load(std::memory_order_relaxed) || m_wakeSent)
             return;
         m_wakeSent = true;
@@ -109,19 +116,45 @@ void CWalkBatch::RemoveAll() {
 }
 
 bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
+    bool look = false;
     {
         std::lock_guard lock(m_changedLock);
         // Ends recorded from here on wake the thread again (a Set already under way at most
         // brings one idle pass).
         m_wakeSent = false;
-        if (m_changed.size() >= m_endsToWake.load(std::memory_order_relaxed)) {
+        if (HasEndsToWakeLocked()) {
             // The pass that follows sees these ends and whatever a parse queued before its
             // wake: a wake left set would only bring an idle pass.
             m_changedEvent.Reset();
             return true;
         }
+        // A wait that may not sleep has no time to look either.
+        look = timeoutMs > 0 && m_lookPolicy.ShouldLook();
+        m_looking = look;
     }
+    if (look && LookForEnds())
+        return true;
     return WaitForEither(stop, m_changedEvent, timeoutMs) >= 0;
+}
+
+bool CWalkBatch::HasEndsToWakeLocked() const {
+    return m_changed.size() >= m_endsToWake.load(std::memory_order_relaxed);
+}
+
+bool CWalkBatch::LookForEnds() {
+    SpinFor(kLookTime, [this] {
+        return m_changedCount.load(std::memory_order_acquire) >=
+               m_endsToWake.load(std::memory_order_relaxed);
+    });
+    std::lock_guard lock(m_changedLock);
+    m_looking = false;
+    // Counted under the lock, so that an end that came as the look gave up is not missed: the
+    // ends during the look set no wake, and from here on they do.
+    const bool found = HasEndsToWakeLocked();
+    m_lookPolicy.Record(found);
+    // As after a wake, the ends during the pass that follows set none.
+    m_wakeSent = found;
+    return found;
 }
 
 std::vector<ITaskItem*> CWalkBatch::TakeChanged(ITaskItem** waker) {
@@ -132,6 +165,7 @@ std::vector<ITaskItem*> CWalkBatch::TakeChanged(ITaskItem** waker) {
         // Copied rather than swapped, so that the recorded list keeps its room.
         changed.assign(m_changed.begin(), m_changed.end());
         m_changed.clear();
+        m_changedCount.store(0, std::memory_order_relaxed);
         if (waker != nullptr)
             *waker = m_waker;
         m_waker = nullptr;

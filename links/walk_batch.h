@@ -15,15 +15,24 @@
 // batch has room for the links it queued: a full batch could not take them, and the pass that
 // frees a place takes them from the queue.
 //
+// Before it sleeps, the thread looks for the ends it waits for during a short while (100 us), as
+// the pool's workers look for their next job: in a walk of small files the engine ends a file
+// every few tens of microseconds, while a sleeping thread takes as long again to run once woken
+// on a virtual machine, and every wake costs the worker that ends a transfer a system call. The
+// look adapts as the pool's does (CLookPolicy): while looks find nothing, as in a walk of large
+// files, the thread mostly sleeps at once.
+//
 // The listener only records and sets an event, as task listeners must; its own small lock is
 // never held while anything else is taken. Only the walker thread uses the batch.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/tasks/look_policy.h"
 #include "core/tasks/task_item.h"
 #include "platform/kernel/event.h"
 
@@ -96,7 +105,13 @@ private:
     // Room the list of recorded ends keeps (a batch's tasks all ending at once).
     static constexpr size_t kChangedRoom = 64;
 
+    // How long the thread looks for ends before it sleeps (see above).
+    static constexpr std::chrono::microseconds kLookTime{100};
+
     void Record(ITaskItem* task);
+    bool HasEndsToWakeLocked() const;
+    // Looks for enough ends for up to kLookTime; true when they came.
+    bool LookForEnds();
     // Takes the entry out of the batch and returns it.
     SEntry TakeOut(size_t index);
     static void Release(const SEntry& entry, CListener& listener);
@@ -109,12 +124,15 @@ private:
     CListener m_listener{*this};
     CEvent m_changedEvent{false, false};
     std::mutex m_changedLock;
-    std::vector<ITaskItem*> m_changed;   // guarded by m_changedLock; compared, never used
-    std::atomic<size_t> m_endsToWake{1}; // written by the working thread only
-    bool m_wakeSent = false;             // a wake set since the thread last looked; m_changedLock
-    ITaskItem* m_waker = nullptr;        // the end that set it; m_changedLock, compared only
-    size_t m_connections = 1;            // only the working thread
-    size_t m_taskless = 0;               // entries without a task; only the working thread
+    std::vector<ITaskItem*> m_changed;     // guarded by m_changedLock; compared, never used
+    std::atomic<size_t> m_changedCount{0}; // m_changed's size, for the look without the lock
+    CLookPolicy m_lookPolicy;              // only the working thread
+    std::atomic<size_t> m_endsToWake{1};   // written by the working thread only
+    bool m_wakeSent = false;               // a wake set since the thread last looked; m_changedLock
+    bool m_looking = false;                // the thread looks for ends; m_changedLock
+    ITaskItem* m_waker = nullptr;          // the end that set it; m_changedLock, compared only
+    size_t m_connections = 1;              // only the working thread
+    size_t m_taskless = 0;                 // entries without a task; only the working thread
     const size_t m_capacity;
     std::atomic<bool> m_full{false}; // written by the working thread only
 };

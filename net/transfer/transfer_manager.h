@@ -11,8 +11,10 @@
 // task waits for one wake, its worker's. Once a second, however often it is woken, the scheduler
 // also closes sockets whose deadline has passed, removes the completed tasks and closes sessions
 // idle for longer than "Connections/Session Idle Time". While connections are open it removes the
-// completed tasks every 100 ms as well: a walk completes a task for every file it fetched, and each
+// completed tasks every 10 ms as well: a walk completes a task for every file it fetched, and each
 // one holds its request and what its session learnt of the file until the queue lets go of it.
+// The removals are kept small: letting go at once of the thousands of tasks a walk of small files
+// completes in a tenth of a second slowed its fetches for several milliseconds each time.
 //
 // Observers are called on the scheduler thread under the transfer observer lock; they only
 // record or post the change.
@@ -97,7 +99,7 @@ public:
     // The slice of the scheduler's wait and the period of its sweep.
     static constexpr uint32_t kSweepIntervalMs = 1000;
     // The period of the removal of completed tasks while tasks are at work (see above).
-    static constexpr uint32_t kReleaseIntervalMs = 100;
+    static constexpr uint32_t kReleaseIntervalMs = 10;
 
 protected:
     virtual ~CTransferManager();

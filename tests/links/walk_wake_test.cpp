@@ -50,6 +50,18 @@ protected:
         return node;
     }
 
+    // A node whose fetch started, held by `batch`; null when the fetch did not start.
+    CTransferTask* FetchInBatch(CWalkBatch& batch, CRemoteLinkItem*& node,
+                                const std::string& name) {
+        node = MakeNode(name);
+        node->StartFetch();
+        if (node->GetStatus() != kLinkStatusProcessing)
+            return nullptr;
+        node->AddRef();
+        batch.Add(node);
+        return node->GetTask(false);
+    }
+
     CCountingManager* m_counting = new CCountingManager();
 };
 
@@ -143,13 +155,10 @@ TEST_F(WalkWakeTest, EndsWakeTheBatchOnlyOnceTheEngineRunsLowOnQueuedTasks) {
 // The thread sleeps while the ends come: each sleep is ended by the end that reaches the count,
 // also after earlier ends woke an earlier sleep.
 TEST_F(WalkWakeTest, EachSleepIsWokenByTheEndThatReachesTheCount) {
-    CRemoteLinkItem* node = MakeNode("sleep.bin");
-    node->StartFetch();
-    ASSERT_EQ(node->GetStatus(), kLinkStatusProcessing);
-    CTransferTask* task = node->GetTask(false);
     CWalkBatch batch;
-    node->AddRef();
-    batch.Add(node);
+    CRemoteLinkItem* node = nullptr;
+    CTransferTask* task = FetchInBatch(batch, node, "sleep.bin");
+    ASSERT_NE(task, nullptr);
     CEvent stop(true, false);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -162,6 +171,41 @@ TEST_F(WalkWakeTest, EachSleepIsWokenByTheEndThatReachesTheCount) {
         EXPECT_TRUE(batch.Wait(stop, 20000));
         ends.join();
         EXPECT_FALSE(batch.TakeChanged().empty());
+    }
+    batch.RemoveAll();
+    node->Stop(true);
+}
+
+// An end that comes soon after the thread began to wait is found by its look before it sleeps:
+// the wait ends with it, and the end sets no wake meanwhile, so that the next wait, with no new
+// end, sleeps out its time instead of bringing an idle pass.
+TEST_F(WalkWakeTest, AnEndFoundWhileLookingLeavesNoWakeForTheNextWait) {
+    CWalkBatch batch;
+    CRemoteLinkItem* node = nullptr;
+    CTransferTask* task = FetchInBatch(batch, node, "look.bin");
+    ASSERT_NE(task, nullptr);
+    CEvent stop(true, false);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // The end comes a few microseconds after the wait began, within the look.
+        std::atomic<bool> running{false};
+        std::atomic<bool> waiting{false};
+        std::thread end([task, &running, &waiting] {
+            running.store(true);
+            while (!waiting.load()) {
+            }
+            const auto soon = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            while (std::chrono::steady_clock::now() < soon) {
+            }
+            task->NotifyListeners(kTaskChangedState | kTaskChangedEnd);
+        });
+        while (!running.load()) {
+        }
+        waiting.store(true);
+        EXPECT_TRUE(batch.Wait(stop, 20000));
+        end.join();
+        EXPECT_EQ(batch.TakeChanged(), std::vector<ITaskItem*>{task});
+        EXPECT_FALSE(batch.Wait(stop, 20));
     }
     batch.RemoveAll();
     node->Stop(true);
