@@ -115,6 +115,12 @@ void CWalkBatch::RemoveAll() {
     ReleaseLeft();
 }
 
+void CWalkBatch::Wake() {
+    // Told first, so that a thread looking for ends stops looking when the wake is under way.
+    m_wakeAsked.store(true, std::memory_order_release);
+    m_changedEvent.Set();
+}
+
 bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     bool look = false;
     {
@@ -125,11 +131,14 @@ bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
         if (HasEndsToWakeLocked()) {
             // The pass that follows sees these ends and whatever a parse queued before its
             // wake: a wake left set would only bring an idle pass.
+            m_wakeAsked.store(false, std::memory_order_relaxed);
             m_changedEvent.Reset();
             return true;
         }
-        // A wait that may not sleep has no time to look either.
-        look = timeoutMs > 0 && m_lookPolicy.ShouldLook();
+        // A wait that may not sleep has no time to look, and one for tasks that all told of
+        // their ends already (a batch without tasks waits for a parse) has nothing to look for.
+        const size_t tasks = m_entries.size() - m_taskless;
+        look = timeoutMs > 0 && tasks > m_changed.size() && m_lookPolicy.ShouldLook();
         m_looking = look;
     }
     if (look && LookForEnds())
@@ -144,17 +153,27 @@ bool CWalkBatch::HasEndsToWakeLocked() const {
 bool CWalkBatch::LookForEnds() {
     SpinFor(kLookTime, [this] {
         return m_changedCount.load(std::memory_order_acquire) >=
-               m_endsToWake.load(std::memory_order_relaxed);
+                   m_endsToWake.load(std::memory_order_relaxed) ||
+               m_wakeAsked.load(std::memory_order_acquire);
     });
     std::lock_guard lock(m_changedLock);
     m_looking = false;
     // Counted under the lock, so that an end that came as the look gave up is not missed: the
     // ends during the look set no wake, and from here on they do.
     const bool found = HasEndsToWakeLocked();
-    m_lookPolicy.Record(found);
-    // As after a wake, the ends during the pass that follows set none.
-    m_wakeSent = found;
-    return found;
+    // A wake asked for meanwhile ended the look too: the wait that follows finds its event set.
+    const bool asked = m_wakeAsked.exchange(false, std::memory_order_relaxed);
+    m_lookPolicy.Record(found || asked);
+    if (!found) {
+        // Only an end that sets the wake from here on wakes the thread.
+        m_waker = nullptr;
+        return false;
+    }
+    // As after a wake: the ends during the pass that follows set none, and a parse's wake
+    // meanwhile would only bring an idle pass (the pass sees what it queued).
+    m_wakeSent = true;
+    m_changedEvent.Reset();
+    return true;
 }
 
 std::vector<ITaskItem*> CWalkBatch::TakeChanged(ITaskItem** waker) {

@@ -78,11 +78,12 @@ public:
     // called or `timeoutMs` passed; false on the time-out.
     bool Wait(CEvent& stop, uint32_t timeoutMs);
     // The tasks that reached an end since the last call, sorted. `waker`, when given, receives
-    // the one whose end woke the thread (null if none did): its worker may still be telling the
-    // task's listeners, under the task's lock, so it is best looked at last.
+    // the one whose end woke the thread, or the last end its look found (null if none did): its
+    // worker may still be telling the task's listeners, under the task's lock, so it is best
+    // looked at last.
     std::vector<ITaskItem*> TakeChanged(ITaskItem** waker = nullptr);
     // Ends a Wait in progress, or the next one, as a task end would; from any thread.
-    void Wake() { m_changedEvent.Set(); }
+    void Wake();
     // Wake, unless the batch is full: a node queued meanwhile could not join it anyway, and the
     // pass that frees a place fills it from the queue. From any thread.
     void WakeIfRoom() {
@@ -130,9 +131,11 @@ private:
     std::atomic<size_t> m_endsToWake{1};   // written by the working thread only
     bool m_wakeSent = false;               // a wake set since the thread last looked; m_changedLock
     bool m_looking = false;                // the thread looks for ends; m_changedLock
-    ITaskItem* m_waker = nullptr;          // the end that set it; m_changedLock, compared only
-    size_t m_connections = 1;              // only the working thread
-    size_t m_taskless = 0;                 // entries without a task; only the working thread
+    std::atomic<bool> m_wakeAsked{false};  // a Wake under way, for a look to stop at
+    // The end that set the wake or ended a look; m_changedLock, compared only.
+    ITaskItem* m_waker = nullptr;
+    size_t m_connections = 1; // only the working thread
+    size_t m_taskless = 0;    // entries without a task; only the working thread
     const size_t m_capacity;
     std::atomic<bool> m_full{false}; // written by the working thread only
 };

@@ -287,7 +287,7 @@ void CTransferManager::WaitForWake() {
         return;
     m_lastRelease = GetMillisecondsSinceStart();
     if (m_lastRelease < sweepDue) {
-        m_queue->RemoveCompletedTasks();
+        m_lastReleaseFound = m_queue->RemoveCompletedTasks() > 0;
         return;
     }
     m_lastSweep = m_lastRelease;
@@ -296,15 +296,16 @@ void CTransferManager::WaitForWake() {
 
 int64_t CTransferManager::GetReleaseDue() {
     // Only while transfers run: an idle queue is not woken ten times a second, and a task
-    // completed meanwhile waits for the sweep.
+    // completed meanwhile waits for the sweep. Tasks that complete one after another go every
+    // 10 ms; while none did (long downloads), every 100 ms is soon enough.
     if (m_queue->GetOpenCount() == 0)
         return INT64_MAX;
-    return m_lastRelease + kReleaseIntervalMs;
+    return m_lastRelease + (m_lastReleaseFound ? kBusyReleaseIntervalMs : kReleaseIntervalMs);
 }
 
 void CTransferManager::Sweep() {
     GetSocketDeadlineTable()->Sweep();
-    m_queue->RemoveCompletedTasks();
+    m_lastReleaseFound = m_queue->RemoveCompletedTasks() > 0;
     if (CSessionPool* pool = PeekSessionPool())
         pool->CloseSessions(ReadSessionIdleSeconds());
 }

@@ -11,10 +11,11 @@
 // task waits for one wake, its worker's. Once a second, however often it is woken, the scheduler
 // also closes sockets whose deadline has passed, removes the completed tasks and closes sessions
 // idle for longer than "Connections/Session Idle Time". While connections are open it removes the
-// completed tasks every 10 ms as well: a walk completes a task for every file it fetched, and each
-// one holds its request and what its session learnt of the file until the queue lets go of it.
-// The removals are kept small: letting go at once of the thousands of tasks a walk of small files
-// completes in a tenth of a second slowed its fetches for several milliseconds each time.
+// completed tasks every 100 ms as well, and every 10 ms while each removal finds some: a walk
+// completes a task for every file it fetched, and each one holds its request and what its session
+// learnt of the file until the queue lets go of it. Removing them often keeps each removal small:
+// letting go at once of the thousands of tasks a walk of small files completes in a tenth of a
+// second slowed its fetches for several milliseconds each time.
 //
 // Observers are called on the scheduler thread under the transfer observer lock; they only
 // record or post the change.
@@ -98,8 +99,10 @@ public:
     static constexpr uint32_t kDefaultStopWaitMs = 90000;
     // The slice of the scheduler's wait and the period of its sweep.
     static constexpr uint32_t kSweepIntervalMs = 1000;
-    // The period of the removal of completed tasks while tasks are at work (see above).
-    static constexpr uint32_t kReleaseIntervalMs = 10;
+    // The period of the removal of completed tasks while tasks are at work (see above), and
+    // while the last removal found some.
+    static constexpr uint32_t kReleaseIntervalMs = 100;
+    static constexpr uint32_t kBusyReleaseIntervalMs = 10;
 
 protected:
     virtual ~CTransferManager();
@@ -170,6 +173,7 @@ private:
     uint32_t m_seenRemovalStamp = 0;
     int64_t m_lastSweep = 0;
     int64_t m_lastRelease = 0;
+    bool m_lastReleaseFound = false; // the last removal found completed tasks
 };
 
 // The process-wide manager, made on first use (starting nothing); at exit it is stopped and

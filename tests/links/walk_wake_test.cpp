@@ -178,34 +178,37 @@ TEST_F(WalkWakeTest, EachSleepIsWokenByTheEndThatReachesTheCount) {
 
 // An end that comes soon after the thread began to wait is found by its look before it sleeps:
 // the wait ends with it, and the end sets no wake meanwhile, so that the next wait, with no new
-// end, sleeps out its time instead of bringing an idle pass.
-TEST_F(WalkWakeTest, AnEndFoundWhileLookingLeavesNoWakeForTheNextWait) {
+// end, sleeps out its time instead of bringing an idle pass. An end that comes as the look gives
+// up, or after it, wakes the sleep that follows: none is lost (a lost one shows as a time-out).
+TEST_F(WalkWakeTest, EndsDuringOrAfterTheLookEndTheWaitAndLeaveNoWakeBehind) {
     CWalkBatch batch;
     CRemoteLinkItem* node = nullptr;
     CTransferTask* task = FetchInBatch(batch, node, "look.bin");
     ASSERT_NE(task, nullptr);
     CEvent stop(true, false);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        // The end comes a few microseconds after the wait began, within the look.
-        std::atomic<bool> running{false};
-        std::atomic<bool> waiting{false};
-        std::thread end([task, &running, &waiting] {
-            running.store(true);
-            while (!waiting.load()) {
+    // Microseconds after the wait began; the look lasts 100.
+    for (const int delay : {20, 90, 100, 110, 300}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(::testing::Message() << delay << " us, round " << round);
+            std::atomic<bool> running{false};
+            std::atomic<bool> waiting{false};
+            std::thread end([task, delay, &running, &waiting] {
+                running.store(true);
+                while (!waiting.load()) {
+                }
+                const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(delay);
+                while (std::chrono::steady_clock::now() < at) {
+                }
+                task->NotifyListeners(kTaskChangedState | kTaskChangedEnd);
+            });
+            while (!running.load()) {
             }
-            const auto soon = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-            while (std::chrono::steady_clock::now() < soon) {
-            }
-            task->NotifyListeners(kTaskChangedState | kTaskChangedEnd);
-        });
-        while (!running.load()) {
+            waiting.store(true);
+            EXPECT_TRUE(batch.Wait(stop, 5000));
+            end.join();
+            EXPECT_EQ(batch.TakeChanged(), std::vector<ITaskItem*>{task});
+            EXPECT_FALSE(batch.Wait(stop, 20));
         }
-        waiting.store(true);
-        EXPECT_TRUE(batch.Wait(stop, 20000));
-        end.join();
-        EXPECT_EQ(batch.TakeChanged(), std::vector<ITaskItem*>{task});
-        EXPECT_FALSE(batch.Wait(stop, 20));
     }
     batch.RemoveAll();
     node->Stop(true);

@@ -617,7 +617,7 @@ TEST_F(TransferManagerTest, WakeIfRoomStartsTasksWhileThereIsRoomAndARunsEndStar
 // The walker's WakeIfRoom makes the pass itself: the task has its worker before the call
 // returns, with no wait for the scheduler thread. The observers still hear of the addition
 // soon, not only at the sweep, even when nothing runs (which would make the scheduler look
-// every 10 ms anyway).
+// every 100 ms anyway).
 TEST_F(TransferManagerTest, WakeIfRoomStartsTheTaskBeforeItReturnsAndObserversHearOfIt) {
     CRecordingObserver observer;
     m_manager->AddObserver(&observer);
