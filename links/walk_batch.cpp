@@ -54,7 +54,12 @@ void CWalkBatch::UpdateEndsToWake() {
     m_full.store(m_entries.size() >= m_capacity);
     const size_t spare = 2 * m_connections;
     const size_t tasks = m_entries.size() - m_taskless;
-    const size_t count = m_taskless > 0 ? 0 : tasks > spare ? tasks - spare : 1;
+    // An empty batch waits for a parse or the bounded wait: an end that a task which left it
+    // told of afterwards stays recorded until the next pass, and would end every wait at once.
+    const size_t count = m_entries.empty() ? SIZE_MAX
+                         : m_taskless > 0  ? 0
+                         : tasks > spare   ? tasks - spare
+                                           : 1;
     // Read by the workers' ends without a hold of the lock: only this thread writes it, between
     // its waits, and Wait compares the ends with it under the lock before it sleeps.
     m_endsToWake.store(count, std::memory_order_relaxed);
@@ -135,10 +140,12 @@ bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
             m_changedEvent.Reset();
             return true;
         }
-        // A wait that may not sleep has no time to look, and one for tasks that all told of
-        // their ends already (a batch without tasks waits for a parse) has nothing to look for.
+        // A wait that may not sleep has no time to look, one for tasks that all told of their
+        // ends already (a batch without tasks waits for a parse) has nothing to look for, and
+        // one that a parse's wake already ends need not.
         const size_t tasks = m_entries.size() - m_taskless;
-        look = timeoutMs > 0 && tasks > m_changed.size() && m_lookPolicy.ShouldLook();
+        const bool asked = m_wakeAsked.exchange(false, std::memory_order_relaxed);
+        look = timeoutMs > 0 && !asked && tasks > m_changed.size() && m_lookPolicy.ShouldLook();
         m_looking = look;
     }
     if (look && LookForEnds())
@@ -161,9 +168,11 @@ bool CWalkBatch::LookForEnds() {
     // Counted under the lock, so that an end that came as the look gave up is not missed: the
     // ends during the look set no wake, and from here on they do.
     const bool found = HasEndsToWakeLocked();
-    // A wake asked for meanwhile ended the look too: the wait that follows finds its event set.
+    // A wake asked for meanwhile ended the look too (the wait that follows finds its event
+    // set); such a look says nothing of whether looks pay.
     const bool asked = m_wakeAsked.exchange(false, std::memory_order_relaxed);
-    m_lookPolicy.Record(found || asked);
+    if (found || !asked)
+        m_lookPolicy.Record(found);
     if (!found) {
         // Only an end that sets the wake from here on wakes the thread.
         m_waker = nullptr;

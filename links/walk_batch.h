@@ -22,8 +22,9 @@
 // look adapts as the pool's does (CLookPolicy): while looks find nothing, as in a walk of large
 // files, the thread mostly sleeps at once.
 //
-// The listener only records and sets an event, as task listeners must; its own small lock is
-// never held while anything else is taken. Only the walker thread uses the batch.
+// The listener only records and sets an event, as task listeners must; under its own small lock
+// nothing is taken but the event's lock (the walker thread resets the event there), under which
+// nothing is taken. Only the walker thread uses the batch.
 
 #include <atomic>
 #include <chrono>

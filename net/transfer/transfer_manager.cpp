@@ -287,7 +287,7 @@ void CTransferManager::WaitForWake() {
         return;
     m_lastRelease = GetMillisecondsSinceStart();
     if (m_lastRelease < sweepDue) {
-        m_lastReleaseFound = m_queue->RemoveCompletedTasks() > 0;
+        CountRelease(m_queue->RemoveCompletedTasks());
         return;
     }
     m_lastSweep = m_lastRelease;
@@ -296,16 +296,24 @@ void CTransferManager::WaitForWake() {
 
 int64_t CTransferManager::GetReleaseDue() {
     // Only while transfers run: an idle queue is not woken ten times a second, and a task
-    // completed meanwhile waits for the sweep. Tasks that complete one after another go every
-    // 10 ms; while none did (long downloads), every 100 ms is soon enough.
-    if (m_queue->GetOpenCount() == 0)
+    // completed meanwhile waits for the sweep. The next run starts at the short interval.
+    if (m_queue->GetOpenCount() == 0) {
+        m_emptyReleases = 0;
         return INT64_MAX;
-    return m_lastRelease + (m_lastReleaseFound ? kBusyReleaseIntervalMs : kReleaseIntervalMs);
+    }
+    // Tasks that complete one after another go every 10 ms; once a tenth of a second brought
+    // none (long downloads), every 100 ms is soon enough.
+    const bool busy = m_emptyReleases < kReleaseIntervalMs / kBusyReleaseIntervalMs;
+    return m_lastRelease + (busy ? kBusyReleaseIntervalMs : kReleaseIntervalMs);
+}
+
+void CTransferManager::CountRelease(int removed) {
+    m_emptyReleases = removed > 0 ? 0 : m_emptyReleases + 1;
 }
 
 void CTransferManager::Sweep() {
     GetSocketDeadlineTable()->Sweep();
-    m_lastReleaseFound = m_queue->RemoveCompletedTasks() > 0;
+    CountRelease(m_queue->RemoveCompletedTasks());
     if (CSessionPool* pool = PeekSessionPool())
         pool->CloseSessions(ReadSessionIdleSeconds());
 }

@@ -11,11 +11,11 @@
 // task waits for one wake, its worker's. Once a second, however often it is woken, the scheduler
 // also closes sockets whose deadline has passed, removes the completed tasks and closes sessions
 // idle for longer than "Connections/Session Idle Time". While connections are open it removes the
-// completed tasks every 100 ms as well, and every 10 ms while each removal finds some: a walk
-// completes a task for every file it fetched, and each one holds its request and what its session
-// learnt of the file until the queue lets go of it. Removing them often keeps each removal small:
-// letting go at once of the thousands of tasks a walk of small files completes in a tenth of a
-// second slowed its fetches for several milliseconds each time.
+// completed tasks every 10 ms as well, or every 100 ms once a tenth of a second brought none: a
+// walk completes a task for every file it fetched, and each one holds its request and what its
+// session learnt of the file until the queue lets go of it. Removing them often keeps each removal
+// small: letting go at once of the thousands of tasks a walk of small files completes in a tenth
+// of a second slowed its fetches for several milliseconds each time.
 //
 // Observers are called on the scheduler thread under the transfer observer lock; they only
 // record or post the change.
@@ -100,7 +100,7 @@ public:
     // The slice of the scheduler's wait and the period of its sweep.
     static constexpr uint32_t kSweepIntervalMs = 1000;
     // The period of the removal of completed tasks while tasks are at work (see above), and
-    // while the last removal found some.
+    // while the removals of the last 100 ms found some.
     static constexpr uint32_t kReleaseIntervalMs = 100;
     static constexpr uint32_t kBusyReleaseIntervalMs = 10;
 
@@ -139,6 +139,8 @@ private:
     // When the completed tasks are next to be removed: soon while connections are open,
     // otherwise at the sweep.
     int64_t GetReleaseDue();
+    // Notes what a removal of completed tasks found, for the interval to the next.
+    void CountRelease(int removed);
     void Sweep();
 
     std::atomic<int32_t> m_refCount{1};
@@ -173,7 +175,7 @@ private:
     uint32_t m_seenRemovalStamp = 0;
     int64_t m_lastSweep = 0;
     int64_t m_lastRelease = 0;
-    bool m_lastReleaseFound = false; // the last removal found completed tasks
+    uint32_t m_emptyReleases = 0; // removals in a row that found no completed task
 };
 
 // The process-wide manager, made on first use (starting nothing); at exit it is stopped and

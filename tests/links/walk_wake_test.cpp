@@ -180,37 +180,72 @@ TEST_F(WalkWakeTest, EachSleepIsWokenByTheEndThatReachesTheCount) {
 // the wait ends with it, and the end sets no wake meanwhile, so that the next wait, with no new
 // end, sleeps out its time instead of bringing an idle pass. An end that comes as the look gives
 // up, or after it, wakes the sleep that follows: none is lost (a lost one shows as a time-out).
-TEST_F(WalkWakeTest, EndsDuringOrAfterTheLookEndTheWaitAndLeaveNoWakeBehind) {
+// A parse's wake ends a look as it ends a sleep, and leaves no more behind than its own pass.
+TEST_F(WalkWakeTest, EndsAndWakesDuringOrAfterTheLookEndTheWaitAndLeaveNoWakeBehind) {
     CWalkBatch batch;
     CRemoteLinkItem* node = nullptr;
     CTransferTask* task = FetchInBatch(batch, node, "look.bin");
     ASSERT_NE(task, nullptr);
     CEvent stop(true, false);
-    // Microseconds after the wait began; the look lasts 100.
-    for (const int delay : {20, 90, 100, 110, 300}) {
+    const struct {
+        int delayUs; // after the wait began; the look lasts 100
+        bool end;
+        bool wake;
+    } cases[] = {
+        {20, true, false},  {90, true, false}, {100, true, false}, {110, true, false},
+        {300, true, false}, {20, false, true}, {300, false, true}, {20, true, true},
+    };
+    for (const auto& c : cases) {
         for (int round = 0; round < 10; ++round) {
-            SCOPED_TRACE(::testing::Message() << delay << " us, round " << round);
+            SCOPED_TRACE(::testing::Message() << c.delayUs << " us, end " << c.end << ", wake "
+                                              << c.wake << ", round " << round);
             std::atomic<bool> running{false};
             std::atomic<bool> waiting{false};
-            std::thread end([task, delay, &running, &waiting] {
+            std::thread other([&] {
                 running.store(true);
                 while (!waiting.load()) {
                 }
-                const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(delay);
+                const auto at =
+                    std::chrono::steady_clock::now() + std::chrono::microseconds(c.delayUs);
                 while (std::chrono::steady_clock::now() < at) {
                 }
-                task->NotifyListeners(kTaskChangedState | kTaskChangedEnd);
+                if (c.end)
+                    task->NotifyListeners(kTaskChangedState | kTaskChangedEnd);
+                if (c.wake)
+                    batch.Wake();
             });
             while (!running.load()) {
             }
             waiting.store(true);
             EXPECT_TRUE(batch.Wait(stop, 5000));
-            end.join();
-            EXPECT_EQ(batch.TakeChanged(), std::vector<ITaskItem*>{task});
+            other.join();
+            EXPECT_EQ(batch.TakeChanged(),
+                      c.end ? std::vector<ITaskItem*>{task} : std::vector<ITaskItem*>{});
+            // A wake that came only after an end had ended the wait is a wake of its own, for
+            // one more pass.
+            if (c.end && c.wake)
+                batch.Wait(stop, 20);
             EXPECT_FALSE(batch.Wait(stop, 20));
         }
     }
     batch.RemoveAll();
+    node->Stop(true);
+}
+
+// An end told of after the pass took the batch's ends, by a task that then left the batch, must
+// not end every wait of the emptied batch at once: the walker would spin through its passes,
+// taking the locks the parse it waits for needs.
+TEST_F(WalkWakeTest, AnEmptiedBatchSleepsThoughAnEndIsStillRecorded) {
+    CWalkBatch batch;
+    CRemoteLinkItem* node = nullptr;
+    CTransferTask* task = FetchInBatch(batch, node, "left.bin");
+    ASSERT_NE(task, nullptr);
+    CEvent stop(true, false);
+    std::thread([task] { task->NotifyListeners(kTaskChangedState | kTaskChangedEnd); }).join();
+    EXPECT_TRUE(batch.Wait(stop, 5000));
+    batch.Remove(0);
+    EXPECT_FALSE(batch.Wait(stop, 20));
+    EXPECT_FALSE(batch.Wait(stop, 20));
     node->Stop(true);
 }
 
