@@ -41,8 +41,11 @@ void CWalkBatch::Record(ITaskItem* task) {
             return;
         m_wakeSent = true;
         m_waker = task;
+        // Set under the lock, once a sleep: a wait that finds these ends and resets the event
+        // under it cannot come between this decision and the Set, which would leave the event
+        // set for an idle pass.
+        m_changedEvent.Set();
     }
-    m_changedEvent.Set();
 }
 
 void CWalkBatch::SetConnectionLimit(int32_t connections) {
@@ -150,7 +153,11 @@ bool CWalkBatch::Wait(CEvent& stop, uint32_t timeoutMs) {
     }
     if (look && LookForEnds())
         return true;
-    return WaitForEither(stop, m_changedEvent, timeoutMs) >= 0;
+    const int woken = WaitForEither(stop, m_changedEvent, timeoutMs);
+    // A parse's wake that ended the sleep is answered; the next wait may look again.
+    if (woken == 1)
+        m_wakeAsked.store(false, std::memory_order_relaxed);
+    return woken >= 0;
 }
 
 bool CWalkBatch::HasEndsToWakeLocked() const {

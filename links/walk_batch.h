@@ -23,8 +23,8 @@
 // files, the thread mostly sleeps at once.
 //
 // The listener only records and sets an event, as task listeners must; under its own small lock
-// nothing is taken but the event's lock (the walker thread resets the event there), under which
-// nothing is taken. Only the walker thread uses the batch.
+// nothing is taken but the event's lock (the event is set and reset there), under which nothing
+// is taken. Only the walker thread uses the batch.
 
 #include <atomic>
 #include <chrono>

@@ -222,6 +222,7 @@ void CTransferManager::SchedulerLoop() {
     m_seenRemovalStamp = 0;
     m_lastSweep = GetMillisecondsSinceStart();
     m_lastRelease = m_lastSweep;
+    m_emptyReleases = 0;
     for (;;) {
         // Cleared before the pass reads the queue: a change made after this point wakes the
         // scheduler again, one made before is seen by this pass.

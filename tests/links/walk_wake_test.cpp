@@ -182,10 +182,6 @@ TEST_F(WalkWakeTest, EachSleepIsWokenByTheEndThatReachesTheCount) {
 // up, or after it, wakes the sleep that follows: none is lost (a lost one shows as a time-out).
 // A parse's wake ends a look as it ends a sleep, and leaves no more behind than its own pass.
 TEST_F(WalkWakeTest, EndsAndWakesDuringOrAfterTheLookEndTheWaitAndLeaveNoWakeBehind) {
-    CWalkBatch batch;
-    CRemoteLinkItem* node = nullptr;
-    CTransferTask* task = FetchInBatch(batch, node, "look.bin");
-    ASSERT_NE(task, nullptr);
     CEvent stop(true, false);
     const struct {
         int delayUs; // after the wait began; the look lasts 100
@@ -196,6 +192,13 @@ TEST_F(WalkWakeTest, EndsAndWakesDuringOrAfterTheLookEndTheWaitAndLeaveNoWakeBeh
         {300, true, false}, {20, false, true}, {300, false, true}, {20, true, true},
     };
     for (const auto& c : cases) {
+        // A batch for each case: looks in vain in one case must not leave the next one's
+        // thread resting from its looks.
+        CWalkBatch batch;
+        CRemoteLinkItem* node = nullptr;
+        CTransferTask* task =
+            FetchInBatch(batch, node, "look" + std::to_string(&c - cases) + ".bin");
+        ASSERT_NE(task, nullptr);
         for (int round = 0; round < 10; ++round) {
             SCOPED_TRACE(::testing::Message() << c.delayUs << " us, end " << c.end << ", wake "
                                               << c.wake << ", round " << round);
@@ -227,9 +230,9 @@ TEST_F(WalkWakeTest, EndsAndWakesDuringOrAfterTheLookEndTheWaitAndLeaveNoWakeBeh
                 batch.Wait(stop, 20);
             EXPECT_FALSE(batch.Wait(stop, 20));
         }
+        batch.RemoveAll();
+        node->Stop(true);
     }
-    batch.RemoveAll();
-    node->Stop(true);
 }
 
 // An end told of after the pass took the batch's ends, by a task that then left the batch, must
