@@ -43,7 +43,7 @@ void CWalkBatch::Record(ITaskItem* task) {
         m_waker = task;
         // Set under the lock, once a sleep: a wait that finds these ends and resets the event
         // under it cannot come between this decision and the Set, which would leave the event
-        // set for an idle pass.
+        // set for an idle pass (a wake that lands after a sleep timed out still may, once).
         m_changedEvent.Set();
     }
 }

@@ -23,8 +23,9 @@
 // files, the thread mostly sleeps at once.
 //
 // The listener only records and sets an event, as task listeners must; under its own small lock
-// nothing is taken but the event's lock (the event is set and reset there), under which nothing
-// is taken. Only the walker thread uses the batch.
+// nothing is taken but the event's lock and, as the event wakes the walker thread, that thread's
+// wait record (the event is set and reset there), under neither of which anything is taken. Only
+// the walker thread uses the batch.
 
 #include <atomic>
 #include <chrono>
