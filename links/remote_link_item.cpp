@@ -250,10 +250,13 @@ void CRemoteLinkItem::UpdateFromTask(CTaskStatus& status) {
     {
         CScopedLock lock(GetDataItemLock());
         if (GetStatus() == kLinkStatusProcessing && m_task == task) {
-            if (ended && IsUrl(t_servedUrl))
-                m_servedUrl.clear();
-            else if (ended)
-                m_servedUrl = t_servedUrl;
+            if (ended) {
+                // Kept only when the transfer was served from another address.
+                if (IsUrl(t_servedUrl))
+                    m_servedUrl.clear();
+                else
+                    m_servedUrl = t_servedUrl;
+            }
             ApplyEnd(status, ended ? &end : nullptr);
             const int32_t now = GetStatus();
             if (now == kLinkStatusDownloaded || now == kLinkStatusParsed) {

@@ -50,7 +50,8 @@ private:
 
     const bool m_manualReset;
     // WaitForEither holds the mutexes of both its events at once and takes them in address
-    // order; an SMultiWaiter's mutex is only ever taken with no other lock held.
+    // order; an SMultiWaiter's mutex is never taken with an event's mutex held, and nothing is
+    // taken under it (a caller of Set may hold locks of its own).
     std::mutex m_mutex;
     std::condition_variable m_changed;                         // guarded by m_mutex
     bool m_set;                                                // guarded by m_mutex
