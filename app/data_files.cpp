@@ -10,7 +10,7 @@
 #include "core/files/failed_load_guard.h"
 #include "core/settings/app_identity.h"
 #include "core/settings/data_broadcast.h"
-#include "links/history_list.h"
+#include "links/history/history_list.h"
 #include "net/auth/password_file.h"
 #include "net/auth/password_store.h"
 #include "net/cookies/cookie_file.h"

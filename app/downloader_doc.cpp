@@ -13,7 +13,7 @@
 
 #include "core/files/failed_load_guard.h"
 #include "core/settings/app_identity.h"
-#include "links/walk_project.h"
+#include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
 #include "platform/kernel/atomic_file.h"
 

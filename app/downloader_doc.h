@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "links/walk_project_file.h"
+#include "links/queue/walk_project_file.h"
 
 namespace tollaven {
 

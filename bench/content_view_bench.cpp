@@ -22,7 +22,7 @@
 #include "bench/qt_bench_main.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
-#include "viewers/text_image_view.h"
+#include "viewers/content/text_image_view.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "viewers/edit_color_scheme.h"
-#include "viewers/edit_drawing.h"
-#include "viewers/edit_text_buffer.h"
-#include "viewers/syntax_rules.h"
+#include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_drawing.h"
+#include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/syntax_rules.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ void MemchrFloor(benchmark::State& state, const std::string& text) {
         size_t lines = 0;
         const char* at = text.data();
         const char* end = text.data() + text.size();
-        while ((at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) != nullptr) {
+        while ((at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) !=
+               nullptr) {
             ++lines;
             ++at;
         }

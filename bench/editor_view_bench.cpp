@@ -22,10 +22,10 @@
 
 #include "bench/qt_bench_main.h"
 #include "core/tasks/clock_source.h"
-#include "viewers/color_edit_view.h"
-#include "viewers/edit_color_scheme.h"
-#include "viewers/edit_text_buffer.h"
-#include "viewers/syntax_rules.h"
+#include "viewers/editor/color_edit_view.h"
+#include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/syntax_rules.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "bench/html_corpus.h"
 #include "core/settings/settings_store.h"
 #include "core/tags/tag_parser.h"
-#include "links/html_links.h"
-#include "links/link_collector.h"
-#include "links/remote_link_item.h"
-#include "links/site_item.h"
+#include "links/extract/html_links.h"
+#include "links/extract/link_collector.h"
+#include "links/remote/remote_link_item.h"
+#include "links/site/site_item.h"
 
 #ifdef TOLLAVEN_HAVE_LIBXML2
 #include <libxml/HTMLparser.h>

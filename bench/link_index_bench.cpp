@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "links/link_index.h"
-#include "links/link_item.h"
-#include "links/site_item.h"
+#include "links/site/site_item.h"
+#include "links/tree/link_index.h"
+#include "links/tree/link_item.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "links/link_item.h"
-#include "links/link_item_texts.h"
-#include "links/link_sort.h"
-#include "links/site_item.h"
+#include "links/site/site_item.h"
+#include "links/tree/link_item.h"
+#include "links/tree/link_item_texts.h"
+#include "links/tree/link_sort.h"
 
 namespace {
 

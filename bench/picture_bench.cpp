@@ -17,8 +17,8 @@
 
 #include "bench/noise_buffer.h"
 #include "bench/qt_bench_main.h"
-#include "viewers/bitmap_drawing.h"
-#include "viewers/picture_wnd.h"
+#include "viewers/picture/bitmap_drawing.h"
+#include "viewers/picture/picture_wnd.h"
 
 namespace {
 

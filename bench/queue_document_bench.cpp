@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/downloader_doc.h"
-#include "links/link_item.h"
-#include "links/remote_link_item.h"
-#include "links/site_item.h"
-#include "links/walk_project.h"
-#include "links/walk_project_file.h"
+#include "links/queue/walk_project_file.h"
+#include "links/remote/remote_link_item.h"
+#include "links/site/site_item.h"
+#include "links/tree/link_item.h"
+#include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
 #include "platform/kernel/atomic_file.h"
 

@@ -22,8 +22,8 @@
 #include "imaging/image_scaler.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
-#include "ui/thumbnail_cache.h"
-#include "viewers/content_loader.h"
+#include "ui/links/thumbnail_cache.h"
+#include "viewers/loaders/content_loader.h"
 
 #ifdef TOLLAVEN_HAVE_STB
 #include <stb_image_resize.h>

@@ -25,9 +25,9 @@
 
 #include "bench/driver_support.h"
 #include "core/tasks/singleton.h"
-#include "links/remote_link_item.h"
-#include "links/site_item.h"
-#include "links/walk_project.h"
+#include "links/remote/remote_link_item.h"
+#include "links/site/site_item.h"
+#include "links/walk/walk_project.h"
 #include "net/transfer/transfer_manager.h"
 #include "platform/kernel/event.h"
 

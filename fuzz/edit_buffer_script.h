@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "viewers/edit_text_buffer.h"
-#include "viewers/edit_text_chars.h"
+#include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/edit_text_chars.h"
 
 namespace tollaven::edit_script {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "tests/viewers/fake_edit_clipboard.h"
-#include "viewers/edit_color_scheme.h"
-#include "viewers/edit_text_buffer.h"
-#include "viewers/edit_view_model.h"
-#include "viewers/syntax_rules.h"
+#include "tests/viewers/support/fake_edit_clipboard.h"
+#include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/edit_view_model.h"
+#include "viewers/editor/syntax_rules.h"
 
 namespace {
 

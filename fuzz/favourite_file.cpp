@@ -8,7 +8,7 @@
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "fuzz/fuzz_support.h"
-#include "links/site_item.h"
+#include "links/site/site_item.h"
 #include "platform/kernel/archive.h"
 
 using tollaven::CArchiveException;

@@ -12,7 +12,7 @@
 #include "core/text/string_sinks.h"
 #include "core/text/text_split.h"
 #include "fuzz/fuzz_support.h"
-#include "links/history_list.h"
+#include "links/history/history_list.h"
 
 using tollaven::CHistoryList;
 using tollaven::CStringArraySink;

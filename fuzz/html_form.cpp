@@ -2,7 +2,7 @@
 // does. Checks that no field's rectangle is larger than the caps allow, that fields know their
 // places, and that every pair of every query is encoded: nothing a page holds can end a pair,
 // start another or cut the query short.
-#include "links/html_form.h"
+#include "links/forms/html_form.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // that carry no links: the links found in its tree (kinds, values, markup, positions and the text
 // of forms) are exactly those of the whole tree.
 // The first byte chooses the job's options.
-#include "links/html_links.h"
+#include "links/extract/html_links.h"
 
 #include <cstdint>
 #include <string>

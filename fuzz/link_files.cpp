@@ -1,7 +1,7 @@
 // Internet shortcuts, help projects, link lists and PAD files from random bytes, read into a
 // collector: nothing crashes and every node passes the collector's checks. The first byte
 // chooses the reader and the job's options.
-#include "links/link_files.h"
+#include "links/extract/link_files.h"
 
 #include <cstdint>
 #include <string_view>

@@ -7,11 +7,11 @@
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "fuzz/fuzz_support.h"
-#include "links/link_collector.h"
-#include "links/link_index.h"
-#include "links/link_item.h"
-#include "links/remote_link_item.h"
-#include "links/site_item.h"
+#include "links/extract/link_collector.h"
+#include "links/remote/remote_link_item.h"
+#include "links/site/site_item.h"
+#include "links/tree/link_index.h"
+#include "links/tree/link_item.h"
 
 namespace tollaven::fuzzing {
 

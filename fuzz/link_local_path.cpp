@@ -11,10 +11,10 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/settings_store.h"
 #include "fuzz/fuzz_support.h"
-#include "links/link_index.h"
-#include "links/link_item.h"
-#include "links/link_stats.h"
-#include "links/site_item.h"
+#include "links/site/site_item.h"
+#include "links/tree/link_index.h"
+#include "links/tree/link_item.h"
+#include "links/tree/link_stats.h"
 
 using tollaven::fuzzing::Require;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "links/link_item.h"
-#include "links/site_item.h"
+#include "links/site/site_item.h"
+#include "links/tree/link_item.h"
 #include "platform/kernel/archive.h"
 
 using tollaven::fuzzing::Require;

@@ -9,9 +9,9 @@
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "fuzz/fuzz_support.h"
-#include "links/link_stats.h"
-#include "links/walk_project.h"
-#include "links/walk_project_file.h"
+#include "links/queue/walk_project_file.h"
+#include "links/tree/link_stats.h"
+#include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
 
 using tollaven::fuzzing::Require;

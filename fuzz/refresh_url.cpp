@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "links/html_links.h"
+#include "links/extract/html_links.h"
 #include "platform/kernel/ascii.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

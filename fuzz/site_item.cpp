@@ -3,7 +3,7 @@
 // default filter; an accepted one is written back to bytes that read back to the same bytes;
 // the text form formats to a text that reads back to the same options; and the filter's texts
 // of every loaded item set a fresh item's filter to the same texts.
-#include "links/site_item.h"
+#include "links/site/site_item.h"
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "viewers/edit_text_buffer.h"
-#include "viewers/syntax_rules.h"
+#include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/syntax_rules.h"
 
 namespace {
 

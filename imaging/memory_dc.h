@@ -1,6 +1,6 @@
 #pragma once
 // The back buffer of a window: a 32-bit canvas that its owner fills and the window shows. The
-// window side draws it through an image view of the same bytes (viewers/bitmap_drawing.h).
+// window side draws it through an image view of the same bytes (viewers/picture/bitmap_drawing.h).
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that includes inside core/ and net/ point one way: a file of a topic folder may include
-its own topic and the topics listed before it, never one listed after it. Prints each include that
-runs up and exits 1 when there is any.
+"""Checks that includes inside core/, net/, links/, viewers/ and ui/ point one way: a file of a
+topic folder may include its own topic and the topics listed before it, never one listed after it,
+and no source file sits outside a topic folder. Prints each fault and exits 1 when there is any.
 
 Usage: scripts/check_topic_order.py [REPOSITORY_ROOT]
 """
@@ -15,8 +15,12 @@ TOPIC_ORDER = {
              "settings"],
     "net": ["socket", "encoding", "resource", "session", "auth", "cookies", "http", "proxy", "ftp",
             "transfer"],
+    "links": ["base", "history", "forms", "site", "tree", "remote", "extract", "walk", "queue"],
+    "viewers": ["loaders", "picture", "editor", "content"],
+    "ui": ["controls", "links", "queue", "options", "dialogs", "main"],
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s+"(core|net)/([A-Za-z0-9_]+)/', re.MULTILINE)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(' + "|".join(TOPIC_ORDER) + r')/([A-Za-z0-9_]+)/',
+                     re.MULTILINE)
 
 
 def topic_rank(library, topic):

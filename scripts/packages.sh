@@ -13,7 +13,7 @@ TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs n
                         vsftpd python3-pyftpdlib libsodium23 libhiredis0.14 libmemcached11
                         libmemcachedutil2 libpcre2-posix3)
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh,
-# tests/imaging/data/animations/make_animations.sh, tests/viewers/data/make_fixtures.sh).
+# tests/imaging/data/animations/make_animations.sh, tests/viewers/content/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src
                            libjpeg-turbo-progs libpng-tools)
 # Needed by ./run on top of the build packages (benchmarks build in Release).

@@ -14,8 +14,8 @@
 
 #include "app/downloader_doc.h"
 #include "core/settings/app_identity.h"
-#include "links/site_item.h"
-#include "links/walk_project.h"
+#include "links/site/site_item.h"
+#include "links/walk/walk_project.h"
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/wait_until.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/downloader_doc.h"
-#include "links/link_stats.h"
-#include "tests/links/fixture_site.h"
-#include "tests/links/walk_test_support.h"
+#include "links/tree/link_stats.h"
+#include "tests/links/support/fixture_site.h"
+#include "tests/links/support/walk_test_support.h"
 #include "tests/peers/nginx_peer.h"
 
 namespace tollaven {

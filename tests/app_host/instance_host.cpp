@@ -20,7 +20,7 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/settings_store.h"
 #include "core/tasks/singleton.h"
-#include "links/history_list.h"
+#include "links/history/history_list.h"
 #include "net/auth/password_store.h"
 #include "net/cookies/cookie_store.h"
 #include "platform/kernel/date_time.h"

@@ -1,0 +1,220 @@
+// Thumbnails from the decoder fixtures: fitted once with the thumbnail scaler, a failure
+// placeholder for what cannot be shown, no second decode of a key the store holds, and the
+// partial mark of a cut file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "core/files/file_stream.h"
+#include "imaging/buffer_image_sink.h"
+#include "imaging/color_table.h"
+#include "imaging/image_decoder.h"
+#include "imaging/image_scaler.h"
+#include "tests/support/wait_until.h"
+#include "tests/viewers/loaders/fake_load_request.h"
+#include "viewers/loaders/content_loader.h"
+
+namespace tollaven {
+namespace {
+
+using testing::CFakeRequest;
+using testing::WaitUntil;
+
+constexpr int32_t kMaxSide = 8;
+
+std::string FixturePath(const std::string& name) {
+    const char* root = std::getenv("TOLLAVEN_SOURCE_DIR");
+    return std::string(root != nullptr ? root : ".") + "/tests/imaging/data/" + name;
+}
+
+// A store over a plain map, with one failure placeholder.
+class CMapStore : public IThumbnailStore {
+public:
+    CMapStore() : m_failure(CImageFrame::Create(kMaxSide, kMaxSide)) {}
+    ~CMapStore() {
+        for (auto& [id, frame] : m_frames)
+            if (frame != nullptr)
+                frame->Release();
+    }
+
+    CImageFrameRef Lookup(uint32_t id) override {
+        std::lock_guard guard(m_mutex);
+        auto found = m_frames.find(id);
+        if (found == m_frames.end() || found->second == nullptr)
+            return nullptr;
+        found->second->AddRef();
+        return CImageFrameRef(found->second);
+    }
+    void Store(uint32_t id, CImageFrame* frame) override {
+        std::lock_guard guard(m_mutex);
+        if (frame != nullptr)
+            frame->AddRef();
+        CImageFrame*& slot = m_frames[id];
+        if (slot != nullptr)
+            slot->Release();
+        slot = frame;
+    }
+    CImageFrameRef GetFailurePlaceholder() override {
+        m_failure->AddRef();
+        return CImageFrameRef(m_failure.get());
+    }
+
+    CImageFrame* Failure() const { return m_failure.get(); }
+
+private:
+    std::mutex m_mutex;
+    std::map<uint32_t, CImageFrame*> m_frames;
+    CImageFrameRef m_failure;
+};
+
+// The program's decoder, counting its calls.
+class CCountingDecoder : public IImageDecoder {
+public:
+    int32_t Decode(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                   EImageType* type) override {
+        ++m_calls;
+        return m_decoder.Decode(stream, sink, acceptPartial, type);
+    }
+    std::atomic<int32_t> m_calls{0};
+
+private:
+    CImageDecoder m_decoder;
+};
+
+class ContentLoader : public ::testing::Test {
+protected:
+    // Queues the requests, lets the thread work them all and waits for its end.
+    void Load(std::initializer_list<CFakeRequest*> requests) {
+        for (CFakeRequest* request : requests)
+            m_loader->AddRequest(request, false, true);
+        ASSERT_TRUE(WaitUntil([&] { return !m_loader->IsRunning(); }));
+    }
+
+    CMapStore m_store;
+    CCountingDecoder m_decoder;
+    CLoaderRef<CContentLoader> m_loader{
+        new CContentLoader(&m_store, kMaxSide, kMaxSide, &m_decoder)};
+};
+
+TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels) {
+    const char* fixtures[] = {"jpeg_420.jpg",   "png_png32.png", "bmp3_24.bmp",
+                              "interlaced.gif", "pcx_rgb24.pcx", "png_gray1.png"};
+    uint32_t key = 0;
+    for (const char* name : fixtures) {
+        SCOPED_TRACE(name);
+        const std::string path = FixturePath(name);
+        CFakeRequest request(++key, name, kLinkTypeImage, path);
+        Load({&request});
+        EXPECT_EQ(request.m_done, 1);
+        CImageFrameRef frame = m_store.Lookup(key);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame.get(), m_store.Failure());
+        EXPECT_GE(frame->GetLoadMilliseconds(), 0);
+        EXPECT_FALSE(frame->IsPartial());
+
+        // The same decode and fit done here.
+        CColorTable decoded(0, nullptr);
+        CBufferImageSink sink(&decoded);
+        CFileStream stream;
+        ASSERT_TRUE(stream.Open(path, kFileStreamRead, -1));
+        EImageType type = GetImageTypeByExt(path);
+        ASSERT_NE(CImageDecoder().Decode(&stream, &sink, -1, &type), 0);
+        CFitScaler scaler(kMaxSide, kMaxSide, -1);
+        CFrameGeometry fitted;
+        scaler.GetOutputRect(fitted, sink.GetHeader().m_geometry);
+        CColorTable expected(0, nullptr);
+        ASSERT_TRUE(expected.SizeForBitmap(GetCanvasWidth(fitted), GetCanvasHeight(fitted)));
+        expected.Fill(0);
+        ASSERT_TRUE(
+            scaler.Scale(decoded.GetSurface(), expected.GetSurface(), sink.GetHeader().m_geometry));
+
+        CColorTable& thumbnail = frame->GetThumbnail();
+        EXPECT_LE(thumbnail.GetWidth(), kMaxSide);
+        EXPECT_LE(thumbnail.GetHeight(), kMaxSide);
+        ASSERT_EQ(thumbnail.GetWidth(), expected.GetWidth());
+        ASSERT_EQ(thumbnail.GetHeight(), expected.GetHeight());
+        EXPECT_TRUE(std::equal(thumbnail.GetData(), thumbnail.GetData() + thumbnail.GetCount(),
+                               expected.GetData()));
+        EXPECT_EQ(frame->GetHeader().m_geometry.m_width, sink.GetHeader().m_geometry.m_width);
+        EXPECT_EQ(frame->GetPixels().GetCount(), 0) << "only the thumbnail is kept";
+    }
+}
+
+TEST_F(ContentLoader, WhatCannotBeShownGetsTheFailurePlaceholderAndIsNotDecodedAgain) {
+    const std::filesystem::path broken = std::filesystem::temp_directory_path() /
+                                         ("tollaven-broken-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n but nothing after it";
+
+    struct SCase {
+        const char* what;
+        int32_t type;
+        std::string path;
+        int32_t decodes; // calls of the decoder the first time
+    };
+    const SCase cases[] = {
+        {"a broken file", kLinkTypeImage, broken.string(), 1},
+        {"a missing file", kLinkTypeImage, FixturePath("no-such-file.png"), 0},
+        {"no image item", kLinkTypeText, FixturePath("jpeg_420.jpg"), 0},
+        {"an empty path", kLinkTypeImage, "", 0},
+    };
+    uint32_t key = 100;
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        CFakeRequest request(++key, test.what, test.type, test.path);
+        const int32_t before = m_decoder.m_calls;
+        Load({&request});
+        EXPECT_EQ(m_decoder.m_calls - before, test.decodes);
+        EXPECT_EQ(m_store.Lookup(key).get(), m_store.Failure());
+        EXPECT_EQ(request.m_done, 1);
+
+        CFakeRequest again(key, test.what, test.type, test.path);
+        Load({&again});
+        EXPECT_EQ(m_decoder.m_calls - before, test.decodes) << "the answer stands";
+        EXPECT_EQ(again.m_done, 0);
+    }
+    std::filesystem::remove(broken);
+}
+
+TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
+    // A GIF that breaks off after a whole image (here: no trailer) is what the decoders call
+    // partial; a cut JPEG is completed by libjpeg's own fill and counts as whole.
+    std::string picture;
+    {
+        std::ifstream in(FixturePath("interlaced.gif"), std::ios::binary);
+        picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(picture.size(), 1u);
+    const std::filesystem::path broken = std::filesystem::temp_directory_path() /
+                                         ("tollaven-broken-" + std::to_string(::getpid()) + ".gif");
+    std::ofstream(broken, std::ios::binary) << picture.substr(0, picture.size() - 1);
+
+    struct SCase {
+        std::string path;
+        bool partial;
+    };
+    const SCase cases[] = {{broken.string(), true}, {FixturePath("jpeg_cut.jpg"), false}};
+    uint32_t key = 200;
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.path);
+        CFakeRequest request(++key, "partial", kLinkTypeImage, test.path);
+        Load({&request});
+        CImageFrameRef frame = m_store.Lookup(key);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame.get(), m_store.Failure());
+        EXPECT_EQ(frame->IsPartial(), test.partial);
+        EXPECT_GT(frame->GetThumbnail().GetCount(), 0);
+    }
+    std::filesystem::remove(broken);
+}
+
+} // namespace
+} // namespace tollaven

@@ -1,0 +1,44 @@
+#pragma once
+// The loader that turns downloaded images into thumbnails: each request's file is decoded whole
+// (within the pixel budget), fitted into the maximum thumbnail size once and stored in the
+// thumbnail store under the request's key, or the store's failure placeholder when the item is
+// no image or its file does not open or decode. A key the store already holds is not worked
+// again.
+
+#include <cstdint>
+
+#include "viewers/loaders/background_loader.h"
+#include "viewers/loaders/thumbnail_store.h"
+
+namespace tollaven {
+
+class IImageDecoder;
+
+class CContentLoader : public CBackgroundLoader {
+public:
+    // The store (not owned) must outlive the loader. A null decoder uses the program's own
+    // format dispatch; another one (not owned) must outlive the loader too.
+    CContentLoader(IThumbnailStore* store, int32_t maxWidth, int32_t maxHeight,
+                   IImageDecoder* decoder = nullptr);
+
+    IThumbnailStore* GetThumbnailStore() const { return m_store; }
+
+protected:
+    ~CContentLoader() override;
+
+    void Work(const std::vector<CLoadRequestRef>& batch) override;
+    // Skips, and releases, every request whose key already has a frame in the store.
+    CLoadRequestRef NextRequest() override;
+
+private:
+    // The thumbnail of the request's file; null when it is no image or fails to load.
+    CImageFrameRef LoadThumbnail(ILoadRequest& request);
+    void StoreResult(ILoadRequest& request, CImageFrame* frame);
+
+    IThumbnailStore* m_store;
+    int32_t m_maxWidth;
+    int32_t m_maxHeight;
+    IImageDecoder* m_decoder;
+};
+
+} // namespace tollaven

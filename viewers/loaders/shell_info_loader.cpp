@@ -1,0 +1,34 @@
+#include "viewers/loaders/shell_info_loader.h"
+
+#include <string>
+
+#include "core/files/file_system.h"
+#include "core/shell/icon_cache.h"
+#include "core/shell/item_id_list.h"
+
+namespace tollaven {
+
+CShellInfoLoader::~CShellInfoLoader() {
+    // The thread must not reach this class's Work once it is gone.
+    Stop();
+}
+
+void CShellInfoLoader::Work(const std::vector<CLoadRequestRef>& batch) {
+    for (const CLoadRequestRef& request : batch) {
+        if (IsStopRequested())
+            return;
+        if (request->GetIconIndex() >= 1)
+            continue;
+        int32_t index = -1;
+        if (const auto shellItemId = request->GetShellItemId(); shellItemId != nullptr) {
+            index = CItemIdList(*shellItemId).GetSysIconIndex();
+        } else {
+            // A path that is not there yet is known by its name alone.
+            const std::string path = request->GetLocalPath();
+            index = GetItemIconIndex(request->GetType(), path, !PathExists(path, false));
+        }
+        request->SetIconIndex(index);
+    }
+}
+
+} // namespace tollaven
