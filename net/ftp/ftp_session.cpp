@@ -189,8 +189,11 @@ int32_t CFtpSession::ReadReply(ILog* log, std::string* text, int32_t* code) {
     int scan = kFtpReplyIncomplete;
     int32_t result = kResultOk;
     uint8_t block[kReplyReceiveSize];
+    // The whole reply within one time-out, however it is cut: a server that drips a long
+    // reply must not hold the connection for a time-out per byte.
+    const int64_t limit = m_control.GetReplyLimit();
     while ((scan = ParseFtpReply(m_reply, replyText, replyCode)) == kFtpReplyIncomplete) {
-        const int32_t count = m_control.Receive(block, kReplyReceiveSize);
+        const int32_t count = m_control.ReceiveBefore(block, kReplyReceiveSize, limit);
         if (count > 0 &&
             AppendBytes(m_reply, std::string_view(reinterpret_cast<const char*>(block), count)))
             continue;

@@ -245,21 +245,24 @@ int32_t CHttpSession::ReadResponseHead(CByteBuffer& head, ILog* log) {
     int split = SplitResponseHead(m_received, head);
     if (split == 0) {
         BeginTraffic();
+        ApplyTimeout();
+        // The whole head within one time-out: a server that drips it would otherwise hold the
+        // connection for as long as it likes, each byte starting the time-out again.
+        const int64_t limit = m_connection.GetReplyLimit();
         while (split == 0) {
             if (IsLateRangeAwaited(m_received) && !IsMoreComing()) {
                 // A 206 head without its range, and nothing behind it: no range line comes.
                 split = SplitResponseHead(m_received, head, false);
                 break;
             }
-            ApplyTimeout();
             // Received straight behind what is there: the buffer keeps its room from one answer
             // to the next, and a small file's body that came with its head is read from it.
             if (!m_received.Reserve(kHeadBlockSize)) {
                 split = kHeadTooLong;
                 break;
             }
-            const int32_t count =
-                m_connection.Receive(m_received.GetData() + m_received.GetLength(), kHeadBlockSize);
+            const int32_t count = m_connection.ReceiveBefore(
+                m_received.GetData() + m_received.GetLength(), kHeadBlockSize, limit);
             if (IsStopped() || count <= 0) {
                 const int32_t error = m_connection.GetLastError();
                 EndTraffic();

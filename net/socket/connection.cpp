@@ -103,10 +103,10 @@ void CConnection::NoteTimedFailure(int error) {
 }
 
 template <typename SocketCall>
-int32_t CConnection::RunTimed(int64_t start, SocketCall&& call) {
+int32_t CConnection::RunTimed(int64_t start, int64_t limit, SocketCall&& call) {
     if (!m_handle->IsValid())
         return -1;
-    int64_t deadline = start / 1000 + std::max(m_timeout, 0);
+    const int64_t deadline = std::min(start / 1000 + std::max(m_timeout, 0), limit);
     CSocketDeadlineTable* deadlines = GetSocketDeadlineTable();
     deadlines->Set(m_handle, deadline);
     m_lastError = 0;
@@ -120,8 +120,9 @@ int32_t CConnection::RunTimed(int64_t start, SocketCall&& call) {
     return count;
 }
 
-int32_t CConnection::ReceiveFrom(int64_t start, void* buffer, int32_t length, int flags) {
-    int32_t count = RunTimed(start, [&](CSocket& socket, int64_t deadline, int& error) {
+int32_t CConnection::ReceiveFrom(int64_t start, int64_t limit, void* buffer, int32_t length,
+                                 int flags) {
+    int32_t count = RunTimed(start, limit, [&](CSocket& socket, int64_t deadline, int& error) {
         return socket.Receive(buffer, length, flags, deadline, error);
     });
     if (count > 0 && m_observer != nullptr)
@@ -130,19 +131,27 @@ int32_t CConnection::ReceiveFrom(int64_t start, void* buffer, int32_t length, in
 }
 
 int32_t CConnection::ReceiveWithFlags(void* buffer, int32_t length, int flags) {
-    return ReceiveFrom(GetMicrosecondsSinceStart(), buffer, length, flags);
+    return ReceiveFrom(GetMicrosecondsSinceStart(), INT64_MAX, buffer, length, flags);
 }
 
 int32_t CConnection::Receive(void* buffer, int32_t length) {
+    return ReceiveBefore(buffer, length, INT64_MAX);
+}
+
+int32_t CConnection::ReceiveBefore(void* buffer, int32_t length, int64_t limit) {
     const int64_t start = GetMicrosecondsSinceStart();
-    int32_t count = ReceiveFrom(start, buffer, length, 0);
+    int32_t count = ReceiveFrom(start, limit, buffer, length, 0);
     if (count > 0 && m_observer != nullptr)
         m_observer->OnReceived(count, start);
     return count;
 }
 
+int64_t CConnection::GetReplyLimit() const {
+    return GetMillisecondsSinceStart() + std::max(m_timeout, 0);
+}
+
 int32_t CConnection::SendFrom(int64_t start, const void* buffer, int32_t length, int flags) {
-    int32_t count = RunTimed(start, [&](CSocket& socket, int64_t deadline, int& error) {
+    int32_t count = RunTimed(start, INT64_MAX, [&](CSocket& socket, int64_t deadline, int& error) {
         return socket.Send(buffer, length, flags, deadline, error);
     });
     if (count > 0 && m_observer != nullptr)

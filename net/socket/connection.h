@@ -64,6 +64,12 @@ public:
     int32_t Receive(void* buffer, int32_t length);
     int32_t SendWithFlags(const void* buffer, int32_t length, int flags);
     int32_t Send(const void* buffer, int32_t length);
+    // Receive, ending at `limit` (milliseconds since start) when that comes before the time-out.
+    // A reply read in many receives passes one limit to all of them, so that a server that
+    // drips its reply cannot restart the time-out with every byte.
+    int32_t ReceiveBefore(void* buffer, int32_t length, int64_t limit);
+    // The limit for a reply whose first receive starts now: now plus the time-out.
+    int64_t GetReplyLimit() const;
 
     // Looks at what waits to be read without taking it, waiting at most `waitMs`. Returns (and
     // stores as the last error) 0 with `length` the count of bytes waiting (0 when nothing came
@@ -119,13 +125,13 @@ private:
     // Sets the last error after a failed timed call and closes a socket whose time ran out.
     void NoteTimedFailure(int error);
     // Runs one socket call under the connection's time-out, counted from `start` (microseconds
-    // since the process started), registered in the deadline table; the bytes it moved, or -1
-    // with the error noted.
+    // since the process started) and ending at `limit` (milliseconds) if that comes first,
+    // registered in the deadline table; the bytes it moved, or -1 with the error noted.
     template <typename SocketCall>
-    int32_t RunTimed(int64_t start, SocketCall&& call);
+    int32_t RunTimed(int64_t start, int64_t limit, SocketCall&& call);
     // The timed calls from a start time that the caller read: one clock read serves the
     // deadline and the traffic observer's samples.
-    int32_t ReceiveFrom(int64_t start, void* buffer, int32_t length, int flags);
+    int32_t ReceiveFrom(int64_t start, int64_t limit, void* buffer, int32_t length, int flags);
     int32_t SendFrom(int64_t start, const void* buffer, int32_t length, int flags);
 
     CSocketHandle* const m_handle;

@@ -36,6 +36,7 @@ namespace {
 
 using testing::AnswerAndClose;
 using testing::CHttpSessionTest;
+using testing::CloseConnection;
 using testing::CNginxPeer;
 using testing::CountOf;
 using testing::CScriptedServer;
@@ -415,6 +416,33 @@ TEST_F(CHttpSessionTest, WellFormedOddAnswers) {
         ASSERT_EQ(Get(*session, Url(server, "/file")), c.result) << m_log.Text();
         EXPECT_EQ(Body().substr(0, 5), "hello");
         EXPECT_EQ(Body().substr(Body().size() - 5), "world");
+    }
+}
+
+// A head dripped a byte at a time, each byte well within the time-out, must still arrive whole
+// within it: the drip lasts half a minute, and the request ends at the one-second time-out long
+// before, whether the head began at once or not.
+TEST_F(CHttpSessionTest, ADrippedHeadEndsAtTheTimeout) {
+    GetSettingsStore()->SetInt(kSettingConnectionTimeout, 1);
+    const std::string drip = "X-Slow: " + std::string(300, 'a');
+    const struct {
+        const char* name;
+        std::string prompt;
+        std::string dripped;
+    } cases[] = {
+        {"from its first byte", "", "HTTP/1.1 200 OK\r\n" + drip},
+        {"after its status line", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", drip},
+    };
+    const size_t requestSize = RequestSize("http://127.0.0.1:40000/file");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedServer server({Expect(requestSize), Greet(c.prompt),
+                                testing::Trickle(c.dripped, 100), CloseConnection()});
+        CSessionPtr session = MakeSession();
+        m_log.Get()->Clear();
+        EXPECT_EQ(Get(*session, Url(server, "/file")), kResultTimeout) << m_log.Text();
+        EXPECT_TRUE(m_log.Contains("Timeout on: \"HTTP reply read\".")) << m_log.Text();
+        EXPECT_FALSE(session->IsConnected());
     }
 }
 

@@ -566,6 +566,36 @@ TEST_F(TransferFtpTest, ScriptedRepliesEndWithTheirResults) {
     }
 }
 
+// A reply dripped a byte at a time, each byte well within the time-out, must still arrive whole
+// within it: the drip lasts half a minute, and the transfer ends at the one-second time-out long
+// before, for the greeting as for the reply to a command.
+TEST_F(TransferFtpTest, ADrippedReplyEndsAtTheTimeout) {
+    using testing::CloseConnection;
+    using testing::CScriptedServer;
+    using testing::Greet;
+    using testing::Trickle;
+    SetSetting(kSettingConnectionTimeout, 1);
+    const std::string drip(300, 'a');
+    const struct {
+        const char* name;
+        std::vector<testing::SPeerStep> script;
+    } cases[] = {
+        {"greeting", {Trickle("220-" + drip, 100), CloseConnection()}},
+        {"reply to USER",
+         {Greet("220 ready\r\n"), testing::Expect(16), Trickle("331 " + drip, 100),
+          CloseConnection()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedServer server(c.script);
+        const std::string url = "ftp://127.0.0.1:" + std::to_string(server.GetPort()) + "/a.bin";
+        EXPECT_EQ(Download(url, m_folder / c.name), kResultTimeout) << LastLog();
+        EXPECT_NE(LastLog().find("Timeout on: \"FTP reply read\"."), std::string::npos)
+            << LastLog();
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
 // A line break in a path would end the command there and send the rest as a command of its own.
 TEST_F(TransferFtpTest, APathWithALineBreakIsNeverSent) {
     if (!StartPeer())
