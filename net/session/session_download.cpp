@@ -203,6 +203,8 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
         if (!DecodeBody(input, temporary, coding, GetDecodedSizeLimit(size))) {
             // The download stays as it came; the half-decoded file is of no use.
             ForceDeleteFile(temporary);
+            if (log != nullptr)
+                log->WriteFormat(kLogError, "Cannot decompress file %s.", path);
             result = kResultDecompressionFailed;
         } else {
             input.Close();

@@ -58,6 +58,14 @@ std::string DecodePercentEscapes(const std::string& text) {
     return decoded;
 }
 
+// Failures on the local side: the next attempt would meet them again, and would resume into a
+// file that is no prefix of the remote bytes (a coded body kept as it came when its decode
+// failed), asking the server for a range of a body that its coding makes another.
+bool IsLocalFailure(int32_t result) {
+    return result == kResultAccessDenied || result == kResultNoDiskSpace ||
+           result == kResultDecompressionFailed;
+}
+
 // A decoded name may only name a file in the check folder itself: "%2F..%2Fsecret" must not
 // reach outside it.
 bool IsSingleFileName(const std::string& name) {
@@ -392,6 +400,10 @@ int32_t CTransferTask::Transfer(bool text, int64_t basisSize) {
             if (m_session->WaitRetryDelay(m_sessionLog) || IsFinished())
                 return kResultStopped;
             continue;
+        }
+        if (IsLocalFailure(result)) {
+            LogMessage(kLogError, 17);
+            return result;
         }
         // An attempt that moved bytes made progress: the next one continues at once.
         if (progress.HasMoved()) {

@@ -336,6 +336,8 @@ TEST_F(ProtocolSessionTest, ABodyThatDoesNotDecodeStaysAsItCame) {
     m_session->responseTexts[kPropContentEncoding] = "gzip";
     CRemoteResource& request = Request("cut.html");
     EXPECT_EQ(m_session->DownloadToFile(request, m_log, &m_progress), 114);
+    EXPECT_TRUE(m_log.Contains("E:\tCannot decompress file " + Path("cut.html").string() + "."))
+        << m_log.Text();
     EXPECT_EQ(ReadFile(Path("cut.html")), cut);
     EXPECT_FALSE(fs::exists(Path("cut.html~.xed")));
     EXPECT_FALSE(fs::exists(Path("cut.html.gz")));

@@ -27,6 +27,7 @@
 #include "net/transfer/transfer_task.h"
 #include "platform/kernel/clock.h"
 #include "tests/net/support/counting_http_server.h"
+#include "tests/net/support/test_streams.h"
 #include "tests/net/support/transfer_test_support.h"
 #include "tests/peers/nginx_peer.h"
 #include "tests/peers/proxy_peers.h"
@@ -238,6 +239,30 @@ TEST_F(TransferEndToEndTest, FiftyFilesNeverOpenMoreConnectionsThanTheSiteAllows
     }
     EXPECT_LE(server.PeakConnections(), 4);
     EXPECT_GE(server.PeakConnections(), 2);
+}
+
+// A gzip-coded body that does not decode ends the transfer with "decompression failed" and
+// says so in the log; the coded body stays as it came and is not resumed, which would ask for a
+// range behind the end of the coded body.
+TEST_F(TransferEndToEndTest, ABodyThatDoesNotDecodeEndsTheTransfer) {
+    if (!StartNginx("location /coded/ { gzip_static always; }"))
+        TOLLAVEN_MISSING_PEER("nginx");
+    for (const char* fixture : {"bad_crc.gz", "truncated.gz"}) {
+        SCOPED_TRACE(fixture);
+        const std::string coded =
+            testing::ReadTestFile(std::string("tests/net/encoding/data/gzip/") + fixture);
+        ASSERT_FALSE(coded.empty());
+        m_nginx.WriteFile(std::string("coded/") + fixture + ".txt.gz", coded);
+        const fs::path local = m_folder / (std::string(fixture) + ".txt");
+        EXPECT_EQ(Download(m_nginx.Url(std::string("/coded/") + fixture + ".txt"), local),
+                  kResultDecompressionFailed)
+            << LastLog();
+        EXPECT_NE(LastLog().find("Cannot decompress file " + local.string() + "."),
+                  std::string::npos)
+            << LastLog();
+        EXPECT_EQ(LastLog().find("Range: "), std::string::npos) << LastLog();
+        EXPECT_EQ(ReadFile(local), coded);
+    }
 }
 
 TEST_F(TransferEndToEndTest, AConnectionResetMidBodyIsRetriedAndTheFileCompleted) {

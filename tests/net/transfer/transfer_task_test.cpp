@@ -491,6 +491,24 @@ TEST_F(TransferTaskTest, OtherFailuresEndTheTransferAtOnce) {
     EXPECT_EQ(m_session->Offsets().size(), 1u);
 }
 
+// A failure on the local side ends the transfer after the attempt that met it, even when that
+// attempt moved bytes: a body whose decode failed is kept as it came, and a resume would ask for
+// a range of the coded body behind it.
+TEST_F(TransferTaskTest, LocalFailuresEndTheTransferEvenAfterBytesMoved) {
+    for (const int32_t failure : {int32_t{kResultDecompressionFailed}, int32_t{kResultAccessDenied},
+                                  int32_t{kResultNoDiskSpace}}) {
+        SCOPED_TRACE(failure);
+        fs::remove_all(Local().parent_path());
+        m_session->ResetOffsets();
+        m_session->attempts.assign(3, {100, failure});
+        EXPECT_EQ(RunTask(MakeRequest(kTaskKindDownload, 0)), failure);
+        EXPECT_EQ(m_session->Offsets(), std::vector<int64_t>{0});
+        EXPECT_NE(LogText().find("Transfer failed."), std::string::npos);
+        m_task->Release();
+        m_task = nullptr;
+    }
+}
+
 // A download makes its new file before it connects; when no attempt gets to write it (the
 // connect fails or is stopped) the empty file goes again, as if it had never been made.
 TEST_F(TransferTaskTest, ADownloadThatNeverConnectsLeavesNoFile) {
