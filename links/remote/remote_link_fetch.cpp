@@ -14,6 +14,7 @@
 #include "links/remote/remote_link_item.h"
 #include "links/site/site_item.h"
 #include "links/tree/link_index.h"
+#include "links/tree/link_project.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/resource/resource_info_cache.h"
@@ -232,7 +233,22 @@ struct CRemoteLinkItem::SRequestFacts {
     int32_t category = 0;
     uint32_t logId = kNoLogId;
     bool hasTask = false;
+    // Where a gzip body's coded download may be kept: a name reserved beside the local file,
+    // or "" when none could be.
+    std::string codedCopy;
 };
+
+// Under the item lock. A decoded page keeps its coded download beside itself: that name is
+// reserved like the node's own, so that it never takes the file of another address ("x.gz"
+// of the same site) and no later address is given it.
+std::string CRemoteLinkItem::ReserveCodedCopy(const std::string& localPath) {
+    ILinkProject* project = GetProject();
+    CLinkIndex* index = project != nullptr ? project->GetLinkIndex() : nullptr;
+    std::string reserved;
+    if (index != nullptr && !localPath.empty())
+        index->ReserveDerivedPath(GetPathNode(), localPath + ".gz", reserved);
+    return reserved;
+}
 
 // Fills the request from the node's facts; gives the task kind.
 int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, SRequestFacts& facts,
@@ -245,6 +261,7 @@ int32_t CRemoteLinkItem::FillRequest(CRemoteResource& request, SRequestFacts& fa
     int32_t taskKind = kTaskKindListing;
     if ((facts.flags & kLinkItemFullDownload) != 0) {
         taskKind = kTaskKindDownload;
+        request.SetText(kPropCodedCopyPath, facts.codedCopy);
         if (!facts.post.empty())
             request.SetBlob(kPropPostData, facts.post.data(),
                             static_cast<int32_t>(facts.post.size()));
@@ -270,6 +287,8 @@ CTransferTask* CRemoteLinkItem::PrepareRequest(CRemoteResource& request, int32_t
             UpdateFromResource(request);
         }
         facts.localPath = GetLocalPath();
+        if ((GetFlags() & kLinkItemFullDownload) != 0)
+            facts.codedCopy = ReserveCodedCopy(facts.localPath);
         if (!request.HasPath())
             facts.slashedUrl = GetUrl() + "/";
         facts.referrer = GetReferrer();

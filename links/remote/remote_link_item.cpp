@@ -8,6 +8,7 @@
 #include "core/text/date_text.h"
 #include "core/url/link_type.h"
 #include "links/remote/remote_link_time.h"
+#include "links/tree/link_index.h"
 #include "links/tree/link_project.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
@@ -15,6 +16,7 @@
 #include "net/session/request_broker.h"
 #include "net/transfer/transfer_manager.h"
 #include "net/transfer/transfer_task.h"
+#include "platform/kernel/ascii.h"
 
 namespace tollaven {
 namespace {
@@ -284,6 +286,10 @@ void CRemoteLinkItem::ApplyEnd(const CTaskStatus& status, const SServedFacts* en
                 status.state == kTaskFinished && status.operation == kTaskOperationDownload;
             AddStatsBytes({end->bytes[0], end->bytes[1], downloaded ? end->bytes[2] : 0});
             ApplyServedFacts(*end);
+            // A body that came without a coding kept no copy: its name is free again.
+            CLinkIndex* pathNode = GetPathNode();
+            if (!end->coded && pathNode != nullptr)
+                pathNode->ReleaseDerivedPath();
         }
         if (status.state == kTaskFinished) {
             if (status.operation == kTaskOperationDownload) {
@@ -376,6 +382,8 @@ CRemoteLinkItem::SServedFacts CRemoteLinkItem::ReadServedFacts(const CRemoteReso
     facts.hasLocalSize = resource.GetInt64(kPropLocalSize, facts.localSize);
     if (!resource.GetInt(kPropLinkType, facts.type))
         facts.type = kLinkTypeUnknown;
+    const std::string encoding = resource.GetTextValue(kPropContentEncoding);
+    facts.coded = EqualsNoCase(encoding, "gzip") || EqualsNoCase(encoding, "x-gzip");
     return facts;
 }
 

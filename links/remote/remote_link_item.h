@@ -116,6 +116,8 @@ private:
     struct SRequestFacts;
     // Takes the local path out of `facts`.
     static int32_t FillRequest(CRemoteResource& request, SRequestFacts& facts, int32_t cache);
+    // Under the item lock: the name reserved for the coded copy of a decoded body, "" for none.
+    std::string ReserveCodedCopy(const std::string& localPath);
     // What the node takes of a resource, or of its ended transfer's request.
     struct SServedFacts {
         bool hasRemoteTime = false;
@@ -125,6 +127,8 @@ private:
         bool hasLocalSize = false;
         int64_t localSize = 0; // 702
         int32_t type = 0;      // 604; 0 when the server told nothing
+        // The body came gzip-coded, so a coded copy may have been kept beside the file.
+        bool coded = false;
         // Of a transfer's request only: 800, 801 and 802.
         std::array<int64_t, 3> bytes{};
     };

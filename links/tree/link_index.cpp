@@ -106,6 +106,11 @@ struct CLinkIndex::CRare {
     ~CRare() {
         if (numberBase != nullptr)
             numberBase->Release();
+        if (derived != nullptr) {
+            derived->SetPrimary(nullptr);
+            --derived->m_count;
+            derived->Release();
+        }
     }
     CRare(const CRare&) = delete;
     CRare& operator=(const CRare&) = delete;
@@ -113,6 +118,8 @@ struct CLinkIndex::CRare {
     std::unique_ptr<CRootTrees> trees;
     int32_t number = 0;
     CLinkIndex* numberBase = nullptr; // referenced
+    CLinkIndex* derived = nullptr;    // referenced, counted once: its owner holds it
+    std::string derivedPath;
 };
 
 CLinkIndex* CLinkIndex::Create() {
@@ -128,6 +135,10 @@ int32_t CLinkIndex::GetNumber() const {
 
 CLinkIndex* CLinkIndex::GetNumberBase() const {
     return m_rare != nullptr ? m_rare->numberBase : nullptr;
+}
+
+CLinkIndex* CLinkIndex::GetDerived() const {
+    return m_rare != nullptr ? m_rare->derived : nullptr;
 }
 
 CLinkIndex::CRootTrees* CLinkIndex::GetTrees() const {
@@ -186,6 +197,45 @@ void CLinkIndex::SetPrimary(CLinkItem* item) {
     CLinkIndex* base = GetNumberBase();
     if (item == nullptr && base != nullptr && GetNumber() < base->m_firstMaybeFree)
         base->m_firstMaybeFree = GetNumber();
+    // Every path that hands a node on or frees it comes here, so a derived name can never be
+    // held by a node that left.
+    if (CLinkIndex* derived = GetDerived()) {
+        if (item == nullptr)
+            ReleaseDerivedPath();
+        else
+            derived->SetPrimary(item);
+    }
+}
+
+CLinkIndex* CLinkIndex::ReserveDerivedPath(CLinkIndex* owner, std::string_view path,
+                                           std::string& reserved) {
+    reserved.clear();
+    if (owner == nullptr || owner->m_primary == nullptr)
+        return nullptr;
+    if (CLinkIndex* derived = owner->GetDerived()) {
+        reserved = owner->m_rare->derivedPath;
+        return derived;
+    }
+    // The reference and count that Claim gives for the item belong to the owner instead.
+    CLinkIndex* node = ReservePath(path, owner->m_primary, reserved);
+    if (node == nullptr)
+        return nullptr;
+    if (owner->m_rare == nullptr)
+        owner->m_rare = std::make_unique<CRare>();
+    owner->m_rare->derived = node;
+    owner->m_rare->derivedPath = reserved;
+    return node;
+}
+
+void CLinkIndex::ReleaseDerivedPath() {
+    CLinkIndex* derived = GetDerived();
+    if (derived == nullptr)
+        return;
+    m_rare->derived = nullptr;
+    m_rare->derivedPath.clear();
+    derived->SetPrimary(nullptr);
+    --derived->m_count;
+    derived->Release();
 }
 
 void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {

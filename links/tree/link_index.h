@@ -60,6 +60,15 @@ public:
     // (nothing reserved) when a node holds it.
     CLinkIndex* ReserveFreePath(std::string_view path, CLinkItem* item);
 
+    // On the root: reserves a name derived from the file of the path node `owner`, such as the
+    // coded copy a decoded page keeps beside itself: `path` when no node holds it, else its first
+    // free numbered variant, as ReservePath. The name goes with `owner`: whichever node holds
+    // `owner` holds it, and it is free again when `owner` is. An owner has one at most, which a
+    // second call gives again. Null when `owner` has no primary or every candidate is taken.
+    CLinkIndex* ReserveDerivedPath(CLinkIndex* owner, std::string_view path, std::string& reserved);
+    // On a path node: frees its derived name, if it has one.
+    void ReleaseDerivedPath();
+
     CLinkItem* GetPrimary() const { return m_primary; }
     int32_t GetCount() const { return m_count; }
 
@@ -79,7 +88,8 @@ private:
     void Claim(CLinkIndex* node, std::string_view path, CLinkItem* item);
     // Makes `item` the primary of a free node (a new reference and count).
     void Take(CLinkItem* item);
-    // A new primary, or null to free the node; a freed numbered name lowers its base's mark.
+    // A new primary, or null to free the node; a freed numbered name lowers its base's mark, and
+    // a derived name follows the node.
     void SetPrimary(CLinkItem* item);
     // On the root: links the node of a reserved name of the form stem(N).ext to the node of
     // stem.ext.
@@ -101,6 +111,8 @@ private:
     // On a numbered name: its number and the node of its bare name (referenced), or 0 and null.
     int32_t GetNumber() const;
     CLinkIndex* GetNumberBase() const;
+    // On a path node: its derived name (referenced), or null.
+    CLinkIndex* GetDerived() const;
     // On the root: its two trees, or null on any other node.
     struct CRootTrees;
     CRootTrees* GetTrees() const;

@@ -23,6 +23,9 @@ enum ERemoteProperty : uint16_t {
     kPropHeadFile = 57,
     // text: the request path sent in place of the remote path (set by the walker and redirects).
     kPropRequestPath = 58,
+    // text: where the coded download of a gzip body is kept once it is decoded, a name its
+    // setter reserved (the walker); empty keeps none. Without it, the local path and ".gz".
+    kPropCodedCopyPath = 59,
     // blob: the request body ("data:..." or "file:..."); its presence makes a download a POST.
     kPropPostData = 100,
     // text: the name of the resource; after a redirect to another host, the location text.

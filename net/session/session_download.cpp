@@ -86,6 +86,34 @@ bool MoveFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Temporaries tried beside one file before a decode gives up.
+constexpr int kMaxDecodeTargets = 100;
+
+// Makes the decode's temporary beside `path` with an exclusive open, so that it never takes a
+// file that is there (a site may hold a file of that very name): "x~.xed", else "x~1.xed",
+// "x~2.xed" ... The name, or "" when none could be made.
+std::string MakeDecodeTarget(const std::string& path) {
+    CFileStream target;
+    for (int i = 0; i < kMaxDecodeTargets; ++i) {
+        std::string candidate = path + "~" + (i == 0 ? std::string() : std::to_string(i)) + ".xed";
+        if (target.OpenNew(candidate)) {
+            target.Close();
+            return candidate;
+        }
+        if (!PathExists(candidate, false))
+            break;
+    }
+    return {};
+}
+
+// Where the coded download of a gzip body goes once decoded: the name the request reserved
+// for it ("" for none), else beside the file with ".gz".
+std::string GetCodedCopyPath(const CRemoteResource& request, const std::string& path) {
+    if (request.Has(kPropCodedCopyPath))
+        return request.GetTextValue(kPropCodedCopyPath);
+    return path + ".gz";
+}
+
 } // namespace
 
 int32_t CProtocolSession::CreateLocalDir(const std::string& path, ILog* log) {
@@ -191,7 +219,6 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
         else
             RememberWrittenFile(path, closed);
     } else {
-        const std::string temporary = path + "~.xed";
         if (log != nullptr)
             log->WriteMessage(kLogStatus, 54, path);
         CFileStream input;
@@ -199,6 +226,12 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
             if (log != nullptr)
                 log->WriteMessage(kLogError, 30, path);
             return input.GetLastError();
+        }
+        const std::string temporary = MakeDecodeTarget(path);
+        if (temporary.empty()) {
+            if (log != nullptr)
+                log->WriteMessage(kLogError, 30, path + "~.xed");
+            return kResultAccessDenied;
         }
         if (!DecodeBody(input, temporary, coding, GetDecodedSizeLimit(size))) {
             // The download stays as it came; the half-decoded file is of no use.
@@ -211,8 +244,9 @@ int32_t CProtocolSession::DownloadToFile(CRemoteResource& request, ILog* log,
             // A gzip download is kept beside the result; a bare deflate stream is no
             // file anybody opens, so it is replaced.
             bool moved = true;
-            if (coding == EBodyCoding::kGzip) {
-                const std::string packed = path + ".gz";
+            const std::string packed =
+                coding == EBodyCoding::kGzip ? GetCodedCopyPath(request, path) : std::string();
+            if (!packed.empty()) {
                 if (PathExists(packed, false))
                     moved = ForceDeleteFile(packed);
                 moved = moved && MoveFile(path, packed);

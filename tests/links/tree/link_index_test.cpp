@@ -211,6 +211,46 @@ TEST_F(LinkIndex, EqualFileNamesAreNumbered) {
     EXPECT_EQ(Register("http://h/i/index(07).html")->GetLocalPath(), m_folder + "/index(8).html");
 }
 
+// The coded copy a decoded page keeps beside its file is reserved like any local name: never
+// one another node holds, never given to a later address, handed on with the file to the next
+// node of the address, and free again when the file is.
+TEST_F(LinkIndex, ADerivedNameIsReservedWithItsFile) {
+    m_site->SetInt(kSitePreservePath, 0);
+    m_site->SetInt(kSitePreserveHost, 0);
+    CLinkIndex* root = m_project.m_index;
+    CLinkItem* archive = Register("http://h/a/q.gz");
+    CLinkItem* other = Register("http://h/q");
+    std::string reserved;
+    ASSERT_NE(root->ReserveDerivedPath(other->GetPathNode(), m_folder + "/q.gz", reserved),
+              nullptr);
+    EXPECT_EQ(reserved, m_folder + "/q(1).gz") << "the file of another address is never taken";
+    EXPECT_EQ(archive->GetLocalPath(), m_folder + "/q.gz");
+
+    CLinkItem* page = Register("http://h/x");
+    CLinkItem* duplicate = Register("http://h/x");
+    CLinkIndex* copy = root->ReserveDerivedPath(page->GetPathNode(), m_folder + "/x.gz", reserved);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(reserved, m_folder + "/x.gz");
+    EXPECT_EQ(copy->GetPrimary(), page);
+    std::string again;
+    EXPECT_EQ(root->ReserveDerivedPath(page->GetPathNode(), m_folder + "/x.gz", again), copy);
+    EXPECT_EQ(again, reserved);
+    EXPECT_EQ(Register("http://h/b/x.gz")->GetLocalPath(), m_folder + "/x(1).gz");
+
+    page->Unregister();
+    EXPECT_EQ(copy->GetPrimary(), duplicate) << "the copy goes with the file";
+    duplicate->Unregister();
+    EXPECT_EQ(copy->GetPrimary(), nullptr);
+    EXPECT_EQ(Register("http://h/c/x.gz")->GetLocalPath(), m_folder + "/x.gz");
+
+    // Let go of by hand (a body that came without a coding), the name is free as well.
+    CLinkItem* plain = Register("http://h/y");
+    ASSERT_NE(root->ReserveDerivedPath(plain->GetPathNode(), m_folder + "/y.gz", reserved),
+              nullptr);
+    plain->GetPathNode()->ReleaseDerivedPath();
+    EXPECT_EQ(Register("http://h/d/y.gz")->GetLocalPath(), m_folder + "/y.gz");
+}
+
 TEST_F(LinkIndex, EveryCandidateTakenEndsBroken) {
     m_site->SetInt(kSitePreservePath, 0);
     for (int i = 0; i < kMaxLocalNameCandidates; ++i)

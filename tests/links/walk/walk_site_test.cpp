@@ -274,6 +274,46 @@ TEST_F(WalkSiteTest, FtpFoldersAreWalkedFromTheirListings) {
 // A mask's children join in runs while the walk already fetches the first. Each page of the
 // mask links to its last address: the mask's own node of that address must still be the one
 // fetched, at its own level, not a duplicate of a page's deeper link stopped at the recursion.
+// A page served gzip-coded keeps its coded copy beside its file and decodes through a
+// temporary, and neither may take the file of another address of the walk: "x.html.gz" and
+// "x.html~.xed" of the same site, fetched by an earlier walk of the project, stay as they were.
+TEST_F(WalkSiteTest, ADecodedPageNeverTakesTheFilesBesideIt) {
+    if (!StartSite("gzip on; gzip_min_length 1;"))
+        TOLLAVEN_MISSING_PEER("nginx");
+    const std::string page = "<html><body>" + std::string(2000, 'p') + "</body></html>";
+    const std::map<std::string, std::string> served = {
+        {"/x.html", page},
+        {"/x.html.gz", "the site's own archive"},
+        {"/x.html~.xed", "a file of the site"},
+    };
+    for (const auto& [path, content] : served)
+        m_nginx.WriteFile(path.substr(1), content);
+    m_nginx.WriteFile("files.html", "<html><a href=\"x.html.gz\">a</a>"
+                                    "<a href=\"x.html~.xed\">b</a></html>");
+    CSiteItem* files = MakeSite(m_nginx.Url("/files.html"), kDownloadKindSite);
+    files->SetInt(kSiteRecursion, 2);
+    EXPECT_EQ(Walk(files), kWalkDone);
+    CSiteItem* coded = MakeSite(m_nginx.Url("/x.html"), kDownloadKindSite);
+    coded->SetInt(kSiteRecursion, 0);
+    EXPECT_EQ(Walk(coded), kWalkDone);
+
+    std::set<std::string> seen;
+    for (CLinkItem* node : Nodes()) {
+        const std::string url = node->GetUrl();
+        if (!url.starts_with(m_nginx.Url("/x.html")))
+            continue;
+        const std::string path = url.substr(m_nginx.Url("").size());
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(node->GetStatus() == kLinkStatusParsed ||
+                    node->GetStatus() == kLinkStatusDownloaded)
+            << GetLinkStatusName(node->GetStatus()) << " " << node->GetError() << " "
+            << node->GetLocalPath();
+        EXPECT_EQ(ReadFile(node->GetLocalPath()), served.at(path));
+        seen.insert(path);
+    }
+    EXPECT_EQ(seen.size(), served.size());
+}
+
 TEST_F(WalkSiteTest, AMasksLaterAddressesStayItsOwnWhileItsFirstPagesAreParsed) {
     if (!StartSite())
         TOLLAVEN_MISSING_PEER("nginx");

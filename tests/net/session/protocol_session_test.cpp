@@ -294,6 +294,49 @@ TEST_F(ProtocolSessionTest, AGzipBodyIsDecodedAndTheDownloadKeptBesideIt) {
               (CRecordingProgress::SCall{'P', size, static_cast<int64_t>(text.size())}));
 }
 
+// The decode's temporary and the kept coded copy never take a file that another address put
+// there: the temporary is made beside such a file, and the copy goes where the request says (a
+// name the walker reserved, or none), only a request that says nothing keeping "x.gz".
+TEST_F(ProtocolSessionTest, DerivedNamesNeverTakeAnotherFile) {
+    const std::string text = "<html>" + std::string(3000, 'd') + "</html>";
+    const std::string packed = Gzip(text);
+    const struct {
+        const char* name;
+        const char* copy; // the request's coded copy path, "-" for none given
+        const char* kept; // the file that holds the coded body afterwards, "" for none
+    } cases[] = {
+        {"none given", "-", "page.html.gz"},
+        {"a reserved name", "page(1).html.gz", "page(1).html.gz"},
+        {"no copy", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        WriteFile(Path("page.html~.xed"), "a file of the site");
+        WriteFile(Path("page.html~1.xed"), "another file of the site");
+        WriteFile(Path("page.html.gz"), "the site's own archive");
+        m_request = CRemoteResource();
+        CRemoteResource& request = Request("page.html");
+        if (std::string(c.copy) != "-")
+            request.SetText(kPropCodedCopyPath, *c.copy == '\0' ? "" : Path(c.copy).string());
+        m_session->body = packed;
+        m_session->responseTexts[kPropContentEncoding] = "gzip";
+        ASSERT_EQ(m_session->DownloadToFile(request, m_log, nullptr), 0) << m_log.Text();
+        EXPECT_EQ(ReadFile(Path("page.html")), text);
+        EXPECT_EQ(ReadFile(Path("page.html~.xed")), "a file of the site");
+        EXPECT_EQ(ReadFile(Path("page.html~1.xed")), "another file of the site");
+        EXPECT_FALSE(fs::exists(Path("page.html~2.xed")));
+        if (std::string(c.kept) != "page.html.gz") {
+            EXPECT_EQ(ReadFile(Path("page.html.gz")), "the site's own archive");
+        }
+        if (*c.kept != '\0') {
+            EXPECT_EQ(ReadFile(Path(c.kept)), packed);
+        }
+        EXPECT_EQ(fs::exists(Path("page(1).html.gz")), std::string(c.kept) == "page(1).html.gz");
+    }
+}
+
 TEST_F(ProtocolSessionTest, OtherCodingsAreDecodedInPlace) {
     const std::string text = "body text " + std::string(3000, 'q');
     struct SCase {
