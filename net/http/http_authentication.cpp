@@ -71,14 +71,20 @@ public:
             m_session.PromptCredentials(m_request.GetServerUrl(), m_user, m_password, log);
         if (result != kResultOk)
             return result;
-        // A method that failed for the last login may work for this one.
+        // A method that failed for the last login may work for this one, and the new login
+        // starts afresh: no token of the old exchange goes out with it.
         ReadEnableFlags();
         m_step = 0;
+        m_method = kMethodNone;
+        m_authorization.clear();
         return kResultOk;
     }
 
+    // Before any challenge, a login in the address goes as Basic; once the server has said
+    // which methods it takes, Basic goes only where it was among them, so that a password is
+    // never sent in clear to a server that wants NTLM or Negotiate.
     void PreemptiveBasicStep() override {
-        if (!m_enableBasic || m_step != 0 || m_user.empty())
+        if (!m_enableBasic || m_step != 0 || m_user.empty() || (m_challenged && !m_basicOffered))
             return;
         m_authorization = MakeBasicCredentials(m_user, m_password);
         m_method = kMethodBasic;
@@ -91,6 +97,8 @@ public:
         bool basicOffered = false;
         for (const std::string& value : values)
             basicOffered = basicOffered || IsBasicChallenge(value);
+        m_challenged = true;
+        m_basicOffered = basicOffered;
         // Basic went out unasked and the server wants NTLM or Negotiate: the same login
         // starts that exchange.
         if (m_method == kMethodBasic && m_step == 0 && !basicOffered &&
@@ -190,6 +198,9 @@ private:
     bool m_prompt;
     // The request sent last carries a login worth keeping when it succeeds.
     bool m_credentialsUsed = false;
+    // Whether a 401 of this loop has come, and whether the last one offered Basic.
+    bool m_challenged = false;
+    bool m_basicOffered = false;
     bool m_enableBasic = true;
     bool m_enableNtlm = true;
     bool m_enableNegotiate = true;

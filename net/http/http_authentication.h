@@ -6,7 +6,9 @@
 //
 // A login in the address goes out as Basic before any challenge. When the server answers that
 // with a 401 that offers no Basic, only an enabled Negotiate or NTLM, the same login starts
-// that exchange instead, so such logins work while Basic is on (the default).
+// that exchange instead, so such logins work while Basic is on (the default). Once a 401 has
+// come, Basic goes out only when the last 401 offered it: a login the user typed for a server
+// that offers only NTLM or Negotiate starts that exchange and never goes in clear.
 
 #include <functional>
 #include <memory>

@@ -207,6 +207,41 @@ TEST_F(HttpAuthStateTest, WhatASingleChallengeLeadsTo) {
     }
 }
 
+// A login the user typed after a 401 goes as Basic only to a server whose 401 offered Basic;
+// to one that offers only NTLM or Negotiate the next request carries no password at all, and
+// that server's next 401 starts the exchange with the typed login.
+TEST_F(HttpAuthStateTest, ATypedLoginGoesAsBasicOnlyWhereBasicWasOffered) {
+    const struct {
+        std::vector<std::string> challenges;
+        bool basic;
+    } cases[] = {
+        {{"NTLM"}, false},
+        {{"Negotiate"}, false},
+        {{"Negotiate", "NTLM"}, false},
+        {{"Basic realm=\"x\""}, true},
+        {{"NTLM", "Basic realm=\"x\""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.challenges.front() + " of " + std::to_string(c.challenges.size()));
+        CLoginAnswerer user({{false, "CORP\\alice", "typed"}});
+        m_script.calls.clear();
+        auto state = Begin("http://127.0.0.1:8080/auth/", "", "");
+        state->PreemptiveBasicStep();
+        EXPECT_EQ(state->GetAuthorization(), "");
+        ASSERT_TRUE(state->ChallengeStep(*Challenge401(c.challenges)));
+        ASSERT_TRUE(state->NeedsPrompt());
+        ASSERT_EQ(state->PromptStep(m_log), kResultOk);
+        state->PreemptiveBasicStep();
+        EXPECT_EQ(state->GetAuthorization(),
+                  c.basic ? MakeBasicCredentials("CORP\\alice", "typed") : "");
+        if (!c.basic) {
+            ASSERT_TRUE(state->ChallengeStep(*Challenge401(c.challenges)));
+            EXPECT_NE(state->GetMethod(), 1);
+            EXPECT_EQ(m_script.calls.back().rfind("token ", 0), 0u) << m_script.calls.back();
+        }
+    }
+}
+
 // A wrong password fails the exchange's second step: the user is asked, and the new login
 // starts the exchange again; a cancel ends the request with 1 and keeps nothing.
 TEST_F(HttpAuthStateTest, AFailedExchangeAsksForANewLogin) {
@@ -221,8 +256,10 @@ TEST_F(HttpAuthStateTest, AFailedExchangeAsksForANewLogin) {
     EXPECT_TRUE(m_log.Contains("Prompt complete: user:CORP\\alice, pass:****."));
     EXPECT_FALSE(m_log.Contains("right"));
     m_script.calls.clear();
+    // The server offered NTLM alone: the new login waits for its challenge, never going as
+    // Basic, and no token of the failed exchange goes out meanwhile.
     state->PreemptiveBasicStep();
-    EXPECT_EQ(state->GetAuthorization(), MakeBasicCredentials("CORP\\alice", "right"));
+    EXPECT_EQ(state->GetAuthorization(), "");
     ASSERT_TRUE(state->ChallengeStep(*Challenge401({"NTLM"})));
     EXPECT_EQ(m_script.calls.front(), "acquire NTLM CORP\\alice:right");
     EXPECT_EQ(state->GetMethod(), 2);
