@@ -77,8 +77,9 @@ void WriteTarget(CHeadWriter& writer, const CRemoteResource& request, int32_t sc
     for (size_t i = 0; i < target.size(); ++i) {
         const auto byte = static_cast<unsigned char>(target[i]);
         // A blank, a tab or another control byte would end or bend the request line at some
-        // servers.
-        if ((byte < 0x21 || byte == 0x7F) && !IsUnsafeInHead(target.substr(i, 1))) {
+        // servers, and a byte above 0x7F is no part of a request target: a name's UTF-8 goes
+        // escaped, as browsers send it.
+        if ((byte < 0x21 || byte >= 0x7F) && !IsUnsafeInHead(target.substr(i, 1))) {
             writer.Append(std::string_view(target).substr(plain, i - plain));
             writer.Append(FormatString("%%%.2X", static_cast<unsigned>(byte)));
             plain = i + 1;

@@ -90,9 +90,10 @@ TEST(BuildHttpRequest, HeadsForMethodsProxiesAndRanges) {
             << c.method << " " << c.request->GetUrl(true, false, false);
 }
 
-// Blanks, tabs, DEL and the other control bytes cannot end or bend the request line: each is
-// written as "%XX", directly and through a proxy; what is already escaped stays as it is.
-TEST(BuildHttpRequest, ControlBytesInTheTargetAreEscaped) {
+// Blanks, tabs, DEL, the other control bytes and the bytes above 0x7F (a name's UTF-8) cannot
+// end or bend the request line, nor reach a server as raw bytes: each is written as "%XX",
+// directly and through a proxy; what is already escaped stays as it is.
+TEST(BuildHttpRequest, ControlAndNonAsciiBytesInTheTargetAreEscaped) {
     struct Case {
         std::string path;
         bool proxy;
@@ -100,8 +101,10 @@ TEST(BuildHttpRequest, ControlBytesInTheTargetAreEscaped) {
     } cases[] = {
         {"/a\tb", false, "GET /a%09b HTTP/1.1\r\n"},
         {std::string("/\x01\x1f\x7f x", 6), false, "GET /%01%1F%7F%20x HTTP/1.1\r\n"},
-        {"/%09/\x80\xff", false, "GET /%09/\x80\xff HTTP/1.1\r\n"},
+        {"/%09/\x80\xff", false, "GET /%09/%80%FF HTTP/1.1\r\n"},
+        {"/caf\xc3\xa9.txt?q=\xe2\x82\xac", false, "GET /caf%C3%A9.txt?q=%E2%82%AC HTTP/1.1\r\n"},
         {"/a\tb", true, "GET http://host/a%09b HTTP/1.1\r\n"},
+        {"/\xc3\xa9", true, "GET http://host/%C3%A9 HTTP/1.1\r\n"},
     };
     for (const Case& c : cases) {
         CRequest request("http://host/");
