@@ -7,10 +7,13 @@
 // answer the peer ends the connection; an answer that the session does not follow with a request
 // within a moment ends it too, and the answers left go to the next connection.
 // Options bits 0-1: GET from 0, GET from 1000, GET 100 bytes from 0, or HEAD; bit 2: a HEAD
-// first on the same session (the resume path); bit 3: HTTP/1.0.
+// first on the same session (the resume path); bit 3: HTTP/1.0; bit 4: the GET is a POST with
+// a form body, sent again with each request of a login; bit 5: a login in the address, so that
+// 401 answers run the login loop with Basic, NTLM and Negotiate against the challenges of the
+// input (a question to the user is answered by nobody, and cancelled).
 // Invariants: the session ends on every input, never writes more than the length asked, sends
-// request lines whose target holds no control byte or blank, and hands the cookie store values
-// free of CR, LF and NUL.
+// request lines whose target holds no control byte, blank or byte above 0x7E, sends with each
+// body a Content-Length of its size, and hands the cookie store values free of CR, LF and NUL.
 #include "net/http/http_session.h"
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -33,6 +37,7 @@
 #include "core/url/url_scheme.h"
 #include "fuzz/fuzz_support.h"
 #include "net/http/http_session_services.h"
+#include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "tests/net/support/log_capture.h"
 #include "tests/peers/scripted_server.h"
@@ -46,6 +51,18 @@ using fuzzing::Require;
 constexpr std::string_view kSeparator = "\r\n--next--\r\n";
 // How long the peer waits for the session's next request before it ends the connection.
 constexpr int kNextRequestWaitMs = 20;
+// The body of a POST: form data, as a page's form sends it.
+constexpr std::string_view kPostBody = "data:?name=value&other=%C3%A9";
+// A head's announced body size, or -1 without a Content-Length line.
+int64_t ContentLengthOf(std::string_view head) {
+    const size_t at = head.find("\r\nContent-Length: ");
+    if (at == std::string_view::npos)
+        return -1;
+    int64_t length = 0;
+    for (size_t i = at + 18; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
+        length = length * 10 + (head[i] - '0');
+    return length;
+}
 
 bool HasControlByte(std::string_view text) {
     for (char c : text) {
@@ -148,6 +165,20 @@ private:
         }
         m_requests.push_back(pending.substr(0, end));
         pending.erase(0, end + 4);
+        // A body behind the head is read too: its bytes are no part of the next request. The
+        // session sends it or closes the connection.
+        const int64_t body = ContentLengthOf(m_requests.back());
+        while (body > 0 && static_cast<int64_t>(pending.size()) < body) {
+            if (!WaitReadable(fd, -1))
+                break;
+            char buffer[4096];
+            const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (count <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(count));
+        }
+        if (body > 0)
+            pending.erase(0, std::min(static_cast<size_t>(body), pending.size()));
         return true;
     }
 
@@ -170,8 +201,11 @@ void CheckRequestLine(std::string_view head) {
     Require(line.substr(second + 1).starts_with("HTTP/1."));
     for (char c : line.substr(blank + 1, second - blank - 1)) {
         const auto byte = static_cast<unsigned char>(c);
-        Require(byte > 0x20 && byte != 0x7F);
+        Require(byte > 0x20 && byte < 0x7F);
     }
+    // A POST announces the size of the body it sends.
+    if (line.starts_with("POST "))
+        Require(ContentLengthOf(head) == static_cast<int64_t>(kPostBody.size() - 6));
 }
 
 struct SSessionRelease {
@@ -210,7 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     GetSettingsStore()->SetInt(kSettingHttpVersion, (options & 8) != 0 ? 0 : 1);
 
-    const std::string url = "http://127.0.0.1:" + std::to_string(peer.GetPort()) + "/dir/file.txt";
+    const std::string login = (options & 32) != 0 ? "user:secret@" : "";
+    const std::string url =
+        "http://" + login + "127.0.0.1:" + std::to_string(peer.GetPort()) + "/dir/file.txt";
     peer.Start(std::move(answers));
     {
         std::unique_ptr<CHttpSession, SSessionRelease> session(new CHttpSession(kSchemeHttp));
@@ -222,6 +258,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CRemoteResource request;
         Require(request.SetUrl(url));
+        if ((options & 16) != 0)
+            request.SetBlob(kPropPostData, kPostBody.data(),
+                            static_cast<int32_t>(kPostBody.size()));
         const int mode = options & 3;
         if (mode == 3) {
             session->QueryRemoteInfo(request, log);
