@@ -30,6 +30,7 @@ namespace tollaven {
 class CHtmlForm;
 class CLinkIndex;
 class CLinkStats;
+class CLocalFileNamer;
 class CSiteItem;
 class CTransferTask;
 class ILinkProject;
@@ -426,7 +427,8 @@ private:
     static void CheckRecords(CArchiveReader& archive);
     // Reads a checked tree into this node and new nodes below it.
     void BuildFromRecords(CArchiveReader& archive);
-    void ApplyRecord(const CRecord& record);
+    // `namer` is that of the node's job, for checking the stored local file.
+    void ApplyRecord(const CRecord& record, const CLocalFileNamer& namer);
 
     int32_t m_level = 0;
     int32_t m_siteLevel = 0;
