@@ -213,9 +213,10 @@ void CLinkItem::ApplyRecord(const CRecord& record, const CLocalFileNamer& namer)
     SetSizesAndTriple({record.sizes[0], record.sizes[1]},
                       {static_cast<int32_t>(record.dateBits[0]),
                        static_cast<int32_t>(record.dateBits[1]), record.dateStatus});
-    // A loaded node is always heard by its observers.
-    ChangeFlags((record.flags & ~kDataItemChecked) | kDataItemNotify,
-                ~(record.flags & ~kDataItemChecked) & ~kDataItemNotify);
+    // A loaded node is always heard by its observers. A transient flag from a crafted file
+    // would tell the project that the node is leaving when it is not.
+    const uint32_t stored = record.flags & ~(kDataItemChecked | kLinkItemTransientFlags);
+    ChangeFlags(stored | kDataItemNotify, ~stored & ~kDataItemNotify);
     if ((record.flags & kDataItemChecked) != 0)
         SetChecked(true);
     if (counted)

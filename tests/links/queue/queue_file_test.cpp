@@ -322,6 +322,36 @@ TEST_F(QueueFileTest, AStoredLocalFileOutsideTheJobsFoldersIsNamedAfresh) {
     }
 }
 
+// A node leaves its duplicate chain alone when its project is emptied only while the emptying
+// marks it; a file that carried the mark would let the project take the whole index along
+// while a node held elsewhere still points into it.
+TEST_F(QueueFileTest, AStoredLeavingFlagIsNotTakenOver) {
+    const std::string image = "http://127.0.0.1:9/a/b.png";
+    auto walk = [&](const std::string& start, uint32_t childFlags) {
+        return kSiteItem +
+               NodeRecord({0, 0x402, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped, "s",
+                           start, "", 1}) +
+               NodeRecord({1, childFlags, kLinkCategorySameSite, kLinkTypeImage, kLinkStatusStopped,
+                           "b.png", image, "", 0});
+    };
+    const std::string file = kMagic + Int32(1) + Int32(2) + walk("http://127.0.0.1:9/a/", 0x402) +
+                             walk("http://127.0.0.1:9/b/", 0x80000402);
+    ASSERT_EQ(Load(m_project, file), EQueueFileLoad::kLoaded);
+    CLinkItem* second = m_project->FindStartItem("http://127.0.0.1:9/b/", false);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetChildCount(), 1);
+    // A view holds the duplicate while its tree is removed and the project emptied.
+    CLinkItem* held = ChildOf(second, 0);
+    held->AddRef();
+    EXPECT_EQ(held->GetFlags() & kLinkItemTransientFlags, 0u);
+    EXPECT_FALSE(held->IsPrimary());
+    m_project->RemoveItem(second);
+    m_project->Clear();
+    ExpectEmpty(m_project);
+    // Its last release leaves the chain: the primary must still be there to be left.
+    held->Release();
+}
+
 TEST_F(QueueFileTest, ADeepChainLoadsAndIsWrittenBack) {
     // A node per record, each the only child of the one before: no reader or walk of the
     // loaded tree may recurse once per level.
