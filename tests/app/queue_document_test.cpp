@@ -17,6 +17,7 @@
 #include "links/site/site_item.h"
 #include "links/walk/walk_project.h"
 #include "tests/net/support/transfer_test_support.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/whole_file.h"
@@ -32,9 +33,7 @@ const std::string kEmptyQueue("LP-Q 1.0\x01\0\0\0\0\0\0\0", 16);
 
 // A saved queue of one walk with five nodes, from the fuzz target's seeds.
 std::string OneWalk() {
-    const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-    return ReadWholeFile(std::string(source != nullptr ? source : ".") +
-                         "/fuzz/corpus/queue_document/one_walk");
+    return ReadWholeFile(testing::SourcePath("fuzz/corpus/queue_document/one_walk"));
 }
 
 mode_t ModeOf(const fs::path& path) {
