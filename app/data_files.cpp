@@ -41,6 +41,12 @@ const SHistoryFile& HistoryFileOf(int index) {
     return kHistoryFiles[index == 1 ? 1 : 0];
 }
 
+bool WriteHistoryFile(int index, const std::string& path) {
+    return SaveDataFile(path, [&] {
+        return GetHistoryList(index)->SaveToPath(path, HistoryFileOf(index).attribute);
+    });
+}
+
 } // namespace
 
 EDataFileLoad LoadDataFile(const std::string& path, const std::function<std::string()>& load) {
@@ -124,19 +130,21 @@ EDataFileLoad LoadHistoryFile(int index) {
     const std::string path = GetHistoryFilePath(file.name);
     if (path.empty())
         return EDataFileLoad::kMissing;
-    return LoadDataFile(path, [&]() -> std::string {
+    const EDataFileLoad result = LoadDataFile(path, [&]() -> std::string {
         if (GetHistoryList(index)->LoadFromPath(path, file.attribute))
             return {};
         return "it is unreadable or cut short";
     });
+    // A list is saved only when it changes: what was read of a damaged file is written back at
+    // once, or the next start would find the file moved aside and the list empty.
+    if (result == EDataFileLoad::kFailed)
+        WriteHistoryFile(index, path);
+    return result;
 }
 
 bool SaveHistoryFile(int index) {
-    const SHistoryFile& file = HistoryFileOf(index);
-    const std::string path = GetHistoryFilePath(file.name);
-    if (path.empty() || !SaveDataFile(path, [&] {
-            return GetHistoryList(index)->SaveToPath(path, file.attribute);
-        }))
+    const std::string path = GetHistoryFilePath(HistoryFileOf(index).name);
+    if (path.empty() || !WriteHistoryFile(index, path))
         return false;
     PostDataBroadcast(kBroadcastHistorySaved, 0);
     return true;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/files/failed_load_guard.h"
+#include "core/files/file_identity.h"
 #include "core/settings/app_identity.h"
 #include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
@@ -24,6 +25,12 @@ constexpr const char* kDefaultQueueFile = "Queue/TransferQueue.tvn";
 constexpr unsigned kQueueFileMode = 0600;
 // How much more than twice what it held the last time a piece of the saved file may keep.
 constexpr size_t kKeptSpareBytes = size_t{1} << 20;
+
+// The same text, or another spelling of the same file ("dir/./q.tvn", a link to it): the
+// document's file must be known however the user names it.
+bool NamesSameFile(const std::string& a, const std::string& b) {
+    return a == b || IsSameFile(a, b);
+}
 
 bool PathIsMissing(const std::string& path) {
     struct stat info {};
@@ -110,7 +117,7 @@ bool CDownloaderDoc::OnNewDocument() {
 bool CDownloaderDoc::OnOpenDocument(const std::string& path) {
     // The queue of this file is the one open: reading the file again would bring back what it
     // held before the walks of this run.
-    if (!m_path.empty() && path == m_path)
+    if (!m_path.empty() && NamesSameFile(path, m_path))
         return true;
     // Read before anything changes, so that an unreadable file leaves the queue as it was.
     std::optional<CFileBytes> bytes = ReadWholeFile(path);
@@ -181,7 +188,7 @@ bool CDownloaderDoc::SaveBeforeReplacing() {
 }
 
 bool CDownloaderDoc::MoveFailedFileAside(const std::string& path) {
-    if (m_failedPath.empty() || m_failedPath != path)
+    if (m_failedPath.empty() || !NamesSameFile(m_failedPath, path))
         return true;
     std::string movedTo;
     if (!PathIsMissing(path)) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/data_files.h"
+#include "core/settings/app_identity.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/data_broadcast.h"
 #include "core/settings/settings_persistence.h"
@@ -57,14 +58,17 @@ bool CInstanceSteps::TakeInstanceLock() {
     std::string why;
     m_folderUsable = PrepareRuntimeFolder(m_folder, why);
     if (!m_folderUsable) {
-        std::fprintf(stderr, "Tollaven: the runtime folder \"%s\" %s; running alone\n",
+        // Two copies that each ran alone would save over each other's data files when they
+        // end: the lock is taken in the data folder, which no other user can reach.
+        std::fprintf(stderr,
+                     "Tollaven: the runtime folder \"%s\" %s; the instance lock is taken in "
+                     "the data folder and no broadcast is sent\n",
                      m_folder.c_str(), why.c_str());
-        return true;
+        const std::string path =
+            PrepareUserDataFile(std::string(GetAppString(kInstanceLockName)) + ".lock");
+        return TakeLock(path) != ELockResult::kHeldByOther;
     }
-    const ELockResult result = m_instanceLock.Take(LockPath(kInstanceLockName));
-    if (result == ELockResult::kFailed)
-        std::fprintf(stderr, "Tollaven: the instance lock in \"%s\" cannot be taken\n",
-                     m_folder.c_str());
+    const ELockResult result = TakeLock(LockPath(kInstanceLockName));
     if (!m_bus.Open(m_folder, ::getpid()))
         std::fprintf(stderr, "Tollaven: no broadcast socket in \"%s\"\n", m_folder.c_str());
     {
@@ -73,6 +77,13 @@ bool CInstanceSteps::TakeInstanceLock() {
     }
     SetBroadcastHook(&SendThroughBus);
     return result != ELockResult::kHeldByOther;
+}
+
+ELockResult CInstanceSteps::TakeLock(const std::string& path) {
+    const ELockResult result = path.empty() ? ELockResult::kFailed : m_instanceLock.Take(path);
+    if (result == ELockResult::kFailed)
+        std::fprintf(stderr, "Tollaven: the instance lock \"%s\" cannot be taken\n", path.c_str());
+    return result;
 }
 
 void CInstanceSteps::ReleaseInstanceLock() {

@@ -1,8 +1,8 @@
 #pragma once
 // The real start-up and shut-down steps: the lock files and the broadcast socket in the user's
 // runtime folder, the data files of the user data folder, the settings and the transfer
-// services. Without a usable runtime folder the copy runs alone (no lock, no broadcast) and
-// says so on standard error.
+// services. Without a usable runtime folder the copy takes its instance lock in the user data
+// folder instead, sends and receives no broadcast, and says so on standard error.
 
 #include <string>
 
@@ -45,6 +45,8 @@ public:
 
 private:
     std::string LockPath(int appStringIndex) const;
+    // Takes the instance lock at `path`; kFailed for an empty path.
+    ELockResult TakeLock(const std::string& path);
 
     std::string m_folder;
     bool m_folderUsable = false;

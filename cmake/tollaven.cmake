@@ -64,6 +64,12 @@ function(tollaven_tests target)
         set(main GTest::gtest_main)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock ${main})
+    # The tests find their fixtures under the source folder however the binary is started
+    # (tests/support/source_folder.h); only that one file is compiled with it.
+    set(source_folder_file ${PROJECT_SOURCE_DIR}/tests/support/source_folder.cpp)
+    target_sources(${target} PRIVATE ${source_folder_file})
+    set_source_files_properties(${source_folder_file} PROPERTIES COMPILE_DEFINITIONS
+                                "TOLLAVEN_BUILT_SOURCE_FOLDER=\"${PROJECT_SOURCE_DIR}\"")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 ENVIRONMENT "TOLLAVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

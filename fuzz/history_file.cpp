@@ -1,5 +1,6 @@
-// A history file from arbitrary bytes, loaded from the disk. Every entry it gives is trimmed and
-// not empty, and the list saved again loads back to the same entries.
+// A history file from arbitrary bytes, loaded from the disk. A file without its end tag is
+// refused but keeps the entries read before the cut; every entry is trimmed and not empty, and
+// the list saved again is a whole file that loads back to the same entries.
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,14 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     CHistoryList list;
-    Require(list.LoadFromPath(path, tollaven::kAddressHistoryAttribute));
-    ::unlink(path.c_str());
+    list.LoadFromPath(path, tollaven::kAddressHistoryAttribute);
     const std::vector<std::string> entries = Entries(list);
     for (const std::string& entry : entries)
         Require(!entry.empty() && tollaven::TrimWhiteSpace(entry) == entry);
+    Require(list.SaveToPath(path, tollaven::kAddressHistoryAttribute));
     CHistoryList again;
-    again.ParseFile(list.FormatFile(tollaven::kAddressHistoryAttribute),
-                    tollaven::kAddressHistoryAttribute);
+    Require(again.LoadFromPath(path, tollaven::kAddressHistoryAttribute));
+    ::unlink(path.c_str());
     Require(Entries(again) == entries);
     return 0;
 }

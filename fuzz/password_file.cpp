@@ -1,7 +1,8 @@
 // Hostile password files. The input is enciphered with the file key first, so that the text
 // reaches the line reader; a first byte of 'R' hands the rest over raw instead, so that
-// deciphered garbage is read too. A file that is refused leaves the store empty; a file that is
-// read gives a store whose every entry writes and reads back the same.
+// deciphered garbage is read too. A file that is refused leaves the store empty, but for one cut
+// short, which keeps its whole lines before the cut; a file that is read gives a store whose
+// every entry writes and reads back the same.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t read = store.ReadEnciphered(std::move(file), "", &undecipherable);
     SCollector collector;
     store.Enumerate(collector);
-    Require(read == 1 || collector.count == 0);
-    Require(read == 0 || !undecipherable);
+    Require(read == 1 || collector.count == 0 || store.WasLastReadCutShort());
+    Require(read == 0 || (!undecipherable && !store.WasLastReadCutShort()));
     return 0;
 }

@@ -1,7 +1,8 @@
 // Queue files from arbitrary bytes, opened through the document as the program opens them: a
 // refused file leaves an empty project; an accepted one makes no more nodes than the input can
-// hold, and what is saved from it loads again and, with as many nodes, is saved to the same
-// bytes.
+// hold, none of them carries a flag that only a running program sets, and what is saved from it
+// loads again and, with as many nodes, is saved to the same bytes (so every local file kept is
+// kept again).
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "fuzz/fuzz_support.h"
 #include "links/queue/walk_project_file.h"
+#include "links/tree/link_item.h"
 #include "links/tree/link_stats.h"
 #include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
@@ -26,6 +28,17 @@ tollaven::EQueueFileLoad Load(tollaven::CDownloaderDoc& document, std::string_vi
     document.GetProject()->HoldWake(true);
     tollaven::CArchiveReader reader(bytes);
     return document.Serialize(reader);
+}
+
+bool CarriesTransientFlags(tollaven::CWalkProject& project) {
+    tollaven::CDataItemArray items;
+    project.GetItems(&items, nullptr);
+    bool carries = false;
+    for (tollaven::CBaseDataItem* item : items) {
+        carries = carries || (item->GetFlags() & tollaven::kLinkItemTransientFlags) != 0;
+        item->Release();
+    }
+    return carries;
 }
 
 std::string Save(tollaven::CDownloaderDoc& document) {
@@ -53,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Require(static_cast<size_t>(nodes) <= size / kMinRecordBytes);
+    Require(!CarriesTransientFlags(*project));
     const std::string saved = Save(document);
     tollaven::CDownloaderDoc again;
     Require(Load(again, saved) == tollaven::EQueueFileLoad::kLoaded);

@@ -1,5 +1,7 @@
-// Runs a fuzz target over every file of the folders and files named on the command line, so that
-// a saved corpus replays as an ordinary test without libFuzzer.
+// Runs a fuzz target over the empty input and every file of the folders and files named on the
+// command line, so that a saved corpus replays as an ordinary test without libFuzzer. libFuzzer
+// starts every run with the empty input: a target that cannot take it fuzzes nothing, and fails
+// its replay here too.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +27,8 @@ bool RunFile(const std::filesystem::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    static const uint8_t kNothing = 0;
+    LLVMFuzzerTestOneInput(&kNothing, 0);
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);
@@ -46,6 +50,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no corpus files given\n");
         return 1;
     }
-    std::printf("%d corpus files ran\n", files);
+    std::printf("the empty input and %d corpus files ran\n", files);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "links/tree/link_item.h"
+#include "links/tree/link_local_file.h"
 #include "links/tree/link_stats.h"
 #include "platform/kernel/archive.h"
 
@@ -151,9 +152,11 @@ void CLinkItem::BuildFromRecords(CArchiveReader& archive) {
     };
     std::vector<CFrame> stack;
     CRecord record;
+    // Every node of the tree is of this node's job.
+    const CLocalFileNamer namer(m_siteItem);
     auto readNode = [&](CLinkItem* node) {
         ReadRecordFields(archive, record);
-        node->ApplyRecord(record);
+        node->ApplyRecord(record, namer);
         if (record.childCount > 0) {
             stack.push_back({node, {}, record.childCount});
             stack.back().children.reserve(static_cast<size_t>(record.childCount));
@@ -176,7 +179,7 @@ void CLinkItem::BuildFromRecords(CArchiveReader& archive) {
     }
 }
 
-void CLinkItem::ApplyRecord(const CRecord& record) {
+void CLinkItem::ApplyRecord(const CRecord& record, const CLocalFileNamer& namer) {
     CScopedLock lock(GetDataItemLock());
     // A node made for the load is in no statistics record yet, and unchecked: the steps for
     // those are taken only when needed.
@@ -198,6 +201,11 @@ void CLinkItem::ApplyRecord(const CRecord& record) {
                             &m_note, &m_referrer, &m_fragment,  &m_postData};
     for (size_t i = 0; i < 9; ++i)
         texts[i]->assign(record.texts[i]);
+    // The stored file of an address is where a resumed fetch writes the server's bytes: one
+    // outside the job's folders (a crafted file) is dropped, and the node is named afresh when
+    // it is registered, as a new one is.
+    if (!m_url.empty() && !m_localPath.empty() && !namer.HoldsStoredPath(m_localPath))
+        m_localPath.clear();
     // The check mark goes last, so that an attached node carries its loaded sizes up. The
     // stamp is touched with the sizes, under the same hold of the lock as the rest.
     if (IsChecked())
@@ -205,9 +213,10 @@ void CLinkItem::ApplyRecord(const CRecord& record) {
     SetSizesAndTriple({record.sizes[0], record.sizes[1]},
                       {static_cast<int32_t>(record.dateBits[0]),
                        static_cast<int32_t>(record.dateBits[1]), record.dateStatus});
-    // A loaded node is always heard by its observers.
-    ChangeFlags((record.flags & ~kDataItemChecked) | kDataItemNotify,
-                ~(record.flags & ~kDataItemChecked) & ~kDataItemNotify);
+    // A loaded node is always heard by its observers. A transient flag from a crafted file
+    // would tell the project that the node is leaving when it is not.
+    const uint32_t stored = record.flags & ~(kDataItemChecked | kLinkItemTransientFlags);
+    ChangeFlags(stored | kDataItemNotify, ~stored & ~kDataItemNotify);
     if ((record.flags & kDataItemChecked) != 0)
         SetChecked(true);
     if (counted)

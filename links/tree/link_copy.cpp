@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/files/file_copy.h"
+#include "core/files/file_identity.h"
 #include "core/files/file_system.h"
 #include "core/files/find_file.h"
 #include "core/files/local_path.h"
@@ -77,15 +78,6 @@ std::string GetFolderOf(const std::string& path) {
 std::string GetNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Compared as files, not as names: a symbolic or hard link, "./" or a trailing '/' name the
-// same file by another text.
-bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Anything with that name, a dangling symbolic link included.

@@ -30,6 +30,7 @@ namespace tollaven {
 class CHtmlForm;
 class CLinkIndex;
 class CLinkStats;
+class CLocalFileNamer;
 class CSiteItem;
 class CTransferTask;
 class ILinkProject;
@@ -44,6 +45,9 @@ constexpr uint32_t kLinkItemInfoOnly = 0x800;     // the next fetch only asks ab
 // Set only while a project empties itself, on the nodes that leave it; never stored, since a
 // node that carries it is gone once the emptying ends.
 constexpr uint32_t kLinkItemLeaving = 0x80000000;
+// The flags that only mean something while the program runs: a loaded node never takes them
+// from its file.
+constexpr uint32_t kLinkItemTransientFlags = kLinkItemLeaving;
 
 // Notification codes of link nodes, on top of the base ones; views test them as bits.
 constexpr int kLinkItemChangedParsed = 9; // the node became Downloaded & Parsed
@@ -426,7 +430,8 @@ private:
     static void CheckRecords(CArchiveReader& archive);
     // Reads a checked tree into this node and new nodes below it.
     void BuildFromRecords(CArchiveReader& archive);
-    void ApplyRecord(const CRecord& record);
+    // `namer` is that of the node's job, for checking the stored local file.
+    void ApplyRecord(const CRecord& record, const CLocalFileNamer& namer);
 
     int32_t m_level = 0;
     int32_t m_siteLevel = 0;

@@ -95,6 +95,12 @@ bool DestinationIsExistingFolder(const std::string& destination) {
     return lastAnswer;
 }
 
+// The download kinds whose files go under the job's destination; the others keep theirs in
+// the cache folder.
+bool IsDestinationKind(int32_t kind) {
+    return kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite;
+}
+
 } // namespace
 
 CLocalFileNamer::CLocalFileNamer(const CSiteItem* site) : m_site(site) {
@@ -103,7 +109,7 @@ CLocalFileNamer::CLocalFileNamer(const CSiteItem* site) : m_site(site) {
     m_kind = site->GetIntOption(kSiteDownloadKind);
     m_preservePath = site->GetIntOption(kSitePreservePath) != 0;
     m_preserveHost = site->GetIntOption(kSitePreserveHost) != 0;
-    if (m_kind != kDownloadKindFile && m_kind != kDownloadKindPage && m_kind != kDownloadKindSite) {
+    if (!IsDestinationKind(m_kind)) {
         m_cache = GetPropertyText(*GetSettingsStore(), kSettingCacheFolder);
         return;
     }
@@ -121,7 +127,7 @@ std::string CLocalFileNamer::MakeName(std::string_view url, int32_t level, int32
     error = 0;
     if (m_site == nullptr)
         return {};
-    if (m_kind != kDownloadKindFile && m_kind != kDownloadKindPage && m_kind != kDownloadKindSite) {
+    if (!IsDestinationKind(m_kind)) {
         // Other jobs keep their files in the cache, named as the request names them.
         CRemoteResource request;
         if (!m_cache.starts_with('/') || !request.SetUrl(url))
@@ -137,14 +143,10 @@ std::string CLocalFileNamer::MakeName(std::string_view url, int32_t level, int32
         error = kResultInvalidParameter;
         return {};
     }
-    std::string_view folder = m_destination;
-    if (m_kind != kDownloadKindSite && !m_destinationIsFolder && !IsDestinationAFolder()) {
-        const size_t slash = m_destination.rfind('/');
-        folder = slash == 0 ? std::string_view("/") : folder.substr(0, slash);
-        // The start node of a file or page download is the destination itself.
-        if (level == 0)
-            return IsStrictlyInside(folder, m_destination) ? m_destination : std::string();
-    }
+    const std::string_view folder = GetFolder();
+    // The start node of a file or page download is the destination itself.
+    if (folder != m_destination && level == 0)
+        return IsStrictlyInside(folder, m_destination) ? m_destination : std::string();
     std::string path = MakeAbsolutePath(folder, MakeRelativeName(url));
     // The folder is normal, as the destination was made; a path no file system call takes would
     // fail only when the file is written.
@@ -155,6 +157,30 @@ std::string CLocalFileNamer::MakeName(std::string_view url, int32_t level, int32
         return {};
     }
     return path;
+}
+
+bool CLocalFileNamer::HoldsStoredPath(std::string_view path) const {
+    if (m_site == nullptr || !IsNormalAbsolutePath(path))
+        return false;
+    const std::string_view folder = GetFolder();
+    if (!folder.empty() && IsStrictlyInside(folder, path))
+        return true;
+    // Files a job kept in the cache stay its own (a job's kind may have changed since).
+    const std::string cache = IsDestinationKind(m_kind)
+                                  ? GetPropertyText(*GetSettingsStore(), kSettingCacheFolder)
+                                  : m_cache;
+    return cache.starts_with('/') && IsStrictlyInside(cache, path);
+}
+
+std::string_view CLocalFileNamer::GetFolder() const {
+    if (!IsDestinationKind(m_kind))
+        return m_cache;
+    std::string_view folder = m_destination;
+    if (m_kind != kDownloadKindSite && !m_destinationIsFolder && !IsDestinationAFolder()) {
+        const size_t slash = m_destination.rfind('/');
+        folder = slash == 0 ? std::string_view("/") : folder.substr(0, slash);
+    }
+    return folder;
 }
 
 bool CLocalFileNamer::IsDestinationAFolder() const {

@@ -33,9 +33,16 @@ public:
     // strictly inside that folder. Empty with `error` set when no such path exists; empty
     // without error when the node keeps no file.
     std::string MakeName(std::string_view url, int32_t level, int32_t& error) const;
+    // Whether `path`, the local file stored with one of the job's addresses (a queue file's),
+    // lies where the job keeps its files: strictly inside the folder MakeName names files in or
+    // the cache folder, in normal form, so that no "." or ".." part leads out of them.
+    bool HoldsStoredPath(std::string_view path) const;
 
 private:
     std::string MakeRelativeName(std::string_view url) const;
+    // The folder the job's files go into: the cache folder, the destination, or for a file or
+    // page download whose destination names a file, the folder that holds it.
+    std::string_view GetFolder() const;
 
     const CSiteItem* m_site;
     int32_t m_kind = 0;

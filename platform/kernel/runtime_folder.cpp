@@ -43,6 +43,11 @@ bool PrepareRuntimeFolder(const std::string& path, std::string& why) {
         why = "is open to other users";
         return false;
     }
+    // Locks and sockets are made in it: a folder the user may not write is of no use either.
+    if ((info.st_mode & 0777) != 0700) {
+        why = "does not have mode 0700";
+        return false;
+    }
     return true;
 }
 

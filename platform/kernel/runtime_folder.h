@@ -11,7 +11,7 @@ namespace tollaven {
 // "$XDG_RUNTIME_DIR/Tollaven", else "/tmp/Tollaven-<uid>".
 std::string GetRuntimeFolderPath();
 // Makes `path` (0700) when it is missing and checks it: true when it is a real folder of this
-// user closed to others; else false with the reason in `why`.
+// user with mode 0700; else false with the reason in `why`.
 bool PrepareRuntimeFolder(const std::string& path, std::string& why);
 
 } // namespace tollaven

@@ -97,6 +97,38 @@ TEST_F(DamagedFilesTest, ADamagedFileIsKeptAsideAndItsReadablePartStays) {
     EXPECT_NE(history.find("http://example.com/three"), std::string::npos) << history;
 }
 
+// A history list is saved only when it changes: what a damaged file still held is written back
+// at start-up, so that the next start has it even when nothing was added meanwhile.
+TEST_F(DamagedFilesTest, WhatADamagedHistoryHeldIsWrittenBackAtStartUp) {
+    const struct {
+        const char* file;
+        const char* attribute;
+    } lists[] = {{"History.xml", "URI"}, {"FindHistory.xml", "w"}};
+    auto cutShort = [](const std::string& attribute) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<History>\r\n  X-History\r\n"
+               "  <Item " +
+               attribute + "=\"kept entry\">Item 1</Item>\r\n  <Item " + attribute + "=\"cut ent";
+    };
+    fs::create_directories(DataFolder());
+    for (const auto& list : lists)
+        testing::WriteWholeFile(DataFile(list.file), cutShort(list.attribute));
+    for (int start = 0; start < 2; ++start) {
+        testing::CHostCopy copy;
+        ASSERT_TRUE(copy.StartReady(m_root));
+        ASSERT_EQ(copy.Quit(), 0);
+        for (const auto& list : lists) {
+            SCOPED_TRACE(list.file);
+            const std::string text = testing::ReadWholeFile(DataFile(list.file));
+            EXPECT_NE(text.find(std::string(list.attribute) + "=\"kept entry\""), std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("cut ent"), std::string::npos) << text;
+            EXPECT_EQ(testing::ReadWholeFile(DataFile(std::string(list.file) + ".bad")),
+                      cutShort(list.attribute));
+            EXPECT_FALSE(fs::exists(DataFile(std::string(list.file) + "(2).bad")));
+        }
+    }
+}
+
 TEST_F(DamagedFilesTest, AFailedFileThatCannotBeMovedAsideIsNeverSavedOver) {
     // The folder is closed for writing: root would pass that, so the check runs as nobody.
     const std::string folder = m_root + "/locked";

@@ -17,6 +17,7 @@
 #include "links/site/site_item.h"
 #include "links/walk/walk_project.h"
 #include "tests/net/support/transfer_test_support.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/whole_file.h"
@@ -32,9 +33,7 @@ const std::string kEmptyQueue("LP-Q 1.0\x01\0\0\0\0\0\0\0", 16);
 
 // A saved queue of one walk with five nodes, from the fuzz target's seeds.
 std::string OneWalk() {
-    const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-    return ReadWholeFile(std::string(source != nullptr ? source : ".") +
-                         "/fuzz/corpus/queue_document/one_walk");
+    return ReadWholeFile(testing::SourcePath("fuzz/corpus/queue_document/one_walk"));
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -226,6 +225,42 @@ TEST_F(QueueDocumentTest, NewAndOpenSaveTheQueueTheyReplace) {
     EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 1);
     ASSERT_TRUE(document->OnSaveDocument((m_folder / "third.tvn").string()));
     EXPECT_EQ(NodesIn(m_folder / "third.tvn"), 1);
+}
+
+// The document's file named by another text is still its file: opening it again would bring
+// back the walks it held before this run's, and saving over a file that did not load would lose
+// what is left in it.
+TEST_F(QueueDocumentTest, TheDocumentsFileIsKnownByWhatItIsNotHowItIsNamed) {
+    const fs::path first = m_folder / "first.tvn";
+    WriteWholeFile(first, OneWalk());
+    fs::create_symlink(first, m_folder / "link.tvn");
+    fs::create_directories(m_folder / "x");
+    const fs::path spellings[] = {m_folder / "." / "first.tvn", m_folder / "link.tvn",
+                                  m_folder / "hard.tvn", m_folder / "x" / ".." / "first.tvn"};
+    for (const fs::path& same : spellings) {
+        SCOPED_TRACE(same);
+        // A save replaces the file: the hard link is made to the file of this round.
+        fs::remove(m_folder / "hard.tvn");
+        fs::create_hard_link(first, m_folder / "hard.tvn");
+        std::unique_ptr<CDownloaderDoc> document = NewDocument();
+        ASSERT_TRUE(document->OnOpenDocument(first.string()));
+        AddWalk(*document, "http://127.0.0.1:9/added/");
+        ASSERT_TRUE(document->OnOpenDocument(same.string()));
+        EXPECT_EQ(document->GetProject()->GetItems(nullptr, nullptr), 6);
+        EXPECT_EQ(document->GetPathName(), first.string());
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_EQ(NodesIn(first), 6);
+        WriteWholeFile(first, OneWalk());
+    }
+
+    const fs::path damaged = m_folder / "damaged.tvn";
+    WriteWholeFile(damaged, "not a queue");
+    std::unique_ptr<CDownloaderDoc> document = NewDocument();
+    ASSERT_TRUE(document->OnOpenDocument(damaged.string()));
+    ASSERT_EQ(document->GetLoadResult(), EQueueFileLoad::kNotQueueFile);
+    ASSERT_TRUE(document->OnSaveDocument((m_folder / "." / "damaged.tvn").string()));
+    EXPECT_EQ(ReadWholeFile(damaged.string() + ".bad"), "not a queue");
+    EXPECT_EQ(ReadWholeFile(damaged), kEmptyQueue);
 }
 
 // A report sink whose first line takes a while, as a walk that is slow to notice a stop.

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/app/host_copy.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/whole_file.h"
 
 namespace tollaven {
@@ -64,6 +67,55 @@ TEST_F(RunningCopiesTest, ASecondCopyAsksTheFirstToShowAndLeavesItsFilesAlone) {
     EXPECT_EQ(SnapshotHome(), before);
 
     EXPECT_EQ(first.Quit(), 0);
+}
+
+// A runtime folder that another user made first (any user may, under the temporary folder),
+// or that is open to others or a link, is not used; two copies running side by side would save
+// over each other's data files, so the second still finds the first through a lock in the data
+// folder and ends without touching a file.
+TEST_F(RunningCopiesTest, AnUnusableRuntimeFolderStillLetsOneCopyRun) {
+    const std::string folder = m_root + "/run/Tollaven";
+    const std::string elsewhere = m_root + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    struct SCase {
+        const char* what;
+        std::function<bool()> make;
+    };
+    std::vector<SCase> cases = {
+        {"open to others",
+         [&] { return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0; }},
+        {"a symbolic link", [&] { return ::symlink(elsewhere.c_str(), folder.c_str()) == 0; }},
+    };
+    if (testing::IsRoot()) {
+        // The runtime folder's parent open to all, as the temporary folder is, and the
+        // folder made there first by another user.
+        cases.push_back({"made by another user", [&] {
+                             return ::chmod(m_root.c_str(), 0755) == 0 &&
+                                    ::chmod((m_root + "/run").c_str(), 01777) == 0 &&
+                                    testing::RunUnprivileged([&] {
+                                        return ::mkdir(folder.c_str(), 0700) == 0 ? 0 : 1;
+                                    }) == 0;
+                         }});
+    }
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root + "/home");
+        fs::remove_all(folder);
+        ASSERT_TRUE(c.make());
+        testing::CHostCopy first;
+        ASSERT_TRUE(first.StartReady(m_root));
+        first.Send("history http://example.com/one");
+        ASSERT_NE(first.WaitForLine("done history"), "");
+        const auto before = SnapshotHome();
+        EXPECT_TRUE(fs::exists(DataFile("_TVN1_app_mname_.lock")));
+
+        testing::CHostCopy second;
+        ASSERT_TRUE(second.Start(m_root));
+        // A second copy ends at once; the bound only keeps a hang from stalling the run.
+        EXPECT_EQ(second.WaitForExit(), 0);
+        EXPECT_EQ(SnapshotHome(), before);
+        EXPECT_EQ(first.Quit(), 0);
+    }
 }
 
 TEST_F(RunningCopiesTest, AfterACopyIsKilledTheNextStartsAsTheFirstAndRemovesItsSocket) {

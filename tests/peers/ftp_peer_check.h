@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/peers/peer_process.h"
+#include "tests/support/source_folder.h"
 
 namespace tollaven::testing {
 
@@ -29,11 +30,9 @@ public:
         if (::mkdtemp(folder) == nullptr)
             return false;
         m_folder = folder;
-        const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-        const std::string command = std::string("/usr/bin/python3 ") +
-                                    (source != nullptr ? source : ".") +
-                                    "/tests/peers/ftp_peer_check.py " + m_folder + " " + arguments +
-                                    " >" + m_folder + "/error 2>&1";
+        const std::string command = "/usr/bin/python3 " +
+                                    SourcePath("tests/peers/ftp_peer_check.py") + " " + m_folder +
+                                    " " + arguments + " >" + m_folder + "/error 2>&1";
         return std::system(command.c_str()) == 0;
     }
     // A file the script wrote: "whole", "rest", "text", "listing", "listing_bytes", "status",

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/peers/peer_process.h"
+#include "tests/support/source_folder.h"
 
 namespace tollaven::testing {
 
@@ -32,9 +33,7 @@ public:
 
     // Starts the server in `mode` with the mode's arguments; false when it did not start.
     bool Start(const std::string& mode = "plain", const std::vector<std::string>& arguments = {}) {
-        const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-        const std::string script =
-            std::string(source != nullptr ? source : ".") + "/tests/peers/pyftpd_peer.py";
+        const std::string script = SourcePath("tests/peers/pyftpd_peer.py");
         if (!m_process.MakeFolder("pyftpd"))
             return false;
         std::filesystem::create_directories(Root());

@@ -15,6 +15,7 @@
 #include "tests/net/support/test_streams.h"
 #include "tests/peers/peer_process.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/source_folder.h"
 
 namespace tollaven {
 namespace {
@@ -37,9 +38,9 @@ bool DecodeWithPython(const std::vector<std::string>& queries, std::vector<Pairs
         for (const std::string& query : queries)
             out << query << '\n';
     }
-    const char* root = std::getenv("TOLLAVEN_SOURCE_DIR");
-    const std::string command = "python3 '" + std::string(root != nullptr ? root : ".") +
-                                "/tests/links/forms/form_query_pairs.py' < '" + input + "'";
+    const std::string command = "python3 '" +
+                                testing::SourcePath("tests/links/forms/form_query_pairs.py") +
+                                "' < '" + input + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return false;

@@ -85,7 +85,8 @@ protected:
         return item;
     }
 
-    CSiteHolder m_site;
+    // The records' local files lie in the job's folder, as a stored file of ours does.
+    CSiteHolder m_site{kDownloadKindSite, "/d"};
     CTestProject m_project;
 };
 

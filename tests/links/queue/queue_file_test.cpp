@@ -13,6 +13,7 @@
 #include "core/settings/settings_schema.h"
 #include "links/queue/walk_project_file.h"
 #include "links/site/link_filter.h"
+#include "links/tree/link_local_file.h"
 #include "links/tree/link_stats.h"
 #include "platform/kernel/archive.h"
 #include "platform/kernel/date_time.h"
@@ -108,6 +109,16 @@ void ExpectSameLines(const std::vector<std::string>& actual,
 
 class QueueFileTest : public testing::CWalkFixture {
 protected:
+    // The fixtures' walks name no destination: their files go to the download folder, which
+    // holds the local files they store (none of which exists).
+    void SetUp() override {
+        CWalkFixture::SetUp();
+        GetSettingsStore()->SetText(kSettingDownloadFolder, kDownloads);
+        GetSettingsStore()->SetText(kSettingCacheFolder, kCache);
+    }
+    static constexpr const char* kDownloads = "/nonexistent-tollaven";
+    static constexpr const char* kCache = "/nonexistent-tollaven-cache";
+
     std::string Save(CWalkProject* project) {
         std::string bytes;
         CArchiveWriter writer(bytes);
@@ -272,6 +283,73 @@ TEST_F(QueueFileTest, TheInputIsReadNoMoreOnceTheTreesAreBuilt) {
             EXPECT_EQ(Save(m_project), loadedWhole);
         }
     }
+}
+
+// A stored local file is where a resumed walk writes the server's bytes: one that does not lie
+// inside the job's folder (or the cache folder) is made afresh from the address.
+TEST_F(QueueFileTest, AStoredLocalFileOutsideTheJobsFoldersIsNamedAfresh) {
+    const std::string url = "http://127.0.0.1:9/a/x.html";
+    const struct SCase {
+        const char* path;
+        bool kept;
+    } cases[] = {
+        {"/nonexistent-tollaven/a/x.html", true},
+        {"/nonexistent-tollaven-cache/127.0.0.1/x.html", true},
+        {"/etc/cron.d/x", false},
+        {"/nonexistent-tollaven/../etc/x", false},
+        {"/nonexistent-tollaven/./x.html", false},
+        {"/nonexistent-tollaven//x.html", false},
+        {"/nonexistent-tollavenx/x.html", false},
+        {"/nonexistent-tollaven", false},
+        {"/", false},
+        {"x.html", false},
+        {"../x.html", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string file = kMagic + Int32(1) + Int32(1) + kSiteItem +
+                                 NodeRecord({0, 0x402, kLinkCategorySameSite, kLinkTypeHtml,
+                                             kLinkStatusStopped, "a", url, c.path, 0});
+        ASSERT_EQ(Load(m_project, file), EQueueFileLoad::kLoaded);
+        CLinkItem* node = m_project->FindStartItem(url, false);
+        ASSERT_NE(node, nullptr);
+        int32_t error = 0;
+        const std::string fresh = MakeLocalFileName(node->GetSiteItem(), url, 0, error);
+        ASSERT_TRUE(fresh.starts_with(std::string(kDownloads) + "/")) << fresh;
+        EXPECT_EQ(node->GetLocalPath(), c.kept ? std::string(c.path) : fresh);
+        // The file written back holds the path the node now has.
+        EXPECT_EQ(Save(m_project).find(Text(url) + Text(c.path)) != std::string::npos, c.kept);
+    }
+}
+
+// A node leaves its duplicate chain alone when its project is emptied only while the emptying
+// marks it; a file that carried the mark would let the project take the whole index along
+// while a node held elsewhere still points into it.
+TEST_F(QueueFileTest, AStoredLeavingFlagIsNotTakenOver) {
+    const std::string image = "http://127.0.0.1:9/a/b.png";
+    auto walk = [&](const std::string& start, uint32_t childFlags) {
+        return kSiteItem +
+               NodeRecord({0, 0x402, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped, "s",
+                           start, "", 1}) +
+               NodeRecord({1, childFlags, kLinkCategorySameSite, kLinkTypeImage, kLinkStatusStopped,
+                           "b.png", image, "", 0});
+    };
+    const std::string file = kMagic + Int32(1) + Int32(2) + walk("http://127.0.0.1:9/a/", 0x402) +
+                             walk("http://127.0.0.1:9/b/", 0x80000402);
+    ASSERT_EQ(Load(m_project, file), EQueueFileLoad::kLoaded);
+    CLinkItem* second = m_project->FindStartItem("http://127.0.0.1:9/b/", false);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetChildCount(), 1);
+    // A view holds the duplicate while its tree is removed and the project emptied.
+    CLinkItem* held = ChildOf(second, 0);
+    held->AddRef();
+    EXPECT_EQ(held->GetFlags() & kLinkItemTransientFlags, 0u);
+    EXPECT_FALSE(held->IsPrimary());
+    m_project->RemoveItem(second);
+    m_project->Clear();
+    ExpectEmpty(m_project);
+    // Its last release leaves the chain: the primary must still be there to be left.
+    held->Release();
 }
 
 TEST_F(QueueFileTest, ADeepChainLoadsAndIsWrittenBack) {

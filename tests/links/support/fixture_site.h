@@ -6,16 +6,15 @@
 #include <string>
 
 #include "tests/peers/nginx_peer.h"
+#include "tests/support/source_folder.h"
 
 namespace tollaven::testing {
 
 // True when the site was written.
 inline bool WriteFixtureSite(const CNginxPeer& nginx) {
-    const char* source = std::getenv("TOLLAVEN_SOURCE_DIR");
-    const std::string command = "python3 '" + std::string(source != nullptr ? source : ".") +
-                                "/tests/links/support/make_fixture_site.py' '" +
-                                nginx.DocumentRoot() +
-                                "' 127.0.0.1:" + std::to_string(nginx.Port());
+    const std::string command =
+        "python3 '" + SourcePath("tests/links/support/make_fixture_site.py") + "' '" +
+        nginx.DocumentRoot() + "' 127.0.0.1:" + std::to_string(nginx.Port());
     return std::system(command.c_str()) == 0;
 }
 

@@ -276,8 +276,9 @@ TEST(ParseFtpListing, StopsBeforeTheNextLine) {
 }
 
 // Listings that real servers sent for one folder (tests/net/ftp/data/capture_listings.py made
-// them on 2026-12-12 with vsftpd 3.0.3 and pyftpdlib 1.5.7; the DOS one from a pyftpdlib handler
-// that writes the Windows servers' form). The entries without a year are from that day.
+// them on 2026-12-12 with vsftpd 3.0.3 and pyftpdlib 1.5.7, and a day later with pure-ftpd 1.0.50
+// and ProFTPD 1.3.8 as tests/peers/ starts them; the DOS one from a pyftpdlib handler that writes
+// the Windows servers' form). The entries without a year are from 2026-12-12.
 TEST(ParseFtpListing, RealServerListingsGiveTheFolderEntries) {
     const CDateTime captureDay = CDateTime::FromParts(2026, 12, 12, 17, 25, 0);
     const std::vector<std::string> unixEntries = {
@@ -298,6 +299,8 @@ TEST(ParseFtpListing, RealServerListingsGiveTheFolderEntries) {
         int32_t layout;
     } cases[] = {
         {"listing_vsftpd.txt", unixEntries, kFtpListingUnix},
+        {"listing_pure_ftpd.txt", unixEntries, kFtpListingUnix},
+        {"listing_proftpd.txt", unixEntries, kFtpListingUnix},
         {"listing_pyftpdlib.txt", withHidden, kFtpListingUnix},
         {"listing_pyftpdlib_dos.txt",
          {

@@ -11,6 +11,7 @@
 
 #include "core/base/byte_stream.h"
 #include "net/encoding/gzip_reader.h"
+#include "tests/support/source_folder.h"
 
 namespace tollaven::testing {
 
@@ -86,9 +87,7 @@ public:
 };
 
 inline std::string ReadTestFile(const std::string& relativePath) {
-    const char* root = std::getenv("TOLLAVEN_SOURCE_DIR");
-    std::string path = std::string(root ? root : ".") + "/" + relativePath;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(SourcePath(relativePath), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -147,7 +147,11 @@ TEST_F(InstanceBusTest, UnsafeRuntimeFoldersAreRefused) {
         std::string path;
         const char* why;
     };
-    std::vector<SCase> cases = {{link, "is a symbolic link"}, {open, "is open to other users"}};
+    const std::string closed = m_root + "/closed";
+    ASSERT_EQ(::mkdir(closed.c_str(), 0500), 0);
+    std::vector<SCase> cases = {{link, "is a symbolic link"},
+                                {open, "is open to other users"},
+                                {closed, "does not have mode 0700"}};
     if (testing::IsRoot()) {
         const std::string foreign = m_root + "/foreign";
         ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Remakes the real-server listings beside this script: builds one small folder, serves it on
-loopback with vsftpd and with pyftpdlib (its own UNIX form, and a handler whose list format is
-overridden to write the DOS form of Windows servers), and stores the raw bytes each sent for
-"LIST" (line ends included). Run as root (vsftpd) with the Debian packages vsftpd and
-python3-pyftpdlib; the times of the folder's entries are fixed, so only the year-less dates depend
-on the day of the run: the tests read them with "now" set to the capture day, 2026-12-12.
+loopback with vsftpd, pure-ftpd, ProFTPD and pyftpdlib (its own UNIX form, and a handler whose
+list format is overridden to write the DOS form of Windows servers), and stores the raw bytes each
+sent for "LIST" (line ends included). Run as root (the servers change to other accounts) with the
+Debian packages vsftpd and python3-pyftpdlib, and pure-ftpd and ProFTPD unpacked as ./test
+unpacks them (tollaven_unpack_ftp_servers in scripts/packages.sh), started as tests/peers/
+ftp_peers.h starts them. The times of the folder's entries are fixed, so only the year-less dates
+depend on the day of the run: the tests read them with "now" set to the capture day, 2026-12-12.
 
-Usage: tests/net/ftp/data/capture_listings.py
+Usage: tests/net/ftp/data/capture_listings.py [unpacked servers, default build/test-asan/ftp-servers]
 """
 import ftplib
 import os
@@ -61,7 +63,7 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def fetch_listing(port):
+def fetch_listing(port, user="anonymous", password="listing@example.com"):
     for _ in range(100):
         try:
             ftp = ftplib.FTP()
@@ -69,7 +71,7 @@ def fetch_listing(port):
             break
         except OSError:
             time.sleep(0.1)
-    ftp.login("anonymous", "listing@example.com")
+    ftp.login(user, password)
     ftp.voidcmd("TYPE A")
     data = ftp.transfercmd("LIST")
     chunks = []
@@ -121,6 +123,62 @@ xferlog_enable=NO
         server.wait()
 
 
+def capture_pure_ftpd(work, root, servers):
+    """A virtual user whose home is the folder, as the tests' pure-ftpd peer makes it."""
+    tool = os.path.join(servers, "root/usr/bin/pure-pw")
+    passwd = os.path.join(work, "pureftpd.passwd")
+    database = os.path.join(work, "pureftpd.pdb")
+    subprocess.run([tool, "useradd", "lister", "-u", "ftp", "-d", root, "-f", passwd],
+                   input=b"listing\nlisting\n", check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([tool, "mkdb", database, "-f", passwd], check=True)
+    port = free_port()
+    server = subprocess.Popen([os.path.join(servers, "root/usr/sbin/pure-ftpd"), "-l",
+                               "puredb:" + database, "-S", f"127.0.0.1,{port}", "-E", "-H", "-4"])
+    try:
+        save("listing_pure_ftpd.txt", fetch_listing(port, "lister", "listing"))
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def capture_proftpd(work, root, servers):
+    """Anonymous logins served from the folder, as the tests' ProFTPD peer serves them."""
+    port = free_port()
+    config = os.path.join(work, "proftpd.conf")
+    with open(config, "w") as out:
+        out.write(f"""ServerName "listing"
+ServerType standalone
+Port {port}
+DefaultAddress 127.0.0.1
+SocketBindTight on
+UseIPv6 off
+UseReverseDNS off
+User nobody
+Group nogroup
+UseFtpUsers off
+RequireValidShell off
+DelayTable none
+WtmpLog off
+TransferLog none
+ScoreboardFile {work}/proftpd.scoreboard
+PidFile {work}/proftpd.pid
+SystemLog {work}/proftpd.log
+ModulePath {servers}/root/usr/lib/proftpd
+<Anonymous {root}>
+  User nobody
+  Group nogroup
+  UserAlias anonymous nobody
+  RequireValidShell off
+</Anonymous>
+""")
+    server = subprocess.Popen([os.path.join(servers, "root/usr/sbin/proftpd"), "-n", "-c", config])
+    try:
+        save("listing_proftpd.txt", fetch_listing(port))
+    finally:
+        server.terminate()
+        server.wait()
+
+
 class DosListingFS(AbstractedFS):
     """Writes folders as Windows servers do: "MM-DD-YY  HH:MMAM", then "<DIR>" or the size."""
 
@@ -151,14 +209,19 @@ def capture_pyftpdlib(root, name, filesystem):
 
 
 def main():
+    servers = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/test-asan/ftp-servers")
     os.environ["TZ"] = "UTC"
     time.tzset()
     with tempfile.TemporaryDirectory() as work:
+        # The servers read the folder as other accounts ("ftp", "nobody").
+        os.chmod(work, 0o755)
         root = os.path.join(work, "root")
         os.mkdir(root)
         os.chmod(root, 0o755)
         make_folder(root)
         capture_vsftpd(work, root)
+        capture_pure_ftpd(work, root, servers)
+        capture_proftpd(work, root, servers)
         capture_pyftpdlib(root, "listing_pyftpdlib.txt", AbstractedFS)
         capture_pyftpdlib(root, "listing_pyftpdlib_dos.txt", DosListingFS)
     return 0
