@@ -11,11 +11,11 @@
 #include <algorithm>
 
 #include "core/log/log.h"
-#include "platform/window/clipboard_text.h"
 #include "platform/window/print_job.h"
 #include "platform/window/runtime_class.h"
 #include "platform/window/scroll_code.h"
 #include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_desktop_clipboard.h"
 #include "viewers/editor/edit_print_job.h"
 #include "viewers/editor/edit_text_buffer.h"
 #include "viewers/editor/painter_edit_drawing.h"
@@ -31,13 +31,6 @@ constexpr int32_t kLastLine = 1000000;
 const bool kRegistered = RegisterRuntimeClass(CColorEditView::kClassName, [](QWidget* parent) {
     return static_cast<QWidget*>(new CColorEditView(parent));
 });
-
-class CDesktopEditClipboard : public IEditClipboard {
-public:
-    bool IsTextAvailable() override { return IsClipboardTextAvailable(); }
-    bool GetText(std::string& text) override { return GetClipboardText(text); }
-    bool SetText(std::string_view text) override { return SetClipboardText(text, true); }
-};
 
 QColor ToQColor(uint32_t color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);

@@ -140,6 +140,18 @@ void AppendDisplayChar(std::string& out, std::string_view character) {
         out += character;
 }
 
+std::string GetDisplayText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        const int32_t size = GetCharLength(text, at);
+        AppendDisplayChar(out, text.substr(static_cast<size_t>(at), static_cast<size_t>(size)));
+        at += size;
+    }
+    return out;
+}
+
 int32_t GetCharClass(std::string_view character) {
     const uint8_t first = static_cast<uint8_t>(character[0]);
     if (character.size() == 1) {

@@ -29,6 +29,9 @@ char32_t GetStrayByteCodePoint(uint8_t byte);
 // Appends how the character shows on screen, as UTF-8: a valid sequence as it is, a stray
 // byte through the table above.
 void AppendDisplayChar(std::string& out, std::string_view character);
+// The bytes as the screen shows them, character by character, as UTF-8; line breaks and tabs
+// stay as they are.
+std::string GetDisplayText(std::string_view text);
 
 // Word classes for words, word movement and grouping typed characters into one undo step:
 // 1 = ASCII letters, digits and "_", and letters of other scripts written as UTF-8;

@@ -49,7 +49,9 @@ enum EEditModifiers : uint32_t {
     kEditAlt = 4,
 };
 
-// The clipboard as the editor uses it, UTF-8 text; the widget passes the desktop's, tests a fake.
+// The clipboard as the editor uses it: what goes on it and comes back are the buffer's bytes
+// (the desktop's turns them into the text they show as for other programs, and text from those
+// into UTF-8). The widget passes the desktop's, tests a fake.
 class IEditClipboard {
 public:
     virtual ~IEditClipboard() = default;

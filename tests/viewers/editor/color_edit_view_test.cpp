@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "tests/viewers/support/fake_edit_clipboard.h"
 #include "viewers/editor/color_edit_view.h"
 #include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_desktop_clipboard.h"
 #include "viewers/editor/edit_log_follower.h"
 #include "viewers/editor/edit_print_job.h"
 #include "viewers/editor/edit_text_buffer.h"
@@ -124,6 +127,50 @@ TEST_F(ColorEditView, TypingSelectingAndTheClipboardFromTheKeyboard) {
     QTest::keyClick(m_view, Qt::Key_Tab);
     EXPECT_EQ(Text(), "mainint !\t\r\nx");
     EXPECT_EQ(m_view->focusWidget(), m_view);
+}
+
+// The desktop's clipboard: other programs read the text as the view shows it, and a cut and a
+// paste give back the very bytes that were cut, stray ones included.
+TEST_F(ColorEditView, TheDesktopClipboardShowsTheTextAndKeepsItsBytes) {
+    m_view->SetClipboard(nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char* name;
+        std::string text;
+        // What other programs read, as UTF-8.
+        std::string shown;
+    } cases[] = {
+        {"Latin-1 bytes", "caf\xE9 na\xEFve\r\n", "caf\xC3\xA9 na\xC3\xAFve\r\n"},
+        {"the same letter as UTF-8 and as a byte", "\xC3\xA9=\xE9", "\xC3\xA9=\xC3\xA9"},
+        {"Windows-1252 signs and a broken sequence", "\x80 \x93q\x94 \xE2\x82",
+         "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC3\xA2\xE2\x80\x9A"},
+        {"plain ASCII", "int x;\r\n\tx = 1;", "int x;\r\n\tx = 1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(c.text);
+        QTest::keyClick(m_view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_view, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(Text(), "");
+        EXPECT_EQ(clipboard->text().toStdString(), c.shown);
+        QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Text(), c.text);
+    }
+
+    // Text that another program put there comes in as UTF-8, which shows the same characters.
+    Show("");
+    clipboard->setText(QString::fromUtf8("na\xC3\xAFve \xE2\x82\xAC"));
+    QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "na\xC3\xAFve \xE2\x82\xAC");
+
+    // Our bytes beside a plain text that is no longer theirs give way to the text.
+    Show("");
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("new"));
+    data->setData(QString::fromLatin1(kEditBytesMimeType), QByteArray("old\xE9"));
+    clipboard->setMimeData(data);
+    QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "new");
 }
 
 TEST_F(ColorEditView, ItsKeysComeBeforeTheWindowsShortcuts) {
