@@ -498,7 +498,7 @@ void CColorEditView::OnVScroll(int code, int thumbPosition) {
 }
 
 void CColorEditView::OnHScroll(int code, int thumbPosition) {
-    const int page = std::max(m_scheme->m_visibleColumns - 1, 1);
+    const int page = std::max(m_model.GetTextColumns() - 1, 1);
     if (ApplyScrollCode(code, thumbPosition, *m_horizontalBar, 1, page, true))
         m_model.SetFirstVisible(m_scheme->m_firstVisibleLine, m_horizontalBar->value());
 }

@@ -64,6 +64,10 @@ void CEditViewModel::SetClientSize(int32_t width, int32_t height) {
     ClampScroll();
 }
 
+int32_t CEditViewModel::GetTextColumns() const {
+    return std::max(m_scheme.m_visibleColumns - m_scheme.m_marginWidth, 1);
+}
+
 void CEditViewModel::RefreshMargin() {
     m_scheme.m_marginWidth = GetLineNumberWidth();
 }
@@ -74,9 +78,8 @@ void CEditViewModel::ClampScroll() {
     int32_t& line = m_scheme.m_firstVisibleLine;
     int32_t& column = m_scheme.m_firstVisibleColumn;
     line = std::max(std::min(line, lineCount - m_scheme.m_visibleRows + 1), 0);
-    if (column > 0 && column + m_scheme.m_visibleColumns + 1 > widest)
-        column = widest - m_scheme.m_visibleColumns + 2;
-    column = std::max(column, 0);
+    // As far as the horizontal bar reaches: the longest line's end and one cell after it.
+    column = std::max(std::min(column, widest - GetTextColumns() + 2), 0);
     UpdateAtEnd();
 }
 
@@ -117,8 +120,8 @@ SScrollBarState CEditViewModel::GetVerticalBar() const {
 }
 
 SScrollBarState CEditViewModel::GetHorizontalBar() const {
-    return MakeBar(HasText(), HasText() ? m_buffer->GetWidestLine() + 1 : 0,
-                   m_scheme.m_visibleColumns, m_scheme.m_firstVisibleColumn);
+    return MakeBar(HasText(), HasText() ? m_buffer->GetWidestLine() + 1 : 0, GetTextColumns(),
+                   m_scheme.m_firstVisibleColumn);
 }
 
 bool CEditViewModel::Wheel(double notches, bool shift) {
@@ -180,8 +183,7 @@ void CEditViewModel::SetCaret(int32_t line, int32_t column, bool collapse, bool 
     }
     bool scrolledLines = false;
     if (scroll) {
-        // The margin takes its columns from the window, so the text shows fewer.
-        const int32_t textColumns = std::max(m_scheme.m_visibleColumns - m_scheme.m_marginWidth, 1);
+        const int32_t textColumns = GetTextColumns();
         int32_t& firstColumn = m_scheme.m_firstVisibleColumn;
         if (column + 1 >= firstColumn + textColumns)
             firstColumn = column - textColumns + 2;

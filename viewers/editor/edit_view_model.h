@@ -109,6 +109,8 @@ public:
 
     // Layout from the client area in pixels: visible rows and columns (rounded up), margin.
     void SetClientSize(int32_t width, int32_t height);
+    // The visible columns that show text: the margin takes its columns from the window's.
+    int32_t GetTextColumns() const;
     void RefreshMargin();
     // The scroll position within its bounds; sets the at-end flag.
     void ClampScroll();

@@ -25,6 +25,7 @@
 #include "platform/window/command_target.h"
 #include "platform/window/print_job.h"
 #include "platform/window/runtime_class.h"
+#include "platform/window/scroll_code.h"
 #include "tests/qt_support/ui_driver.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewers/support/fake_edit_clipboard.h"
@@ -212,6 +213,25 @@ TEST_F(ColorEditView, WheelScrollsLinesOrWithShiftColumns) {
     }
     EXPECT_EQ(m_view->VerticalBar()->value(), 6);
     EXPECT_TRUE(m_view->VerticalBar()->isEnabled());
+}
+
+// The horizontal bar counts the columns of text, not the margin's: a page sideways keeps one
+// column in view, and the bar's end shows the longest line's end.
+TEST_F(ColorEditView, TheHorizontalBarPagesByTheColumnsOfText) {
+    Show(std::string(300, 'w') + "\r\nshort");
+    const int32_t textColumns = m_view->Model().GetTextColumns();
+    ASSERT_GT(m_view->Scheme().m_marginWidth, 0);
+    EXPECT_EQ(textColumns, m_view->Scheme().m_visibleColumns - m_view->Scheme().m_marginWidth);
+    EXPECT_EQ(m_view->HorizontalBar()->pageStep(), textColumns);
+    m_view->OnHScroll(kScrollPageDown, 0);
+    int32_t line = 0;
+    int32_t column = 0;
+    m_view->GetFirstVisible(line, column);
+    EXPECT_EQ(column, textColumns - 1);
+    m_view->OnHScroll(kScrollBottom, 0);
+    m_view->GetFirstVisible(line, column);
+    EXPECT_EQ(column, 302 - textColumns);
+    EXPECT_EQ(m_view->HorizontalBar()->value(), m_view->HorizontalBar()->maximum());
 }
 
 TEST_F(ColorEditView, ScrollBarsHideWithoutTextAndDisableWithNothingToScroll) {

@@ -119,6 +119,45 @@ TEST_F(EditViewModel, ScrollPositionIsClampedAndSetsTheAtEndFlag) {
     EXPECT_EQ(m_scheme.m_firstVisibleColumn, 0);
 }
 
+// The margin's columns show no text: scrolled as far right as the bar and the keys go, the
+// longest line's end is in view, and the bar's page is the columns of text.
+TEST_F(EditViewModel, TheLongestLinesEndScrollsIntoViewBesideTheMargin) {
+    const struct {
+        const char* name;
+        int32_t lines;
+        bool numbers;
+        int32_t textColumns;
+    } cases[] = {
+        {"no margin", 5, false, 40},
+        {"a margin of three columns", 5, true, 37},
+        {"a margin of five columns", 150, true, 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_model.m_showLineNumbers = c.numbers;
+        Show(LinesOf(c.lines - 1) + std::string(100, 'w'), 10, 40);
+        const int32_t last = c.lines - 1;
+        ASSERT_EQ(m_buffer.GetWidestLine(), 100);
+        const SScrollBarState bar = m_model.GetHorizontalBar();
+        EXPECT_EQ(bar.page, c.textColumns);
+        EXPECT_EQ(bar.maximum, 100 + 2 - c.textColumns);
+
+        m_model.SetFirstVisible(last, 1000);
+        EXPECT_EQ(m_scheme.m_firstVisibleColumn, bar.maximum);
+        m_model.SetCaret(last, 100, true, true, false);
+        int32_t x = 0;
+        int32_t y = 0;
+        EXPECT_TRUE(m_model.GetCaretPoint(x, y)) << "the caret at the end of the line";
+
+        // End from the line's start scrolls there as well, and no further.
+        m_model.SetFirstVisible(last, 0);
+        m_model.SetCaret(last, 0, true, true, true);
+        m_model.HandleKey(kEditKeyEnd, 0);
+        EXPECT_EQ(m_scheme.m_firstVisibleColumn, bar.maximum);
+        EXPECT_TRUE(m_model.GetCaretPoint(x, y)) << "after End";
+    }
+}
+
 TEST_F(EditViewModel, WheelScrollsThreeLinesOrFourColumnsANotch) {
     Show(LinesOf(99) + std::string(200, 'w'));
     const struct {
