@@ -642,9 +642,13 @@ void CColorEditView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CColorEditView::wheelEvent(QWheelEvent* event) {
+    // A tilted wheel or a touchpad's sideways stroke scrolls sideways, as Shift with the wheel
+    // does.
     const QPoint delta = event->angleDelta();
-    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
-    m_model.Wheel(notches, (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (delta.y() != 0)
+        m_model.Wheel(delta.y() / 120.0, (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (delta.x() != 0)
+        m_model.Wheel(delta.x() / 120.0, true);
     if (m_model.m_mouseCaptured) {
         const QPoint point = event->position().toPoint();
         m_model.MouseMove(point.x(), point.y(), ToEditModifiers(event->modifiers()));

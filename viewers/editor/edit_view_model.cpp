@@ -124,13 +124,33 @@ SScrollBarState CEditViewModel::GetHorizontalBar() const {
                    m_scheme.m_firstVisibleColumn);
 }
 
-bool CEditViewModel::Wheel(double notches, bool shift) {
+namespace {
+
+// Adds a turn of `steps` (lines or columns, fractional) to what earlier turns left and takes the
+// whole steps out. A turn the other way starts afresh.
+int32_t TakeWholeSteps(double& pending, double steps) {
+    steps = std::clamp(steps, -1e6, 1e6);
+    if (pending * steps < 0)
+        pending = 0;
+    // Rounded to a millionth, so that three thirds of a line make a whole one despite the
+    // binary fractions.
+    pending = std::round((pending + steps) * 1e6) / 1e6;
+    const double whole = std::trunc(pending);
+    pending -= whole;
+    return static_cast<int32_t>(whole);
+}
+
+} // namespace
+
+bool CEditViewModel::Wheel(double notches, bool sideways) {
+    if (!std::isfinite(notches))
+        return false;
     const int32_t oldLine = m_scheme.m_firstVisibleLine;
     const int32_t oldColumn = m_scheme.m_firstVisibleColumn;
-    if (shift)
-        m_scheme.m_firstVisibleColumn += static_cast<int32_t>(std::trunc(-4 * notches));
+    if (sideways)
+        m_scheme.m_firstVisibleColumn += TakeWholeSteps(m_wheelColumns, -4 * notches);
     else
-        m_scheme.m_firstVisibleLine += static_cast<int32_t>(std::trunc(-3 * notches));
+        m_scheme.m_firstVisibleLine += TakeWholeSteps(m_wheelLines, -3 * notches);
     ClampScroll();
     const bool moved =
         oldLine != m_scheme.m_firstVisibleLine || oldColumn != m_scheme.m_firstVisibleColumn;

@@ -118,9 +118,10 @@ public:
     SScrollBarState GetVerticalBar() const;
     SScrollBarState GetHorizontalBar() const;
     void UpdateAtEnd();
-    // The wheel: `notches` (delta / 120, fractional) scrolls 3 lines a notch, with Shift 4
-    // columns. True when something scrolled.
-    bool Wheel(double notches, bool shift);
+    // The wheel: `notches` (delta / 120, fractional) scrolls 3 lines a notch, sideways (Shift)
+    // 4 columns. Fine wheels and touchpads send parts of a notch: what does not make a whole
+    // line or column waits for the next turn the same way. True when something scrolled.
+    bool Wheel(double notches, bool sideways);
     // Ctrl+Up/Down: the view moves by lines, the caret stays.
     void ScrollLines(int32_t lines);
 
@@ -195,6 +196,9 @@ private:
     int32_t m_pressColumn = 0;
     bool m_pressInMargin = false;
     int32_t m_marginAnchorLine = 0;
+    // The parts of a line and of a column that turns of the wheel left over.
+    double m_wheelLines = 0;
+    double m_wheelColumns = 0;
 };
 
 } // namespace tollaven

@@ -77,10 +77,11 @@ protected:
                     CharWidth() / 2,
                 (line - scheme.m_firstVisibleLine) * LineHeight() + LineHeight() / 2};
     }
-    void Wheel(int delta, Qt::KeyboardModifiers modifiers) {
+    // `angle` as QWheelEvent::angleDelta: x sideways, y up and down.
+    void Wheel(QPoint angle, Qt::KeyboardModifiers modifiers) {
         const QPointF at(20, 20);
-        QWheelEvent event(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, m_view->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(m_view, &event);
     }
     bool Enabled(uint32_t id) {
@@ -188,30 +189,45 @@ TEST_F(ColorEditView, ItsKeysComeBeforeTheWindowsShortcuts) {
     EXPECT_EQ(triggered, 0);
 }
 
-TEST_F(ColorEditView, WheelScrollsLinesOrWithShiftColumns) {
+// Notches of the wheel scroll lines, or with Shift columns; a tilted wheel or a touchpad's
+// sideways stroke scrolls sideways, and the parts of a notch that fine wheels and touchpads send
+// add up.
+TEST_F(ColorEditView, WheelScrollsLinesOrColumnsAndAddsUpPartsOfANotch) {
     std::string text;
     for (int line = 0; line < 200; ++line)
         text += std::string(300, 'a' + line % 26) + "\r\n";
     Show(text);
     const struct {
-        int delta;
+        QPoint angle;
+        int times;
         Qt::KeyboardModifiers modifiers;
         int32_t line;
         int32_t column;
-    } cases[] = {{-120, Qt::NoModifier, 3, 0},
-                 {-240, Qt::NoModifier, 9, 0},
-                 {120, Qt::NoModifier, 6, 0},
-                 {-120, Qt::ShiftModifier, 6, 4},
-                 {-240, Qt::ShiftModifier, 6, 12}};
+    } cases[] = {
+        {{0, -120}, 1, Qt::NoModifier, 3, 0},
+        {{0, -240}, 1, Qt::NoModifier, 9, 0},
+        {{0, 120}, 1, Qt::NoModifier, 6, 0},
+        {{0, -120}, 1, Qt::ShiftModifier, 6, 4},
+        {{0, -240}, 1, Qt::ShiftModifier, 6, 12},
+        {{0, -15}, 1, Qt::NoModifier, 6, 12},   // three eighths of a line
+        {{0, -15}, 7, Qt::NoModifier, 9, 12},   // a whole notch in eighths
+        {{0, -40}, 3, Qt::NoModifier, 12, 12},  // thirds
+        {{-120, 0}, 1, Qt::NoModifier, 12, 16}, // tilted right
+        {{-30, 0}, 4, Qt::NoModifier, 12, 20},  // a touchpad's stroke right
+        {{60, 0}, 1, Qt::NoModifier, 12, 18},   // and left
+        {{-30, -40}, 3, Qt::NoModifier, 15, 21},
+    };
     for (const auto& c : cases) {
-        Wheel(c.delta, c.modifiers);
+        for (int i = 0; i < c.times; ++i)
+            Wheel(c.angle, c.modifiers);
         int32_t line = 0;
         int32_t column = 0;
         m_view->GetFirstVisible(line, column);
-        EXPECT_EQ(line, c.line) << c.delta;
-        EXPECT_EQ(column, c.column) << c.delta;
+        EXPECT_EQ(line, c.line) << c.angle.x() << "," << c.angle.y() << " x" << c.times;
+        EXPECT_EQ(column, c.column) << c.angle.x() << "," << c.angle.y() << " x" << c.times;
     }
-    EXPECT_EQ(m_view->VerticalBar()->value(), 6);
+    EXPECT_EQ(m_view->VerticalBar()->value(), 15);
+    EXPECT_EQ(m_view->HorizontalBar()->value(), 21);
     EXPECT_TRUE(m_view->VerticalBar()->isEnabled());
 }
 

@@ -176,6 +176,39 @@ TEST_F(EditViewModel, WheelScrollsThreeLinesOrFourColumnsANotch) {
     }
 }
 
+// Fine wheels and touchpads turn by parts of a notch: the parts add up to whole lines and
+// columns, and a turn the other way starts afresh.
+TEST_F(EditViewModel, PartsOfANotchAddUp) {
+    Show(LinesOf(99) + std::string(200, 'w'));
+    const struct {
+        const char* name;
+        std::vector<double> notches;
+        bool sideways;
+        int32_t line;
+        int32_t column;
+    } cases[] = {
+        {"a third of a notch is a line", {-1.0 / 3}, false, 11, 10},
+        {"three thirds are three lines", {-1.0 / 3, -1.0 / 3, -1.0 / 3}, false, 13, 10},
+        {"eighths of a notch", std::vector<double>(8, -0.125), false, 13, 10},
+        {"three eighths are one line", std::vector<double>(3, -0.125), false, 11, 10},
+        {"up as well as down", std::vector<double>(4, 0.125), false, 9, 10},
+        {"a turn back drops what was left", {-0.25, 0.25, 0.25}, false, 9, 10},
+        {"quarters sideways are columns", std::vector<double>(3, -0.125), true, 10, 11},
+        {"sideways left", std::vector<double>(4, 0.125), true, 10, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEditViewModel model(m_scheme, m_host);
+        model.SetBuffer(&m_buffer);
+        m_scheme.m_firstVisibleLine = 10;
+        m_scheme.m_firstVisibleColumn = 10;
+        for (const double notches : c.notches)
+            model.Wheel(notches, c.sideways);
+        EXPECT_EQ(m_scheme.m_firstVisibleLine, c.line);
+        EXPECT_EQ(m_scheme.m_firstVisibleColumn, c.column);
+    }
+}
+
 struct SKeyPress {
     EEditKey key;
     uint32_t modifiers = 0;
