@@ -524,15 +524,10 @@ void CColorEditView::paintEvent(QPaintEvent* event) {
     const int32_t lineHeight = std::max(m_scheme->GetLineHeight(), 1);
     const int32_t first = m_scheme->m_firstVisibleLine + event->rect().top() / lineHeight;
     const int32_t last = m_scheme->m_firstVisibleLine + event->rect().bottom() / lineHeight;
+    // This also draws the rows below the last line: the margin with its separator, and the
+    // background after the text.
     m_buffer->ColorVisibleLines(drawing, *m_scheme, first, std::max(last, 1),
                                 m_recolour.IsAutoColor());
-    // Below the last line.
-    const int32_t textBottom =
-        (m_buffer->GetLineCount() - m_scheme->m_firstVisibleLine) * lineHeight;
-    if (textBottom < client.m_bottom) {
-        painter.fillRect(QRect(0, std::max(textBottom, 0), client.m_right, client.m_bottom),
-                         ToQColor(m_scheme->GetColor(0, false, true, 0)));
-    }
     int32_t x = 0;
     int32_t y = 0;
     if (hasFocus() && m_caretOn && !m_model.m_mouseCaptured && m_model.GetCaretPoint(x, y)) {

@@ -317,6 +317,16 @@ TEST_F(ColorEditView, DrawsTheMarginAndSelectionColoursByFocus) {
     const QColor unfocused = PixelOf(m_view, QPoint(selectedCell.x(), 1));
     EXPECT_EQ(unfocused, ToQColor(scheme.m_selectionBackground.Get()));
     EXPECT_NE(focused, unfocused);
+    // The margin's separator runs on below the last line, beside the background after the text.
+    const int32_t separator = scheme.m_marginWidth * CharWidth() - CharWidth() / 2 - 1;
+    for (const int32_t line : {1, 2, 5}) {
+        EXPECT_EQ(PixelOf(m_view, QPoint(separator, Cell(line, 0).y())),
+                  ToQColor(scheme.GetColor(kLineNumberColor, false, false, 0)))
+            << "line " << line;
+        EXPECT_EQ(PixelOf(m_view, QPoint(Cell(line, 6).x(), Cell(line, 0).y())),
+                  ToQColor(scheme.m_afterTextBackground.Get()))
+            << "line " << line;
+    }
     // Without text only the empty view's background shows.
     m_view->ShowText(false, true);
     EXPECT_EQ(PixelOf(m_view, QPoint(30, 30)), ToQColor(scheme.m_emptyViewBackground.Get()));
