@@ -510,22 +510,29 @@ TEST(EditPrintToPdf, PagesHoldEveryLineWithAHeader) {
     const int32_t linesPerPage = probe.GetLayout().linesPerPage;
     ASSERT_GT(linesPerPage, 1);
 
-    // Exactly two pages' worth: no third, empty page.
-    std::string text;
-    for (int32_t line = 0; line < 2 * linesPerPage; ++line)
-        text += "\tline " + std::to_string(line) + (line + 1 < 2 * linesPerPage ? "\r\n" : "");
-    buffer.SetText(text);
-    CEditPrintJob job(buffer, "x");
-    const std::filesystem::path pdf = folder / "two.pdf";
-    ASSERT_TRUE(PrintToPdf(job, pdf));
-    const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
-    const size_t pages = info.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << info;
-    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << linesPerPage << " lines a page";
-    const std::string printed = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
-    EXPECT_NE(printed.find("Document: x, Page: 1"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Document: x, Page: 2"), std::string::npos);
-    EXPECT_NE(printed.find("    line " + std::to_string(2 * linesPerPage - 1)), std::string::npos);
+    // Exactly two pages' worth, whether or not the last line ends with a line break: no third,
+    // empty page.
+    for (const std::string_view lastBreak : {"", "\r\n", "\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(lastBreak)));
+        std::string text;
+        for (int32_t line = 0; line < 2 * linesPerPage; ++line) {
+            text += "\tline " + std::to_string(line);
+            text += line + 1 < 2 * linesPerPage ? std::string_view("\r\n") : lastBreak;
+        }
+        buffer.SetText(text);
+        CEditPrintJob job(buffer, "x");
+        const std::filesystem::path pdf = folder / "two.pdf";
+        ASSERT_TRUE(PrintToPdf(job, pdf));
+        const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
+        const size_t pages = info.find("Pages:");
+        ASSERT_NE(pages, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << linesPerPage << " lines a page";
+        const std::string printed = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
+        EXPECT_NE(printed.find("Document: x, Page: 1"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Document: x, Page: 2"), std::string::npos);
+        EXPECT_NE(printed.find("    line " + std::to_string(2 * linesPerPage - 1)),
+                  std::string::npos);
+    }
 }
 
 } // namespace
