@@ -5,6 +5,7 @@
 
 #include "viewers/editor/edit_color_scheme.h"
 #include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/edit_text_chars.h"
 
 namespace tollaven {
 
@@ -20,16 +21,6 @@ int32_t FloorDivide(int32_t value, int32_t divisor) {
     if (divisor <= 0)
         return 0;
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
-
-// ASCII only: the text is UTF-8 with stray bytes kept as they are, and a wider mapping could
-// change a character's length or turn a stray byte into another.
-char ChangeAsciiCase(char c, bool upper) {
-    if (upper && c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    return c;
 }
 
 } // namespace
@@ -608,10 +599,15 @@ void CEditViewModel::ChangeCase(bool upper) {
     if (!IsEditable() || m_scheme.m_selection.IsEmpty())
         return;
     int32_t start = 0;
+    int32_t end = 0;
     std::string text;
-    m_buffer->GetText(m_scheme.m_selection, &start, nullptr, &text);
-    for (char& c : text)
-        c = ChangeAsciiCase(c, upper);
+    m_buffer->GetText(m_scheme.m_selection, &start, &end, &text);
+    // The bytes after the selection, which a stray byte's other case could join.
+    int32_t line = 0;
+    int32_t index = 0;
+    m_buffer->OffsetToPosition(end, line, index);
+    const std::string_view rest = m_buffer->GetLine(line).GetContent();
+    text = ChangeTextCase(text, rest.substr(std::min<size_t>(size_t(index), rest.size())), upper);
     ReplaceSelection(text);
     SelectOffsets(start, start + static_cast<int32_t>(text.size()), true);
 }
