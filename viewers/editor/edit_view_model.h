@@ -50,8 +50,8 @@ enum EEditModifiers : uint32_t {
 };
 
 // The clipboard as the editor uses it: what goes on it and comes back are the buffer's bytes
-// (the desktop's turns them into the text they show as for other programs, and text from those
-// into UTF-8). The widget passes the desktop's, tests a fake.
+// (the desktop's shows other programs the text they show as, and takes their text as UTF-8).
+// The widget passes the desktop's, tests a fake.
 class IEditClipboard {
 public:
     virtual ~IEditClipboard() = default;
