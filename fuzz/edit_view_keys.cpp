@@ -1,6 +1,7 @@
 // Random key, typing, mouse, wheel and clipboard sequences on the editor view's logic over a
 // random text: the buffer stays consistent, and after every step the caret and the selection
-// lie inside the text and the scroll position inside its bounds.
+// lie inside the text and the scroll position inside its bounds. Changing the case of a
+// selection keeps every line's bytes and characters as many as they were.
 //
 // Input: the text up to the first 0 byte, then steps of two bytes (what, argument).
 #include <QGuiApplication>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/viewers/support/fake_edit_clipboard.h"
 #include "viewers/editor/edit_color_scheme.h"
@@ -69,6 +72,14 @@ void Check(const CEditTextBuffer& buffer, const CEditColorScheme& scheme) {
     Require(scheme.m_firstVisibleColumn >= 0, "a negative first visible column");
 }
 
+// Each line's length in bytes and in cells.
+std::vector<std::pair<int32_t, int32_t>> MeasureLines(const CEditTextBuffer& buffer) {
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (int32_t line = 0; line < buffer.GetLineCount(); ++line)
+        sizes.emplace_back(buffer.GetLine(line).GetLength(), buffer.GetLine(line).m_displayWidth);
+    return sizes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,9 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (what & 15) {
         case 0:
         case 1:
-        case 2:
-            model.HandleKey(static_cast<EEditKey>(argument % (kEditKeyU + 1)), modifiers);
+        case 2: {
+            const auto key = static_cast<EEditKey>(argument % (kEditKeyU + 1));
+            const auto before = MeasureLines(buffer);
+            model.HandleKey(key, modifiers);
+            if (key == kEditKeyU)
+                Require(MeasureLines(buffer) == before, "a change of case changed a line's size");
             break;
+        }
         case 3:
             model.TypeText(std::string(1, static_cast<char>(argument)));
             break;

@@ -11,11 +11,11 @@
 #include <algorithm>
 
 #include "core/log/log.h"
-#include "platform/window/clipboard_text.h"
 #include "platform/window/print_job.h"
 #include "platform/window/runtime_class.h"
 #include "platform/window/scroll_code.h"
 #include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_desktop_clipboard.h"
 #include "viewers/editor/edit_print_job.h"
 #include "viewers/editor/edit_text_buffer.h"
 #include "viewers/editor/painter_edit_drawing.h"
@@ -31,13 +31,6 @@ constexpr int32_t kLastLine = 1000000;
 const bool kRegistered = RegisterRuntimeClass(CColorEditView::kClassName, [](QWidget* parent) {
     return static_cast<QWidget*>(new CColorEditView(parent));
 });
-
-class CDesktopEditClipboard : public IEditClipboard {
-public:
-    bool IsTextAvailable() override { return IsClipboardTextAvailable(); }
-    bool GetText(std::string& text) override { return GetClipboardText(text); }
-    bool SetText(std::string_view text) override { return SetClipboardText(text, true); }
-};
 
 QColor ToQColor(uint32_t color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -505,7 +498,7 @@ void CColorEditView::OnVScroll(int code, int thumbPosition) {
 }
 
 void CColorEditView::OnHScroll(int code, int thumbPosition) {
-    const int page = std::max(m_scheme->m_visibleColumns - 1, 1);
+    const int page = std::max(m_model.GetTextColumns() - 1, 1);
     if (ApplyScrollCode(code, thumbPosition, *m_horizontalBar, 1, page, true))
         m_model.SetFirstVisible(m_scheme->m_firstVisibleLine, m_horizontalBar->value());
 }
@@ -531,15 +524,10 @@ void CColorEditView::paintEvent(QPaintEvent* event) {
     const int32_t lineHeight = std::max(m_scheme->GetLineHeight(), 1);
     const int32_t first = m_scheme->m_firstVisibleLine + event->rect().top() / lineHeight;
     const int32_t last = m_scheme->m_firstVisibleLine + event->rect().bottom() / lineHeight;
+    // This also draws the rows below the last line: the margin with its separator, and the
+    // background after the text.
     m_buffer->ColorVisibleLines(drawing, *m_scheme, first, std::max(last, 1),
                                 m_recolour.IsAutoColor());
-    // Below the last line.
-    const int32_t textBottom =
-        (m_buffer->GetLineCount() - m_scheme->m_firstVisibleLine) * lineHeight;
-    if (textBottom < client.m_bottom) {
-        painter.fillRect(QRect(0, std::max(textBottom, 0), client.m_right, client.m_bottom),
-                         ToQColor(m_scheme->GetColor(0, false, true, 0)));
-    }
     int32_t x = 0;
     int32_t y = 0;
     if (hasFocus() && m_caretOn && !m_model.m_mouseCaptured && m_model.GetCaretPoint(x, y)) {
@@ -649,9 +637,13 @@ void CColorEditView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CColorEditView::wheelEvent(QWheelEvent* event) {
+    // A tilted wheel or a touchpad's sideways stroke scrolls sideways, as Shift with the wheel
+    // does.
     const QPoint delta = event->angleDelta();
-    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
-    m_model.Wheel(notches, (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (delta.y() != 0)
+        m_model.Wheel(delta.y() / 120.0, (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (delta.x() != 0)
+        m_model.Wheel(delta.x() / 120.0, true);
     if (m_model.m_mouseCaptured) {
         const QPoint point = event->position().toPoint();
         m_model.MouseMove(point.x(), point.y(), ToEditModifiers(event->modifiers()));

@@ -28,6 +28,13 @@ int32_t GetEditPrintPageCount(int32_t lineCount, int32_t linesPerPage) {
     return std::max((std::max(lineCount, 0) + linesPerPage - 1) / linesPerPage, 1);
 }
 
+int32_t GetEditPrintLineCount(const CEditTextBuffer& buffer) {
+    const int32_t count = buffer.GetLineCount();
+    if (count > 1 && buffer.GetLine(count - 1).GetLength() == 0)
+        return count - 1;
+    return count;
+}
+
 std::string ExpandLineForPrint(std::string_view content, int32_t tabWidth) {
     std::string out;
     int32_t column = 0;
@@ -54,7 +61,7 @@ CEditPrintJob::~CEditPrintJob() = default;
 bool CEditPrintJob::OnPreparePrinting(SPrintInfo& info) {
     // The page size is known only once the printer starts; a page holds at least one line,
     // so the line count bounds the pages until OnBeginPrinting counts them.
-    info.maxPage = std::max(m_buffer.GetLineCount(), 1);
+    info.maxPage = std::max(GetEditPrintLineCount(m_buffer), 1);
     // Points are resolved against the printer's own resolution when the painter starts.
     m_font = std::make_unique<QFont>(QStringLiteral("Courier"));
     m_font->setStyleHint(QFont::TypeWriter);
@@ -67,7 +74,7 @@ void CEditPrintJob::OnBeginPrinting(QPainter& painter, SPrintInfo& info) {
     const QFontMetrics metrics(painter.font(), painter.device());
     m_layout = MakeEditPrintLayout(metrics.height(), metrics.averageCharWidth(),
                                    painter.device()->height());
-    info.maxPage = GetEditPrintPageCount(m_buffer.GetLineCount(), m_layout.linesPerPage);
+    info.maxPage = GetEditPrintPageCount(GetEditPrintLineCount(m_buffer), m_layout.linesPerPage);
     info.toPage = std::min(info.toPage, info.maxPage);
     if (info.fromPage > info.maxPage)
         info.continuePrinting = false;
@@ -83,7 +90,7 @@ void CEditPrintJob::OnPrintPage(QPainter& painter, SPrintInfo& info) {
     painter.drawText(m_layout.leftMargin, m_layout.topMargin + ascent,
                      QString::fromStdString(header));
     const int32_t first = (info.currentPage - 1) * m_layout.linesPerPage;
-    const int32_t end = std::min(first + m_layout.linesPerPage, m_buffer.GetLineCount());
+    const int32_t end = std::min(first + m_layout.linesPerPage, GetEditPrintLineCount(m_buffer));
     int32_t y = m_layout.topMargin + m_layout.headerBand;
     for (int32_t line = std::max(first, 0); line < end; ++line, y += m_layout.lineHeight) {
         const std::string text =

@@ -31,6 +31,9 @@ struct SEditPrintLayout {
 SEditPrintLayout MakeEditPrintLayout(int32_t lineHeight, int32_t charWidth, int32_t pageHeight);
 // Pages for the text: enough for every line, and one for an empty text.
 int32_t GetEditPrintPageCount(int32_t lineCount, int32_t linesPerPage);
+// The lines printed: the buffer's, less the empty line after a final line break, which ends
+// the last line rather than starting one.
+int32_t GetEditPrintLineCount(const CEditTextBuffer& buffer);
 // A line as printed: tabs expanded to `tabWidth`, stray bytes shown as the screen shows them.
 std::string ExpandLineForPrint(std::string_view content, int32_t tabWidth);
 

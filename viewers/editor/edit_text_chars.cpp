@@ -47,6 +47,18 @@ bool IsSymbolCodePoint(char32_t code) {
            (code >= 0x3000 && code <= 0x303F) || code == 0xFEFF;
 }
 
+// The other case of a Latin-1 letter: U+00C0 to U+00DE and U+00E0 to U+00FE are the pairs, but
+// for the multiplication and division signs between them. ß and ÿ have no partner in Latin-1.
+uint8_t ChangeLatin1Case(uint8_t code, bool upper) {
+    if (code == 0xD7 || code == 0xF7)
+        return code;
+    if (upper && code >= 0xE0 && code <= 0xFE)
+        return static_cast<uint8_t>(code - 0x20);
+    if (!upper && code >= 0xC0 && code <= 0xDE)
+        return static_cast<uint8_t>(code + 0x20);
+    return code;
+}
+
 } // namespace
 
 int32_t GetCharLength(std::string_view text, int32_t position) {
@@ -138,6 +150,46 @@ void AppendDisplayChar(std::string& out, std::string_view character) {
         AppendUtf8(out, GetStrayByteCodePoint(static_cast<uint8_t>(character[0])));
     else
         out += character;
+}
+
+std::string GetDisplayText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        const int32_t size = GetCharLength(text, at);
+        AppendDisplayChar(out, text.substr(static_cast<size_t>(at), static_cast<size_t>(size)));
+        at += size;
+    }
+    return out;
+}
+
+std::string ChangeTextCase(std::string_view text, std::string_view after, bool upper) {
+    // The bytes after the text decide what its last stray bytes may become; three are enough
+    // for the longest sequence.
+    std::string out(text);
+    out.append(after.substr(0, 3));
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        const int32_t size = GetCharLength(out, at);
+        char& first = out[static_cast<size_t>(at)];
+        const uint8_t lead = static_cast<uint8_t>(first);
+        if (lead < 0x80) {
+            first = upper ? ToAsciiUpper(first) : ToAsciiLower(first);
+        } else if (size == 2 && lead == 0xC3) {
+            // U+00C0 to U+00FF: the second byte's low six bits over 0xC0.
+            char& second = out[static_cast<size_t>(at) + 1];
+            const uint8_t code = ChangeLatin1Case(0xC0 | (second & 0x3F), upper);
+            second = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (size == 1) {
+            first = static_cast<char>(ChangeLatin1Case(lead, upper));
+            if (GetCharLength(out, at) != 1)
+                first = static_cast<char>(lead);
+        }
+        at += size;
+    }
+    out.resize(text.size());
+    return out;
 }
 
 int32_t GetCharClass(std::string_view character) {

@@ -29,6 +29,15 @@ char32_t GetStrayByteCodePoint(uint8_t byte);
 // Appends how the character shows on screen, as UTF-8: a valid sequence as it is, a stray
 // byte through the table above.
 void AppendDisplayChar(std::string& out, std::string_view character);
+// The bytes as the screen shows them, character by character, as UTF-8; line breaks and tabs
+// stay as they are.
+std::string GetDisplayText(std::string_view text);
+
+// The text with the case of its letters changed: ASCII letters, and Latin-1's (À to Þ, à to þ)
+// whether written as UTF-8 or as stray bytes, which show as Latin-1. `after` is what follows the
+// text (a few bytes are enough): a stray byte whose other case would start a sequence with the
+// bytes after it keeps its case, so that no character changes its length or splits into others.
+std::string ChangeTextCase(std::string_view text, std::string_view after, bool upper);
 
 // Word classes for words, word movement and grouping typed characters into one undo step:
 // 1 = ASCII letters, digits and "_", and letters of other scripts written as UTF-8;

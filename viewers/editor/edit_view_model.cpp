@@ -5,6 +5,7 @@
 
 #include "viewers/editor/edit_color_scheme.h"
 #include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/edit_text_chars.h"
 
 namespace tollaven {
 
@@ -20,16 +21,6 @@ int32_t FloorDivide(int32_t value, int32_t divisor) {
     if (divisor <= 0)
         return 0;
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
-
-// ASCII only: the text is UTF-8 with stray bytes kept as they are, and a wider mapping could
-// change a character's length or turn a stray byte into another.
-char ChangeAsciiCase(char c, bool upper) {
-    if (upper && c >= 'a' && c <= 'z')
-        return static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    return c;
 }
 
 } // namespace
@@ -64,6 +55,10 @@ void CEditViewModel::SetClientSize(int32_t width, int32_t height) {
     ClampScroll();
 }
 
+int32_t CEditViewModel::GetTextColumns() const {
+    return std::max(m_scheme.m_visibleColumns - m_scheme.m_marginWidth, 1);
+}
+
 void CEditViewModel::RefreshMargin() {
     m_scheme.m_marginWidth = GetLineNumberWidth();
 }
@@ -74,9 +69,8 @@ void CEditViewModel::ClampScroll() {
     int32_t& line = m_scheme.m_firstVisibleLine;
     int32_t& column = m_scheme.m_firstVisibleColumn;
     line = std::max(std::min(line, lineCount - m_scheme.m_visibleRows + 1), 0);
-    if (column > 0 && column + m_scheme.m_visibleColumns + 1 > widest)
-        column = widest - m_scheme.m_visibleColumns + 2;
-    column = std::max(column, 0);
+    // As far as the horizontal bar reaches: the longest line's end and one cell after it.
+    column = std::max(std::min(column, widest - GetTextColumns() + 2), 0);
     UpdateAtEnd();
 }
 
@@ -117,17 +111,37 @@ SScrollBarState CEditViewModel::GetVerticalBar() const {
 }
 
 SScrollBarState CEditViewModel::GetHorizontalBar() const {
-    return MakeBar(HasText(), HasText() ? m_buffer->GetWidestLine() + 1 : 0,
-                   m_scheme.m_visibleColumns, m_scheme.m_firstVisibleColumn);
+    return MakeBar(HasText(), HasText() ? m_buffer->GetWidestLine() + 1 : 0, GetTextColumns(),
+                   m_scheme.m_firstVisibleColumn);
 }
 
-bool CEditViewModel::Wheel(double notches, bool shift) {
+namespace {
+
+// Adds a turn of `steps` (lines or columns, fractional) to what earlier turns left and takes the
+// whole steps out. A turn the other way starts afresh.
+int32_t TakeWholeSteps(double& pending, double steps) {
+    steps = std::clamp(steps, -1e6, 1e6);
+    if (pending * steps < 0)
+        pending = 0;
+    // Rounded to a millionth, so that three thirds of a line make a whole one despite the
+    // binary fractions.
+    pending = std::round((pending + steps) * 1e6) / 1e6;
+    const double whole = std::trunc(pending);
+    pending -= whole;
+    return static_cast<int32_t>(whole);
+}
+
+} // namespace
+
+bool CEditViewModel::Wheel(double notches, bool sideways) {
+    if (!std::isfinite(notches))
+        return false;
     const int32_t oldLine = m_scheme.m_firstVisibleLine;
     const int32_t oldColumn = m_scheme.m_firstVisibleColumn;
-    if (shift)
-        m_scheme.m_firstVisibleColumn += static_cast<int32_t>(std::trunc(-4 * notches));
+    if (sideways)
+        m_scheme.m_firstVisibleColumn += TakeWholeSteps(m_wheelColumns, -4 * notches);
     else
-        m_scheme.m_firstVisibleLine += static_cast<int32_t>(std::trunc(-3 * notches));
+        m_scheme.m_firstVisibleLine += TakeWholeSteps(m_wheelLines, -3 * notches);
     ClampScroll();
     const bool moved =
         oldLine != m_scheme.m_firstVisibleLine || oldColumn != m_scheme.m_firstVisibleColumn;
@@ -180,8 +194,7 @@ void CEditViewModel::SetCaret(int32_t line, int32_t column, bool collapse, bool 
     }
     bool scrolledLines = false;
     if (scroll) {
-        // The margin takes its columns from the window, so the text shows fewer.
-        const int32_t textColumns = std::max(m_scheme.m_visibleColumns - m_scheme.m_marginWidth, 1);
+        const int32_t textColumns = GetTextColumns();
         int32_t& firstColumn = m_scheme.m_firstVisibleColumn;
         if (column + 1 >= firstColumn + textColumns)
             firstColumn = column - textColumns + 2;
@@ -586,10 +599,15 @@ void CEditViewModel::ChangeCase(bool upper) {
     if (!IsEditable() || m_scheme.m_selection.IsEmpty())
         return;
     int32_t start = 0;
+    int32_t end = 0;
     std::string text;
-    m_buffer->GetText(m_scheme.m_selection, &start, nullptr, &text);
-    for (char& c : text)
-        c = ChangeAsciiCase(c, upper);
+    m_buffer->GetText(m_scheme.m_selection, &start, &end, &text);
+    // The bytes after the selection, which a stray byte's other case could join.
+    int32_t line = 0;
+    int32_t index = 0;
+    m_buffer->OffsetToPosition(end, line, index);
+    const std::string_view rest = m_buffer->GetLine(line).GetContent();
+    text = ChangeTextCase(text, rest.substr(std::min<size_t>(size_t(index), rest.size())), upper);
     ReplaceSelection(text);
     SelectOffsets(start, start + static_cast<int32_t>(text.size()), true);
 }

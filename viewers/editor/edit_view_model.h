@@ -49,7 +49,9 @@ enum EEditModifiers : uint32_t {
     kEditAlt = 4,
 };
 
-// The clipboard as the editor uses it, UTF-8 text; the widget passes the desktop's, tests a fake.
+// The clipboard as the editor uses it: what goes on it and comes back are the buffer's bytes
+// (the desktop's shows other programs the text they show as, and takes their text as UTF-8).
+// The widget passes the desktop's, tests a fake.
 class IEditClipboard {
 public:
     virtual ~IEditClipboard() = default;
@@ -107,6 +109,8 @@ public:
 
     // Layout from the client area in pixels: visible rows and columns (rounded up), margin.
     void SetClientSize(int32_t width, int32_t height);
+    // The visible columns that show text: the margin takes its columns from the window's.
+    int32_t GetTextColumns() const;
     void RefreshMargin();
     // The scroll position within its bounds; sets the at-end flag.
     void ClampScroll();
@@ -114,9 +118,10 @@ public:
     SScrollBarState GetVerticalBar() const;
     SScrollBarState GetHorizontalBar() const;
     void UpdateAtEnd();
-    // The wheel: `notches` (delta / 120, fractional) scrolls 3 lines a notch, with Shift 4
-    // columns. True when something scrolled.
-    bool Wheel(double notches, bool shift);
+    // The wheel: `notches` (delta / 120, fractional) scrolls 3 lines a notch, sideways (Shift)
+    // 4 columns. Fine wheels and touchpads send parts of a notch: what does not make a whole
+    // line or column waits for the next turn the same way. True when something scrolled.
+    bool Wheel(double notches, bool sideways);
     // Ctrl+Up/Down: the view moves by lines, the caret stays.
     void ScrollLines(int32_t lines);
 
@@ -191,6 +196,9 @@ private:
     int32_t m_pressColumn = 0;
     bool m_pressInMargin = false;
     int32_t m_marginAnchorLine = 0;
+    // The parts of a line and of a column that turns of the wheel left over.
+    double m_wheelLines = 0;
+    double m_wheelColumns = 0;
 };
 
 } // namespace tollaven

@@ -12,9 +12,9 @@ QColor ToQColor(uint32_t color) {
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+// Printable ASCII, whose glyphs in the fixed-pitch font each take one cell.
+bool IsPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 } // namespace
@@ -44,12 +44,13 @@ void CPainterEditDrawing::DrawTextRun(int32_t x, int32_t top, int32_t cellWidth,
     m_painter.setPen(ToQColor(textColor));
     const int baseline = top + QFontMetrics(m_painter.font()).ascent();
     const QString characters = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (IsAscii(text)) {
+    if (IsPrintableAscii(text)) {
         m_painter.drawText(x, baseline, characters);
         return;
     }
-    // Characters beyond ASCII may come from a fallback font of another width: each is put in
-    // its own cell so that the columns stay where the caret arithmetic puts them.
+    // Characters beyond ASCII may come from a fallback font of another width, and control
+    // characters (form feed, escape) have no advance at all: each is put in its own cell so that
+    // the columns stay where the caret arithmetic puts them.
     int cell = 0;
     for (qsizetype i = 0; i < characters.size(); ++cell) {
         const qsizetype length =

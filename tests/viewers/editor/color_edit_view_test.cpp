@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -23,11 +25,13 @@
 #include "platform/window/command_target.h"
 #include "platform/window/print_job.h"
 #include "platform/window/runtime_class.h"
+#include "platform/window/scroll_code.h"
 #include "tests/qt_support/ui_driver.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewers/support/fake_edit_clipboard.h"
 #include "viewers/editor/color_edit_view.h"
 #include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/edit_desktop_clipboard.h"
 #include "viewers/editor/edit_log_follower.h"
 #include "viewers/editor/edit_print_job.h"
 #include "viewers/editor/edit_text_buffer.h"
@@ -73,10 +77,11 @@ protected:
                     CharWidth() / 2,
                 (line - scheme.m_firstVisibleLine) * LineHeight() + LineHeight() / 2};
     }
-    void Wheel(int delta, Qt::KeyboardModifiers modifiers) {
+    // `angle` as QWheelEvent::angleDelta: x sideways, y up and down.
+    void Wheel(QPoint angle, Qt::KeyboardModifiers modifiers) {
         const QPointF at(20, 20);
-        QWheelEvent event(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, m_view->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(m_view, &event);
     }
     bool Enabled(uint32_t id) {
@@ -126,6 +131,50 @@ TEST_F(ColorEditView, TypingSelectingAndTheClipboardFromTheKeyboard) {
     EXPECT_EQ(m_view->focusWidget(), m_view);
 }
 
+// The desktop's clipboard: other programs read the text as the view shows it, and a cut and a
+// paste give back the very bytes that were cut, stray ones included.
+TEST_F(ColorEditView, TheDesktopClipboardShowsTheTextAndKeepsItsBytes) {
+    m_view->SetClipboard(nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char* name;
+        std::string text;
+        // What other programs read, as UTF-8.
+        std::string shown;
+    } cases[] = {
+        {"Latin-1 bytes", "caf\xE9 na\xEFve\r\n", "caf\xC3\xA9 na\xC3\xAFve\r\n"},
+        {"the same letter as UTF-8 and as a byte", "\xC3\xA9=\xE9", "\xC3\xA9=\xC3\xA9"},
+        {"Windows-1252 signs and a broken sequence", "\x80 \x93q\x94 \xE2\x82",
+         "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC3\xA2\xE2\x80\x9A"},
+        {"plain ASCII", "int x;\r\n\tx = 1;", "int x;\r\n\tx = 1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(c.text);
+        QTest::keyClick(m_view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_view, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(Text(), "");
+        EXPECT_EQ(clipboard->text().toStdString(), c.shown);
+        QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Text(), c.text);
+    }
+
+    // Text that another program put there comes in as UTF-8, which shows the same characters.
+    Show("");
+    clipboard->setText(QString::fromUtf8("na\xC3\xAFve \xE2\x82\xAC"));
+    QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "na\xC3\xAFve \xE2\x82\xAC");
+
+    // Our bytes beside a plain text that is no longer theirs give way to the text.
+    Show("");
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("new"));
+    data->setData(QString::fromLatin1(kEditBytesMimeType), QByteArray("old\xE9"));
+    clipboard->setMimeData(data);
+    QTest::keyClick(m_view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "new");
+}
+
 TEST_F(ColorEditView, ItsKeysComeBeforeTheWindowsShortcuts) {
     auto* action = new QAction(&m_top);
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -140,31 +189,65 @@ TEST_F(ColorEditView, ItsKeysComeBeforeTheWindowsShortcuts) {
     EXPECT_EQ(triggered, 0);
 }
 
-TEST_F(ColorEditView, WheelScrollsLinesOrWithShiftColumns) {
+// Notches of the wheel scroll lines, or with Shift columns; a tilted wheel or a touchpad's
+// sideways stroke scrolls sideways, and the parts of a notch that fine wheels and touchpads send
+// add up.
+TEST_F(ColorEditView, WheelScrollsLinesOrColumnsAndAddsUpPartsOfANotch) {
     std::string text;
     for (int line = 0; line < 200; ++line)
         text += std::string(300, 'a' + line % 26) + "\r\n";
     Show(text);
     const struct {
-        int delta;
+        QPoint angle;
+        int times;
         Qt::KeyboardModifiers modifiers;
         int32_t line;
         int32_t column;
-    } cases[] = {{-120, Qt::NoModifier, 3, 0},
-                 {-240, Qt::NoModifier, 9, 0},
-                 {120, Qt::NoModifier, 6, 0},
-                 {-120, Qt::ShiftModifier, 6, 4},
-                 {-240, Qt::ShiftModifier, 6, 12}};
+    } cases[] = {
+        {{0, -120}, 1, Qt::NoModifier, 3, 0},
+        {{0, -240}, 1, Qt::NoModifier, 9, 0},
+        {{0, 120}, 1, Qt::NoModifier, 6, 0},
+        {{0, -120}, 1, Qt::ShiftModifier, 6, 4},
+        {{0, -240}, 1, Qt::ShiftModifier, 6, 12},
+        {{0, -15}, 1, Qt::NoModifier, 6, 12},   // three eighths of a line
+        {{0, -15}, 7, Qt::NoModifier, 9, 12},   // a whole notch in eighths
+        {{0, -40}, 3, Qt::NoModifier, 12, 12},  // thirds
+        {{-120, 0}, 1, Qt::NoModifier, 12, 16}, // tilted right
+        {{-30, 0}, 4, Qt::NoModifier, 12, 20},  // a touchpad's stroke right
+        {{60, 0}, 1, Qt::NoModifier, 12, 18},   // and left
+        {{-30, -40}, 3, Qt::NoModifier, 15, 21},
+    };
     for (const auto& c : cases) {
-        Wheel(c.delta, c.modifiers);
+        for (int i = 0; i < c.times; ++i)
+            Wheel(c.angle, c.modifiers);
         int32_t line = 0;
         int32_t column = 0;
         m_view->GetFirstVisible(line, column);
-        EXPECT_EQ(line, c.line) << c.delta;
-        EXPECT_EQ(column, c.column) << c.delta;
+        EXPECT_EQ(line, c.line) << c.angle.x() << "," << c.angle.y() << " x" << c.times;
+        EXPECT_EQ(column, c.column) << c.angle.x() << "," << c.angle.y() << " x" << c.times;
     }
-    EXPECT_EQ(m_view->VerticalBar()->value(), 6);
+    EXPECT_EQ(m_view->VerticalBar()->value(), 15);
+    EXPECT_EQ(m_view->HorizontalBar()->value(), 21);
     EXPECT_TRUE(m_view->VerticalBar()->isEnabled());
+}
+
+// The horizontal bar counts the columns of text, not the margin's: a page sideways keeps one
+// column in view, and the bar's end shows the longest line's end.
+TEST_F(ColorEditView, TheHorizontalBarPagesByTheColumnsOfText) {
+    Show(std::string(300, 'w') + "\r\nshort");
+    const int32_t textColumns = m_view->Model().GetTextColumns();
+    ASSERT_GT(m_view->Scheme().m_marginWidth, 0);
+    EXPECT_EQ(textColumns, m_view->Scheme().m_visibleColumns - m_view->Scheme().m_marginWidth);
+    EXPECT_EQ(m_view->HorizontalBar()->pageStep(), textColumns);
+    m_view->OnHScroll(kScrollPageDown, 0);
+    int32_t line = 0;
+    int32_t column = 0;
+    m_view->GetFirstVisible(line, column);
+    EXPECT_EQ(column, textColumns - 1);
+    m_view->OnHScroll(kScrollBottom, 0);
+    m_view->GetFirstVisible(line, column);
+    EXPECT_EQ(column, 302 - textColumns);
+    EXPECT_EQ(m_view->HorizontalBar()->value(), m_view->HorizontalBar()->maximum());
 }
 
 TEST_F(ColorEditView, ScrollBarsHideWithoutTextAndDisableWithNothingToScroll) {
@@ -234,6 +317,16 @@ TEST_F(ColorEditView, DrawsTheMarginAndSelectionColoursByFocus) {
     const QColor unfocused = PixelOf(m_view, QPoint(selectedCell.x(), 1));
     EXPECT_EQ(unfocused, ToQColor(scheme.m_selectionBackground.Get()));
     EXPECT_NE(focused, unfocused);
+    // The margin's separator runs on below the last line, beside the background after the text.
+    const int32_t separator = scheme.m_marginWidth * CharWidth() - CharWidth() / 2 - 1;
+    for (const int32_t line : {1, 2, 5}) {
+        EXPECT_EQ(PixelOf(m_view, QPoint(separator, Cell(line, 0).y())),
+                  ToQColor(scheme.GetColor(kLineNumberColor, false, false, 0)))
+            << "line " << line;
+        EXPECT_EQ(PixelOf(m_view, QPoint(Cell(line, 6).x(), Cell(line, 0).y())),
+                  ToQColor(scheme.m_afterTextBackground.Get()))
+            << "line " << line;
+    }
     // Without text only the empty view's background shows.
     m_view->ShowText(false, true);
     EXPECT_EQ(PixelOf(m_view, QPoint(30, 30)), ToQColor(scheme.m_emptyViewBackground.Get()));
@@ -417,22 +510,29 @@ TEST(EditPrintToPdf, PagesHoldEveryLineWithAHeader) {
     const int32_t linesPerPage = probe.GetLayout().linesPerPage;
     ASSERT_GT(linesPerPage, 1);
 
-    // Exactly two pages' worth: no third, empty page.
-    std::string text;
-    for (int32_t line = 0; line < 2 * linesPerPage; ++line)
-        text += "\tline " + std::to_string(line) + (line + 1 < 2 * linesPerPage ? "\r\n" : "");
-    buffer.SetText(text);
-    CEditPrintJob job(buffer, "x");
-    const std::filesystem::path pdf = folder / "two.pdf";
-    ASSERT_TRUE(PrintToPdf(job, pdf));
-    const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
-    const size_t pages = info.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << info;
-    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << linesPerPage << " lines a page";
-    const std::string printed = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
-    EXPECT_NE(printed.find("Document: x, Page: 1"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Document: x, Page: 2"), std::string::npos);
-    EXPECT_NE(printed.find("    line " + std::to_string(2 * linesPerPage - 1)), std::string::npos);
+    // Exactly two pages' worth, whether or not the last line ends with a line break: no third,
+    // empty page.
+    for (const std::string_view lastBreak : {"", "\r\n", "\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(lastBreak)));
+        std::string text;
+        for (int32_t line = 0; line < 2 * linesPerPage; ++line) {
+            text += "\tline " + std::to_string(line);
+            text += line + 1 < 2 * linesPerPage ? std::string_view("\r\n") : lastBreak;
+        }
+        buffer.SetText(text);
+        CEditPrintJob job(buffer, "x");
+        const std::filesystem::path pdf = folder / "two.pdf";
+        ASSERT_TRUE(PrintToPdf(job, pdf));
+        const std::string info = CommandOutput("pdfinfo '" + pdf.string() + "'");
+        const size_t pages = info.find("Pages:");
+        ASSERT_NE(pages, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << linesPerPage << " lines a page";
+        const std::string printed = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
+        EXPECT_NE(printed.find("Document: x, Page: 1"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Document: x, Page: 2"), std::string::npos);
+        EXPECT_NE(printed.find("    line " + std::to_string(2 * linesPerPage - 1)),
+                  std::string::npos);
+    }
 }
 
 } // namespace

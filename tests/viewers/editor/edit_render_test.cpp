@@ -223,6 +223,44 @@ TEST_F(EditRender, PainterDrawsTheRecordedRuns) {
     EXPECT_EQ(pixel(39 * m_cw, 5 * m_lh + 2), kAfterText);
 }
 
+// A control byte is a character of one cell to the buffer, so the painter leaves it its cell:
+// what follows it stays in the column the caret and the mouse take it to be in. The letters are
+// drawn as they are with blanks in place of the control bytes.
+TEST_F(EditRender, ControlBytesKeepTheirCellsWhenPainted) {
+    const auto paint = [&](std::string_view text) {
+        m_buffer.SetText(text);
+        QImage image(40 * m_cw, m_lh, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        CPainterEditDrawing drawing(painter);
+        m_buffer.ColorVisibleLines(drawing, m_scheme, 0, 0, true);
+        return image;
+    };
+    const QImage blanks = paint("A B C D");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"form feed, escape, start of heading", "A\x0c"
+                                                "B\x1b"
+                                                "C\x01"
+                                                "D"},
+        {"delete and a unit separator", "A\x7f"
+                                        "B\x1f"
+                                        "C\x7f"
+                                        "D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = paint(c.text);
+        for (int32_t column = 0; column < 7; column += 2) {
+            const int32_t left = (m_scheme.m_marginWidth + column) * m_cw;
+            EXPECT_EQ(image.copy(left, 0, m_cw, m_lh), blanks.copy(left, 0, m_cw, m_lh))
+                << "the letter of column " << column;
+        }
+    }
+}
+
 TEST_F(EditRender, PlainLayoutMergesCellsOfEqualColours) {
     m_scheme.m_selection = {0, 0, 2, 4};
     CSyntaxRules rules(3);

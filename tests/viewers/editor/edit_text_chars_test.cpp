@@ -33,13 +33,7 @@ TEST(EditTextChars, ValidUtf8IsOneCharacterAndStrayBytesStandAlone) {
         CEditTextBuffer buffer;
         buffer.SetText(text);
         EXPECT_EQ(buffer.GetLine(0).m_displayWidth, c.characters) << "cells of " << text;
-        std::string display;
-        for (int32_t at = 0; at < static_cast<int32_t>(text.size());) {
-            const int32_t length = GetCharLength(text, at);
-            AppendDisplayChar(display, text.substr(static_cast<size_t>(at), size_t(length)));
-            at += length;
-        }
-        EXPECT_EQ(display, c.display) << text;
+        EXPECT_EQ(GetDisplayText(text), c.display) << text;
     }
 }
 

@@ -119,6 +119,45 @@ TEST_F(EditViewModel, ScrollPositionIsClampedAndSetsTheAtEndFlag) {
     EXPECT_EQ(m_scheme.m_firstVisibleColumn, 0);
 }
 
+// The margin's columns show no text: scrolled as far right as the bar and the keys go, the
+// longest line's end is in view, and the bar's page is the columns of text.
+TEST_F(EditViewModel, TheLongestLinesEndScrollsIntoViewBesideTheMargin) {
+    const struct {
+        const char* name;
+        int32_t lines;
+        bool numbers;
+        int32_t textColumns;
+    } cases[] = {
+        {"no margin", 5, false, 40},
+        {"a margin of three columns", 5, true, 37},
+        {"a margin of five columns", 150, true, 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_model.m_showLineNumbers = c.numbers;
+        Show(LinesOf(c.lines - 1) + std::string(100, 'w'), 10, 40);
+        const int32_t last = c.lines - 1;
+        ASSERT_EQ(m_buffer.GetWidestLine(), 100);
+        const SScrollBarState bar = m_model.GetHorizontalBar();
+        EXPECT_EQ(bar.page, c.textColumns);
+        EXPECT_EQ(bar.maximum, 100 + 2 - c.textColumns);
+
+        m_model.SetFirstVisible(last, 1000);
+        EXPECT_EQ(m_scheme.m_firstVisibleColumn, bar.maximum);
+        m_model.SetCaret(last, 100, true, true, false);
+        int32_t x = 0;
+        int32_t y = 0;
+        EXPECT_TRUE(m_model.GetCaretPoint(x, y)) << "the caret at the end of the line";
+
+        // End from the line's start scrolls there as well, and no further.
+        m_model.SetFirstVisible(last, 0);
+        m_model.SetCaret(last, 0, true, true, true);
+        m_model.HandleKey(kEditKeyEnd, 0);
+        EXPECT_EQ(m_scheme.m_firstVisibleColumn, bar.maximum);
+        EXPECT_TRUE(m_model.GetCaretPoint(x, y)) << "after End";
+    }
+}
+
 TEST_F(EditViewModel, WheelScrollsThreeLinesOrFourColumnsANotch) {
     Show(LinesOf(99) + std::string(200, 'w'));
     const struct {
@@ -134,6 +173,39 @@ TEST_F(EditViewModel, WheelScrollsThreeLinesOrFourColumnsANotch) {
         m_model.Wheel(c.notches, c.shift);
         EXPECT_EQ(m_scheme.m_firstVisibleLine, c.line) << c.notches << (c.shift ? " shift" : "");
         EXPECT_EQ(m_scheme.m_firstVisibleColumn, c.column) << c.notches;
+    }
+}
+
+// Fine wheels and touchpads turn by parts of a notch: the parts add up to whole lines and
+// columns, and a turn the other way starts afresh.
+TEST_F(EditViewModel, PartsOfANotchAddUp) {
+    Show(LinesOf(99) + std::string(200, 'w'));
+    const struct {
+        const char* name;
+        std::vector<double> notches;
+        bool sideways;
+        int32_t line;
+        int32_t column;
+    } cases[] = {
+        {"a third of a notch is a line", {-1.0 / 3}, false, 11, 10},
+        {"three thirds are three lines", {-1.0 / 3, -1.0 / 3, -1.0 / 3}, false, 13, 10},
+        {"eighths of a notch", std::vector<double>(8, -0.125), false, 13, 10},
+        {"three eighths are one line", std::vector<double>(3, -0.125), false, 11, 10},
+        {"up as well as down", std::vector<double>(4, 0.125), false, 9, 10},
+        {"a turn back drops what was left", {-0.25, 0.25, 0.25}, false, 9, 10},
+        {"quarters sideways are columns", std::vector<double>(3, -0.125), true, 10, 11},
+        {"sideways left", std::vector<double>(4, 0.125), true, 10, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEditViewModel model(m_scheme, m_host);
+        model.SetBuffer(&m_buffer);
+        m_scheme.m_firstVisibleLine = 10;
+        m_scheme.m_firstVisibleColumn = 10;
+        for (const double notches : c.notches)
+            model.Wheel(notches, c.sideways);
+        EXPECT_EQ(m_scheme.m_firstVisibleLine, c.line);
+        EXPECT_EQ(m_scheme.m_firstVisibleColumn, c.column);
     }
 }
 
@@ -271,6 +343,39 @@ TEST_F(EditViewModel, KeyTableMovesTheCaretAndEdits) {
          {{kEditKeyU, kEditCtrl}},
          {0, 0, 4, 7},
          "ABC def"},
+        // The bytes show as Latin-1 where they are no UTF-8, so their letters fold as well as
+        // those written as UTF-8; no character changes its length.
+        {"ctrl shift u upper-cases Latin-1 letters, stray bytes or UTF-8",
+         "caf\xE9 \xC3\xA9t\xE9 \xFE",
+         {0, 0, 0, 10},
+         {{kEditKeyU, kEditCtrl | kEditShift}},
+         {0, 0, 0, 10},
+         "CAF\xC9 \xC3\x89T\xC9 \xDE"},
+        {"ctrl u lower-cases Latin-1 letters",
+         "\xC0\xC3\x80 \xDE\xC3\x9E",
+         {0, 0, 0, 5},
+         {{kEditKeyU, kEditCtrl}},
+         {0, 0, 0, 5},
+         "\xE0\xC3\xA0 \xFE\xC3\xBE"},
+        {"sharp s, y with diaeresis and the signs between the letters stay",
+         "\xDF\xFF\xD7\xF7\xC3\x9F\xC3\xBF\xC3\x97\xC3\xB7",
+         {0, 0, 0, 8},
+         {{kEditKeyU, kEditCtrl | kEditShift}, {kEditKeyU, kEditCtrl}},
+         {0, 0, 0, 8},
+         nullptr},
+        // 0xE9 before 0x80 is two stray bytes; 0xC9 0x80 would be one character.
+        {"a stray byte that would join the next one keeps its case",
+         "x\xE9\x80",
+         {0, 0, 0, 3},
+         {{kEditKeyU, kEditCtrl | kEditShift}},
+         {0, 0, 0, 3},
+         "X\xE9\x80"},
+        {"so does one that would join the bytes after the selection",
+         "\xC0\xA0\x80\xC0 \xC0\xA0\x80",
+         {0, 0, 0, 6},
+         {{kEditKeyU, kEditCtrl}},
+         {0, 0, 0, 6},
+         "\xC0\xA0\x80\xE0 \xC0\xA0\x80"},
         {"undo and redo",
          "ab",
          {0, 0, 2, 2},

@@ -20,9 +20,12 @@
 
 namespace {
 
-constexpr const char* kSource = R"(#include <stdio.h>
+// A Latin-1 byte, a form feed and an escape each take one cell, as they do for the caret.
+const std::string kSource = std::string(R"(#include <stdio.h>
 
 /* Counts the lines of a file. */
+/* Caf)") + "\xE9: \x0c|\x1b|" +
+                            R"( */
 static int CountLines(FILE* file)
 {
 	int lines = 0;
