@@ -202,7 +202,7 @@ int32_t ReadRowsConverted(CJpegDecode& decode, IImageSink* sink, int32_t height,
         for (int32_t i = 0; i < got; ++i) {
             if (!sink->ConvertPixels(0, decode.m_rowsDone, decode.m_rowPointers[i], rowBytes,
                                      nullptr, nullptr, 0))
-                return 1;
+                return 0;
             decode.m_rowsDone = decode.m_rowsDone + 1;
         }
     }
@@ -279,19 +279,19 @@ int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, in
     if (inPlace) {
         const CPixelSurface target = sink->BeginImageInPlace(header);
         if (target.IsEmpty())
-            return 1;
+            return 0;
         decode.m_inPlace = true;
         // libjpeg writes whole rows of the header's width: a target of other sides is refused.
         if (target.m_width != header.m_geometry.m_width ||
             target.m_height != header.m_geometry.m_height)
-            return 1;
+            return 0;
         height = target.m_height;
         result = ReadRowsInPlace(decode, target, acceptPartial);
     } else {
         if (!AllocateRowBuffer(decode))
             return 0;
         if (!sink->BeginImage(header))
-            return 1;
+            return 0;
         height = header.m_geometry.m_height;
         result = ReadRowsConverted(decode, sink, height, acceptPartial);
     }

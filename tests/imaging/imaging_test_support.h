@@ -118,7 +118,8 @@ inline bool IsFreeForOtherThreads(CCriticalSection& lock) {
 }
 
 // Takes rows through ConvertPixels only, as a sink that does not hand its target over would,
-// and passes them on to a sink that would.
+// and passes them on to a sink that would. From row call m_failAt on (when not -1) it refuses
+// them, as a sink that lost its target does.
 class CConvertingSink : public IImageSink {
 public:
     explicit CConvertingSink(CImageSink& target) : m_target(target) {}
@@ -126,10 +127,15 @@ public:
     bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
                        const CColorTable* palette, const uint8_t* mask,
                        int32_t maskBytes) override {
+        if (m_failAt >= 0 && m_rows++ >= m_failAt)
+            return false;
         return m_target.ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
     }
 
+    int32_t m_failAt = -1;
+
 private:
+    int32_t m_rows = 0;
     CImageSink& m_target;
 };
 

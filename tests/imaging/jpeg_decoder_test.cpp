@@ -234,6 +234,36 @@ TEST(JpegDecoderTest, EverySinkGetsLibjpegsPixels) {
     }
 }
 
+// A file holds one picture: when the sink does not take it, or refuses a row of it, nothing was
+// decoded.
+TEST(JpegDecoderTest, ASinkThatRefusesMakesTheDecodeFail) {
+    const std::string bytes = ReadFixture("jpeg_420.jpg");
+    CCountingSink refusing;
+    CColorTable table(0, nullptr);
+    CBufferImageSink tableSink(&table);
+    CConvertingSink failingRows(tableSink);
+    failingRows.m_failAt = 3;
+    CDibSection bitmap;
+    CDibImageSink bitmapSink(&bitmap);
+    ASSERT_TRUE(bitmapSink.BeginImage(MakeHeader(kMaxImageSide, 2, kPixelBgra32)));
+    const struct {
+        const char* m_name;
+        IImageSink* m_sink;
+    } cases[] = {
+        {"image refused", &refusing},
+        {"row refused", &failingRows},
+        {"rows in place refused: a larger picture is held", &bitmapSink},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        for (int32_t acceptPartial : {0, 1}) {
+            const CDecodeOutcome outcome = DecodeJpegBytes(bytes, test.m_sink, acceptPartial);
+            EXPECT_EQ(outcome.m_result, 0) << acceptPartial;
+            EXPECT_EQ(outcome.m_recognised, 1) << acceptPartial;
+        }
+    }
+}
+
 // Files that are not JPEG are left to the other decoders; JPEG files the decoder cannot show
 // (CMYK) are recognised, so no other decoder tries them.
 TEST(JpegDecoderTest, RecognitionDecidesWhoElseTries) {
