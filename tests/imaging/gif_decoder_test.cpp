@@ -289,7 +289,7 @@ TEST(GifDecoderTest, HostileDeferredClearAndSurplusCodesDecode) {
 }
 
 // A file cut inside its second image: with partial pictures accepted both images stand, the
-// second zero (index 0) where its data is missing.
+// second keeping the frame's fill (0) where its data is missing.
 TEST(GifDecoderTest, CutSecondImage) {
     CGifWriter gif(16, 16);
     gif.Image(16, 16, Ramp(256)).Image(16, 16, Ramp(256));
@@ -299,7 +299,7 @@ TEST(GifDecoderTest, CutSecondImage) {
     ASSERT_EQ(DecodeBytes(EDecoder::kGif, cut, &partial, 1).m_result, 1);
     ASSERT_EQ(partial.GetFrameCount(), 2);
     EXPECT_EQ(GetFramePixel(partial, 1, 1, 0), CGifWriter::Color(1));
-    EXPECT_EQ(GetFramePixel(partial, 1, 15, 15), CGifWriter::Color(0));
+    EXPECT_EQ(GetFramePixel(partial, 1, 15, 15), 0u);
     CFrameImage strict;
     EXPECT_EQ(DecodeBytes(EDecoder::kGif, cut, &strict, 0).m_result, 0);
 }
@@ -346,6 +346,30 @@ TEST(GifDecoderTest, HostileFramePastThePixelBudget) {
     CFrameImage frames;
     EXPECT_EQ(DecodeBytes(EDecoder::kGif, gif.Finish(), &frames, 0).m_result, 1);
     EXPECT_EQ(frames.GetFrameCount(), 0);
+}
+
+// A frame that declares 20000 x 20000 but carries two and a quarter rows: only those rows
+// reach the sink, the last in part, in the order the file stores them.
+TEST(GifDecoderTest, HostileHugeFrameDeliversOnlyTheRowsItCarries) {
+    const struct {
+        const char* m_name;
+        uint8_t m_flags;
+        std::vector<int32_t> m_rows;
+    } cases[] = {
+        {"plain", 0, {0, 1, 2}},
+        {"interlaced", 0x40, {0, 8, 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CGifWriter gif(20000, 20000);
+        gif.Image(20000, 20000, Ramp(45000), test.m_flags);
+        CRecordingSink sink;
+        EXPECT_EQ(DecodeBytes(EDecoder::kGif, gif.Finish(), &sink, 1).m_result, 1);
+        ASSERT_EQ(sink.m_headers.size(), 1u);
+        EXPECT_EQ(sink.m_headers[0].m_geometry.m_width, 20000);
+        EXPECT_EQ(sink.m_rows, test.m_rows);
+        EXPECT_EQ(sink.m_bytes, 45000);
+    }
 }
 
 TEST(GifDecoderTest, HostilePrefixesFailCleanly) {

@@ -139,4 +139,24 @@ private:
     CImageSink& m_target;
 };
 
+// Takes any image without allocating for it and records what the decoder hands over: the work a
+// decode does, whatever sides the file declares.
+class CRecordingSink : public IImageSink {
+public:
+    bool BeginImage(const CImageHeader& header) override {
+        m_headers.push_back(header);
+        return true;
+    }
+    bool ConvertPixels(int32_t, int32_t y, const uint8_t*, int32_t byteCount, const CColorTable*,
+                       const uint8_t*, int32_t) override {
+        m_rows.push_back(y);
+        m_bytes += byteCount;
+        return true;
+    }
+
+    std::vector<CImageHeader> m_headers;
+    std::vector<int32_t> m_rows;
+    int64_t m_bytes = 0;
+};
+
 } // namespace tollaven::testing
