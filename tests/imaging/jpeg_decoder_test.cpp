@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,62 @@ TEST(JpegDecoderTest, HostileHugeHeadersFailBeforeDecompression) {
         EXPECT_EQ(outcome.m_result, 0) << file;
         EXPECT_EQ(outcome.m_recognised, 1) << file;
         EXPECT_EQ(sink.m_begins, 0) << file;
+    }
+}
+
+// A flat picture made by libjpeg with optimised tables and its progressive script: the fewest
+// bits a block that a real file of those sides spends.
+std::string MakeFlatProgressiveJpeg(int32_t side, int32_t components) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(side);
+    info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = components;
+    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    info.optimize_coding = TRUE;
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(side) * components, 128);
+    JSAMPROW rows[1] = {row.data()};
+    while (info.next_scanline < info.image_height)
+        jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A progressive file that claims more blocks than its data has bits is refused before libjpeg
+// sets aside its coefficients, and the sink never hears of it; a real file of the fewest bits a
+// block still decodes whole.
+TEST(JpegDecoderTest, HostileProgressiveClaimsPastTheirDataAreRefused) {
+    const struct {
+        const char* m_name;
+        std::string m_bytes;
+        int32_t m_result;
+    } cases[] = {
+        {"progressive fixture claiming 4000 x 4000",
+         WithSides(ReadFixture("jpeg_progressive.jpg"), 4000, 4000), 0},
+        {"jpegtran's claiming 4000 x 4000",
+         WithSides(ReadFixture("jpegtran_progressive.jpg"), 4000, 4000), 0},
+        {"flat grey 1024 x 1024", MakeFlatProgressiveJpeg(1024, 1), 1},
+        {"flat colour 1024 x 1024", MakeFlatProgressiveJpeg(1024, 3), 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CRecordingSink sink;
+        const CDecodeOutcome outcome = DecodeJpegBytes(test.m_bytes, &sink, 0);
+        EXPECT_EQ(outcome.m_result, test.m_result);
+        EXPECT_EQ(outcome.m_recognised, 1);
+        EXPECT_EQ(sink.m_headers.size(), test.m_result == 1 ? 1u : 0u);
+        EXPECT_EQ(sink.m_rows.size(), test.m_result == 1 ? 1024u : 0u);
     }
 }
 
