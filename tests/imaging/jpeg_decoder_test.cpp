@@ -2,7 +2,6 @@
 
 #include <csetjmp>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "imaging/pixel_format.h"
 #include "tests/imaging/decoder_test_support.h"
 #include "tests/imaging/imaging_test_support.h"
+#include "tests/imaging/jpeg_test_support.h"
 
 namespace tollaven::testing {
 namespace {
@@ -125,22 +125,6 @@ public:
     int32_t m_begins = 0;
     int32_t m_rows = 0;
 };
-
-// Rewrites the sides of the first frame header (baseline or progressive).
-std::string WithSides(std::string bytes, uint16_t width, uint16_t height) {
-    for (size_t at = 2; at + 9 < bytes.size(); ++at) {
-        const auto marker = static_cast<uint8_t>(bytes[at + 1]);
-        if (static_cast<uint8_t>(bytes[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            bytes[at + 5] = static_cast<char>(height >> 8);
-            bytes[at + 6] = static_cast<char>(height);
-            bytes[at + 7] = static_cast<char>(width >> 8);
-            bytes[at + 8] = static_cast<char>(width);
-            return bytes;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return bytes;
-}
 
 struct CJpegCase {
     const char* m_file;
@@ -298,38 +282,9 @@ TEST(JpegDecoderTest, HostileHugeHeadersFailBeforeDecompression) {
     }
 }
 
-// A flat picture made by libjpeg with optimised tables and its progressive script: the fewest
-// bits a block that a real file of those sides spends.
-std::string MakeFlatProgressiveJpeg(int32_t side, int32_t components) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = components;
-    info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.optimize_coding = TRUE;
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(side) * components, 128);
-    JSAMPROW rows[1] = {row.data()};
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, rows, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
 // A progressive file that claims more blocks than its data has bits is refused before libjpeg
 // sets aside its coefficients, and the sink never hears of it; a real file of the fewest bits a
-// block still decodes whole.
+// block (a flat picture, with tables made for it) still decodes whole.
 TEST(JpegDecoderTest, HostileProgressiveClaimsPastTheirDataAreRefused) {
     const struct {
         const char* m_name;
@@ -340,8 +295,8 @@ TEST(JpegDecoderTest, HostileProgressiveClaimsPastTheirDataAreRefused) {
          WithSides(ReadFixture("jpeg_progressive.jpg"), 4000, 4000), 0},
         {"jpegtran's claiming 4000 x 4000",
          WithSides(ReadFixture("jpegtran_progressive.jpg"), 4000, 4000), 0},
-        {"flat grey 1024 x 1024", MakeFlatProgressiveJpeg(1024, 1), 1},
-        {"flat colour 1024 x 1024", MakeFlatProgressiveJpeg(1024, 3), 1},
+        {"flat grey 1024 x 1024", EncodeJpeg({1024, 1024, 1, 75, true, true, true}), 1},
+        {"flat colour 1024 x 1024", EncodeJpeg({1024, 1024, 3, 75, true, true, true}), 1},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.m_name);
