@@ -1,6 +1,7 @@
 #include "imaging/icon_decoder.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/base/byte_stream.h"
@@ -36,7 +37,8 @@ bool ProbeImage(IByteStream* stream, int64_t at, CIconImage& image) {
     int64_t width = 0, height = 0, bitsPerPixel = 0;
     if (image.m_isPng) {
         CPngHeader png;
-        if (!ReadExact(stream, head + 8, kPngHeadBytes - 8) || !ParsePngHeader(head + 16, png))
+        if (!ReadExact(stream, head + 8, kPngHeadBytes - 8) ||
+            std::memcmp(head + 12, "IHDR", 4) != 0 || !ParsePngHeader(head + 16, png))
             return false;
         width = png.m_width;
         height = png.m_height;
