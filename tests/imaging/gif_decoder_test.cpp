@@ -1,11 +1,15 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "imaging/buffer_image_sink.h"
+#include "imaging/color_table.h"
 #include "imaging/dib_image_sink.h"
 #include "imaging/dib_section.h"
 #include "tests/imaging/decoder_test_support.h"
@@ -310,6 +314,51 @@ TEST(GifDecoderTest, HostileHugeFrameDeliversOnlyTheRowsItCarries) {
         EXPECT_EQ(sink.m_headers[0].m_geometry.m_width, 20000);
         EXPECT_EQ(sink.m_rows, test.m_rows);
         EXPECT_EQ(sink.m_bytes, 45000);
+    }
+}
+
+// The bytes of the surface's pages that are in memory: what has been written of it, since a
+// new picture's pages are zero until then.
+size_t CountResidentBytes(const CPixelSurface& surface) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(surface.m_bits) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(surface.Row(surface.m_height));
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
+        return SIZE_MAX;
+    size_t pages = 0;
+    for (unsigned char flags : resident)
+        pages += flags & 1;
+    return pages * page;
+}
+
+// A frame of 8000 x 8000 (256 MB of pixels) that carries two and a quarter rows brings in only
+// the pages of those rows, whichever sink takes it: nothing fills or clears the rest.
+TEST(GifDecoderTest, HostileHugeFrameBringsInOnlyItsRows) {
+    CGifWriter gif(8000, 8000);
+    gif.Image(8000, 8000, Ramp(18000));
+    const std::string bytes = gif.Finish();
+    CColorTable table(0, nullptr);
+    CBufferImageSink tableSink(&table);
+    CDibSection bitmap;
+    CDibImageSink bitmapSink(&bitmap);
+    CFrameImage frames;
+    const struct {
+        const char* m_name;
+        CImageSink* m_sink;
+    } sinks[] = {
+        {"table", &tableSink},
+        {"bitmap", &bitmapSink},
+        {"frame", &frames},
+    };
+    for (const auto& sink : sinks) {
+        SCOPED_TRACE(sink.m_name);
+        EXPECT_EQ(DecodeBytes(EDecoder::kGif, bytes, sink.m_sink, 1).m_result, 1);
+        const CPixelSurface surface = sink.m_sink->GetSurface();
+        ASSERT_EQ(surface.m_height, 8000);
+        EXPECT_EQ(surface.Row(2)[1999], CGifWriter::Color(17999 % 16));
+        EXPECT_EQ(surface.Row(2)[2000], 0u);
+        EXPECT_LT(CountResidentBytes(surface), size_t{16} << 20);
     }
 }
 
