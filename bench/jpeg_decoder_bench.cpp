@@ -21,6 +21,7 @@
 #include "imaging/color_table.h"
 #include "imaging/jpeg_decoder.h"
 #include "tests/imaging/imaging_test_support.h"
+#include "tests/imaging/jpeg_test_support.h"
 
 namespace {
 
@@ -43,44 +44,8 @@ constexpr CJpegCase kCases[] = {
 
 // Smooth fields with a little noise, as a photograph compresses.
 std::string Encode(const CJpegCase& test) {
-    const int32_t components = test.m_grey ? 1 : 3;
-    std::vector<uint8_t> row(static_cast<size_t>(test.m_width) * components);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
-    jpeg_mem_dest(&info, &output, &outputSize);
-    info.image_width = static_cast<JDIMENSION>(test.m_width);
-    info.image_height = static_cast<JDIMENSION>(test.m_height);
-    info.input_components = components;
-    info.in_color_space = test.m_grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info); // 4:2:0 for colour
-    jpeg_set_quality(&info, 85, TRUE);
-    if (test.m_progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    uint32_t noise = 12345;
-    for (int32_t y = 0; y < test.m_height; ++y) {
-        for (int32_t x = 0; x < test.m_width; ++x) {
-            noise = noise * 1103515245 + 12345;
-            const uint32_t grain = (noise >> 16) & 15;
-            uint8_t* pixel = &row[static_cast<size_t>(x) * components];
-            pixel[0] = static_cast<uint8_t>((x / 7 + y / 11 + grain) & 255);
-            if (!test.m_grey) {
-                pixel[1] = static_cast<uint8_t>((x * y / 5000 + grain) & 255);
-                pixel[2] = static_cast<uint8_t>((y / 3 + grain) & 255);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(output), outputSize);
-    jpeg_destroy_compress(&info);
-    std::free(output);
-    return bytes;
+    return testing::EncodeJpeg(
+        {test.m_width, test.m_height, test.m_grey ? 1 : 3, 85, test.m_progressive, false, false});
 }
 
 const std::string& GetFile(int64_t index) {

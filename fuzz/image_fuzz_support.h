@@ -19,17 +19,25 @@ namespace tollaven::fuzzing {
 // Small enough that a hostile header is refused at once, large enough for every seed.
 constexpr int64_t kFuzzPixelBudget = int64_t{1} << 16;
 
+// Decodes the bytes into the sink; the answer must be 0 or 1, and 1 only once recognised.
 // `decode(stream, sink, acceptPartial, recognised)` → the decoder's result.
+template <typename Decode>
+int32_t DecodeChecked(const uint8_t* data, size_t size, IImageSink* sink, int32_t acceptPartial,
+                      Decode decode) {
+    CBufferReadStream stream(data, size);
+    int32_t recognised = 0;
+    const int32_t result = decode(&stream, sink, acceptPartial, &recognised);
+    Require(result == 0 || result == 1);
+    Require(result == 0 || recognised == 1);
+    return result;
+}
+
 template <typename Decode>
 void CheckImageDecoder(const uint8_t* data, size_t size, Decode decode) {
     SetPixelBudget(kFuzzPixelBudget);
     {
-        CBufferReadStream stream(data, size);
         CFrameImage frames;
-        int32_t recognised = 0;
-        const int32_t result = decode(&stream, &frames, 1, &recognised);
-        Require(result == 0 || result == 1);
-        Require(result == 0 || recognised == 1);
+        DecodeChecked(data, size, &frames, 1, decode);
         int64_t pixels = 0;
         for (int32_t i = 0; i < frames.GetFrameCount(); ++i) {
             const CPixelSurface surface = frames.GetFrame(i)->GetSurface();
@@ -39,13 +47,9 @@ void CheckImageDecoder(const uint8_t* data, size_t size, Decode decode) {
         Require(pixels <= kFuzzPixelBudget);
     }
     {
-        CBufferReadStream stream(data, size);
         CDibSection target;
         CDibImageSink sink(&target);
-        int32_t recognised = 0;
-        const int32_t result = decode(&stream, &sink, 0, &recognised);
-        Require(result == 0 || result == 1);
-        Require(result == 0 || recognised == 1);
+        DecodeChecked(data, size, &sink, 0, decode);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/bmp_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -142,7 +143,8 @@ public:
             if (!m_reader.Next(count) || !m_reader.Next(value))
                 return 0;
             if (count > 0) {
-                for (int32_t i = 0; i < count; ++i)
+                const int32_t fits = std::min<int32_t>(count, m_layout.m_width - m_column);
+                for (int32_t i = 0; i < fits; ++i)
                     Put(m_fourBits ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
                 continue;
             }
@@ -158,7 +160,7 @@ public:
                 uint8_t dx = 0, dy = 0;
                 if (!m_reader.Next(dx) || !m_reader.Next(dy))
                     return 0;
-                const int32_t column = m_column + dx;
+                const int32_t column = std::min(m_column + dx, m_layout.m_width);
                 if (dy > 0 && !FlushRow(dy))
                     return m_result;
                 m_column = column;
@@ -172,11 +174,13 @@ public:
     }
 
 private:
+    // The column stops at the row's end: a file of runs that never end their line would
+    // otherwise count it past what an int holds, to before the row.
     void Put(int32_t index) {
-        if (m_column < m_layout.m_width) {
-            m_row[m_column] = static_cast<uint8_t>(index);
-            m_written[m_column] = 1;
-        }
+        if (m_column >= m_layout.m_width)
+            return;
+        m_row[m_column] = static_cast<uint8_t>(index);
+        m_written[m_column] = 1;
         ++m_column;
     }
 

@@ -5,9 +5,13 @@
 namespace tollaven {
 
 bool CBufferImageSink::Allocate(int32_t width, int32_t height, int32_t format) {
+    // A table that takes a new block for the picture holds zeros already: a fill of 0 would
+    // only bring in every page of a picture whose data may reach a few rows.
+    const bool zeroed = m_target != nullptr && int64_t{width} * height > m_target->GetCapacity();
     if (!AllocateUnfilled(width, height, format))
         return false;
-    m_target->Fill(m_fillPixel);
+    if (!zeroed || m_fillPixel != 0)
+        m_target->Fill(m_fillPixel);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/gif_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,6 +24,8 @@ constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControlLabel = 0xF9;
 constexpr int32_t kMaxCodes = 4096; // 12-bit codes
 constexpr int32_t kMaxCodeBits = 12;
+// The index buffer's first size; it grows with what the data decodes to.
+constexpr int64_t kFirstIndexBlock = int64_t{1} << 16;
 
 // Reads a colour table of 2^(sizeCode + 1) red, green, blue entries.
 bool ReadColorTable(IByteStream* stream, int32_t sizeCode, CColorTable& table) {
@@ -84,15 +87,17 @@ CGifDecoder::~CGifDecoder() {
     std::free(m_indices);
 }
 
-bool CGifDecoder::EnsureIndexBuffer(int64_t count) {
-    if (count <= m_indexCapacity)
+bool CGifDecoder::EnsureIndexRoom(int64_t needed, int64_t count) {
+    if (needed <= m_indexCapacity)
         return true;
-    std::free(m_indices);
-    m_indexCapacity = 0;
-    m_indices = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count)));
-    if (m_indices == nullptr)
+    // Doubling keeps the copies few; the image's own count is the most it can need.
+    const int64_t capacity =
+        std::min(count, std::max({needed, 2 * m_indexCapacity, kFirstIndexBlock}));
+    auto* grown = static_cast<uint8_t*>(std::realloc(m_indices, static_cast<size_t>(capacity)));
+    if (grown == nullptr)
         return false;
-    m_indexCapacity = count;
+    m_indices = grown;
+    m_indexCapacity = capacity;
     return true;
 }
 
@@ -110,6 +115,7 @@ bool CGifDecoder::DecodeLzw(IByteStream* stream, int32_t minCodeSize, int64_t co
     int32_t blockPosition = 0;
     bool dataEnded = false;
     int64_t written = 0;
+    m_indexCount = 0;
 
     // The next byte of the sub-block stream; false when the data ends.
     const auto nextByte = [&](uint8_t& value) {
@@ -156,7 +162,10 @@ bool CGifDecoder::DecodeLzw(IByteStream* stream, int32_t minCodeSize, int64_t co
                 return false;
             firstChar = static_cast<uint8_t>(code);
             oldCode = code;
+            if (!EnsureIndexRoom(written + 1, count))
+                return false;
             m_indices[written++] = firstChar;
+            m_indexCount = written;
             continue;
         }
         const int32_t inCode = code;
@@ -186,8 +195,11 @@ bool CGifDecoder::DecodeLzw(IByteStream* stream, int32_t minCodeSize, int64_t co
         }
         oldCode = inCode;
         // Pixels beyond the image's count are dropped.
+        if (!EnsureIndexRoom(std::min(written + depth, count), count))
+            return false;
         while (depth > 0 && written < count)
             m_indices[written++] = work.m_stack[--depth];
+        m_indexCount = written;
     }
     return dataEnded || SkipSubBlocks(stream);
 }
@@ -242,12 +254,7 @@ CGifDecoder::EImageResult CGifDecoder::DecodeImage(IByteStream* stream, IImageSi
         m_result = 1;
         return EImageResult::kStop;
     }
-    if (!EnsureIndexBuffer(count)) {
-        m_result = acceptPartial;
-        return EImageResult::kStop;
-    }
     ++m_images;
-    std::memset(m_indices, 0, static_cast<size_t>(count));
     const bool whole = DecodeLzw(stream, minCodeSize, count);
     if (!whole && acceptPartial == 0) {
         m_result = 0;
@@ -273,9 +280,15 @@ CGifDecoder::EImageResult CGifDecoder::DecodeImage(IByteStream* stream, IImageSi
     const CColorTable* palette = hasLocal ? &localColors : &globalColors;
     if (palette->GetCount() == 0)
         palette = nullptr;
+    // Only the rows the data reached are delivered (the last of them perhaps in part): the
+    // rest keep the sink's fill, and a few bytes that declare a huge image cost no more than
+    // the pixels they hold.
     const auto deliver = [&](int32_t stored, int32_t y) {
-        return sink->ConvertPixels(0, y, m_indices + int64_t{stored} * width, width, palette,
-                                   nullptr, 0);
+        const int64_t first = int64_t{stored} * width;
+        if (first >= m_indexCount)
+            return true;
+        const auto filled = static_cast<int32_t>(std::min<int64_t>(width, m_indexCount - first));
+        return sink->ConvertPixels(0, y, m_indices + first, filled, palette, nullptr, 0);
     };
     bool delivered = true;
     if ((flags & 0x40) != 0) {

@@ -41,14 +41,17 @@ private:
     // m_result.
     EImageResult DecodeImage(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                              const CColorTable& globalColors);
-    // Fills `count` indices; false when the data breaks off or is not valid LZW.
+    // Fills up to `count` indices, m_indexCount of them; false when the data breaks off before
+    // the last or is not valid LZW.
     bool DecodeLzw(IByteStream* stream, int32_t minCodeSize, int64_t count);
-    // Grows the index buffer only for an image larger than any before it in the file.
-    bool EnsureIndexBuffer(int64_t count);
+    // Grows the index buffer, kept from image to image, to hold `needed` indices of an image of
+    // `count`: it grows with the pixels the data decodes to, not with the image's sides.
+    bool EnsureIndexRoom(int64_t needed, int64_t count);
 
     std::unique_ptr<CWorkArea> m_work;
     uint8_t* m_indices = nullptr;
     int64_t m_indexCapacity = 0;
+    int64_t m_indexCount = 0; // of the current image
     CGifScreen m_screen;
     int32_t m_displayMilliseconds = 0;
     int32_t m_transparentIndex = -1;

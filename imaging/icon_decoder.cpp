@@ -1,10 +1,12 @@
 #include "imaging/icon_decoder.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/base/byte_stream.h"
 #include "imaging/bmp_decoder.h"
+#include "imaging/pixel_budget.h"
 #include "imaging/png_decoder.h"
 #include "imaging/stream_bytes.h"
 
@@ -14,6 +16,58 @@ namespace {
 
 constexpr int32_t kIconHeaderSize = 6;
 constexpr int32_t kIconEntrySize = 16;
+// The signature, IHDR's length and type, and its 13 bytes.
+constexpr int32_t kPngHeadBytes = 8 + 8 + 13;
+
+// An entry's image as its own header states it.
+struct CIconImage {
+    int64_t m_at = -1;
+    int64_t m_bits = 0; // width x height x bits per pixel
+    bool m_isPng = false;
+};
+
+// Reads the header of the image at `at` without decoding it; false when no decoder would take
+// the image or the pixel budget could not hold it.
+bool ProbeImage(IByteStream* stream, int64_t at, CIconImage& image) {
+    uint8_t head[kPngHeadBytes];
+    if (stream->Seek(at, kSeekFromStart) != at || !ReadExact(stream, head, 8))
+        return false;
+    image.m_at = at;
+    image.m_isPng = CheckPngSignature(head);
+    int64_t width = 0, height = 0, bitsPerPixel = 0;
+    if (image.m_isPng) {
+        CPngHeader png;
+        if (!ReadExact(stream, head + 8, kPngHeadBytes - 8) ||
+            std::memcmp(head + 12, "IHDR", 4) != 0 || !ParsePngHeader(head + 16, png))
+            return false;
+        width = png.m_width;
+        height = png.m_height;
+        bitsPerPixel = int64_t{GetPngChannelCount(png.m_colorType)} * png.m_bitDepth;
+    } else {
+        CBmpInfo info;
+        // The lower half of a bare bitmap's rows is its AND mask.
+        if (stream->Seek(at, kSeekFromStart) != at || !ReadBmpInfoHeader(stream, info))
+            return false;
+        width = info.m_width;
+        height = (info.m_height < 0 ? -int64_t{info.m_height} : info.m_height) / 2;
+        bitsPerPixel = info.m_bitCount;
+    }
+    image.m_bits = width * height * bitsPerPixel;
+    return height >= 1 && bitsPerPixel >= 1 && width * height <= GetPixelBudget();
+}
+
+// The image the directory's entries offer with the most bits, the first of equals: the one a
+// single-picture sink would have kept of them all. m_at is -1 when no entry has one.
+CIconImage PickImage(IByteStream* stream, int64_t start, const std::vector<uint8_t>& directory) {
+    CIconImage best;
+    for (size_t entry = 0; entry < directory.size(); entry += kIconEntrySize) {
+        const uint32_t offset = LoadLe32(&directory[entry + 12]);
+        CIconImage image;
+        if (offset != 0 && ProbeImage(stream, start + offset, image) && image.m_bits > best.m_bits)
+            best = image;
+    }
+    return best;
+}
 
 } // namespace
 
@@ -32,26 +86,16 @@ int32_t DecodeIco(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
     if (!ReadExact(stream, directory.data(), static_cast<int32_t>(directory.size())))
         return 0;
     // The entry's width and height bytes are not used: 0 means 256, and the image's own header
-    // gives its size either way.
-    CBmpDecoder decoder(true);
-    int32_t images = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t offset = LoadLe32(&directory[i * kIconEntrySize + 12]);
-        const int64_t at = start + offset;
-        if (offset == 0 || stream->Seek(at, kSeekFromStart) != at)
-            continue;
-        int32_t entryRecognised = 0;
-        uint8_t signature[8];
-        const bool isPng = ReadExact(stream, signature, 8) && CheckPngSignature(signature);
-        if (stream->Seek(at, kSeekFromStart) != at)
-            continue;
-        const int32_t result =
-            isPng ? DecodePng(stream, sink, acceptPartial, &entryRecognised)
-                  : decoder.DecodeBmp(stream, sink, acceptPartial, &entryRecognised);
-        if (result != 0)
-            ++images;
-    }
-    return images > 0 ? 1 : 0;
+    // gives its size either way. Only the picked image is decoded: many entries may point at
+    // one large image.
+    const CIconImage image = PickImage(stream, start, directory);
+    if (image.m_at < 0 || stream->Seek(image.m_at, kSeekFromStart) != image.m_at)
+        return 0;
+    int32_t entryRecognised = 0;
+    const int32_t result =
+        image.m_isPng ? DecodePng(stream, sink, acceptPartial, &entryRecognised)
+                      : CBmpDecoder(true).DecodeBmp(stream, sink, acceptPartial, &entryRecognised);
+    return result != 0 ? 1 : 0;
 }
 
 } // namespace tollaven

@@ -12,8 +12,10 @@ namespace tollaven {
 bool CImageSink::BeginImage(const CImageHeader& header) {
     if (!IsAcceptableHeader(header))
         return false;
-    if (!Allocate(header.m_geometry.m_width, header.m_geometry.m_height, header.m_format))
+    if (!Allocate(header.m_geometry.m_width, header.m_geometry.m_height, header.m_format)) {
+        ForgetLostImage();
         return false;
+    }
     m_header = WithFormatBits(header);
     return true;
 }
@@ -21,17 +23,29 @@ bool CImageSink::BeginImage(const CImageHeader& header) {
 CPixelSurface CImageSink::BeginImageInPlace(const CImageHeader& header) {
     const int32_t width = header.m_geometry.m_width;
     const int32_t height = header.m_geometry.m_height;
-    if (!IsAcceptableHeader(header) || !AllocateUnfilled(width, height, header.m_format))
+    if (!IsAcceptableHeader(header))
         return {};
+    if (!AllocateUnfilled(width, height, header.m_format)) {
+        ForgetLostImage();
+        return {};
+    }
     const CPixelSurface surface = GetSurface();
     if (surface.IsEmpty() || surface.m_width != width || surface.m_height != height) {
         // A target of other sides cannot take the decoder's rows; it is left as Allocate
         // leaves it.
         FillRowsFrom(0);
+        ForgetLostImage();
         return {};
     }
     m_header = WithFormatBits(header);
     return surface;
+}
+
+void CImageSink::ForgetLostImage() {
+    const CPixelSurface surface = GetSurface();
+    if (surface.IsEmpty() || surface.m_width != m_header.m_geometry.m_width ||
+        surface.m_height != m_header.m_geometry.m_height)
+        ForgetImage();
 }
 
 void CImageSink::EndImageInPlace(int32_t rowsWritten) {

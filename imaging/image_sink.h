@@ -85,6 +85,9 @@ protected:
     // only when it is larger in bits, and no image passes the pixel budget.
     bool IsLargerThanHeld(int32_t width, int32_t height, int32_t format) const;
     void ForgetImage() { m_header = CImageHeader{}; }
+    // After a failed allocation: a larger image replaces the held one in a new block, so the
+    // held one may be gone with the old block, and its header must not outlive its pixels.
+    void ForgetLostImage();
     // The header as a sink keeps it: with the bits per pixel of its format.
     static CImageHeader WithFormatBits(const CImageHeader& header);
 

@@ -127,6 +127,31 @@ void Release(CJpegDecode& decode) {
     std::free(decode.m_rows);
 }
 
+// The bytes from the stream's position to its end, the position kept; -1 when the stream cannot
+// say, -2 when it could not go back.
+int64_t MeasureData(IByteStream* stream) {
+    const int64_t start = stream->Seek(0, kSeekFromCurrent);
+    const int64_t end = start < 0 ? -1 : stream->Seek(0, kSeekFromEnd);
+    if (end < 0)
+        return -1;
+    return stream->Seek(start, kSeekFromStart) == start ? end - start : -2;
+}
+
+// A file of several scans has libjpeg keep every coefficient of the image (128 bytes a block)
+// until its last scan, and pass over all of them in every scan. Its Huffman data spends at
+// least a bit on each block of each component (the first DC scan codes every one), so data of
+// fewer bits than the image has blocks is no whole image of those sides, only a claim to one:
+// a few kilobytes would have libjpeg fill gigabytes with empty blocks. Arithmetic coding can
+// spend less than a bit a block; its files keep the memory limit alone.
+bool CanCarryCoefficients(j_decompress_ptr info, int64_t dataBytes) {
+    if (dataBytes < 0 || info->arith_code || !jpeg_has_multiple_scans(info))
+        return true;
+    int64_t blocks = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        blocks += int64_t{info->comp_info[i].width_in_blocks} * info->comp_info[i].height_in_blocks;
+    return blocks <= dataBytes * 8;
+}
+
 // What the decode came to once libjpeg gave up: the rows delivered decide.
 int32_t ResultAfterError(int32_t rows, int32_t height, int32_t acceptPartial) {
     if (rows >= height && height > 0)
@@ -202,7 +227,7 @@ int32_t ReadRowsConverted(CJpegDecode& decode, IImageSink* sink, int32_t height,
         for (int32_t i = 0; i < got; ++i) {
             if (!sink->ConvertPixels(0, decode.m_rowsDone, decode.m_rowPointers[i], rowBytes,
                                      nullptr, nullptr, 0))
-                return 1;
+                return 0;
             decode.m_rowsDone = decode.m_rowsDone + 1;
         }
     }
@@ -210,8 +235,8 @@ int32_t ReadRowsConverted(CJpegDecode& decode, IImageSink* sink, int32_t height,
 }
 
 // Holds no object with a destructor: libjpeg's error exit jumps back into it.
-int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
-                  int32_t* recognised) {
+int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, int64_t dataBytes, IImageSink* sink,
+                  int32_t acceptPartial, int32_t* recognised) {
     volatile int32_t height = 0;
     jpeg_decompress_struct& info = decode.m_info;
     info.err = jpeg_std_error(&decode.m_error.m_public);
@@ -245,7 +270,8 @@ int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, in
     // Sizes and budget before libjpeg allocates: a progressive file's arrays are image-sized.
     const int64_t width = info.image_width;
     if (width < 1 || width > kMaxImageSide || info.image_height < 1 ||
-        info.image_height > kMaxImageSide || width * info.image_height > budget)
+        info.image_height > kMaxImageSide || width * info.image_height > budget ||
+        !CanCarryCoefficients(&info, dataBytes))
         return 0;
     // The sink hears of the format the file holds, whichever way the rows then travel.
     int32_t format = 0;
@@ -279,19 +305,19 @@ int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, in
     if (inPlace) {
         const CPixelSurface target = sink->BeginImageInPlace(header);
         if (target.IsEmpty())
-            return 1;
+            return 0;
         decode.m_inPlace = true;
         // libjpeg writes whole rows of the header's width: a target of other sides is refused.
         if (target.m_width != header.m_geometry.m_width ||
             target.m_height != header.m_geometry.m_height)
-            return 1;
+            return 0;
         height = target.m_height;
         result = ReadRowsInPlace(decode, target, acceptPartial);
     } else {
         if (!AllocateRowBuffer(decode))
             return 0;
         if (!sink->BeginImage(header))
-            return 1;
+            return 0;
         height = header.m_geometry.m_height;
         result = ReadRowsConverted(decode, sink, height, acceptPartial);
     }
@@ -304,8 +330,11 @@ int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, IImageSink* sink, in
 
 int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    int32_t* recognised) {
+    const int64_t dataBytes = MeasureData(stream);
+    if (dataBytes == -2)
+        return 0;
     CJpegDecode decode{};
-    const int32_t result = RunDecode(decode, stream, sink, acceptPartial, recognised);
+    const int32_t result = RunDecode(decode, stream, dataBytes, sink, acceptPartial, recognised);
     if (decode.m_inPlace)
         sink->EndImageInPlace(decode.m_rowsDone);
     Release(decode);

@@ -14,6 +14,10 @@ class IImageSink;
 // format through ConvertPixels. A corrupt or cut stream ends the
 // decode, never the program: data that ends early is completed by libjpeg (grey blocks) and still
 // counts as decoded. Nonzero on success; `recognised` is set to 1 once the header has been read.
+// A file holds one image, so a sink that refuses it, or a row the sink cannot take, gives 0:
+// nothing was decoded. A file of several scans (progressive) whose Huffman data, to the
+// stream's end, holds fewer bits than its image has blocks is refused once its header is read:
+// it cannot carry the image it claims, and libjpeg would hold every coefficient of it.
 int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    int32_t* recognised);
 

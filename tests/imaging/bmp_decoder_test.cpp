@@ -245,6 +245,60 @@ TEST(BmpDecoderTest, HostileRunLengthDataIsClipped) {
     }
 }
 
+// Runs, or deltas, that never end their line and reach past 2^31 columns together (16.9 MB of
+// runs) stay in the row they started: the next line starts at its first column. An icon's
+// bitmaps go through the same run decoder.
+TEST(BmpDecoderTest, HostileEndlessLineStaysInItsRow) {
+    const auto makeBitmap = [](const std::string& unit, int64_t columnsEach, int32_t height) {
+        CBmpFile bmp;
+        bmp.m_width = 4;
+        bmp.m_height = height;
+        bmp.m_bitCount = 8;
+        bmp.m_compression = kBmpRle8;
+        bmp.m_colorsUsed = 3;
+        bmp.m_palette = {0x000000, 0x0000FF, 0x00FF00};
+        // Two pixels of the first colour, then the endless line.
+        bmp.m_rows = Row({2, 1});
+        for (int64_t columns = 2; columns <= INT32_MAX; columns += columnsEach)
+            bmp.m_rows += unit;
+        // The next line: two pixels of the second colour.
+        bmp.m_rows += Row({0, 0, 2, 2, 0, 1});
+        return bmp.Build();
+    };
+    const auto makeIcon = [&](const std::string& unit, int64_t columnsEach) {
+        // The lower half of a bare bitmap's rows is its mask.
+        const std::string image = makeBitmap(unit, columnsEach, 4).substr(14);
+        CByteWriter icon;
+        icon.U16(0).U16(1).U16(1).U8(4).U8(2).U8(0).U8(0).U16(1).U16(8);
+        icon.U32(static_cast<uint32_t>(image.size())).U32(22).Bytes(image);
+        return icon.Text();
+    };
+    const std::string run = Row({255, 1});
+    const std::string delta = Row({0, 2, 255, 0});
+    const struct {
+        const char* m_name;
+        EDecoder m_decoder;
+        std::string m_bytes;
+        int32_t m_bottomPixels; // of the first colour
+    } cases[] = {
+        {"runs in a bitmap file", EDecoder::kBmp, makeBitmap(run, 255, 2), 4},
+        {"deltas in a bitmap file", EDecoder::kBmp, makeBitmap(delta, 255, 2), 2},
+        {"runs in an icon entry", EDecoder::kIcon, makeIcon(run, 255), 4},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CFrameImage frames;
+        EXPECT_EQ(DecodeBytes(test.m_decoder, test.m_bytes, &frames).m_result, 1);
+        ASSERT_EQ(frames.GetFrameCount(), 1);
+        for (int32_t x = 0; x < 4; ++x) {
+            // The bottom row comes first.
+            EXPECT_EQ(GetFramePixel(frames, 0, x, 1), x < test.m_bottomPixels ? 0xFF0000FFu : 0u)
+                << x;
+            EXPECT_EQ(GetFramePixel(frames, 0, x, 0), x < 2 ? 0xFF00FF00u : 0u) << x;
+        }
+    }
+}
+
 TEST(BmpDecoderTest, RefusesBadHeadersOnceRecognised) {
     struct {
         const char* m_name;

@@ -1,78 +1,23 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "imaging/buffer_image_sink.h"
+#include "imaging/color_table.h"
 #include "imaging/dib_image_sink.h"
 #include "imaging/dib_section.h"
 #include "tests/imaging/decoder_test_support.h"
+#include "tests/imaging/gif_test_support.h"
 #include "tests/imaging/imaging_test_support.h"
 
 namespace tollaven::testing {
 namespace {
-
-// Codes packed least significant bit first into data sub-blocks, with the code width growing
-// as a decoder's table grows.
-class CLzwWriter {
-public:
-    explicit CLzwWriter(int32_t minCodeSize)
-        : m_minCodeSize(minCodeSize), m_clear(1 << minCodeSize) {
-        Clear();
-    }
-    void Clear() {
-        if (m_codeBits == 0)
-            m_codeBits = m_minCodeSize + 1;
-        Put(m_clear);
-        m_codeBits = m_minCodeSize + 1;
-        m_nextCode = m_clear + 2;
-        m_first = true;
-    }
-    // Each index as a code of its own: the table grows by one entry a code after the first.
-    void Literals(const std::vector<uint8_t>& indices) {
-        for (uint8_t index : indices) {
-            Put(index);
-            if (!m_first && m_nextCode < 4096 && ++m_nextCode == 1 << m_codeBits && m_codeBits < 12)
-                ++m_codeBits;
-            m_first = false;
-        }
-    }
-    // The end code, then the sub-blocks (without the size byte before them).
-    std::string Finish() {
-        Put(m_clear + 1);
-        if (m_bitCount > 0)
-            m_bytes.push_back(static_cast<char>(m_bits));
-        std::string blocks;
-        for (size_t at = 0; at < m_bytes.size(); at += 255) {
-            const std::string block = m_bytes.substr(at, 255);
-            blocks += static_cast<char>(block.size());
-            blocks += block;
-        }
-        return blocks + '\0';
-    }
-
-private:
-    void Put(int32_t code) {
-        m_bits |= static_cast<uint32_t>(code) << m_bitCount;
-        m_bitCount += m_codeBits;
-        while (m_bitCount >= 8) {
-            m_bytes.push_back(static_cast<char>(m_bits));
-            m_bits >>= 8;
-            m_bitCount -= 8;
-        }
-    }
-
-    int32_t m_minCodeSize;
-    int32_t m_clear;
-    int32_t m_codeBits = 0;
-    int32_t m_nextCode = 0;
-    bool m_first = true;
-    uint32_t m_bits = 0;
-    int32_t m_bitCount = 0;
-    std::string m_bytes;
-};
 
 // A GIF with a global table of 16 colours: entry i is red 16 i, green 255 - 16 i, blue i.
 class CGifWriter {
@@ -289,7 +234,7 @@ TEST(GifDecoderTest, HostileDeferredClearAndSurplusCodesDecode) {
 }
 
 // A file cut inside its second image: with partial pictures accepted both images stand, the
-// second zero (index 0) where its data is missing.
+// second keeping the frame's fill (0) where its data is missing.
 TEST(GifDecoderTest, CutSecondImage) {
     CGifWriter gif(16, 16);
     gif.Image(16, 16, Ramp(256)).Image(16, 16, Ramp(256));
@@ -299,7 +244,7 @@ TEST(GifDecoderTest, CutSecondImage) {
     ASSERT_EQ(DecodeBytes(EDecoder::kGif, cut, &partial, 1).m_result, 1);
     ASSERT_EQ(partial.GetFrameCount(), 2);
     EXPECT_EQ(GetFramePixel(partial, 1, 1, 0), CGifWriter::Color(1));
-    EXPECT_EQ(GetFramePixel(partial, 1, 15, 15), CGifWriter::Color(0));
+    EXPECT_EQ(GetFramePixel(partial, 1, 15, 15), 0u);
     CFrameImage strict;
     EXPECT_EQ(DecodeBytes(EDecoder::kGif, cut, &strict, 0).m_result, 0);
 }
@@ -346,6 +291,75 @@ TEST(GifDecoderTest, HostileFramePastThePixelBudget) {
     CFrameImage frames;
     EXPECT_EQ(DecodeBytes(EDecoder::kGif, gif.Finish(), &frames, 0).m_result, 1);
     EXPECT_EQ(frames.GetFrameCount(), 0);
+}
+
+// A frame that declares 20000 x 20000 but carries two and a quarter rows: only those rows
+// reach the sink, the last in part, in the order the file stores them.
+TEST(GifDecoderTest, HostileHugeFrameDeliversOnlyTheRowsItCarries) {
+    const struct {
+        const char* m_name;
+        uint8_t m_flags;
+        std::vector<int32_t> m_rows;
+    } cases[] = {
+        {"plain", 0, {0, 1, 2}},
+        {"interlaced", 0x40, {0, 8, 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CGifWriter gif(20000, 20000);
+        gif.Image(20000, 20000, Ramp(45000), test.m_flags);
+        CRecordingSink sink;
+        EXPECT_EQ(DecodeBytes(EDecoder::kGif, gif.Finish(), &sink, 1).m_result, 1);
+        ASSERT_EQ(sink.m_headers.size(), 1u);
+        EXPECT_EQ(sink.m_headers[0].m_geometry.m_width, 20000);
+        EXPECT_EQ(sink.m_rows, test.m_rows);
+        EXPECT_EQ(sink.m_bytes, 45000);
+    }
+}
+
+// The bytes of the surface's pages that are in memory: what has been written of it, since a
+// new picture's pages are zero until then.
+size_t CountResidentBytes(const CPixelSurface& surface) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(surface.m_bits) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(surface.Row(surface.m_height));
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
+        return SIZE_MAX;
+    size_t pages = 0;
+    for (unsigned char flags : resident)
+        pages += flags & 1;
+    return pages * page;
+}
+
+// A frame of 8000 x 8000 (256 MB of pixels) that carries two and a quarter rows brings in only
+// the pages of those rows, whichever sink takes it: nothing fills or clears the rest.
+TEST(GifDecoderTest, HostileHugeFrameBringsInOnlyItsRows) {
+    CGifWriter gif(8000, 8000);
+    gif.Image(8000, 8000, Ramp(18000));
+    const std::string bytes = gif.Finish();
+    CColorTable table(0, nullptr);
+    CBufferImageSink tableSink(&table);
+    CDibSection bitmap;
+    CDibImageSink bitmapSink(&bitmap);
+    CFrameImage frames;
+    const struct {
+        const char* m_name;
+        CImageSink* m_sink;
+    } sinks[] = {
+        {"table", &tableSink},
+        {"bitmap", &bitmapSink},
+        {"frame", &frames},
+    };
+    for (const auto& sink : sinks) {
+        SCOPED_TRACE(sink.m_name);
+        EXPECT_EQ(DecodeBytes(EDecoder::kGif, bytes, sink.m_sink, 1).m_result, 1);
+        const CPixelSurface surface = sink.m_sink->GetSurface();
+        ASSERT_EQ(surface.m_height, 8000);
+        EXPECT_EQ(surface.Row(2)[1999], CGifWriter::Color(17999 % 16));
+        EXPECT_EQ(surface.Row(2)[2000], 0u);
+        EXPECT_LT(CountResidentBytes(surface), size_t{16} << 20);
+    }
 }
 
 TEST(GifDecoderTest, HostilePrefixesFailCleanly) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "imaging/pixel_budget.h"
 #include "tests/imaging/decoder_test_support.h"
+#include "tests/imaging/imaging_test_support.h"
 
 namespace tollaven::testing {
 namespace {
@@ -44,15 +46,18 @@ bool IsMaskedInChecker(int32_t x, int32_t y, int32_t side) {
     return (stored / 8 + x / 8) % 2 == 0;
 }
 
-TEST(IconDecoderTest, DecodesFilesOfStandardWriters) {
+// Of each file's entries the one of most bits is decoded: its pixels come last in the
+// reference, after those of the entries before it.
+TEST(IconDecoderTest, DecodesTheBestImageOfStandardWriters) {
     struct {
         const char* m_name;
-        int32_t m_frames;
+        int32_t m_side;
+        int32_t m_pixelsBefore;
     } const cases[] = {
-        {"multi.ico", 3},       // 16, 32 and 48 pixels at 32 bits, with masks
-        {"pointer.cur", 1},     // a cursor with its hot spot
-        {"icon_png256.ico", 2}, // its 256-pixel entry is a PNG file
-        {"icon_palette.ico", 1},
+        {"multi.ico", 48, 16 * 16 + 32 * 32}, // 16, 32 and 48 pixels at 32 bits, with masks
+        {"pointer.cur", 32, 0},               // a cursor with its hot spot
+        {"icon_png256.ico", 256, 16 * 16},    // its 256-pixel entry is a PNG file
+        {"icon_palette.ico", 16, 0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.m_name);
@@ -62,9 +67,13 @@ TEST(IconDecoderTest, DecodesFilesOfStandardWriters) {
         const CDecodeOutcome outcome = DecodeBytes(EDecoder::kIcon, bytes, &frames);
         EXPECT_EQ(outcome.m_result, 1);
         EXPECT_EQ(outcome.m_recognised, 1);
-        ASSERT_EQ(frames.GetFrameCount(), test.m_frames);
-        EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_type, kImageIcon);
-        ExpectFramesMatch(frames, ReadFixture(std::string(test.m_name) + ".rgba"));
+        ASSERT_EQ(frames.GetFrameCount(), 1);
+        const CPixelSurface surface = frames.GetFrame(0)->GetSurface();
+        EXPECT_EQ(surface.m_width, test.m_side);
+        const std::string reference = ReadFixture(std::string(test.m_name) + ".rgba");
+        size_t at = static_cast<size_t>(test.m_pixelsBefore) * 4;
+        ExpectSurfaceMatches(surface, reference, at, 0);
+        EXPECT_EQ(at, reference.size());
     }
 }
 
@@ -92,6 +101,60 @@ TEST(IconDecoderTest, MaskMakesPixelsTransparent) {
         DecodeBytes(EDecoder::kIcon, MakeIcon({MakeCheckerDib(32, 0x80102030)}), &alpha).m_result,
         1);
     EXPECT_EQ(GetFramePixel(alpha, 0, 0, 0), 0x80102030u);
+}
+
+// An icon of `entries` directory entries that all point at one image.
+std::string MakeIconOfOneImage(const std::string& image, int32_t entries) {
+    CByteWriter file;
+    file.U16(0).U16(1).U16(static_cast<uint32_t>(entries));
+    for (int32_t i = 0; i < entries; ++i) {
+        file.U8(0).U8(0).U8(0).U8(0).U16(1).U16(32);
+        file.U32(static_cast<uint32_t>(image.size())).U32(6 + 16 * entries);
+    }
+    return file.Bytes(image).Text();
+}
+
+// Only the picked image is decoded, however many entries point at it; the pick is the image of
+// most bits the pixel budget holds, the first of equals.
+TEST(IconDecoderTest, DecodesOnlyThePickedImage) {
+    const std::string withPng = ReadFixture("icon_png256.ico");
+    const size_t png = withPng.find("\x89PNG");
+    ASSERT_NE(png, std::string::npos);
+    struct {
+        const char* m_name;
+        std::string m_bytes;
+        int64_t m_budget;
+        int32_t m_side;
+        uint32_t m_pixel; // at the top left, opaque
+    } const cases[] = {
+        {"64 entries at one PNG", MakeIconOfOneImage(withPng.substr(png), 64), kDefaultPixelBudget,
+         256, 0},
+        {"the largest in the middle",
+         MakeIcon({MakeCheckerDib(8, 0x00000001), MakeCheckerDib(32, 0x00000002),
+                   MakeCheckerDib(16, 0x00000003)}),
+         kDefaultPixelBudget, 32, 0xFF000002},
+        {"the first of equals",
+         MakeIcon({MakeCheckerDib(16, 0x00000004), MakeCheckerDib(16, 0x00000005)}),
+         kDefaultPixelBudget, 16, 0xFF000004},
+        {"the largest past the budget",
+         MakeIcon({MakeCheckerDib(16, 0x00000006), MakeCheckerDib(32, 0x00000007)}), 16 * 16, 16,
+         0xFF000006},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CPixelBudgetScope budget(test.m_budget);
+        CFrameImage frames;
+        EXPECT_EQ(DecodeBytes(EDecoder::kIcon, test.m_bytes, &frames).m_result, 1);
+        ASSERT_EQ(frames.GetFrameCount(), 1);
+        const CPixelSurface surface = frames.GetFrame(0)->GetSurface();
+        EXPECT_EQ(surface.m_width, test.m_side);
+        EXPECT_EQ(surface.m_height, test.m_side);
+        if (test.m_pixel != 0) {
+            // The top left pixel is the last stored row's first, outside the mask's squares.
+            const bool masked = IsMaskedInChecker(0, 0, test.m_side);
+            EXPECT_EQ(surface.Row(0)[0], masked ? 0u : test.m_pixel);
+        }
+    }
 }
 
 // An entry that cannot be decoded is skipped; the file fails only when no entry gives an

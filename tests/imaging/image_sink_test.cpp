@@ -333,6 +333,23 @@ TEST(ImageSink, ASinkWhoseTableCannotGrowRefusesWithoutWriting) {
     EXPECT_FALSE(sink.ConvertPixels(0, 0, row, 17, nullptr, nullptr, 0));
 }
 
+// A larger second image takes a new block, and the held one goes with the old: when that
+// block cannot be had the sink holds no image, rather than the header of one whose pixels are
+// gone.
+TEST(ImageSink, ALargerImageWithoutMemoryLeavesNoImage) {
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "converted");
+        CTestAllocator allocator;
+        CColorTable table(0, nullptr, &allocator);
+        CBufferImageSink sink(&table, kFill);
+        ASSERT_TRUE(sink.BeginImage(MakeHeader(4, 4)));
+        allocator.m_dry = true;
+        EXPECT_FALSE(BeginImageEitherWay(sink, MakeHeader(40, 40), inPlace));
+        EXPECT_TRUE(sink.GetSurface().IsEmpty());
+        EXPECT_FALSE(sink.HasImage());
+    }
+}
+
 TEST(ImageSink, NoSingleImagePassesThePixelBudget) {
     CPixelBudgetScope budget(100);
     CDibSection bitmap;

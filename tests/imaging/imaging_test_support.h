@@ -118,7 +118,8 @@ inline bool IsFreeForOtherThreads(CCriticalSection& lock) {
 }
 
 // Takes rows through ConvertPixels only, as a sink that does not hand its target over would,
-// and passes them on to a sink that would.
+// and passes them on to a sink that would. From row call m_failAt on (when not -1) it refuses
+// them, as a sink that lost its target does.
 class CConvertingSink : public IImageSink {
 public:
     explicit CConvertingSink(CImageSink& target) : m_target(target) {}
@@ -126,11 +127,36 @@ public:
     bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
                        const CColorTable* palette, const uint8_t* mask,
                        int32_t maskBytes) override {
+        if (m_failAt >= 0 && m_rows++ >= m_failAt)
+            return false;
         return m_target.ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
     }
 
+    int32_t m_failAt = -1;
+
 private:
+    int32_t m_rows = 0;
     CImageSink& m_target;
+};
+
+// Takes any image without allocating for it and records what the decoder hands over: the work a
+// decode does, whatever sides the file declares.
+class CRecordingSink : public IImageSink {
+public:
+    bool BeginImage(const CImageHeader& header) override {
+        m_headers.push_back(header);
+        return true;
+    }
+    bool ConvertPixels(int32_t, int32_t y, const uint8_t*, int32_t byteCount, const CColorTable*,
+                       const uint8_t*, int32_t) override {
+        m_rows.push_back(y);
+        m_bytes += byteCount;
+        return true;
+    }
+
+    std::vector<CImageHeader> m_headers;
+    std::vector<int32_t> m_rows;
+    int64_t m_bytes = 0;
 };
 
 } // namespace tollaven::testing

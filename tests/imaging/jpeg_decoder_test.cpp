@@ -23,6 +23,7 @@
 #include "imaging/pixel_format.h"
 #include "tests/imaging/decoder_test_support.h"
 #include "tests/imaging/imaging_test_support.h"
+#include "tests/imaging/jpeg_test_support.h"
 
 namespace tollaven::testing {
 namespace {
@@ -125,22 +126,6 @@ public:
     int32_t m_rows = 0;
 };
 
-// Rewrites the sides of the first frame header (baseline or progressive).
-std::string WithSides(std::string bytes, uint16_t width, uint16_t height) {
-    for (size_t at = 2; at + 9 < bytes.size(); ++at) {
-        const auto marker = static_cast<uint8_t>(bytes[at + 1]);
-        if (static_cast<uint8_t>(bytes[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            bytes[at + 5] = static_cast<char>(height >> 8);
-            bytes[at + 6] = static_cast<char>(height);
-            bytes[at + 7] = static_cast<char>(width >> 8);
-            bytes[at + 8] = static_cast<char>(width);
-            return bytes;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return bytes;
-}
-
 struct CJpegCase {
     const char* m_file;
     int32_t m_format;
@@ -234,6 +219,36 @@ TEST(JpegDecoderTest, EverySinkGetsLibjpegsPixels) {
     }
 }
 
+// A file holds one picture: when the sink does not take it, or refuses a row of it, nothing was
+// decoded.
+TEST(JpegDecoderTest, ASinkThatRefusesMakesTheDecodeFail) {
+    const std::string bytes = ReadFixture("jpeg_420.jpg");
+    CCountingSink refusing;
+    CColorTable table(0, nullptr);
+    CBufferImageSink tableSink(&table);
+    CConvertingSink failingRows(tableSink);
+    failingRows.m_failAt = 3;
+    CDibSection bitmap;
+    CDibImageSink bitmapSink(&bitmap);
+    ASSERT_TRUE(bitmapSink.BeginImage(MakeHeader(kMaxImageSide, 2, kPixelBgra32)));
+    const struct {
+        const char* m_name;
+        IImageSink* m_sink;
+    } cases[] = {
+        {"image refused", &refusing},
+        {"row refused", &failingRows},
+        {"rows in place refused: a larger picture is held", &bitmapSink},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        for (int32_t acceptPartial : {0, 1}) {
+            const CDecodeOutcome outcome = DecodeJpegBytes(bytes, test.m_sink, acceptPartial);
+            EXPECT_EQ(outcome.m_result, 0) << acceptPartial;
+            EXPECT_EQ(outcome.m_recognised, 1) << acceptPartial;
+        }
+    }
+}
+
 // Files that are not JPEG are left to the other decoders; JPEG files the decoder cannot show
 // (CMYK) are recognised, so no other decoder tries them.
 TEST(JpegDecoderTest, RecognitionDecidesWhoElseTries) {
@@ -264,6 +279,33 @@ TEST(JpegDecoderTest, HostileHugeHeadersFailBeforeDecompression) {
         EXPECT_EQ(outcome.m_result, 0) << file;
         EXPECT_EQ(outcome.m_recognised, 1) << file;
         EXPECT_EQ(sink.m_begins, 0) << file;
+    }
+}
+
+// A progressive file that claims more blocks than its data has bits is refused before libjpeg
+// sets aside its coefficients, and the sink never hears of it; a real file of the fewest bits a
+// block (a flat picture, with tables made for it) still decodes whole.
+TEST(JpegDecoderTest, HostileProgressiveClaimsPastTheirDataAreRefused) {
+    const struct {
+        const char* m_name;
+        std::string m_bytes;
+        int32_t m_result;
+    } cases[] = {
+        {"progressive fixture claiming 4000 x 4000",
+         WithSides(ReadFixture("jpeg_progressive.jpg"), 4000, 4000), 0},
+        {"jpegtran's claiming 4000 x 4000",
+         WithSides(ReadFixture("jpegtran_progressive.jpg"), 4000, 4000), 0},
+        {"flat grey 1024 x 1024", EncodeJpeg({1024, 1024, 1, 75, true, true, true}), 1},
+        {"flat colour 1024 x 1024", EncodeJpeg({1024, 1024, 3, 75, true, true, true}), 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CRecordingSink sink;
+        const CDecodeOutcome outcome = DecodeJpegBytes(test.m_bytes, &sink, 0);
+        EXPECT_EQ(outcome.m_result, test.m_result);
+        EXPECT_EQ(outcome.m_recognised, 1);
+        EXPECT_EQ(sink.m_headers.size(), test.m_result == 1 ? 1u : 0u);
+        EXPECT_EQ(sink.m_rows.size(), test.m_result == 1 ? 1024u : 0u);
     }
 }
 
