@@ -6,6 +6,7 @@
 
 #include "platform/window/drawing.h"
 #include "viewers/picture/bitmap_drawing.h"
+#include "viewers/picture/desktop_colors.h"
 
 namespace tollaven {
 namespace {
@@ -20,6 +21,8 @@ QColor ColorFromRef(uint32_t color) {
 } // namespace
 
 CPictureWnd::CPictureWnd(QWidget* parent) : CWindow<QWidget>(parent) {
+    // The background is a desktop colour by default: the table must hold the palette's.
+    FollowApplicationPalette();
     // Draw paints every pixel, so nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
