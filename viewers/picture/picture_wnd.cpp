@@ -85,6 +85,14 @@ void CPictureWnd::Draw(QPainter& painter) {
     painter.restore();
 }
 
+bool CPictureWnd::event(QEvent* event) {
+    // Another window taking the activation takes the mouse too; the window never takes the
+    // focus, so no focus-out would tell it.
+    if (event->type() == QEvent::WindowDeactivate)
+        EndDrag();
+    return CWindow<QWidget>::event(event);
+}
+
 void CPictureWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Draw(painter);
@@ -138,11 +146,6 @@ void CPictureWnd::wheelEvent(QWheelEvent* event) {
 void CPictureWnd::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     UpdateCursor();
-}
-
-void CPictureWnd::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    EndDrag();
 }
 
 void CPictureWnd::hideEvent(QHideEvent* event) {
