@@ -2,16 +2,18 @@
 # Sourced by ./run and ./test.
 
 # Needed to build the program at all.
-TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev)
+TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev
+                         libx11-dev)
 # Needed by the tests (and their peers) on top of the build packages.
-# poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans. vsftpd is
+# poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans; xvfb is the
+# private X server on which the status bar's lock indicators read the keys' states. vsftpd is
 # the one FTP server installed as a package; the libraries after it are those of the two that are
 # unpacked into the build tree (tollaven_unpack_ftp_servers).
 TOLLAVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev tzdata locales xdg-user-dirs nginx-light python3
                         apache2 libapache2-mod-auth-gssapi gss-ntlmssp poppler-utils fonts-dejavu-core
                         squid tinyproxy dante-server microsocks libgif-dev libpng-dev
                         vsftpd python3-pyftpdlib libsodium23 libhiredis0.14 libmemcached11
-                        libmemcachedutil2 libpcre2-posix3)
+                        libmemcachedutil2 libpcre2-posix3 xvfb)
 # Needed only to remake the committed image fixtures (tests/imaging/data/make_fixtures.sh,
 # tests/imaging/data/animations/make_animations.sh, tests/viewers/content/data/make_fixtures.sh).
 TOLLAVEN_FIXTURE_PACKAGES=(imagemagick netpbm giflib-tools icoutils gifsicle golang-1.19-src

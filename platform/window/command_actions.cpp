@@ -1,11 +1,29 @@
 #include "platform/window/command_actions.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QWidget>
 
 #include "platform/window/string_table.h"
 
 namespace tollaven {
+namespace {
+
+// Shift+Tab arrives as Backtab, and Qt matches it to a shortcut written as Shift+Tab.
+int KeyWithoutShift(int key) {
+    return key == Qt::Key_Backtab ? Qt::Key_Tab : key;
+}
+
+bool HasShortcutOnKey(const QAction& action, int key) {
+    for (const QKeySequence& shortcut : action.shortcuts()) {
+        if (!shortcut.isEmpty() && KeyWithoutShift(shortcut[0].key()) == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 uint32_t CommandIdOfAction(const QAction* action) {
     return action == nullptr ? 0 : action->data().toUInt();
@@ -44,6 +62,16 @@ std::vector<uint32_t> CCommandActions::Ids() const {
         }
     }
     return ids;
+}
+
+std::vector<QAction*> CCommandActions::ActionsForKey(int key) const {
+    std::vector<QAction*> found;
+    for (const auto& [id, action] : m_actions) {
+        if (action != nullptr && HasShortcutOnKey(*action, KeyWithoutShift(key))) {
+            found.push_back(action);
+        }
+    }
+    return found;
 }
 
 } // namespace tollaven

@@ -32,6 +32,9 @@ public:
     // Null when not made yet.
     QAction* FindAction(uint32_t id) const;
     std::vector<uint32_t> Ids() const;
+    // The actions with a shortcut on this key, whatever its modifiers (Backtab counts as Tab):
+    // those whose commands a key press must ask before Qt looks for its shortcut.
+    std::vector<QAction*> ActionsForKey(int key) const;
 
 private:
     QWidget* m_window;

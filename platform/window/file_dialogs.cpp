@@ -13,7 +13,14 @@ QStringList NameFiltersOf(const std::string& filter) {
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i].trimmed();
-        const QString patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            // "*.*" means every file, but a file dialog here would hide the names without a dot.
+            pattern = pattern.trimmed();
+            if (pattern == u"*.*") {
+                pattern = QStringLiteral("*");
+            }
+        }
         if (description.isEmpty() || patterns.isEmpty()) {
             continue;
         }
@@ -25,7 +32,7 @@ QStringList NameFiltersOf(const std::string& filter) {
                 description = description.left(open).trimmed();
             }
         }
-        filters.append(QStringLiteral("%1 (%2)").arg(description, patterns));
+        filters.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(u' ')));
     }
     return filters;
 }

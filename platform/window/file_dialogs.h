@@ -45,7 +45,7 @@ private:
     bool m_native;
 };
 
-// Qt's name filters for a filter text in the form above.
+// Qt's name filters for a filter text in the form above; "*.*" becomes "*", every file.
 QStringList NameFiltersOf(const std::string& filter);
 
 IFileDialogs& FileDialogs();

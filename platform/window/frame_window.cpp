@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -169,6 +170,14 @@ bool CFrameWindow::event(QEvent* event) {
         UpdateBars();
     } else if (event->type() == QEvent::WindowDeactivate) {
         m_updateTimer->stop();
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Reaches the frame when no control took the key for itself, before Qt looks for a
+        // shortcut. A menu that last showed a command disabled left its action, and so the
+        // shortcut, disabled: ask the key's commands now, so that the key follows their states.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        for (QAction* action : m_actions.ActionsForKey(key)) {
+            UpdateAction(action);
+        }
     }
     return CWindow<QMainWindow>::event(event);
 }

@@ -4,8 +4,9 @@
 // active view, its document, the frame, the application; the first that handles the id wins.
 // An id nobody handles is shown disabled.
 //
-// States are refreshed when a menu opens (its items), and for toolbar buttons and bar controls
-// on the idle pass after input and every 250 ms while the window is active.
+// States are refreshed when a menu opens (its items), for toolbar buttons and bar controls on
+// the idle pass after input and every 250 ms while the window is active, and for the commands
+// of a key when it is pressed, before its shortcut is looked for.
 
 #include <QMainWindow>
 #include <QPointer>

@@ -3,6 +3,7 @@
 // single pixels of what a widget draws (never whole images, which differ between Qt versions).
 
 #include <QColor>
+#include <QPalette>
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -14,6 +15,8 @@ namespace tollaven {
 // The look every window test shares: Fusion style and palette, "DejaVu Sans" 9 pt, no icon
 // theme. Needs the QApplication.
 void ApplyTestLook();
+// The Fusion palette made dark, as on a dark desktop: light text on dark bases and buttons.
+QPalette DarkTestPalette();
 
 // False when root has no such control.
 bool ClickControl(QWidget* root, int id);

@@ -6,6 +6,7 @@
 
 #include "platform/window/drawing.h"
 #include "viewers/picture/bitmap_drawing.h"
+#include "viewers/picture/desktop_colors.h"
 
 namespace tollaven {
 namespace {
@@ -20,6 +21,8 @@ QColor ColorFromRef(uint32_t color) {
 } // namespace
 
 CPictureWnd::CPictureWnd(QWidget* parent) : CWindow<QWidget>(parent) {
+    // The background is a desktop colour by default: the table must hold the palette's.
+    FollowApplicationPalette();
     // Draw paints every pixel, so nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
@@ -82,6 +85,14 @@ void CPictureWnd::Draw(QPainter& painter) {
     painter.restore();
 }
 
+bool CPictureWnd::event(QEvent* event) {
+    // Another window taking the activation takes the mouse too; the window never takes the
+    // focus, so no focus-out would tell it.
+    if (event->type() == QEvent::WindowDeactivate)
+        EndDrag();
+    return CWindow<QWidget>::event(event);
+}
+
 void CPictureWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Draw(painter);
@@ -135,11 +146,6 @@ void CPictureWnd::wheelEvent(QWheelEvent* event) {
 void CPictureWnd::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     UpdateCursor();
-}
-
-void CPictureWnd::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    EndDrag();
 }
 
 void CPictureWnd::hideEvent(QHideEvent* event) {

@@ -47,6 +47,7 @@ public:
     void Draw(QPainter& painter);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,11 +55,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // The mouse's implicit grab ended: the drag ends with it.
+    // The mouse's implicit grab ended (the button's release, the window's deactivation or its
+    // hiding): the drag ends with it, or it would go on without the mouse, and the wheel,
+    // which pans only when no drag runs, would stay dead until the next click.
     void EndDrag();
 
     CPictureGeometry m_geometry;

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,19 +27,40 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The real launcher, counting beeps. It holds the launcher rather than deriving from it: the
-// launcher waits for its openers while it is destroyed, and their answers must still reach
-// this object's Beep then.
+// The real launcher, counting beeps and the openers whose answers have come back.
 class CCountingLauncher : public IDefaultProgram {
 public:
     explicit CCountingLauncher(std::atomic<int>& beeps) : m_beeps(beeps) {}
     bool Open(const std::string& target, FinishedCallback finished) override {
-        return m_launcher.Open(target, std::move(finished));
+        const bool started =
+            m_launcher.Open(target, [this, finished = std::move(finished)](int exitStatus) {
+                if (finished) {
+                    finished(exitStatus);
+                }
+                std::lock_guard guard(m_lock);
+                ++m_answered;
+                m_changed.notify_all();
+            });
+        std::lock_guard guard(m_lock);
+        m_started += started ? 1 : 0;
+        return started;
     }
     void Beep() override { ++m_beeps; }
 
+    // Waits (10 s at most) until every opener started has ended and its answer is through; the
+    // launcher's own end does not wait for them.
+    bool WaitForAnswers() {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [this] { return m_answered == m_started; });
+    }
+
 private:
     std::atomic<int>& m_beeps;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_started = 0;  // guarded by m_lock
+    int m_answered = 0; // guarded by m_lock
     CDefaultProgram m_launcher;
 };
 
@@ -75,8 +99,9 @@ protected:
         auto launcher = std::make_unique<CCountingLauncher>(beeps);
         SetDefaultProgram(launcher.get());
         const bool started = open(log);
+        EXPECT_TRUE(launcher->WaitForAnswers());
         SetDefaultProgram(nullptr);
-        launcher.reset(); // waits for the opener
+        launcher.reset();
         return started;
     }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -138,6 +139,58 @@ TEST_F(CommandRouting, ADisabledCommandDoesNotRunEvenBeforeItsActionIsUpdated) {
     enabled = true;
     QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(ran, std::vector<std::string>{"frame"});
+}
+
+// A focusable pane that keeps the keys it gets, the modifier keys' own presses left out.
+class CKeyPane : public QWidget {
+public:
+    explicit CKeyPane(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Control) {
+            keys.push_back(event->key());
+        }
+    }
+};
+
+// The key of a command that only a menu shows (no toolbar button) follows the command's state
+// when pressed, whatever the menu showed when it last opened: a command enabled meanwhile runs,
+// and a disabled one leaves the key to the focused control.
+TEST_F(CommandRouting, AShortcutAsksItsCommandWhenItsKeyIsPressed) {
+    struct SCase {
+        bool enabledWhenMenuOpened;
+        bool enabledWhenKeyPressed;
+    };
+    const SCase cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    ASSERT_TRUE(frame.LoadMenuBar(kTestMenu));
+    ASSERT_TRUE(frame.LoadAccelerators(kTestAccelerators));
+    bool enabled = true;
+    frame.AddCommandHandler(
+        kCommandFileOpen, [this] { ran.push_back("open"); },
+        [&enabled](CCommandState& state) { state.Enable(enabled); });
+    auto* keyPane = new CKeyPane(pane);
+    pane->layout()->addWidget(keyPane);
+    ShowAndActivate();
+    keyPane->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == keyPane; }));
+    QMenu* file = frame.menuBar()->actions().at(0)->menu();
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(testing::Message() << "menu showed " << test.enabledWhenMenuOpened
+                                        << ", key pressed with " << test.enabledWhenKeyPressed);
+        ran.clear();
+        keyPane->keys.clear();
+        enabled = test.enabledWhenMenuOpened;
+        emit file->aboutToShow();
+        emit file->aboutToHide();
+        enabled = test.enabledWhenKeyPressed;
+        QTest::keyClick(keyPane, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(ran, test.enabledWhenKeyPressed ? std::vector<std::string>{"open"}
+                                                  : std::vector<std::string>{});
+        EXPECT_EQ(keyPane->keys,
+                  test.enabledWhenKeyPressed ? std::vector<int>{} : std::vector<int>{Qt::Key_O});
+    }
 }
 
 TEST_F(CommandRouting, AFocusedPaneOutsideTheFrameIsNotOnTheRoute) {

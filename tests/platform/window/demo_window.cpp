@@ -3,12 +3,11 @@
 //       --child demo_window
 
 #include <QDialog>
-#include <QLabel>
-#include <QStatusBar>
 #include <QTimer>
 
 #include "platform/window/application.h"
 #include "platform/window/frame_window.h"
+#include "platform/window/status_bar.h"
 #include "res/resource_ids.h"
 #include "tests/platform/window/window_test_support.h"
 #include "tests/qt_support/child_program.h"
@@ -38,10 +37,11 @@ protected:
         ui.address->setText(QStringLiteral("https://www.example.org/"));
         frame.setCentralWidget(form);
         const CResourceLoader& program = CResourceLoader::Program();
-        frame.statusBar()->showMessage(program.LoadString(kStringIdleMessage));
-        for (uint32_t id : {kStringIndicatorCaps, kStringIndicatorNum, kStringIndicatorScroll}) {
-            frame.statusBar()->addPermanentWidget(new QLabel(program.LoadString(id)));
-        }
+        auto* statusBar = new CStatusBar(&frame);
+        frame.setStatusBar(statusBar);
+        statusBar->SetIdleText(program.LoadString(kStringIdleMessage));
+        statusBar->SetIndicators(
+            program.Strings(), {kStringIndicatorCaps, kStringIndicatorNum, kStringIndicatorScroll});
         frame.resize(420, 220);
         frame.show();
         // Never outlives whoever started it by long.

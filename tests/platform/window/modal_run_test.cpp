@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/window/file_dialogs.h"
 #include "platform/window/frame_window.h"
@@ -141,14 +143,20 @@ TEST(FileDialogs, FiltersBecomeQtNameFilters) {
         QStringList expected;
     };
     const SCase cases[] = {
+        // "*.*" is every file, a name without a dot too.
         {"Queue files (*.tvn)|*.tvn|All files (*.*)|*.*||",
-         {"Queue files (*.tvn)", "All files (*.*)"}},
+         {"Queue files (*.tvn)", "All files (*)"}},
         {"Pictures|*.png;*.gif||", {"Pictures (*.png *.gif)"}},
+        {"Pages and the rest|*.htm; *.*||", {"Pages and the rest (*.htm *)"}},
+        {"Dotted names|*.*.bak||", {"Dotted names (*.*.bak)"}},
         {"", {}},
         {"Dangling|", {}},
     };
     for (const SCase& test : cases) {
-        EXPECT_EQ(NameFiltersOf(test.filter), test.expected) << test.filter;
+        // Joined, so that a failure prints the texts.
+        EXPECT_EQ(NameFiltersOf(test.filter).join(u'|').toStdString(),
+                  test.expected.join(u'|').toStdString())
+            << test.filter;
     }
 }
 
@@ -178,6 +186,47 @@ TEST(FileDialogs, QtSaveDialogEndsByATimerWithTheDefaultExtension) {
     EXPECT_TRUE(seen);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, (folder / "TransferQueue.tvn").string());
+}
+
+// What the dialog lists in its folder, once it has read the folder.
+QStringList ListedNames(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    QStringList names;
+    if (view == nullptr) {
+        return names;
+    }
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        names.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+    }
+    return names;
+}
+
+TEST(FileDialogs, AllFilesListsNamesWithoutADot) {
+    const std::filesystem::path folder =
+        std::filesystem::path(qEnvironmentVariable("HOME").toStdString()) / "open-dialog";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"README", "notes.txt"}) {
+        std::ofstream(folder / name) << "text";
+    }
+    SFileDialogRequest request;
+    request.filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
+    request.startFolder = folder.string();
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // The text files' filter first: once the folder is read, it shows notes.txt alone.
+        EXPECT_TRUE(WaitFor([&] { return ListedNames(*dialog) == QStringList{"notes.txt"}; }));
+        dialog->selectNameFilter(dialog->nameFilters().last());
+        // The model filters again on its next pass.
+        WaitFor([&] { return ListedNames(*dialog).size() == 2; });
+        listed = ListedNames(*dialog);
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    CQtFileDialogs dialogs(false);
+    EXPECT_FALSE(dialogs.GetOpenFileName(request).has_value());
+    listed.sort();
+    EXPECT_EQ(listed.join(u' ').toStdString(), "README notes.txt");
 }
 
 TEST(FileDialogs, CancelGivesNothing) {

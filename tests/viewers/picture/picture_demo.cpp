@@ -1,14 +1,16 @@
 // Two picture windows side by side, for looking at them for real:
 //   scripts/screenshot.sh shot.png -- build/test-asan/tests/viewers/viewers_tests --child
-//   picture_demo
+//   picture_demo [--dark]
 // Left: a canvas zoomed three times, larger than its window, scrolled into the middle (drag it
-// or turn the wheel). Right: the same canvas plain, centred on a mixed background.
+// or turn the wheel). Right: the same canvas plain, centred on a mixed background of the
+// desktop's window and highlight colours; with --dark the palette is a dark desktop's.
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
+#include <string_view>
 
 #include "imaging/sys_color_pair.h"
 #include "tests/qt_support/child_program.h"
@@ -45,6 +47,8 @@ TOLLAVEN_CHILD_PROGRAM(picture_demo) {
     using namespace tollaven;
     QApplication application(argc, argv);
     ApplyTestLook();
+    if (argc > 3 && std::string_view(argv[3]) == "--dark")
+        QApplication::setPalette(DarkTestPalette());
     QWidget top;
     top.setWindowTitle(QStringLiteral("Picture windows"));
     auto* layout = new QHBoxLayout(&top);

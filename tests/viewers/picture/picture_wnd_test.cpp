@@ -192,6 +192,63 @@ TEST_F(PictureWnd, DraggingPansThePictureAndSwitchesTheCursors) {
     QTest::mouseRelease(&m_window, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
 }
 
+// The wheel turned towards the user once; whether the window took it.
+bool TurnWheel(CPictureWnd& window) {
+    QWheelEvent event(QPointF(50, 50), window.mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window, &event);
+    return event.isAccepted();
+}
+
+// A picture window inside a frame, as panes hold it, dragged and then losing the mouse's grab in
+// each way there is: every one ends the drag, and the wheel pans again at once.
+TEST(PictureWndInAFrame, EveryLossOfTheMouseGrabEndsADrag) {
+    struct SCase {
+        const char* name;
+        std::function<void(CPictureWnd& window)> loseTheMouse;
+    };
+    QWidget other;
+    const SCase cases[] = {
+        {"released",
+         [](CPictureWnd& window) {
+             QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 90));
+         }},
+        {"another window activated",
+         [&other](CPictureWnd&) {
+             other.show();
+             QApplication::setActiveWindow(&other);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+        {"hidden", [](CPictureWnd& window) { window.hide(); }},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        QWidget frame;
+        auto* window = new CPictureWnd(&frame);
+        window->setGeometry(0, 0, 200, 150);
+        window->Settings().m_panEnabled = true;
+        window->SetHandCursor(QCursor(Qt::OpenHandCursor));
+        window->SetDragCursor(QCursor(Qt::ClosedHandCursor));
+        FillPattern(*window, 600, 400);
+        frame.resize(200, 150);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        ASSERT_TRUE(window->Geometry().IsDragging());
+        EXPECT_FALSE(TurnWheel(*window)) << "a drag owns the picture";
+        test.loseTheMouse(*window);
+        EXPECT_FALSE(window->Geometry().IsDragging());
+        window->show();
+        EXPECT_EQ(window->cursor().shape(), Qt::OpenHandCursor);
+        const QPoint before = window->Geometry().GetScrollPos();
+        EXPECT_TRUE(TurnWheel(*window));
+        EXPECT_EQ(window->Geometry().GetScrollPos(), before + QPoint(0, 36));
+        other.hide();
+    }
+}
+
 TEST_F(PictureWnd, WheelScrollsThePicture) {
     struct SCase {
         int canvasHeight;
