@@ -20,6 +20,7 @@
 #include "links/tree/link_index.h"
 #include "links/tree/link_item.h"
 #include "links/tree/link_project.h"
+#include "net/ftp/ftp_listing_entry.h"
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
@@ -49,22 +50,6 @@ std::string_view TrimRight(std::string_view text) {
     while (!text.empty() && IsAsciiSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-// A name that stays inside its folder.
-bool IsPlainEntryName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
-// A listed name that could leave the listing's folder or break a request line.
-bool IsUnsafeListedName(std::string_view name) {
-    if (!IsPlainEntryName(name))
-        return true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -500,7 +485,7 @@ uint32_t CLinkCollector::FetchModeOf(int32_t& status, int32_t kind, int32_t cate
 
 void CLinkCollector::AddEntry(std::string_view name, std::string_view, uint64_t size, int32_t flag,
                               const CDateTime& time, int32_t kind, std::string_view) {
-    if (IsStopRequested() || IsUnsafeListedName(name))
+    if (IsStopRequested() || !IsSafeListedName(name))
         return;
     // The listing parser gives a link's own name: the server follows it when it is asked for.
     CLinkItem* node =

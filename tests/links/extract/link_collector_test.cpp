@@ -307,13 +307,22 @@ TEST_F(LinkCollectorTest, PadFilesGiveTheirAddressesAsExternalLinks) {
     }
 }
 
+// Names that a listing may give but that would name something outside the listed folder once
+// resolved ('\' reads as '/'), or break a request line.
+const std::string kEscapingNames[] = {
+    ".", "..", "", "a/b", "\\..", "x\\..\\..\\..\\etc", "..\\", std::string("a\0b", 3),
+};
+
 TEST_F(LinkCollectorTest, ListingEntriesStayInTheirFolder) {
     CLinkItem* page = MakePage("ftp://h.test/pub/", kDownloadKindNone, 5);
     page->SetType(kLinkTypeFtpList);
     CLinkCollector collector(nullptr, page, m_project);
     const CDateTime time = CDateTime::NowLocal();
-    for (const char* bad : {".", "..", "a/b", "c\rd", ""})
+    for (const std::string& bad : kEscapingNames) {
         collector.AddEntry(bad, "", 1, 1, time, kFtpEntryFile, "");
+        collector.AddEntry(bad, "", 0, 1, time, kFtpEntryFolder, "");
+    }
+    collector.AddEntry("c\rd", "", 1, 1, time, kFtpEntryFile, "");
     collector.AddEntry("docs", "", 0, 1, time, kFtpEntryFolder, "");
     collector.AddEntry("latest", "", 0, 1, time, kFtpEntryLink, "/pub/docs");
     collector.AddEntry("f.txt", "", 12, 1, time, kFtpEntryFile, "");
@@ -325,6 +334,20 @@ TEST_F(LinkCollectorTest, ListingEntriesStayInTheirFolder) {
     EXPECT_EQ(nodes[1]->GetType(), kLinkTypeFtpLink);
     EXPECT_EQ(nodes[2]->GetStatus(), kLinkStatusInfoOnly);
     EXPECT_EQ(nodes[2]->GetSize(0), 12);
+}
+
+TEST_F(LinkCollectorTest, LocalFolderEntriesStayInTheirFolder) {
+    const std::string folder = (m_folder / "listed").string();
+    CLinkItem* page = MakePage(folder + "/", kDownloadKindNone, 5);
+    page->SetType(kLinkTypeLocalFolder);
+    CLinkCollector collector(nullptr, page, m_project);
+    const CDateTime time = CDateTime::NowLocal();
+    for (const std::string& bad : kEscapingNames)
+        collector.AddFolderEntry(bad, 0, 0, time, kFolderEntryFolder, "");
+    collector.AddFolderEntry("a.txt", 3, 0, time, kFolderEntryFile, "");
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0]->GetLocalPath(), folder + "/a.txt");
 }
 
 // What a shell node shows: name, address, path, type, status, category.
