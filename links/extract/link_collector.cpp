@@ -399,10 +399,14 @@ int32_t CLinkCollector::ResolveMailOrScript(CLinkItem* node, std::string_view re
     return Keep(node);
 }
 
-int32_t CLinkCollector::ResolveLocalRefusal(CLinkItem* node, std::string_view link) {
+void CLinkCollector::RefuseLocalLink(CLinkItem* node, std::string_view link) {
     node->SetName(link);
     node->SetStatus(kLinkStatusNotSupported);
     node->SetCategory(kLinkCategoryUnsupported);
+}
+
+int32_t CLinkCollector::ResolveLocalRefusal(CLinkItem* node, std::string_view link) {
+    RefuseLocalLink(node, link);
     return Keep(node);
 }
 

@@ -105,6 +105,10 @@ public:
     // The fetch bits of a new node by its status, link kind, category and the job's options.
     static void ApplyFetchMode(CLinkItem* node, const CSiteItem* site);
 
+    // Makes a node Not supported that would otherwise read a local file because a remote page
+    // (or a remote server's redirect) named one: `link` as written becomes its name.
+    static void RefuseLocalLink(CLinkItem* node, std::string_view link);
+
 private:
     // Where a link leads, found from its text and the page alone.
     enum class ELinkRoute { kAddress, kLocalRefused, kForm, kBroken, kMailOrScript };

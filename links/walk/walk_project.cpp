@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/files/file_system.h"
+#include "core/files/local_path.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/url/url_resolve.h"
@@ -28,6 +29,24 @@ namespace {
 constexpr int64_t kRenumberPause = 100;
 // The threads that parse fetched pages beside the walker thread.
 constexpr size_t kParseThreads = 2;
+
+// What the job makes of a redirect's remote target: fetched as the job fetches, or another
+// site's address.
+void SetRedirectTargetState(CLinkItem* child, const CSiteItem* site, int32_t redirectedCategory) {
+    child->SetCategory(redirectedCategory == kLinkCategoryOtherSite ||
+                               redirectedCategory == kLinkCategoryExternal
+                           ? kLinkCategoryExternal
+                           : kLinkCategoryOtherSite);
+    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
+        child->ChangeFlags(kLinkItemFullDownload, 0);
+        child->SetStatus(kLinkStatusWaiting);
+    } else {
+        child->ChangeFlags(kLinkItemInfoOnly, 0);
+        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
+        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
+    }
+}
 
 } // namespace
 
@@ -386,22 +405,15 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
     CSiteItem* site = node->GetSiteItem();
     CRemoteLinkItem* child = CRemoteLinkItem::Create(site, false, this);
     child->SetUri(location);
-    child->SetName(target);
-    child->SetUrl(target);
     child->SetReferrer(base);
     child->SetLevel(node->GetLevel() + 1, node->GetSiteLevel() + 1);
-    const int32_t category = node->GetCategory();
-    child->SetCategory(category == kLinkCategoryOtherSite || category == kLinkCategoryExternal
-                           ? kLinkCategoryExternal
-                           : kLinkCategoryOtherSite);
-    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
-    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
-        child->ChangeFlags(kLinkItemFullDownload, 0);
-        child->SetStatus(kLinkStatusWaiting);
+    // A remote server no more gets the walk to read a local file than a remote page does.
+    if (IsLocalPathString(target)) {
+        CLinkCollector::RefuseLocalLink(child, location);
     } else {
-        child->ChangeFlags(kLinkItemInfoOnly, 0);
-        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
-        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
+        child->SetName(target);
+        child->SetUrl(target);
+        SetRedirectTargetState(child, site, node->GetCategory());
     }
     CDataItemArray found{child};
     AddChildLinks(node, found);
