@@ -13,6 +13,7 @@
 #include "core/text/string_write_stream.h"
 #include "core/url/file_kind.h"
 #include "core/url/url_resolve.h"
+#include "core/url/url_scheme.h"
 #include "links/extract/link_entities.h"
 #include "links/forms/html_form.h"
 #include "links/remote/remote_link_item.h"
@@ -274,6 +275,8 @@ int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
         return Keep(node);
     case ELinkRoute::kMailOrScript:
         return ResolveMailOrScript(node, target.address);
+    case ELinkRoute::kUnsupported:
+        return ResolveUnsupported(node, target.address, target.address);
     case ELinkRoute::kAddress: // made by BuildAddressNode
         break;
     }
@@ -365,6 +368,12 @@ CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decode
         found.route = ELinkRoute::kBroken;
         return found;
     }
+    // "gopher://h/" or "data:..." is an address of its own, not a path on the page's server.
+    if (StartsWithForeignScheme(target)) {
+        found.route = ELinkRoute::kUnsupported;
+        found.address = std::move(target);
+        return found;
+    }
     if (target.empty())
         found.address = m_pageAddress;
     else if (target.size() >= 2 && target.starts_with("//") && m_pageIsLocal)
@@ -386,10 +395,15 @@ CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decode
 }
 
 int32_t CLinkCollector::ResolveMailOrScript(CLinkItem* node, std::string_view resolved) {
-    node->SetName(resolved);
     const bool mail = StartsWithNoCase(resolved, "mailto:");
-    node->SetUrl(mail ? resolved : std::string_view());
     node->SetType(mail ? kLinkTypeMailto : kLinkTypeScript);
+    return ResolveUnsupported(node, resolved, mail ? resolved : std::string_view());
+}
+
+int32_t CLinkCollector::ResolveUnsupported(CLinkItem* node, std::string_view name,
+                                           std::string_view url) {
+    node->SetName(name);
+    node->SetUrl(url);
     node->SetProtocolFromUrl();
     node->SetStatus(kLinkStatusNotSupported);
     node->SetCategory(kLinkCategoryUnsupported);

@@ -111,7 +111,7 @@ public:
 
 private:
     // Where a link leads, found from its text and the page alone.
-    enum class ELinkRoute { kAddress, kLocalRefused, kForm, kBroken, kMailOrScript };
+    enum class ELinkRoute { kAddress, kLocalRefused, kForm, kBroken, kMailOrScript, kUnsupported };
     struct SLinkTarget {
         ELinkRoute route = ELinkRoute::kAddress;
         // The resolved address; for a form the action as written.
@@ -148,6 +148,8 @@ private:
     // Makes the nodes of the links OnLink planned, in the order found.
     void ResolvePending();
     int32_t ResolveMailOrScript(CLinkItem* node, std::string_view resolved);
+    // A node that is never fetched: Not supported, named `name`, at `url` (may be empty).
+    int32_t ResolveUnsupported(CLinkItem* node, std::string_view name, std::string_view url);
     CLinkItem* NewNode();
     // A node one level below the page for an entry of it at `address`.
     CLinkItem* NewEntryNode(std::string_view address, std::string_view name);

@@ -94,6 +94,18 @@ TEST_F(LinkCollectorTest, LinksResolveAgainstThePage) {
          kLinkStatusNotSupported, 4, kLinkTypeScript, ""},
         {"mail in a site download", kPage, "mailto:me@h.test", kLinkKindAHref, kDownloadKindSite,
          nullptr, 0, 0, 0, ""},
+        // Any scheme of RFC 3986 form makes an address of its own; one the program does not
+        // speak is never fetched, from the page's server least of all.
+        {"unknown scheme", kPage, "gopher://g.test/1", kLinkKindAHref, kDownloadKindNone,
+         "gopher://g.test/1", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"data address", kPage, "data:text/html,<b>x</b>", kLinkKindAHref, kDownloadKindNone,
+         "data:text/html,<b>x</b>", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"script of another language", kPage, " VBScript:go()", kLinkKindAHref, kDownloadKindNone,
+         " VBScript:go()", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"unknown scheme in a site download", kPage, "gopher://g.test/1", kLinkKindAHref,
+         kDownloadKindSite, nullptr, 0, 0, 0, ""},
+        {"a colon after a slash", kPage, "sub/a:b.html", kLinkKindAHref, kDownloadKindSite,
+         "http://h.test/dir/sub/a:b.html", kLinkStatusWaiting, 1, kLinkTypeHtml, ""},
         {"local file on a remote page", kPage, "file:///etc/passwd", kLinkKindAHref,
          kDownloadKindSite, "", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
         {"local path on a remote page", kPage, "/etc/passwd", kLinkKindImgSrc, kDownloadKindSite,
