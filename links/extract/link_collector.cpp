@@ -71,7 +71,7 @@ CLinkCollector::CLinkCollector(IStopSignal* stop, CLinkItem* page, ILinkProject*
         m_shellParent = page->GetUri();
     m_pageSiteLevel = page->GetSiteLevel();
     m_pageType = page->GetType();
-    m_pageIsLocal = IsLocalPath(m_pageAddress);
+    m_pageIsLocal = IsLocalPathString(m_pageAddress);
     m_siteItem = page->GetSiteItem();
     if (m_siteItem != nullptr) {
         m_siteItem->AddRef();
@@ -376,6 +376,8 @@ CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decode
     }
     if (target.empty())
         found.address = m_pageAddress;
+    else if (fileLink) // as written: the bare path "/p" of "file:///p" would be a web host's
+        found.address = ResolveUrl(m_pageAddress, decoded, false);
     else if (target.size() >= 2 && target.starts_with("//") && m_pageIsLocal)
         found.address = ResolveUrl("http:" + target, "", false);
     else

@@ -142,6 +142,56 @@ TEST_F(LinkCollectorTest, LinksResolveAgainstThePage) {
     }
 }
 
+// A page on the local disk, as a POSIX path: its file links are followed, "//host" links go to
+// the web, and form actions resolve against the placeholder base.
+TEST_F(LinkCollectorTest, LinksOnALocalPage) {
+    const std::string folder = (m_folder / "saved").string();
+    const std::string page = folder + "/page.html";
+    struct {
+        const char* name;
+        std::string link;
+        int32_t kind;
+        std::string address; // GetAddress: the URL, or the local path of a local node
+        int32_t status;
+        int32_t category;
+    } const cases[] = {
+        {"relative", "sub/a.html", kLinkKindAHref, folder + "/sub/a.html", kLinkStatusWaiting,
+         kLinkCategorySameSite},
+        {"file address", "file://" + folder + "/b.html", kLinkKindAHref, folder + "/b.html",
+         kLinkStatusWaiting, kLinkCategorySameSite},
+        {"another host", "//other.test/x.gif", kLinkKindImgSrc, "http://other.test/x.gif",
+         kLinkStatusExternal, kLinkCategoryOtherSite},
+        {"form", "go.cgi?q=1", kLinkKindFormAction, std::string(kLocalFormBase) + "go.cgi?q=1",
+         kLinkStatusParsed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLinkItem* node = MakePage(page, kDownloadKindNone, 5);
+        node->GetSiteItem()->GetFilter().SetProtocolMask(kLinkFilterAllBits);
+        CLinkCollector collector(nullptr, node, m_project);
+        collector.ResolveLink(c.link, "<a>", 0, 0, c.kind);
+        const std::vector<CLinkItem*> nodes = Results(collector);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(nodes[0]->GetAddress(), c.address);
+        EXPECT_EQ(GetLinkStatusName(nodes[0]->GetStatus()), GetLinkStatusName(c.status));
+        EXPECT_EQ(nodes[0]->GetCategory(), c.category);
+    }
+}
+
+// A shortcut on the local disk whose base is a local folder keeps its links local and its own.
+TEST_F(LinkCollectorTest, ALocalShortcutWithALocalBaseIsNoExternalPage) {
+    const std::string folder = (m_folder / "saved").string();
+    CLinkItem* page = MakePage(folder + "/s.url", kDownloadKindNone, 5);
+    CLinkCollector collector(nullptr, page, m_project);
+    ReadInternetShortcut("[DEFAULT]\nBASEURL=" + folder + "/d/\n[InternetShortcut]\nURL=x.html\n",
+                         collector, true);
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0]->GetAddress(), folder + "/d/x.html");
+    EXPECT_EQ(nodes[0]->GetCategory(), kLinkCategorySameSite);
+    EXPECT_EQ(GetLinkStatusName(nodes[0]->GetStatus()), GetLinkStatusName(kLinkStatusWaiting));
+}
+
 TEST_F(LinkCollectorTest, DepthExternalPagesAndEmbeddedContent) {
     struct {
         const char* name;
