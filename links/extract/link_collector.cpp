@@ -37,6 +37,11 @@ bool IsEmbeddedKind(int32_t kind) {
            (kind >= kLinkKindBodyBackground && kind <= kLinkKindBgsoundSrc);
 }
 
+bool IsFetchedProtocol(int32_t protocol) {
+    return protocol == kLinkProtocolHttp || protocol == kLinkProtocolHttps ||
+           protocol == kLinkProtocolFtp;
+}
+
 bool IsDownloadingKind(int32_t kind) {
     return kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite;
 }
@@ -389,6 +394,13 @@ CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decode
     if (StartsWithNoCase(found.address, "mailto:") ||
         StartsWithNoCase(found.address, "javascript:")) {
         found.route = ELinkRoute::kMailOrScript;
+        return found;
+    }
+    // Only what a walk can fetch waits: an "ftps://" or "sftp://" address, even on the page's
+    // own host, or the address of a page that a blank leads, would wait with no protocol.
+    if (!IsLocalPathString(found.address) &&
+        !IsFetchedProtocol(CLinkItem::ProtocolOf(kLinkTypeUnknown, found.address))) {
+        found.route = ELinkRoute::kUnsupported;
         return found;
     }
     found.type = GetFileKind("", found.address);
