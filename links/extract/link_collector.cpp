@@ -133,7 +133,8 @@ CLinkItem* CLinkCollector::NewEntryNode(std::string_view address, std::string_vi
 
 CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
                                          const CDateTime& date) {
-    const std::string address = ResolveUrl(m_pageAddress, name, true);
+    // "./" keeps a name such as "mailto:x" an entry of the folder, not an address of its own.
+    const std::string address = ResolveUrl(m_pageAddress, "./" + std::string(name), true);
     if (address.empty())
         return nullptr;
     CLinkItem* node = NewEntryNode(address, name);

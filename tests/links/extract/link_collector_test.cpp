@@ -398,8 +398,13 @@ TEST_F(LinkCollectorTest, ListingEntriesStayInTheirFolder) {
     collector.AddEntry("docs", "", 0, 1, time, kFtpEntryFolder, "");
     collector.AddEntry("latest", "", 0, 1, time, kFtpEntryLink, "/pub/docs");
     collector.AddEntry("f.txt", "", 12, 1, time, kFtpEntryFile, "");
+    // A name that reads as an address of a scheme is still a name in the folder.
+    collector.AddEntry("mailto:a@h.test", "", 1, 1, time, kFtpEntryFile, "");
+    collector.AddEntry("gopher:x", "", 1, 1, time, kFtpEntryFile, "");
     const std::vector<CLinkItem*> nodes = Results(collector);
-    ASSERT_EQ(nodes.size(), 3u);
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[3]->GetUrl(), "ftp://h.test/pub/mailto:a@h.test");
+    EXPECT_EQ(nodes[4]->GetUrl(), "ftp://h.test/pub/gopher:x");
     EXPECT_EQ(nodes[0]->GetUrl(), "ftp://h.test/pub/docs");
     EXPECT_EQ(nodes[0]->GetType(), kLinkTypeFtpList);
     EXPECT_EQ(nodes[1]->GetUrl(), "ftp://h.test/pub/latest");
@@ -417,9 +422,11 @@ TEST_F(LinkCollectorTest, LocalFolderEntriesStayInTheirFolder) {
     for (const std::string& bad : kEscapingNames)
         collector.AddFolderEntry(bad, 0, 0, time, kFolderEntryFolder, "");
     collector.AddFolderEntry("a.txt", 3, 0, time, kFolderEntryFile, "");
+    collector.AddFolderEntry("mailto:a", 3, 0, time, kFolderEntryFile, "");
     const std::vector<CLinkItem*> nodes = Results(collector);
-    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0]->GetLocalPath(), folder + "/a.txt");
+    EXPECT_EQ(nodes[1]->GetLocalPath(), folder + "/mailto:a");
 }
 
 // What a shell node shows: name, address, path, type, status, category.
