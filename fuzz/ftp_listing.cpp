@@ -1,9 +1,9 @@
 // FTP folder listings of arbitrary content, read from every starting layout: the first byte picks
 // the receiver's layout (its value modulo 9), the rest is the listing. Every entry must name a
 // piece of one line of the input (a copy only where the size-first layout, which may be settling
-// the layout with that line, removes '*'), never "."
-// or "..", with a kind of 0 to 3 and a flag of 0 or 1; the first 20 bytes also go through the DOS
-// date reader.
+// the layout with that line, removes '*'), never "." or "..", never with a '/' or '\' that would
+// take it out of the listed folder, with a kind of 0 to 3 and a flag of 0 or 1; the first 20
+// bytes also go through the DOS date reader.
 #include "net/ftp/ftp_listing.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ public:
     void AddEntry(std::string_view name, std::string_view attributes, uint64_t, int32_t flag,
                   const tollaven::CDateTime&, int32_t kind, std::string_view trailing) override {
         Require(!name.empty() && name != "." && name != "..");
-        Require(name.find_first_of(std::string_view("/\r\n\0", 4)) == std::string_view::npos);
+        Require(name.find_first_of(std::string_view("/\\\r\n\0", 5)) == std::string_view::npos);
         Require(name.size() <= tollaven::kMaxFtpListingLineLength);
         if (Inside(name, m_text))
             Require(name.find('\n') == std::string_view::npos);

@@ -41,6 +41,10 @@ SEEDS = {
     "data_sets": (0, "Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname\n"
                      "-rw-r--r-- 1 0 0 12 Mar 15 10:30 a.txt\n"),
     "file_codes": (0, "File  Code  EOF  Last Modification  Owner  RWEP\n"),
+    "escaping_names": (0, "drwxr-xr-x 2 0 0 4096 Dec 12 10:16 \\..\n"
+                          "drwxr-xr-x 2 0 0 4096 Dec 12 10:16 x\\..\\..\\..\\etc\n"
+                          "-rw-r--r-- 1 0 0 12 Mar 15 10:30 a\tb\n"
+                          "01-15-04  10:30AM       <DIR>          \\..\r\n"),
 }
 
 

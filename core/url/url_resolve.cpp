@@ -219,4 +219,9 @@ bool CompareUrls(std::string_view first, std::string_view second, bool subtree, 
     return EqualsNoCase(hostA, hostB);
 }
 
+bool IsPlainEntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 } // namespace tollaven

@@ -23,4 +23,9 @@ std::string ResolveUrl(std::string_view base, std::string_view link, bool baseIs
 // `subtree` inside `first`. Scheme and port are not compared. False for an empty argument.
 bool CompareUrls(std::string_view first, std::string_view second, bool subtree, bool sameDomain);
 
+// Whether a name that a folder listing gave (FTP or local) names an entry of that folder once
+// resolved against the folder's address: not empty, "." or "..", and no '/', no '\' (which
+// ResolveUrl reads as '/', so "x\..\.." would climb out) and no NUL.
+bool IsPlainEntryName(std::string_view name);
+
 } // namespace tollaven

@@ -63,6 +63,21 @@ EUrlScheme FindUrlSchemeByName(std::string_view text) {
     return kSchemeUnknown;
 }
 
+bool StartsWithForeignScheme(std::string_view text) {
+    while (!text.empty() && IsAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !IsSchemeName(text.substr(0, colon)))
+        return false;
+    // "http:x" and "mailto:x" are the table's, whatever follows the ':'.
+    const std::string_view named = text.substr(0, colon + 1);
+    for (const CUrlSchemeRow& row : kSchemeTable) {
+        if (row.id != kSchemeUnknown && StartsWithNoCase(row.prefix, named))
+            return false;
+    }
+    return true;
+}
+
 std::string_view DetectUrlScheme(std::string_view text, bool strict, EUrlScheme* id) {
     EUrlScheme found = kSchemeUnknown;
     std::string_view rest = text;

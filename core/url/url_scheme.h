@@ -43,6 +43,12 @@ constexpr bool IsFtpFamily(int id) {
     return id >= kSchemeFtp && id <= kSchemeFtpTls;
 }
 
+// Whether `text`, after any leading blanks, starts with a scheme name as RFC 3986 writes it and
+// its ':' ("gopher:", "data:", "vbscript:") that names none of the table's schemes: an absolute
+// address in a scheme this program does not speak, never a path relative to a page. A single
+// letter before the ':' is a drive ("c:"), not a scheme.
+bool StartsWithForeignScheme(std::string_view text);
+
 // Recognises the scheme at the start of `text` and returns the text behind it.
 //  - A prefix of the table (any case) gives its id ("unknown://" gives 0).
 //  - Otherwise, strict: id 0 and the whole text.

@@ -13,6 +13,7 @@
 #include "core/text/string_write_stream.h"
 #include "core/url/file_kind.h"
 #include "core/url/url_resolve.h"
+#include "core/url/url_scheme.h"
 #include "links/extract/link_entities.h"
 #include "links/forms/html_form.h"
 #include "links/remote/remote_link_item.h"
@@ -20,6 +21,7 @@
 #include "links/tree/link_index.h"
 #include "links/tree/link_item.h"
 #include "links/tree/link_project.h"
+#include "net/ftp/ftp_listing_entry.h"
 #include "platform/kernel/ascii.h"
 
 namespace tollaven {
@@ -33,6 +35,11 @@ bool IsEmbeddedKind(int32_t kind) {
     return kind == kLinkKindImgSrc || kind == kLinkKindLinkHref ||
            (kind >= kLinkKindFrameSrc && kind <= kLinkKindAppletArchive) ||
            (kind >= kLinkKindBodyBackground && kind <= kLinkKindBgsoundSrc);
+}
+
+bool IsFetchedProtocol(int32_t protocol) {
+    return protocol == kLinkProtocolHttp || protocol == kLinkProtocolHttps ||
+           protocol == kLinkProtocolFtp;
 }
 
 bool IsDownloadingKind(int32_t kind) {
@@ -49,22 +56,6 @@ std::string_view TrimRight(std::string_view text) {
     while (!text.empty() && IsAsciiSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-// A name that stays inside its folder.
-bool IsPlainEntryName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
-// A listed name that could leave the listing's folder or break a request line.
-bool IsUnsafeListedName(std::string_view name) {
-    if (!IsPlainEntryName(name))
-        return true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -85,7 +76,7 @@ CLinkCollector::CLinkCollector(IStopSignal* stop, CLinkItem* page, ILinkProject*
         m_shellParent = page->GetUri();
     m_pageSiteLevel = page->GetSiteLevel();
     m_pageType = page->GetType();
-    m_pageIsLocal = IsLocalPath(m_pageAddress);
+    m_pageIsLocal = IsLocalPathString(m_pageAddress);
     m_siteItem = page->GetSiteItem();
     if (m_siteItem != nullptr) {
         m_siteItem->AddRef();
@@ -142,7 +133,8 @@ CLinkItem* CLinkCollector::NewEntryNode(std::string_view address, std::string_vi
 
 CLinkItem* CLinkCollector::NewListedNode(std::string_view name, int64_t size,
                                          const CDateTime& date) {
-    const std::string address = ResolveUrl(m_pageAddress, name, true);
+    // "./" keeps a name such as "mailto:x" an entry of the folder, not an address of its own.
+    const std::string address = ResolveUrl(m_pageAddress, "./" + std::string(name), true);
     if (address.empty())
         return nullptr;
     CLinkItem* node = NewEntryNode(address, name);
@@ -289,6 +281,8 @@ int32_t CLinkCollector::BuildNode(const SPendingLink& link) {
         return Keep(node);
     case ELinkRoute::kMailOrScript:
         return ResolveMailOrScript(node, target.address);
+    case ELinkRoute::kUnsupported:
+        return ResolveUnsupported(node, target.address, target.address);
     case ELinkRoute::kAddress: // made by BuildAddressNode
         break;
     }
@@ -380,8 +374,16 @@ CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decode
         found.route = ELinkRoute::kBroken;
         return found;
     }
+    // "gopher://h/" or "data:..." is an address of its own, not a path on the page's server.
+    if (StartsWithForeignScheme(target)) {
+        found.route = ELinkRoute::kUnsupported;
+        found.address = std::move(target);
+        return found;
+    }
     if (target.empty())
         found.address = m_pageAddress;
+    else if (fileLink) // as written: the bare path "/p" of "file:///p" would be a web host's
+        found.address = ResolveUrl(m_pageAddress, decoded, false);
     else if (target.size() >= 2 && target.starts_with("//") && m_pageIsLocal)
         found.address = ResolveUrl("http:" + target, "", false);
     else
@@ -395,16 +397,28 @@ CLinkCollector::SLinkTarget CLinkCollector::FindTarget(const std::string& decode
         found.route = ELinkRoute::kMailOrScript;
         return found;
     }
+    // Only what a walk can fetch waits: an "ftps://" or "sftp://" address, even on the page's
+    // own host, or the address of a page that a blank leads, would wait with no protocol.
+    if (!IsLocalPathString(found.address) &&
+        !IsFetchedProtocol(CLinkItem::ProtocolOf(kLinkTypeUnknown, found.address))) {
+        found.route = ELinkRoute::kUnsupported;
+        return found;
+    }
     found.type = GetFileKind("", found.address);
     found.sameSite = CompareUrls(m_pageAddress, found.address, false, m_treatSubdomains);
     return found;
 }
 
 int32_t CLinkCollector::ResolveMailOrScript(CLinkItem* node, std::string_view resolved) {
-    node->SetName(resolved);
     const bool mail = StartsWithNoCase(resolved, "mailto:");
-    node->SetUrl(mail ? resolved : std::string_view());
     node->SetType(mail ? kLinkTypeMailto : kLinkTypeScript);
+    return ResolveUnsupported(node, resolved, mail ? resolved : std::string_view());
+}
+
+int32_t CLinkCollector::ResolveUnsupported(CLinkItem* node, std::string_view name,
+                                           std::string_view url) {
+    node->SetName(name);
+    node->SetUrl(url);
     node->SetProtocolFromUrl();
     node->SetStatus(kLinkStatusNotSupported);
     node->SetCategory(kLinkCategoryUnsupported);
@@ -414,10 +428,14 @@ int32_t CLinkCollector::ResolveMailOrScript(CLinkItem* node, std::string_view re
     return Keep(node);
 }
 
-int32_t CLinkCollector::ResolveLocalRefusal(CLinkItem* node, std::string_view link) {
+void CLinkCollector::RefuseLocalLink(CLinkItem* node, std::string_view link) {
     node->SetName(link);
     node->SetStatus(kLinkStatusNotSupported);
     node->SetCategory(kLinkCategoryUnsupported);
+}
+
+int32_t CLinkCollector::ResolveLocalRefusal(CLinkItem* node, std::string_view link) {
+    RefuseLocalLink(node, link);
     return Keep(node);
 }
 
@@ -500,7 +518,7 @@ uint32_t CLinkCollector::FetchModeOf(int32_t& status, int32_t kind, int32_t cate
 
 void CLinkCollector::AddEntry(std::string_view name, std::string_view, uint64_t size, int32_t flag,
                               const CDateTime& time, int32_t kind, std::string_view) {
-    if (IsStopRequested() || IsUnsafeListedName(name))
+    if (IsStopRequested() || !IsSafeListedName(name))
         return;
     // The listing parser gives a link's own name: the server follows it when it is asked for.
     CLinkItem* node =

@@ -105,9 +105,13 @@ public:
     // The fetch bits of a new node by its status, link kind, category and the job's options.
     static void ApplyFetchMode(CLinkItem* node, const CSiteItem* site);
 
+    // Makes a node Not supported that would otherwise read a local file because a remote page
+    // (or a remote server's redirect) named one: `link` as written becomes its name.
+    static void RefuseLocalLink(CLinkItem* node, std::string_view link);
+
 private:
     // Where a link leads, found from its text and the page alone.
-    enum class ELinkRoute { kAddress, kLocalRefused, kForm, kBroken, kMailOrScript };
+    enum class ELinkRoute { kAddress, kLocalRefused, kForm, kBroken, kMailOrScript, kUnsupported };
     struct SLinkTarget {
         ELinkRoute route = ELinkRoute::kAddress;
         // The resolved address; for a form the action as written.
@@ -144,6 +148,8 @@ private:
     // Makes the nodes of the links OnLink planned, in the order found.
     void ResolvePending();
     int32_t ResolveMailOrScript(CLinkItem* node, std::string_view resolved);
+    // A node that is never fetched: Not supported, named `name`, at `url` (may be empty).
+    int32_t ResolveUnsupported(CLinkItem* node, std::string_view name, std::string_view url);
     CLinkItem* NewNode();
     // A node one level below the page for an entry of it at `address`.
     CLinkItem* NewEntryNode(std::string_view address, std::string_view name);

@@ -99,7 +99,7 @@ void ReadInternetShortcut(std::string_view text, CLinkCollector& collector, bool
         } else if (was == kDefault && StartsWithNoCase(line, "BASEURL=")) {
             const std::string_view base = line.substr(8);
             collector.SetPageAddress(base);
-            collector.SetExternalPage(!pageLocal || !IsLocalPath(base));
+            collector.SetExternalPage(!pageLocal || !IsLocalPathString(base));
         } else if (was == kShortcut && StartsWithNoCase(line, "URL=")) {
             std::string_view url = line.substr(4);
             while (!url.empty() && IsAsciiSpace(url.front()))

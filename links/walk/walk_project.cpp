@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/base/result_code.h"
 #include "core/files/file_system.h"
+#include "core/files/local_path.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/url/url_resolve.h"
@@ -16,6 +18,7 @@
 #include "links/tree/link_stats.h"
 #include "links/walk/walk_batch.h"
 #include "links/walk/walk_parse_pool.h"
+#include "net/http/http_session.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
 #include "net/transfer/transfer_task.h"
@@ -28,6 +31,35 @@ namespace {
 constexpr int64_t kRenumberPause = 100;
 // The threads that parse fetched pages beside the walker thread.
 constexpr size_t kParseThreads = 2;
+
+// The redirects that led to `node`, its own included: each redirect's target hangs under the
+// Redirected node, so they are the Redirected nodes from it upwards.
+int32_t CountRedirectHops(CLinkItem* node) {
+    CScopedLock lock(GetDataItemLock());
+    int32_t hops = 0;
+    for (CLinkItem* item = node; item != nullptr && item->GetType() == kLinkTypeHttpRedirect;
+         item = CLinkItem::FromItem(item->GetParent(false)))
+        ++hops;
+    return hops;
+}
+
+// What the job makes of a redirect's remote target: fetched as the job fetches, or another
+// site's address.
+void SetRedirectTargetState(CLinkItem* child, const CSiteItem* site, int32_t redirectedCategory) {
+    child->SetCategory(redirectedCategory == kLinkCategoryOtherSite ||
+                               redirectedCategory == kLinkCategoryExternal
+                           ? kLinkCategoryExternal
+                           : kLinkCategoryOtherSite);
+    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
+    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
+        child->ChangeFlags(kLinkItemFullDownload, 0);
+        child->SetStatus(kLinkStatusWaiting);
+    } else {
+        child->ChangeFlags(kLinkItemInfoOnly, 0);
+        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
+        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
+    }
+}
 
 } // namespace
 
@@ -369,7 +401,13 @@ void CWalkProject::ParseFetched(CLinkItem* node) {
 }
 
 // A redirect to another server becomes the redirected node's only child link, one level deeper.
+// A chain of them ends where one request's redirects end: two servers that send the walk to each
+// other, or one that sends it on to ever new addresses, would otherwise keep it going for ever.
 void CWalkProject::AddRedirectTarget(CLinkItem* node) {
+    if (CountRedirectHops(node) > CHttpSession::kMaxRedirects) {
+        node->SetBroken(kResultTooManyRedirects, true);
+        return;
+    }
     CTransferTask* task = node->GetTask(true);
     if (task == nullptr)
         return;
@@ -386,22 +424,15 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
     CSiteItem* site = node->GetSiteItem();
     CRemoteLinkItem* child = CRemoteLinkItem::Create(site, false, this);
     child->SetUri(location);
-    child->SetName(target);
-    child->SetUrl(target);
     child->SetReferrer(base);
     child->SetLevel(node->GetLevel() + 1, node->GetSiteLevel() + 1);
-    const int32_t category = node->GetCategory();
-    child->SetCategory(category == kLinkCategoryOtherSite || category == kLinkCategoryExternal
-                           ? kLinkCategoryExternal
-                           : kLinkCategoryOtherSite);
-    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
-    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
-        child->ChangeFlags(kLinkItemFullDownload, 0);
-        child->SetStatus(kLinkStatusWaiting);
+    // A remote server no more gets the walk to read a local file than a remote page does.
+    if (IsLocalPathString(target)) {
+        CLinkCollector::RefuseLocalLink(child, location);
     } else {
-        child->ChangeFlags(kLinkItemInfoOnly, 0);
-        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
-        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
+        child->SetName(target);
+        child->SetUrl(target);
+        SetRedirectTargetState(child, site, node->GetCategory());
     }
     CDataItemArray found{child};
     AddChildLinks(node, found);

@@ -1,12 +1,23 @@
 #include "net/ftp/ftp_listing_entry.h"
 
+#include "core/url/url_resolve.h"
+
 namespace tollaven {
+
+bool IsSafeListedName(std::string_view name) {
+    if (!IsPlainEntryName(name))
+        return false;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
 
 bool HandOverListedEntry(IFtpListingReceiver& receiver, std::string_view name,
                          std::string_view attributes, uint64_t size, int32_t flag,
                          const CDateTime& time, int32_t kind, std::string_view trailing) {
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(std::string_view("/\r\0", 3)) != std::string_view::npos)
+    if (!IsSafeListedName(name))
         return false;
     receiver.AddEntry(name, attributes, size, flag, time, kind, trailing);
     return true;

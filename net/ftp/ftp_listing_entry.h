@@ -8,9 +8,12 @@
 
 namespace tollaven {
 
-// Hands the entry to the receiver unless its name could lead the walker somewhere else than an
-// entry of this folder: empty, "." or "..", a '/' inside, or a NUL or return (a line that a
-// server broke or forged). True when handed on.
+// Whether a listed name may be handed on: it names an entry of the listed folder
+// (IsPlainEntryName) and holds no control character, which a server sends only in a line it broke
+// or forged and which would break the request line that asks for the entry.
+bool IsSafeListedName(std::string_view name);
+
+// Hands the entry to the receiver when IsSafeListedName takes its name. True when handed on.
 bool HandOverListedEntry(IFtpListingReceiver& receiver, std::string_view name,
                          std::string_view attributes, uint64_t size, int32_t flag,
                          const CDateTime& time, int32_t kind, std::string_view trailing = {});

@@ -35,6 +35,9 @@ public:
     // the last one. The HTTP session's 1 MiB: beside 64 KiB blocks in the same runs it moved a
     // 1 GiB file from vsftpd on loopback faster and with less system time.
     static constexpr int32_t kBodyBlockSize = 1 << 20;
+    // The smallest block of a retrieval read to the end of its data connection, whatever SIZE
+    // said: a file that grew since comes in blocks worth a receive.
+    static constexpr int32_t kMinBodyBlockSize = 64 * 1024;
     // Logins tried: the first with the given or stored password, then one per answer of the user.
     static constexpr int kMaxLoginRetries = 10;
 
@@ -107,10 +110,12 @@ private:
     int32_t OpenActive(const std::string& command, int64_t offset, ILog* log);
     // "REST n" when the marker must change; 1020 when the server refuses an offset above 0.
     int32_t SendRestartIfNeeded(int64_t offset, ILog* log);
-    // The preliminary reply to the transfer command: 0 for class 1.
-    int32_t ReadTransferStart(ILog* log);
-    int32_t ReceiveBody(IByteStream& output, int64_t expected, ILog* log, bool listing,
-                        ITransferProgress* progress);
+    // The preliminary reply to the transfer command restarted at `offset`: 0 for class 1.
+    int32_t ReadTransferStart(int64_t offset, ILog* log);
+    // Reads the data connection to its end, or only up to `expected` bytes with
+    // `stopAtExpected`; fewer than `expected` (when not -1) is a transfer cut short.
+    int32_t ReceiveBody(IByteStream& output, int64_t expected, bool stopAtExpected, ILog* log,
+                        bool listing, ITransferProgress* progress);
     // Reads the reply after the data, which keeps the control connection in step. A failed body
     // keeps its result; else the reply is judged: 0 for class 2, 1015, 1016 or 1017 otherwise.
     // A reply that does not come after the whole known length (`wholeLength`) arrived costs the

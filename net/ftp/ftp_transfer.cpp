@@ -72,6 +72,16 @@ void LogListingBytes(const uint8_t* bytes, int32_t count, ILog* log) {
     log->AddLine(kLogContinue, std::string_view(text, strnlen(text, static_cast<size_t>(count))));
 }
 
+// The answer to a transfer command restarted at `offset`. Some servers take "REST n" and only
+// then refuse the retrieval from there (vsftpd and pure-ftpd in ASCII mode): a 5xx is a resume
+// the server cannot do, and the task may start the file over (a file that is really missing is
+// refused again then, without REST). A 4xx says "not now", as it does without an offset: the
+// bytes already here stay for the next attempt.
+int32_t JudgeTransferReply(int32_t code, int64_t offset) {
+    const int32_t result = MapReplyClass(code, 1);
+    return offset > 0 && result == kResultFtp5xx ? kResultResumeNotHonoured : result;
+}
+
 } // namespace
 
 int32_t CFtpSession::QueryRemoteInfo(CRemoteResource& request, ILog* log) {
@@ -156,27 +166,24 @@ int32_t CFtpSession::Retrieve(CRemoteResource& request, IByteStream& output, int
     int32_t result = SendCommandExpect(text ? "TYPE A" : "TYPE I", log, nullptr, nullptr, 2);
     if (result != kResultOk)
         return result;
-    // A binary file's size says where its data ends, so a server that stops early is caught;
-    // a text transfer changes line ends on the way and has no size known beforehand.
+    // A binary file's size says how much data must come at least, so a server that stops early
+    // is caught; a text transfer changes line ends on the way and has no size known beforehand.
+    // The data is read to its end all the same: a file that grew since SIZE is taken whole,
+    // where closing the data connection at the old size would only earn a 426.
     int64_t expected = length;
     const int64_t size = request.GetInt64Or(kPropRemoteSize, -1);
     if (expected == -1 && !text && size >= 0 && request.GetIntValue(kPropSizeKnown) != 0)
         expected = std::max<int64_t>(size - std::max<int64_t>(offset, 0), 0);
     result = OpenDataConnection("RETR " + path, offset, log);
-    // Some servers take "REST n" and only then refuse the retrieval from there (vsftpd and
-    // pure-ftpd in ASCII mode): that is a resume the server cannot do, and the task may start the
-    // file over; a file that is really missing is refused again then, without REST.
-    if (offset > 0 && (result == kResultFtp4xx || result == kResultFtp5xx))
-        return kResultResumeNotHonoured;
     if (result != kResultOk)
         return result;
-    if (expected == 0) {
+    if (length == 0) {
         m_data.Close();
         m_received = 0;
         return FinishTransfer(kResultOk, true, log);
     }
-    result = ReceiveBody(output, expected, log, false, progress);
-    return FinishTransfer(result, expected >= 0 && m_received == expected, log);
+    result = ReceiveBody(output, expected, length != -1, log, false, progress);
+    return FinishTransfer(result, expected >= 0 && m_received >= expected, log);
 }
 
 int32_t CFtpSession::List(CRemoteResource& request, IByteStream& output, ILog* log,
@@ -196,7 +203,7 @@ int32_t CFtpSession::List(CRemoteResource& request, IByteStream& output, ILog* l
         return result;
     if (log != nullptr)
         log->AddLine(kLogStatus, "Starting read from data socket.");
-    result = ReceiveBody(output, -1, log, true, progress);
+    result = ReceiveBody(output, -1, false, log, true, progress);
     if (result == kResultOk && log != nullptr)
         log->AddLine(kLogStatus, "Read from data socket finished.");
     return FinishTransfer(result, false, log);
@@ -240,11 +247,11 @@ int32_t CFtpSession::SendRestartIfNeeded(int64_t offset, ILog* log) {
     return result;
 }
 
-int32_t CFtpSession::ReadTransferStart(ILog* log) {
+int32_t CFtpSession::ReadTransferStart(int64_t offset, ILog* log) {
     int32_t code = 0;
     int32_t result = ReadReply(log, nullptr, &code);
     if (result == kResultOk)
-        result = MapReplyClass(code, 1);
+        result = JudgeTransferReply(code, offset);
     if (result != kResultOk)
         m_data.Close();
     return result;
@@ -300,7 +307,7 @@ int32_t CFtpSession::OpenPassive(const std::string& command, int64_t offset, boo
         if (commandFirst && result != kResultStopped) {
             int32_t code = 0;
             if (ReadReply(log, nullptr, &code) == kResultOk && code / 100 != 1)
-                return MapReplyClass(code, 1);
+                return JudgeTransferReply(code, offset);
             DropConnection();
         }
         return result;
@@ -312,7 +319,7 @@ int32_t CFtpSession::OpenPassive(const std::string& command, int64_t offset, boo
         if (result != kResultOk)
             return result;
     }
-    return ReadTransferStart(log);
+    return ReadTransferStart(offset, log);
 }
 
 int32_t CFtpSession::OpenActive(const std::string& command, int64_t offset, ILog* log) {
@@ -331,8 +338,12 @@ int32_t CFtpSession::OpenActive(const std::string& command, int64_t offset, ILog
         result = SendCommandExpect(FormatPortCommand(address, port), log, nullptr, nullptr, 2);
     if (result == kResultOk)
         result = SendRestartIfNeeded(offset, log);
-    if (result == kResultOk)
-        result = SendCommandExpect(command, log, nullptr, nullptr, 1);
+    if (result == kResultOk) {
+        int32_t code = 0;
+        result = SendCommand(command, log, nullptr, &code);
+        if (result == kResultOk)
+            result = JudgeTransferReply(code, offset);
+    }
     if (result != kResultOk) {
         m_listener.Close();
         return result;
@@ -348,11 +359,16 @@ int32_t CFtpSession::OpenActive(const std::string& command, int64_t offset, ILog
     return kResultOk;
 }
 
-int32_t CFtpSession::ReceiveBody(IByteStream& output, int64_t expected, ILog* log, bool listing,
-                                 ITransferProgress* progress) {
+int32_t CFtpSession::ReceiveBody(IByteStream& output, int64_t expected, bool stopAtExpected,
+                                 ILog* log, bool listing, ITransferProgress* progress) {
     m_received = 0;
-    const int32_t blockSize =
-        expected > 0 && expected < kBodyBlockSize ? static_cast<int32_t>(expected) : kBodyBlockSize;
+    const int64_t limit = stopAtExpected ? expected : -1;
+    // A small known length takes a small block, but a read to the end no less than
+    // kMinBodyBlockSize.
+    int64_t blockSize = kBodyBlockSize;
+    if (expected > 0)
+        blockSize = std::max<int64_t>(expected, stopAtExpected ? 1 : kMinBodyBlockSize);
+    blockSize = std::min<int64_t>(blockSize, kBodyBlockSize);
     std::vector<uint8_t> block(static_cast<size_t>(blockSize));
     m_data.SetTrafficObserver(GetTrafficObserver());
     int32_t result = kResultOk;
@@ -361,9 +377,9 @@ int32_t CFtpSession::ReceiveBody(IByteStream& output, int64_t expected, ILog* lo
             result = kResultStopped;
             break;
         }
-        int32_t want = blockSize;
-        if (expected >= 0)
-            want = static_cast<int32_t>(std::min<int64_t>(want, expected - m_received));
+        int32_t want = static_cast<int32_t>(blockSize);
+        if (limit >= 0)
+            want = static_cast<int32_t>(std::min<int64_t>(want, limit - m_received));
         const int32_t count = m_data.Receive(block.data(), want);
         if (IsStopped()) {
             result = kResultStopped;
@@ -402,7 +418,7 @@ int32_t CFtpSession::ReceiveBody(IByteStream& output, int64_t expected, ILog* lo
         if (listing && log != nullptr)
             LogListingBytes(block.data(), count, log);
         m_received += count;
-        if (expected >= 0 && m_received >= expected)
+        if (limit >= 0 && m_received >= limit)
             break;
     }
     m_data.SetTrafficObserver(nullptr);

@@ -94,6 +94,28 @@ TEST_F(LinkCollectorTest, LinksResolveAgainstThePage) {
          kLinkStatusNotSupported, 4, kLinkTypeScript, ""},
         {"mail in a site download", kPage, "mailto:me@h.test", kLinkKindAHref, kDownloadKindSite,
          nullptr, 0, 0, 0, ""},
+        // Any scheme of RFC 3986 form makes an address of its own; one the program does not
+        // speak is never fetched, from the page's server least of all.
+        {"unknown scheme", kPage, "gopher://g.test/1", kLinkKindAHref, kDownloadKindNone,
+         "gopher://g.test/1", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"data address", kPage, "data:text/html,<b>x</b>", kLinkKindAHref, kDownloadKindNone,
+         "data:text/html,<b>x</b>", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"script of another language", kPage, " VBScript:go()", kLinkKindAHref, kDownloadKindNone,
+         " VBScript:go()", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"unknown scheme in a site download", kPage, "gopher://g.test/1", kLinkKindAHref,
+         kDownloadKindSite, nullptr, 0, 0, 0, ""},
+        {"a colon after a slash", kPage, "sub/a:b.html", kLinkKindAHref, kDownloadKindSite,
+         "http://h.test/dir/sub/a:b.html", kLinkStatusWaiting, 1, kLinkTypeHtml, ""},
+        // Only addresses a walk can fetch wait, on the page's own host as well.
+        {"ftps", kPage, "ftps://h.test/x", kLinkKindAHref, kDownloadKindNone, "ftps://h.test/x",
+         kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"sftp", kPage, "sftp://h.test/x.html", kLinkKindAHref, kDownloadKindNone,
+         "sftp://h.test/x.html", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
+        {"ftps in a site download", kPage, "ftps://h.test/x", kLinkKindAHref, kDownloadKindSite,
+         nullptr, 0, 0, 0, ""},
+        {"own fragment of a page a blank leads", " http://h.test/p.html", "#top", kLinkKindAHref,
+         kDownloadKindNone, " http://h.test/p.html", kLinkStatusNotSupported, 4, kLinkTypeUnknown,
+         "#top"},
         {"local file on a remote page", kPage, "file:///etc/passwd", kLinkKindAHref,
          kDownloadKindSite, "", kLinkStatusNotSupported, 4, kLinkTypeUnknown, ""},
         {"local path on a remote page", kPage, "/etc/passwd", kLinkKindImgSrc, kDownloadKindSite,
@@ -128,6 +150,56 @@ TEST_F(LinkCollectorTest, LinksResolveAgainstThePage) {
         EXPECT_EQ(node->GetReferrer(), c.page);
         EXPECT_EQ(node->GetLinkKind(), c.kind);
     }
+}
+
+// A page on the local disk, as a POSIX path: its file links are followed, "//host" links go to
+// the web, and form actions resolve against the placeholder base.
+TEST_F(LinkCollectorTest, LinksOnALocalPage) {
+    const std::string folder = (m_folder / "saved").string();
+    const std::string page = folder + "/page.html";
+    struct {
+        const char* name;
+        std::string link;
+        int32_t kind;
+        std::string address; // GetAddress: the URL, or the local path of a local node
+        int32_t status;
+        int32_t category;
+    } const cases[] = {
+        {"relative", "sub/a.html", kLinkKindAHref, folder + "/sub/a.html", kLinkStatusWaiting,
+         kLinkCategorySameSite},
+        {"file address", "file://" + folder + "/b.html", kLinkKindAHref, folder + "/b.html",
+         kLinkStatusWaiting, kLinkCategorySameSite},
+        {"another host", "//other.test/x.gif", kLinkKindImgSrc, "http://other.test/x.gif",
+         kLinkStatusExternal, kLinkCategoryOtherSite},
+        {"form", "go.cgi?q=1", kLinkKindFormAction, std::string(kLocalFormBase) + "go.cgi?q=1",
+         kLinkStatusParsed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLinkItem* node = MakePage(page, kDownloadKindNone, 5);
+        node->GetSiteItem()->GetFilter().SetProtocolMask(kLinkFilterAllBits);
+        CLinkCollector collector(nullptr, node, m_project);
+        collector.ResolveLink(c.link, "<a>", 0, 0, c.kind);
+        const std::vector<CLinkItem*> nodes = Results(collector);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(nodes[0]->GetAddress(), c.address);
+        EXPECT_EQ(GetLinkStatusName(nodes[0]->GetStatus()), GetLinkStatusName(c.status));
+        EXPECT_EQ(nodes[0]->GetCategory(), c.category);
+    }
+}
+
+// A shortcut on the local disk whose base is a local folder keeps its links local and its own.
+TEST_F(LinkCollectorTest, ALocalShortcutWithALocalBaseIsNoExternalPage) {
+    const std::string folder = (m_folder / "saved").string();
+    CLinkItem* page = MakePage(folder + "/s.url", kDownloadKindNone, 5);
+    CLinkCollector collector(nullptr, page, m_project);
+    ReadInternetShortcut("[DEFAULT]\nBASEURL=" + folder + "/d/\n[InternetShortcut]\nURL=x.html\n",
+                         collector, true);
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0]->GetAddress(), folder + "/d/x.html");
+    EXPECT_EQ(nodes[0]->GetCategory(), kLinkCategorySameSite);
+    EXPECT_EQ(GetLinkStatusName(nodes[0]->GetStatus()), GetLinkStatusName(kLinkStatusWaiting));
 }
 
 TEST_F(LinkCollectorTest, DepthExternalPagesAndEmbeddedContent) {
@@ -307,24 +379,54 @@ TEST_F(LinkCollectorTest, PadFilesGiveTheirAddressesAsExternalLinks) {
     }
 }
 
+// Names that a listing may give but that would name something outside the listed folder once
+// resolved ('\' reads as '/'), or break a request line.
+const std::string kEscapingNames[] = {
+    ".", "..", "", "a/b", "\\..", "x\\..\\..\\..\\etc", "..\\", std::string("a\0b", 3),
+};
+
 TEST_F(LinkCollectorTest, ListingEntriesStayInTheirFolder) {
     CLinkItem* page = MakePage("ftp://h.test/pub/", kDownloadKindNone, 5);
     page->SetType(kLinkTypeFtpList);
     CLinkCollector collector(nullptr, page, m_project);
     const CDateTime time = CDateTime::NowLocal();
-    for (const char* bad : {".", "..", "a/b", "c\rd", ""})
+    for (const std::string& bad : kEscapingNames) {
         collector.AddEntry(bad, "", 1, 1, time, kFtpEntryFile, "");
+        collector.AddEntry(bad, "", 0, 1, time, kFtpEntryFolder, "");
+    }
+    collector.AddEntry("c\rd", "", 1, 1, time, kFtpEntryFile, "");
     collector.AddEntry("docs", "", 0, 1, time, kFtpEntryFolder, "");
     collector.AddEntry("latest", "", 0, 1, time, kFtpEntryLink, "/pub/docs");
     collector.AddEntry("f.txt", "", 12, 1, time, kFtpEntryFile, "");
+    // A name that reads as an address of a scheme is still a name in the folder.
+    collector.AddEntry("mailto:a@h.test", "", 1, 1, time, kFtpEntryFile, "");
+    collector.AddEntry("gopher:x", "", 1, 1, time, kFtpEntryFile, "");
     const std::vector<CLinkItem*> nodes = Results(collector);
-    ASSERT_EQ(nodes.size(), 3u);
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[3]->GetUrl(), "ftp://h.test/pub/mailto:a@h.test");
+    EXPECT_EQ(nodes[4]->GetUrl(), "ftp://h.test/pub/gopher:x");
     EXPECT_EQ(nodes[0]->GetUrl(), "ftp://h.test/pub/docs");
     EXPECT_EQ(nodes[0]->GetType(), kLinkTypeFtpList);
     EXPECT_EQ(nodes[1]->GetUrl(), "ftp://h.test/pub/latest");
     EXPECT_EQ(nodes[1]->GetType(), kLinkTypeFtpLink);
     EXPECT_EQ(nodes[2]->GetStatus(), kLinkStatusInfoOnly);
     EXPECT_EQ(nodes[2]->GetSize(0), 12);
+}
+
+TEST_F(LinkCollectorTest, LocalFolderEntriesStayInTheirFolder) {
+    const std::string folder = (m_folder / "listed").string();
+    CLinkItem* page = MakePage(folder + "/", kDownloadKindNone, 5);
+    page->SetType(kLinkTypeLocalFolder);
+    CLinkCollector collector(nullptr, page, m_project);
+    const CDateTime time = CDateTime::NowLocal();
+    for (const std::string& bad : kEscapingNames)
+        collector.AddFolderEntry(bad, 0, 0, time, kFolderEntryFolder, "");
+    collector.AddFolderEntry("a.txt", 3, 0, time, kFolderEntryFile, "");
+    collector.AddFolderEntry("mailto:a", 3, 0, time, kFolderEntryFile, "");
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0]->GetLocalPath(), folder + "/a.txt");
+    EXPECT_EQ(nodes[1]->GetLocalPath(), folder + "/mailto:a");
 }
 
 // What a shell node shows: name, address, path, type, status, category.

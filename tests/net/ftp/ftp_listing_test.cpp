@@ -61,6 +61,7 @@ TEST(ParseListingLine, DosLines) {
         {1, "01-15-04  10:30AM 99999999999999999999 a.txt", "", 1},
         {1, "01-15-04  10:30AM       <DIR>          .", "", 1},
         {1, "01-15-04  10:30AM       <DIR>          ..", "", 1},
+        {1, "01-15-04  10:30AM       <DIR>          \\..", "", 1},
     });
 }
 
@@ -148,6 +149,10 @@ TEST(ParseListingLine, UnixLines) {
         {2, "drwxr-xr-x 2 0 0 4096 Dec 12 10:16 .", "", 2},
         {2, "drwxr-xr-x 2 0 0 4096 Dec 12 10:16 ..", "", 2},
         {2, "-rw-r--r-- 1 0 0 12 Mar 15 10:30 ../../etc/passwd", "", 2},
+        // A '\' reads as '/' once the name joins the folder's address.
+        {2, "drwxr-xr-x 2 0 0 4096 Dec 12 10:16 \\..", "", 2},
+        {2, "drwxr-xr-x 2 0 0 4096 Dec 12 10:16 x\\..\\..\\..\\etc", "", 2},
+        {2, "-rw-r--r-- 1 0 0 12 Mar 15 10:30 a\tb", "", 2},
         {2, "-rw-r--r-- 1 0 0 12 Mar 15 10:30 a\rb", "", 2},
         {2, std::string("-rw-r--r-- 1 0 0 12 Mar 15 10:30 a\0b", 36), "", 2},
         {2, "-rw-r--r-- 1 0 0", "", 2},

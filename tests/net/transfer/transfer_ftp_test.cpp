@@ -364,6 +364,58 @@ TEST_F(TransferFtpTest, ServerFaultsEndWithTheirResults) {
     }
 }
 
+// A file that grew after its SIZE reply is read to the end of its data connection and kept
+// whole.
+TEST_F(TransferFtpTest, AFileLargerThanItsSizeComesWhole) {
+    if (!StartPeer("reply", {"SIZE", "213 1000"}))
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    const std::string data = RandomBytes(3 * 1000 * 1000, 11);
+    m_peer.WriteFile("grown.bin", data);
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE("data connection type " + std::to_string(type));
+        SetSetting(kSettingFtpDataConnectionType, type);
+        const fs::path local = m_folder / ("grown" + std::to_string(type));
+        ASSERT_EQ(Download(m_peer.Url("/grown.bin"), local), kResultOk) << LastLog();
+        EXPECT_EQ(Sha256Of(local), Served("grown.bin"));
+    }
+}
+
+// A 4xx to PASV or to the retrieval while resuming says "not now", as it does without an
+// offset: the task ends with it and keeps the bytes it has, even where it would start a file
+// over whose resume the server refused.
+TEST_F(TransferFtpTest, ATransientRefusalWhileResumingKeepsThePartialFile) {
+    if (!CPyftpdPeer::IsInstalled())
+        TOLLAVEN_MISSING_PEER("pyftpdlib");
+    const struct {
+        const char* command;
+        const char* reply;
+        int dataConnectionType;
+    } cases[] = {
+        {"PASV", "421 Service not available, closing control connection.", 1},
+        {"PASV", "421 Service not available, closing control connection.", 2},
+        {"RETR", "450 File busy.", 0},
+        {"RETR", "450 File busy.", 1},
+        {"RETR", "450 File busy.", 2},
+    };
+    SetSetting(kSettingTransferRetries, 1);
+    for (const auto& c : cases) {
+        const std::string name = c.command + std::to_string(c.dataConnectionType);
+        SCOPED_TRACE(name);
+        CPyftpdPeer peer;
+        ASSERT_TRUE(peer.Start("reply", {c.command, c.reply})) << peer.Output();
+        peer.WriteFile("file.bin", "0123456789");
+        SetSetting(kSettingFtpDataConnectionType, c.dataConnectionType);
+        const fs::path local = m_folder / name;
+        std::ofstream(local, std::ios::binary) << "01234";
+        EXPECT_EQ(Download(peer.Url("/file.bin"), local,
+                           (1 << kTaskFlagResume) | (1 << kTaskFlagRestart)),
+                  kResultFtp4xx)
+            << LastLog();
+        EXPECT_EQ(ReadFile(local), "01234");
+        GetSessionPool()->CloseSessions(0);
+    }
+}
+
 // Facts from SIZE and MDTM replies that real servers rarely send: MDTM is UTC with or without
 // a fraction; anything else leaves the time out and says why.
 TEST_F(TransferFtpTest, FactsFromOddReplies) {
