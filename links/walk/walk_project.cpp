@@ -179,7 +179,13 @@ bool CWalkProject::IsWaitingToWalk(CLinkItem* node) {
         if (site != nullptr && site->GetIntOption(kSiteFinishOnMaxRec) != 0)
             node->SetStatus(kLinkStatusWaiting, true);
     }
-    return node->GetStatus() == kLinkStatusWaiting;
+    return node->GetStatus() == kLinkStatusWaiting || IsWaitingForParse(*node);
+}
+
+bool CWalkProject::IsWaitingForParse(const CLinkItem& node) {
+    // While a walk runs a Downloaded page is on its way to the parse pool; at rest it is one
+    // that a saved queue caught before its parse, and its links are still to be found.
+    return node.GetStatus() == kLinkStatusDownloaded && node.IsPrimary() && HasLinksToRead(node);
 }
 
 // Most nodes a walk queues are duplicates, whose whole step is to copy their primary: a run of
@@ -364,8 +370,36 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
 }
 
 void CWalkProject::ParseFetched(CLinkItem* node) {
+    WaitForParseTurn();
     ParseContent(node);
     node->SyncDuplicates();
+}
+
+void CWalkProject::HoldParses(int32_t allowed) {
+    CScopedLock lock(m_parseHoldLock);
+    m_parsesAllowed = allowed;
+    if (allowed == 0)
+        m_parseGate.Reset();
+    else
+        m_parseGate.Set();
+}
+
+void CWalkProject::WaitForParseTurn() {
+    for (;;) {
+        {
+            CScopedLock lock(m_parseHoldLock);
+            if (m_parsesAllowed < 0)
+                return;
+            if (m_parsesAllowed > 0) {
+                if (--m_parsesAllowed == 0)
+                    m_parseGate.Reset();
+                return;
+            }
+        }
+        // A stopped walk parses what it holds at once: the parse sees the stop and ends it.
+        if (WaitForEither(m_parseGate, GetStopEvent(), kInfinite) != 0)
+            return;
+    }
 }
 
 // A redirect to another server becomes the redirected node's only child link, one level deeper.

@@ -380,6 +380,11 @@ void CWalkProject::Enqueue(CLinkItem* node) {
     if (m_index.load() == nullptr)
         m_index.store(CLinkIndex::Create());
     node->RegisterInIndex(m_index.load());
+    // Asked once registered: the index picks the primary, and drops a fetched file that is
+    // gone to Stopped.
+    CScopedLock itemLock(GetDataItemLock());
+    if (IsWaitingForParse(*node))
+        m_queue.Append(node->GetId());
 }
 
 bool CWalkProject::JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes) {
