@@ -519,8 +519,9 @@ public:
     CPassedDeadline& operator=(const CPassedDeadline&) = delete;
 
     bool IsSet() const { return m_set; }
-    // Asks once: the look forgets the deadline.
-    bool WasSwept() { return !GetSocketDeadlineTable()->Clear(m_handle); }
+    // The sweep closes the socket; looking leaves the deadline listed, so a test may look
+    // until it has run.
+    bool WasSwept() const { return !m_handle->IsValid(); }
 
 private:
     CSocketHandle* m_handle = new CSocketHandle();
@@ -545,8 +546,9 @@ TEST_F(TransferManagerTest, TheSweepRunsWhileWakesKeepComing) {
             SleepMilliseconds(20);
         }
     });
+    // The task leaves at the short interval, well before the sweep: each is waited for.
     const bool removed = WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 0; });
-    const bool swept = deadline.WasSwept();
+    const bool swept = WaitUntil([&] { return deadline.WasSwept(); });
     waking.store(false);
     waker.join();
     EXPECT_TRUE(removed);
