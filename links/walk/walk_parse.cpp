@@ -135,7 +135,7 @@ bool IsSniffedType(int32_t type) {
 bool ReadContent(CLinkItem& node, const std::string& path, int32_t type, std::string& text,
                  bool& page) {
     CLocalFile file;
-    if (!file.Open(path, kOpenReadOnly | kOpenBinary)) {
+    if (!file.Open(path, kOpenReadOnly | kOpenBinary | kOpenRegularOnly)) {
         node.SetBroken(file.GetLastError());
         return false;
     }

@@ -38,7 +38,7 @@ size_t FindCut(const std::string& text, size_t limit) {
 ETextPreview ReadTextPreview(std::string_view path, std::string& text) {
     text.clear();
     CLocalFile file;
-    if (!file.OpenWithShare(path, kOpenReadOnly | kOpenBinary, kShareDenyNone))
+    if (!file.OpenWithShare(path, kOpenReadOnly | kOpenBinary | kOpenRegularOnly, kShareDenyNone))
         return ETextPreview::kCannotOpen;
     // One byte past the limit tells whether anything was left out.
     if (!ReadUpTo(file, text, kTextPreviewLimit + 1)) {
