@@ -62,6 +62,9 @@ public:
 
     CLinkItem* GetPrimary() const { return m_primary; }
     int32_t GetCount() const { return m_count; }
+    // On the root: how many numbered names the reservations have looked at so far, which is
+    // what naming a run of equal names costs.
+    int64_t GetNumberedNamesTried() const;
 
 private:
     friend class CLinkItem;
@@ -101,6 +104,8 @@ private:
     // On a numbered name: its number and the node of its bare name (referenced), or 0 and null.
     int32_t GetNumber() const;
     CLinkIndex* GetNumberBase() const;
+    // The rare part, made when missing.
+    CRare& GetRare();
     // On the root: its two trees, or null on any other node.
     struct CRootTrees;
     CRootTrees* GetTrees() const;
