@@ -105,6 +105,7 @@ void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal
     CTagParser parser(ETagParseMode::kHtml);
     parser.SetTextInFormsOnly(true);
     parser.SetLinkElementsOnly(true);
+    parser.SetLinkElementLimit(kMaxPageLinks);
     parser.ParseText(document, text, &stop);
     ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
 }
