@@ -179,7 +179,7 @@ bool CWalkProject::IsWaitingToWalk(CLinkItem* node) {
         if (site != nullptr && site->GetIntOption(kSiteFinishOnMaxRec) != 0)
             node->SetStatus(kLinkStatusWaiting, true);
     }
-    return node->GetStatus() == kLinkStatusWaiting || IsWaitingForParse(*node);
+    return node->GetStatus() == kLinkStatusWaiting;
 }
 
 bool CWalkProject::IsWaitingForParse(const CLinkItem& node) {

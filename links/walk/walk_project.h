@@ -208,8 +208,8 @@ private:
     void ParseFetched(CLinkItem* node);
     // Returns once HoldParses lets this parse go, or a stop is asked.
     void WaitForParseTurn();
-    // Whether a node read from a queue file was fetched and not yet parsed: the walk parses it
-    // when it goes on. Under the item lock.
+    // Whether a node read from a queue file was fetched and not yet parsed: the walk fetches it
+    // again when it goes on. Under the item lock.
     static bool IsWaitingForParse(const CLinkItem& node);
     // Whether ParseContent reads the node's content: a page, link file or listing of a walk.
     static bool IsReadForLinks(const CLinkItem& node);

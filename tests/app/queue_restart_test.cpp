@@ -112,8 +112,8 @@ TEST_F(QueueRestartTest, AWalkSavedWhileRunningEndsAsAnUninterruptedOne) {
     project->HoldWake(true);
     ASSERT_TRUE(document->OnOpenDocument(queue.string()));
     EXPECT_EQ(document->GetLoadResult(), EQueueFileLoad::kLoaded);
-    // Halfway indeed: the held page comes back fetched, its frames not yet found.
-    EXPECT_EQ(StatusOf(project, m_nginx.Url("/frames.html")), kLinkStatusDownloaded);
+    // Halfway indeed: the held page is to be fetched again, its frames not yet found.
+    EXPECT_EQ(StatusOf(project, m_nginx.Url("/frames.html")), kLinkStatusWaiting);
     EXPECT_EQ(StatusOf(project, m_nginx.Url("/frame1.html")), -1);
     EXPECT_NE(Digests(resumed), Digests(whole));
     const int before = m_walks.load();
