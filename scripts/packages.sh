@@ -2,7 +2,8 @@
 # Sourced by ./run and ./test.
 
 # Needed to build the program at all.
-TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev)
+TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev
+                         libpsl-dev)
 # Needed by the tests (and their peers) on top of the build packages.
 # poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans. vsftpd is
 # the one FTP server installed as a package; the libraries after it are those of the two that are
