@@ -184,8 +184,15 @@ bool CWalkProject::IsWaitingToWalk(CLinkItem* node) {
 
 bool CWalkProject::IsWaitingForParse(const CLinkItem& node) {
     // While a walk runs a Downloaded page is on its way to the parse pool; at rest it is one
-    // that a saved queue caught before its parse, and its links are still to be found.
-    return node.GetStatus() == kLinkStatusDownloaded && node.IsPrimary() && HasLinksToRead(node);
+    // that a saved queue caught before its parse, and its links are still to be found. A local
+    // file of another type is Downloaded once registered, and read no further.
+    if (node.GetStatus() != kLinkStatusDownloaded || !node.IsPrimary())
+        return false;
+    if (node.GetProtocol() != kLinkProtocolLocal)
+        return IsReadForLinks(node);
+    const int32_t type = node.GetType();
+    return type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder ||
+           ((type == kLinkTypeHtml || type == kLinkTypeUrlList) && IsReadForLinks(node));
 }
 
 // Most nodes a walk queues are duplicates, whose whole step is to copy their primary: a run of

@@ -446,15 +446,11 @@ protected:
         node->SetCategory(static_cast<int32_t>(random() % kLinkCategoryCount));
         static const int32_t kFolderChildTypes[] = {kLinkTypeLocalFolder, kLinkTypeHtml,
                                                     kLinkTypeUrlList};
-        const int32_t type = folderChild ? kFolderChildTypes[random() % 3]
-                                         : static_cast<int32_t>(random() % kLinkTypeCount);
-        node->SetType(type);
-        // Unknown, Processing and Parsing come back Waiting, and so does what holds links
-        // (a page, link file, listing or folder) fetched and not yet parsed: other tests.
-        const bool holdsLinks = (type >= kLinkTypeText && type <= kLinkTypeFtpList) ||
-                                type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder;
+        node->SetType(folderChild ? kFolderChildTypes[random() % 3]
+                                  : static_cast<int32_t>(random() % kLinkTypeCount));
+        // Unknown, Processing and Parsing come back Waiting: another test.
         int32_t status = static_cast<int32_t>(random() % kLinkStatusCount);
-        if (status <= kLinkStatusParsing || (status == kLinkStatusDownloaded && holdsLinks))
+        if (status <= kLinkStatusParsing)
             status = kLinkStatusWaiting;
         if (status == kLinkStatusBroken)
             node->SetBroken(100 + static_cast<int32_t>(random() % 20));
