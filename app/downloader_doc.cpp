@@ -17,6 +17,7 @@
 #include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
 #include "platform/kernel/atomic_file.h"
+#include "platform/kernel/posix_io.h"
 
 namespace tollaven {
 namespace {
@@ -49,33 +50,30 @@ struct CFileBytes {
 // The whole regular file at `path`; nothing when it cannot be read. The bytes are read straight
 // into a buffer sized as the file is; a file that grows meanwhile is read to its end.
 std::optional<CFileBytes> ReadWholeFile(const std::string& path) {
-    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    const int handle = OpenRegularForReading(path, &info);
     if (handle < 0)
         return std::nullopt;
     std::optional<CFileBytes> bytes;
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
-        // One byte more than the file, so that its end is seen without growing the buffer.
-        size_t capacity = static_cast<size_t>(info.st_size) + 1;
-        bytes.emplace();
-        bytes->data = std::make_unique_for_overwrite<char[]>(capacity);
-        for (;;) {
-            if (bytes->size == capacity) {
-                auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-                std::memcpy(larger.get(), bytes->data.get(), bytes->size);
-                bytes->data = std::move(larger);
-                capacity *= 2;
-            }
-            const ssize_t got =
-                ::read(handle, bytes->data.get() + bytes->size, capacity - bytes->size);
-            if (got > 0) {
-                bytes->size += static_cast<size_t>(got);
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                bytes.reset();
-                break;
-            }
+    // One byte more than the file, so that its end is seen without growing the buffer.
+    size_t capacity = static_cast<size_t>(info.st_size) + 1;
+    bytes.emplace();
+    bytes->data = std::make_unique_for_overwrite<char[]>(capacity);
+    for (;;) {
+        if (bytes->size == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), bytes->data.get(), bytes->size);
+            bytes->data = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t got = ::read(handle, bytes->data.get() + bytes->size, capacity - bytes->size);
+        if (got > 0) {
+            bytes->size += static_cast<size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            bytes.reset();
+            break;
         }
     }
     ::close(handle);

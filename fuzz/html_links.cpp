@@ -2,13 +2,16 @@
 // crashes, only fetchable schemes wait, and every file a link would be saved in stays inside
 // the job's folders. The walker's parse leaves out the text outside forms, and there the elements
 // that carry no links: the links found in its tree (kinds, values, markup, positions and the text
-// of forms) are exactly those of the whole tree.
+// of forms) are exactly those of the whole tree, and leaving out the repeats of an element as well
+// leaves out nothing else.
 // The first byte chooses the job's options.
 #include "links/extract/html_links.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/tags/tag_parser.h"
@@ -19,28 +22,51 @@ namespace {
 
 using namespace tollaven;
 
+// A link found: what it says (kind, value, markup and a form's text), and where.
+using SFoundLink = std::pair<std::string, std::string>;
+
 class CLinkRecorder : public ILinkSink {
 public:
     intptr_t OnLink(int32_t kind, std::string_view value, const CTagNode& element,
                     intptr_t context) override {
-        std::string entry = std::to_string(kind) + '\n' + std::string(value) + '\n' +
-                            element.GetMarkup() + '\n' + std::to_string(element.GetLine()) + ':' +
-                            std::to_string(element.GetColumn());
+        std::string entry =
+            std::to_string(kind) + '\n' + std::string(value) + '\n' + element.GetMarkup();
         if (kind == kLinkKindFormAction) {
             CStringWriteStream stream;
             element.Write(stream, " ", "", "\r\n", kTagMaskAll, false);
             entry += '\n' + stream.GetText();
         }
-        links.push_back(std::move(entry));
+        links.emplace_back(std::move(entry), std::to_string(element.GetLine()) + ':' +
+                                                 std::to_string(element.GetColumn()));
         return context;
     }
-    std::vector<std::string> links;
+    std::vector<SFoundLink> links;
 };
 
-std::vector<std::string> RecordLinks(const CTagNode& root) {
+std::vector<SFoundLink> RecordLinks(const CTagNode& root) {
     CLinkRecorder recorder;
     ExtractLinks(root, recorder, -1, kAllLinkKinds, nullptr);
     return std::move(recorder.links);
+}
+
+// What the links say, each once.
+std::set<std::string> DistinctLinks(const std::vector<SFoundLink>& links) {
+    std::set<std::string> distinct;
+    for (const SFoundLink& link : links)
+        distinct.insert(link.first);
+    return distinct;
+}
+
+bool IsInOrderWithin(const std::vector<SFoundLink>& part, const std::vector<SFoundLink>& whole) {
+    size_t at = 0;
+    for (const SFoundLink& link : part) {
+        while (at < whole.size() && whole[at] != link)
+            ++at;
+        if (at == whole.size())
+            return false;
+        ++at;
+    }
+    return true;
 }
 
 } // namespace
@@ -60,9 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The walker's parse, which also leaves out the elements without links.
     parser.SetLinkElementsOnly(true);
     parser.ParseText(root, html, nullptr);
-    fuzzing::Require(RecordLinks(root) == RecordLinks(whole));
+    const std::vector<SFoundLink> links = RecordLinks(root);
+    fuzzing::Require(links == RecordLinks(whole));
+    // With the repeats of an element left out, as the walker parses: the same links, fewer
+    // times, in the same order.
+    CTagNode merged;
+    parser.SetLinkElementLimit(kMaxPageLinks);
+    parser.ParseText(merged, html, nullptr);
+    const std::vector<SFoundLink> mergedLinks = RecordLinks(merged);
+    fuzzing::Require(IsInOrderWithin(mergedLinks, links));
+    fuzzing::Require(DistinctLinks(mergedLinks) == DistinctLinks(links));
     CLinkCollector collector(nullptr, page.Page(), nullptr);
-    ExtractLinks(root, collector, -1, kAllLinkKinds, nullptr);
+    ExtractLinks(merged, collector, -1, kAllLinkKinds, nullptr);
     page.CheckResults(collector);
     return 0;
 }

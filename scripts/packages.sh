@@ -3,7 +3,7 @@
 
 # Needed to build the program at all.
 TOLLAVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libjpeg62-turbo-dev qt6-base-dev
-                         libx11-dev)
+                         libx11-dev libpsl-dev)
 # Needed by the tests (and their peers) on top of the build packages.
 # poppler-utils reads the printed PDFs back; the window tests draw with DejaVu Sans; xvfb is the
 # private X server on which the status bar's lock indicators read the keys' states. vsftpd is

@@ -63,15 +63,12 @@ bool CopyContents(int from, int to) {
 }
 
 bool CopyRegularFile(const std::string& source, const std::string& target) {
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0)
-        return false;
     struct stat info {};
-    if (::fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
-        CErrnoKeeper keep;
-        if (!S_ISREG(info.st_mode))
+    const int from = OpenRegularForReading(source, &info);
+    if (from < 0) {
+        // A pipe, device or folder is not a file that can be copied.
+        if (errno == EINVAL)
             errno = EISDIR;
-        ::close(from);
         return false;
     }
     // O_EXCL also refuses a symbolic link at the target, dangling or not.

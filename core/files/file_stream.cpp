@@ -27,7 +27,8 @@ bool CFileStream::Open(std::string_view path, int32_t mode, int64_t offset, unsi
         return false;
     bool opened = false;
     if (mode == kFileStreamRead) {
-        opened = m_file.OpenWithShare(path, kOpenBinary | kOpenReadOnly, kShareDenyNone) &&
+        opened = m_file.OpenWithShare(path, kOpenBinary | kOpenReadOnly | kOpenRegularOnly,
+                                      kShareDenyNone) &&
                  OpenForReading(offset);
     } else if (mode == kFileStreamWrite) {
         opened = OpenForWriting(path, offset, createMode);

@@ -10,13 +10,14 @@
 #include <cstring>
 
 #include "core/files/errno_result.h"
+#include "platform/kernel/posix_io.h"
 
 namespace tollaven {
 
 namespace {
 
-constexpr int32_t kKnownOpenFlags =
-    0x3 | kOpenAppend | kOpenCreate | kOpenTruncate | kOpenExclusive | kOpenText | kOpenBinary;
+constexpr int32_t kKnownOpenFlags = 0x3 | kOpenAppend | kOpenCreate | kOpenTruncate |
+                                    kOpenExclusive | kOpenText | kOpenBinary | kOpenRegularOnly;
 constexpr int32_t kReadLineChunk = 128;
 constexpr int64_t kReadAllChunk = 65536;
 // The most one read of ReadAll asks for: a large file comes in reads of this size.
@@ -60,6 +61,8 @@ int TranslateOpenFlags(int32_t flags) {
         result |= O_TRUNC;
     if (flags & kOpenExclusive)
         result |= O_EXCL;
+    if ((flags & kOpenRegularOnly) && (flags & 0x3) != kOpenReadOnly)
+        return -1;
     return result;
 }
 
@@ -88,9 +91,13 @@ bool CLocalFile::OpenWithShare(std::string_view path, int32_t flags, int32_t sha
         NoteError(EINVAL);
         return false;
     }
-    do {
-        m_handle = ::open(m_path.c_str(), systemFlags, static_cast<mode_t>(createMode));
-    } while (m_handle < 0 && errno == EINTR);
+    if (flags & kOpenRegularOnly) {
+        m_handle = OpenRegularForReading(m_path);
+    } else {
+        do {
+            m_handle = ::open(m_path.c_str(), systemFlags, static_cast<mode_t>(createMode));
+        } while (m_handle < 0 && errno == EINTR);
+    }
     if (m_handle < 0) {
         NoteError();
         return false;

@@ -28,6 +28,10 @@ constexpr int32_t kOpenTruncate = 0x200;
 constexpr int32_t kOpenExclusive = 0x400;
 constexpr int32_t kOpenText = 0x4000; // no line-end translation happens on Linux either way
 constexpr int32_t kOpenBinary = 0x8000;
+// With kOpenReadOnly: only a regular file opens, and the open never waits. A pipe, device,
+// socket or folder is refused (kResultInvalidParameter): a FIFO named like a page would keep
+// the reader in open() until somebody writes to it.
+constexpr int32_t kOpenRegularOnly = 0x10000;
 
 // Share modes.
 constexpr int32_t kShareDenyReadWrite = 0x10;

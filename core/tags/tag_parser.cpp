@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/tags/tag_tokenizer.h"
@@ -114,14 +115,16 @@ thread_local SBuildState CBuildStateLease::t_kept;
 class CTreeBuilder {
 public:
     CTreeBuilder(CTagNode& root, ETagParseMode mode, bool textInFormsOnly, bool linkElementsOnly,
-                 SBuildState& state)
+                 size_t linkElementLimit, SBuildState& state)
         : m_root(root), m_mode(mode), m_open(state.open), m_cappedXml(state.cappedXml),
-          m_openByName(state.openByName) {
+          m_openByName(state.openByName), m_linkElementsLeft(linkElementLimit),
+          m_mergesRepeats(linkElementLimit != 0) {
         if (textInFormsOnly && mode == ETagParseMode::kHtml)
             m_openForms = &SameNameCount("form");
         if (linkElementsOnly && mode == ETagParseMode::kHtml) {
             m_keptForms = &SameNameCount("form");
             m_keptObjects = &SameNameCount("object");
+            m_openScripts = &SameNameCount("script");
         }
     }
 
@@ -138,6 +141,8 @@ private:
     bool KeepsAll() const {
         return m_keptForms == nullptr || *m_keptForms != 0 || *m_keptObjects != 0;
     }
+    // Outside KeepsAll: whether a start tag becomes a node (SetLinkElementLimit).
+    bool KeepsLinkElement(std::string_view token, std::string_view name);
     CTagNode* Append(std::string_view token, std::string_view name, ETagType type,
                      const CTagTokenizer& position);
     void OpenStartTag(CTagNode* node, std::string_view name);
@@ -159,7 +164,31 @@ private:
     // How many FORM and OBJECT elements are open, when only link elements are kept; else null.
     const uint32_t* m_keptForms = nullptr;
     const uint32_t* m_keptObjects = nullptr;
+    const uint32_t* m_openScripts = nullptr;
+    // SetLinkElementLimit: the link elements that may still be kept, and the tags of those
+    // kept (views into the parsed text).
+    size_t m_linkElementsLeft;
+    const bool m_mergesRepeats;
+    std::unordered_set<std::string_view> m_keptLinkTags;
 };
+
+bool CTreeBuilder::KeepsLinkElement(std::string_view token, std::string_view name) {
+    if (GetLinkTagIndex(name) <= 0)
+        return false;
+    if (!m_mergesRepeats)
+        return true;
+    if (m_linkElementsLeft == 0)
+        return false;
+    // A FORM's fields and an OBJECT's first child belong to it, and are kept whole anyway; a
+    // SCRIPT left out would hand its content to the links, and the links inside one are not
+    // read, so none of them stands for a later one.
+    const bool mergeable = *m_openScripts == 0 && !EqualsNoCase(name, "form") &&
+                           !EqualsNoCase(name, "object") && !EqualsNoCase(name, "script");
+    if (mergeable && !m_keptLinkTags.insert(token).second)
+        return false;
+    --m_linkElementsLeft;
+    return true;
+}
 
 bool CTreeBuilder::Take(std::string_view token, const CTagTokenizer& position) {
     // Text left out of the tree is not looked at: it is most of a page's bytes. A text token
@@ -183,7 +212,7 @@ bool CTreeBuilder::Take(std::string_view token, const CTagTokenizer& position) {
             Append(token, name, kTagMalformed, position);
         return true;
     }
-    const bool kept = KeepsAll() || (type == kTagOpenElement && GetLinkTagIndex(name) > 0);
+    const bool kept = KeepsAll() || (type == kTagOpenElement && KeepsLinkElement(token, name));
     CTagNode* node = kept ? Append(token, name, type, position) : nullptr;
     if (type == kTagOpenElement)
         OpenStartTag(node, name);
@@ -286,12 +315,13 @@ bool CTreeBuilder::IsOpen(std::string_view name) const {
 }
 
 void RunParse(CTagNode& root, CTagTokenizer& tokenizer, ETagParseMode mode, bool textInFormsOnly,
-              bool linkElementsOnly, IStopSignal* stop) {
+              bool linkElementsOnly, size_t linkElementLimit, IStopSignal* stop) {
     root.Clear();
     if (StopRequested(stop))
         return;
     CBuildStateLease state;
-    CTreeBuilder builder(root, mode, textInFormsOnly, linkElementsOnly, state.Get());
+    CTreeBuilder builder(root, mode, textInFormsOnly, linkElementsOnly,
+                         linkElementsOnly ? linkElementLimit : 0, state.Get());
     std::string_view token;
     while (tokenizer.Next(token)) {
         if (StopRequested(stop))
@@ -307,7 +337,7 @@ void CTagParser::Parse(CTagNode& root, IByteStream& stream, IStopSignal* stop) c
     CTagTokenizer tokenizer(stream);
     // A stream's tokens do not outlive the next one, and an element left out keeps its name
     // only as a view of its token.
-    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, false, stop);
+    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, false, 0, stop);
 }
 
 void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* stop) const {
@@ -316,7 +346,8 @@ void CTagParser::ParseText(CTagNode& root, std::string_view text, IStopSignal* s
         return;
     // The text is read where it lies, as a stream over it would give it.
     CTagTokenizer tokenizer(text);
-    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, m_linkElementsOnly, stop);
+    RunParse(root, tokenizer, m_mode, m_textInFormsOnly, m_linkElementsOnly, m_linkElementLimit,
+             stop);
 }
 
 ETagType CTagParser::Classify(std::string_view token, ETagParseMode mode) {

@@ -38,6 +38,12 @@ public:
     // meets the elements kept in the same order and nesting of link elements. A page read for
     // its links has most of its nodes left out this way.
     void SetLinkElementsOnly(bool only) { m_linkElementsOnly = only; }
+    // With SetLinkElementsOnly, outside FORM and OBJECT: a link element written exactly as one
+    // kept before is left out too (its links are that one's again), except a SCRIPT, whose
+    // content no walk looks into; and once `most` link elements are kept, the rest are left
+    // out. A page that repeats one link a million times then costs a node, not a million. 0
+    // keeps every link element.
+    void SetLinkElementLimit(size_t most) { m_linkElementLimit = most; }
 
     // Clears `root` and fills it from the stream. The tree holds whatever was parsed when the
     // parse ended: at the end of input, at a malformed tag, at an XML end tag that does not
@@ -59,6 +65,7 @@ private:
     ETagParseMode m_mode;
     bool m_textInFormsOnly = false;
     bool m_linkElementsOnly = false;
+    size_t m_linkElementLimit = 0;
 };
 
 } // namespace tollaven

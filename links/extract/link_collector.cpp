@@ -176,6 +176,8 @@ intptr_t CLinkCollector::OnLink(int32_t kind, std::string_view value, const CTag
         return context;
     if (kind == kLinkKindFormAction && IsDownloadingKind(DownloadKind()))
         return context;
+    if (IsRepeatOrTooMany(kind, value))
+        return context;
     std::string formText;
     if (kind == kLinkKindFormAction) {
         CStringWriteStream stream;
@@ -184,16 +186,41 @@ intptr_t CLinkCollector::OnLink(int32_t kind, std::string_view value, const CTag
     }
     SPendingLink link;
     if (PlanLink(value, element.GetMarkup(), element.GetColumn(), element.GetLine(), kind, formText,
-                 link))
+                 link) &&
+        !IsRepeatedTarget(link))
         m_pending.push_back(std::move(link));
     return context;
+}
+
+bool CLinkCollector::IsRepeatOrTooMany(int32_t kind, std::string_view link) {
+    if (m_linksTaken >= kMaxPageLinks)
+        return true;
+    if (kind != kLinkKindFormAction &&
+        !m_linksWritten.insert(std::to_string(kind) + ' ' + std::string(link)).second)
+        return true;
+    ++m_linksTaken;
+    return false;
+}
+
+bool CLinkCollector::IsRepeatedTarget(const SPendingLink& link) {
+    if (link.kind == kLinkKindFormAction)
+        return false;
+    const SLinkTarget& target = link.target;
+    // A link that leads to no address is told apart by what it says.
+    const std::string& where = target.route == ELinkRoute::kAddress ? target.address : link.decoded;
+    std::string key =
+        std::to_string(link.kind) + ' ' + std::to_string(static_cast<int>(target.route));
+    key.append(1, ' ').append(where).append(link.fragment);
+    return !m_linkTargets.insert(std::move(key)).second;
 }
 
 int32_t CLinkCollector::ResolveLink(std::string_view link, std::string_view markup, int32_t column,
                                     int32_t line, int32_t kind, std::string_view formText) {
     ResolvePending();
+    if (IsRepeatOrTooMany(kind, link))
+        return 0;
     SPendingLink pending;
-    if (!PlanLink(link, markup, column, line, kind, formText, pending))
+    if (!PlanLink(link, markup, column, line, kind, formText, pending) || IsRepeatedTarget(pending))
         return 0;
     const int32_t added = BuildNode(pending);
     NoteNewLocalFiles();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/stop_signal.h"
@@ -36,6 +37,10 @@ inline constexpr char kLocalFormBase[] = "http://local-form.invalid/";
 // millisecond of work, so that no other thread waits long for the lock.
 inline constexpr size_t kLinksPerLockHold = 32;
 
+// The most links one page, link file or listing of links adds. Beyond them a page costs what its
+// text costs: a page of a million links would otherwise cost a node, a look-up and a fetch each.
+inline constexpr size_t kMaxPageLinks = 100000;
+
 class CLinkCollector : public ILinkSink,
                        public IFtpListingReceiver,
                        public IFolderEntryReceiver,
@@ -57,6 +62,8 @@ public:
     void SetPageAddress(std::string_view address) {
         ResolvePending();
         m_pageAddress.assign(address);
+        // The same text may lead elsewhere from the new base.
+        m_linksWritten.clear();
     }
     const std::string& GetPageAddress() const { return m_pageAddress; }
     bool IsStopRequested() const;
@@ -132,6 +139,14 @@ private:
     };
     SLinkTarget FindTarget(const std::string& decoded, const std::string& fragment,
                            int32_t kind) const;
+    // Whether a link as written is one more than the page may add, or repeats one before it
+    // (the same kind and text); notes it otherwise. A form's action is never a repeat: its
+    // fields make it a request of its own.
+    bool IsRepeatOrTooMany(int32_t kind, std::string_view link);
+    // Whether a planned link leads where an earlier link of the same kind did, with the same
+    // fragment: its node would only be that one's duplicate under the same page. Notes it
+    // otherwise.
+    bool IsRepeatedTarget(const SPendingLink& link);
     // The work on a link that needs no node; false for a link that makes none.
     bool PlanLink(std::string_view link, std::string_view markup, int32_t column, int32_t line,
                   int32_t kind, std::string_view formText, SPendingLink& out) const;
@@ -174,6 +189,10 @@ private:
     CSiteItem* m_siteItem = nullptr;
     CDataItemArray m_results;
     std::vector<SPendingLink> m_pending;
+    // Repeats are merged as they are found: the links as written, and where they lead.
+    std::unordered_set<std::string> m_linksWritten;
+    std::unordered_set<std::string> m_linkTargets;
+    size_t m_linksTaken = 0;
     // Remote nodes of m_results whose index look-up NoteNewLocalFiles has yet to make.
     std::vector<SLocalFileQuery> m_unnoted;
     // Of nodes of m_results, or taken from there.

@@ -32,7 +32,7 @@ constinit std::array<CLazySingleton<CHistoryList>, kHistoryListCount> g_historyL
 // Reads the whole file, or false when it cannot be read or is larger than `limit`.
 bool ReadSmallFile(const std::string& path, int64_t limit, std::string& text) {
     CLocalFile file;
-    if (!file.Open(path, kOpenReadOnly))
+    if (!file.Open(path, kOpenReadOnly | kOpenRegularOnly))
         return false;
     const int64_t length = file.GetLength();
     if (length < 0 || length > limit)

@@ -1,5 +1,6 @@
 #include "links/tree/link_index.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/files/safe_local_path.h"
@@ -99,6 +100,8 @@ struct CLinkIndex::CRootTrees {
     // Consecutive keys tend to share their leading parts (the links of one page).
     CPathTreeCursor addressCursor;
     CPathTreeCursor pathCursor;
+    // Numbered names looked at by FindFreeNumberedNode.
+    int64_t numberedNamesTried = 0;
 };
 
 struct CLinkIndex::CRare {
@@ -120,6 +123,11 @@ struct CLinkIndex::CRare {
     CLinkIndex* numberBase = nullptr; // referenced
     CLinkIndex* derived = nullptr;    // referenced, counted once: its owner holds it
     std::string derivedPath;
+    // On the node of a bare name: every numbered name of it from runStart to runEnd - 1 is
+    // taken. A name that already carries a number starts its sequence above the mark, where
+    // the mark cannot follow; the run remembers where such a sequence last went on.
+    int32_t runStart = 0;
+    int32_t runEnd = 0;
 };
 
 CLinkIndex* CLinkIndex::Create() {
@@ -143,6 +151,17 @@ CLinkIndex* CLinkIndex::GetDerived() const {
 
 CLinkIndex::CRootTrees* CLinkIndex::GetTrees() const {
     return m_rare != nullptr ? m_rare->trees.get() : nullptr;
+}
+
+int64_t CLinkIndex::GetNumberedNamesTried() const {
+    const CRootTrees* trees = GetTrees();
+    return trees != nullptr ? trees->numberedNamesTried : 0;
+}
+
+CLinkIndex::CRare& CLinkIndex::GetRare() {
+    if (m_rare == nullptr)
+        m_rare = std::make_unique<CRare>();
+    return *m_rare;
 }
 
 CPathTreeNode* CLinkIndex::CreateNode() const {
@@ -195,8 +214,14 @@ void CLinkIndex::Take(CLinkItem* item) {
 void CLinkIndex::SetPrimary(CLinkItem* item) {
     m_primary = item;
     CLinkIndex* base = GetNumberBase();
-    if (item == nullptr && base != nullptr && GetNumber() < base->m_firstMaybeFree)
-        base->m_firstMaybeFree = GetNumber();
+    if (item == nullptr && base != nullptr) {
+        const int32_t number = GetNumber();
+        if (number < base->m_firstMaybeFree)
+            base->m_firstMaybeFree = number;
+        CRare* run = base->m_rare.get();
+        if (run != nullptr && run->runStart <= number && number < run->runEnd)
+            run->runEnd = number;
+    }
     // Every path that hands a node on or frees it comes here, so a derived name can never be
     // held by a node that left.
     if (CLinkIndex* derived = GetDerived()) {
@@ -220,10 +245,9 @@ CLinkIndex* CLinkIndex::ReserveDerivedPath(CLinkIndex* owner, std::string_view p
     CLinkIndex* node = ReservePath(path, owner->m_primary, reserved);
     if (node == nullptr)
         return nullptr;
-    if (owner->m_rare == nullptr)
-        owner->m_rare = std::make_unique<CRare>();
-    owner->m_rare->derived = node;
-    owner->m_rare->derivedPath = reserved;
+    CRare& rare = owner->GetRare();
+    rare.derived = node;
+    rare.derivedPath = reserved;
     return node;
 }
 
@@ -237,6 +261,7 @@ void CLinkIndex::ReleaseDerivedPath() {
     --derived->m_count;
     derived->Release();
 }
+}
 
 void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
     if (node->GetNumberBase() != nullptr || !MayBeNumbered(path))
@@ -248,11 +273,9 @@ void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
     CLinkIndex* base = bare.empty() ? nullptr : FindOrCreatePathNode(bare);
     if (base == nullptr || base == node)
         return;
-    if (node->m_rare == nullptr)
-        node->m_rare = std::make_unique<CRare>();
     base->AddRef();
-    node->m_rare->numberBase = base;
-    node->m_rare->number = static_cast<int32_t>(name.number);
+    node->GetRare().numberBase = base;
+    node->GetRare().number = static_cast<int32_t>(name.number);
 }
 
 bool CLinkIndex::CanHoldPath(std::string_view path) const {
@@ -287,21 +310,35 @@ CLinkIndex* CLinkIndex::FindFreeNumberedNode(std::string_view path, std::string&
     // there, and moves the mark past what it finds taken.
     const bool fromMark = base != nullptr && start <= base->m_firstMaybeFree;
     int64_t number = fromMark ? base->m_firstMaybeFree : start;
+    // Above the mark, a scan that starts inside the last run of taken names goes on from its
+    // end: links that all name "x(5).html" would otherwise each look at every name the earlier
+    // ones took.
+    CRare* run = fromMark || base == nullptr ? nullptr : &base->GetRare();
+    const bool inRun = run != nullptr && run->runStart <= start && start <= run->runEnd;
+    if (inRun)
+        number = std::max<int64_t>(number, run->runEnd);
     CLinkIndex* node = nullptr;
     for (; number < end; ++number) {
         candidate = NumberedName(name, number);
         // Longer numbers only make the name longer.
         if (candidate.size() - candidate.find_last_of('/') - 1 > kMaxFileNameBytes)
             break;
+        ++GetTrees()->numberedNamesTried;
         CLinkIndex* found = FindOrCreatePathNode(candidate);
         if (IsFree(found)) {
             node = found;
             break;
         }
     }
+    const auto taken =
+        static_cast<int32_t>(std::min<int64_t>(node != nullptr ? number + 1 : number, INT_MAX));
     if (fromMark)
-        base->m_firstMaybeFree =
-            static_cast<int32_t>(std::min<int64_t>(node != nullptr ? number + 1 : number, INT_MAX));
+        base->m_firstMaybeFree = taken;
+    if (run != nullptr) {
+        if (!inRun)
+            run->runStart = static_cast<int32_t>(start);
+        run->runEnd = taken;
+    }
     return node;
 }
 

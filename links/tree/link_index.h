@@ -71,6 +71,9 @@ public:
 
     CLinkItem* GetPrimary() const { return m_primary; }
     int32_t GetCount() const { return m_count; }
+    // On the root: how many numbered names the reservations have looked at so far, which is
+    // what naming a run of equal names costs.
+    int64_t GetNumberedNamesTried() const;
 
 private:
     friend class CLinkItem;
@@ -113,6 +116,8 @@ private:
     CLinkIndex* GetNumberBase() const;
     // On a path node: its derived name (referenced), or null.
     CLinkIndex* GetDerived() const;
+    // The rare part, made when missing.
+    CRare& GetRare();
     // On the root: its two trees, or null on any other node.
     struct CRootTrees;
     CRootTrees* GetTrees() const;

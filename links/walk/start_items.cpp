@@ -32,7 +32,7 @@ bool ReadSavedSiteItem(const std::string& path, CSiteItem& site) {
         return false;
     CLocalFile file;
     std::string text;
-    if (!file.Open(path, kOpenReadOnly | kOpenBinary) ||
+    if (!file.Open(path, kOpenReadOnly | kOpenBinary | kOpenRegularOnly) ||
         !file.ReadAll(text, static_cast<int64_t>(kMaxSiteXmlBytes)))
         return false;
     CTagNode document;

@@ -105,6 +105,7 @@ void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal
     CTagParser parser(ETagParseMode::kHtml);
     parser.SetTextInFormsOnly(true);
     parser.SetLinkElementsOnly(true);
+    parser.SetLinkElementLimit(kMaxPageLinks);
     parser.ParseText(document, text, &stop);
     ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
 }
@@ -135,7 +136,7 @@ bool IsSniffedType(int32_t type) {
 bool ReadContent(CLinkItem& node, const std::string& path, int32_t type, std::string& text,
                  bool& page) {
     CLocalFile file;
-    if (!file.Open(path, kOpenReadOnly | kOpenBinary)) {
+    if (!file.Open(path, kOpenReadOnly | kOpenBinary | kOpenRegularOnly)) {
         node.SetBroken(file.GetLastError());
         return false;
     }

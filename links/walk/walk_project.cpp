@@ -214,6 +214,19 @@ bool CWalkProject::IsWaitingToWalk(CLinkItem* node) {
     return node->GetStatus() == kLinkStatusWaiting;
 }
 
+bool CWalkProject::IsWaitingForParse(const CLinkItem& node) {
+    // While a walk runs a Downloaded page is on its way to the parse pool; at rest it is one
+    // that a saved queue caught before its parse, and its links are still to be found. A local
+    // file of another type is Downloaded once registered, and read no further.
+    if (node.GetStatus() != kLinkStatusDownloaded || !node.IsPrimary())
+        return false;
+    if (node.GetProtocol() != kLinkProtocolLocal)
+        return IsReadForLinks(node);
+    const int32_t type = node.GetType();
+    return type == kLinkTypeLocalFolder || type == kLinkTypeVirtualFolder ||
+           ((type == kLinkTypeHtml || type == kLinkTypeUrlList) && IsReadForLinks(node));
+}
+
 // Most nodes a walk queues are duplicates, whose whole step is to copy their primary: a run of
 // queued nodes is taken in one hold of the queue lock and walked in one hold of the item lock,
 // which is let go only to start a fetch or to parse, rather than taken several times a node.
@@ -396,8 +409,36 @@ void CWalkProject::CheckFetched(CLinkItem* node) {
 }
 
 void CWalkProject::ParseFetched(CLinkItem* node) {
+    WaitForParseTurn();
     ParseContent(node);
     node->SyncDuplicates();
+}
+
+void CWalkProject::HoldParses(int32_t allowed) {
+    CScopedLock lock(m_parseHoldLock);
+    m_parsesAllowed = allowed;
+    if (allowed == 0)
+        m_parseGate.Reset();
+    else
+        m_parseGate.Set();
+}
+
+void CWalkProject::WaitForParseTurn() {
+    for (;;) {
+        {
+            CScopedLock lock(m_parseHoldLock);
+            if (m_parsesAllowed < 0)
+                return;
+            if (m_parsesAllowed > 0) {
+                if (--m_parsesAllowed == 0)
+                    m_parseGate.Reset();
+                return;
+            }
+        }
+        // A stopped walk parses what it holds at once: the parse sees the stop and ends it.
+        if (WaitForEither(m_parseGate, GetStopEvent(), kInfinite) != 0)
+            return;
+    }
 }
 
 // A redirect to another server becomes the redirected node's only child link, one level deeper.

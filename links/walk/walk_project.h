@@ -113,6 +113,10 @@ public:
     // While held, Wake starts no thread: a loaded queue can be looked at before its walks go
     // on. Releasing the hold does not wake the project.
     void HoldWake(bool held) { m_wakeHeld.store(held); }
+    // Lets the next `allowed` fetched pages be parsed and holds the ones after them (still
+    // Downloaded) until this is called again; a negative `allowed` holds none. A stop releases
+    // them. Tests save a walk with pages fetched and not parsed this way.
+    void HoldParses(int32_t allowed);
     // Stops every primary node and wakes the transfer manager.
     void StopItems();
     // Empties the project: queue, start items with their trees (stopped with force), index,
@@ -202,6 +206,11 @@ private:
     void CheckFetched(CLinkItem* node);
     // On a thread of the parse pool: ParseContent, then the duplicates follow the node.
     void ParseFetched(CLinkItem* node);
+    // Returns once HoldParses lets this parse go, or a stop is asked.
+    void WaitForParseTurn();
+    // Whether a node read from a queue file was fetched and not yet parsed: the walk fetches it
+    // again when it goes on. Under the item lock.
+    static bool IsWaitingForParse(const CLinkItem& node);
     // Whether ParseContent reads the node's content: a page, link file or listing of a walk.
     static bool IsReadForLinks(const CLinkItem& node);
     void AddRedirectTarget(CLinkItem* node);
@@ -289,6 +298,11 @@ private:
     std::atomic<int32_t> m_statsAtStart{0};
     std::atomic<int32_t> m_finishCode{0};
     std::atomic<bool> m_wakeHeld{false};
+    // HoldParses: the parses still let through (negative: all), and the gate they wait at,
+    // reset under the lock when none is.
+    CCriticalSection m_parseHoldLock;
+    int32_t m_parsesAllowed = -1; // guarded by m_parseHoldLock
+    CEvent m_parseGate{true, true};
     std::atomic<bool> m_emptying{false}; // Close or the destructor stops the thread
 };
 

@@ -380,6 +380,15 @@ void CWalkProject::Enqueue(CLinkItem* node) {
     if (m_index.load() == nullptr)
         m_index.store(CLinkIndex::Create());
     node->RegisterInIndex(m_index.load());
+    // Asked once registered: the index picks the primary, and drops a fetched file that is
+    // gone to Stopped. A page fetched and not yet parsed is fetched again, as one that was
+    // being parsed is: the queue file does not keep the address a redirect served it from,
+    // against which its links are read.
+    CScopedLock itemLock(GetDataItemLock());
+    if (IsWaitingForParse(*node)) {
+        node->SetStatus(kLinkStatusWaiting, true);
+        m_queue.Append(node->GetId());
+    }
 }
 
 bool CWalkProject::JoinNewNodes(CLinkItem* page, const CDataItemArray& nodes) {

@@ -47,6 +47,7 @@ public:
     std::string cookie;
     std::string added;
     bool secure = false;
+    bool hostOnly = false;
 
 private:
     void Take(std::string_view name, std::string_view value) {
@@ -62,6 +63,8 @@ private:
             cookie = value;
         else if (EqualsNoCase(name, "added"))
             added = value;
+        else if (EqualsNoCase(name, "hostonly"))
+            hostOnly = value == "1";
     }
 
     std::string m_name;
@@ -72,7 +75,8 @@ private:
 
 int32_t CFileCookieStore::WriteCookieLine(const std::string& domain, const std::string& path,
                                           int32_t secure, const std::string& cookie,
-                                          const std::string& expires, const CDateTime& added) {
+                                          const std::string& expires, const CDateTime& added,
+                                          bool hostOnly) {
     if (domain.empty() || path.empty() || expires.empty() || cookie.empty())
         return 0;
     std::string line;
@@ -81,6 +85,9 @@ int32_t CFileCookieStore::WriteCookieLine(const std::string& domain, const std::
         !AppendAttribute(line, "Expires", expires) || !AppendAttribute(line, "Cookie", cookie) ||
         !AppendAttribute(line, "Added", FormatDateTimeFixed(added, "")))
         return 0;
+    // Only when set: the lines of other cookies stay as they always were.
+    if (hostOnly)
+        AppendAttribute(line, "HostOnly", "1");
     m_text += line;
     m_text += "\r\n";
     return 1;
@@ -104,7 +111,7 @@ int32_t CFileCookieStore::ReadCookieFile(CCookieStore& target) {
         if (!ParseDateText(fields.added, added) || !added.IsValid())
             added = CDateTime::NowLocal();
         if (target.AddCookie(fields.domain, fields.path, fields.secure ? 1 : 0, fields.cookie,
-                             fields.expires, added) != 0)
+                             fields.expires, added, fields.hostOnly) != 0)
             tookCookie = true;
         else
             m_refusedLine = true;

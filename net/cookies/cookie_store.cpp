@@ -9,6 +9,7 @@
 #include "core/text/text_split.h"
 #include "net/cookies/cookie_expiry.h"
 #include "net/cookies/cookie_file_store.h"
+#include "net/cookies/public_suffix.h"
 #include "platform/kernel/ascii.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/clock.h"
@@ -29,6 +30,7 @@ struct CCookie {
     int32_t secure = 0;
     CDateTime expiry{0.0, EDateTimeStatus::kNull}; // GMT; null for a cookie of this run only
     CDateTime added;
+    bool hostOnly = false; // set without a Domain: sent to its host only
 };
 
 // The cookies of one key. The key (domain labels, then path parts) cannot tell a label from a
@@ -95,16 +97,7 @@ bool IsUsableDomain(std::string_view domain) {
     return true;
 }
 
-// An IPv4 address matches only itself: "0.1" is no domain of "127.0.0.1".
-bool IsAddressHost(std::string_view host) {
-    for (char c : host) {
-        if (!IsAsciiDigit(c) && c != '.')
-            return false;
-    }
-    return true;
-}
-
-// Both normalised.
+// Both normalised. An IPv4 address matches only itself: "0.1" is no domain of "127.0.0.1".
 bool DomainMatches(std::string_view domain, std::string_view host) {
     if (host == domain)
         return true;
@@ -189,17 +182,21 @@ CSetCookie SplitSetCookie(std::string_view value) {
     return parts;
 }
 
-// The domain a Set-Cookie from `host` (normalised) is kept under; empty when its Domain
-// attribute names a domain the host does not belong to.
-std::string ChooseDomain(const std::optional<std::string_view>& attribute,
-                         const std::string& host) {
+// The domain a Set-Cookie from `host` (normalised) is kept under, and whether the cookie goes
+// to that host only: without a Domain attribute, or with one that is the host and a public
+// suffix. Empty when its Domain names a domain the host does not belong to, or a public suffix
+// ("co.uk"), under which every site of other owners would get the cookie.
+std::string ChooseDomain(const std::optional<std::string_view>& attribute, const std::string& host,
+                         bool& hostOnly) {
     std::string_view wanted = attribute.value_or(std::string_view());
     if (wanted.starts_with('.'))
         wanted.remove_prefix(1);
     const std::string domain = ToAsciiLower(wanted);
+    const bool suffix = !domain.empty() && IsPublicSuffix(domain);
+    hostOnly = domain.empty() || suffix;
     if (domain.empty() || domain == host)
         return host.find('.') == std::string::npos ? host + ".local" : host;
-    return DomainMatches(domain, host) ? domain : std::string();
+    return !suffix && DomainMatches(domain, host) ? domain : std::string();
 }
 
 } // namespace
@@ -234,7 +231,7 @@ bool CCookieStore::IsModified() const {
 
 int32_t CCookieStore::AddCookie(const std::string& domain, const std::string& path, int32_t secure,
                                 const std::string& cookie, const std::string& expires,
-                                const CDateTime& added) {
+                                const CDateTime& added, bool hostOnly) {
     CScopedLock lock(m_lock);
     const std::string_view text = TrimWhiteSpace(cookie);
     if (text.empty() || text.size() > kMaxCookieText)
@@ -256,6 +253,7 @@ int32_t CCookieStore::AddCookie(const std::string& domain, const std::string& pa
     entry.text = text;
     entry.secure = secure != 0 ? 1 : 0;
     entry.added = added;
+    entry.hostOnly = hostOnly;
     if (m_root == nullptr)
         m_root = new CCookieNode();
     std::vector<CCookie>& cookies =
@@ -283,10 +281,12 @@ bool CCookieStore::HasRoomFor(const std::string& domain) {
         if (m_cookieCount >= kMaxCookies)
             return false;
     }
-    // The site is the domain's last two labels: "com/example/" of the key.
-    const std::string key = MakeCookieKey(domain, "");
-    const size_t siteEnd = key.find('/', key.find('/') + 1);
-    CPathTreeNode* site = m_root->Find(std::string_view(key).substr(0, siteEnd));
+    // The site is the registrable domain, "uk/co/example" of the key of "www.example.co.uk":
+    // the sites of one public suffix each have a budget of their own.
+    std::string key = MakeCookieKey(GetRegistrableDomain(domain), "");
+    if (key.ends_with('/'))
+        key.pop_back();
+    CPathTreeNode* site = m_root->Find(key);
     size_t siteCookies = 0;
     site->ForEachNodeDepthFirst([&](CPathTreeNode& node) {
         m_cookieCount -= RemoveExpired(CookiesOf(node), now);
@@ -303,12 +303,14 @@ int32_t CCookieStore::ParseSetCookie(const std::string& value, const std::string
     if (trimmed.empty() || hostName.empty())
         return 0;
     const CSetCookie parts = SplitSetCookie(trimmed);
-    const std::string domain = ChooseDomain(parts.domain, hostName);
+    bool hostOnly = false;
+    const std::string domain = ChooseDomain(parts.domain, hostName, hostOnly);
     if (domain.empty())
         return 0;
     const std::string_view path = parts.path.value_or("/");
     return AddCookie(domain, path.starts_with('/') ? std::string(path) : "/", parts.secure ? 1 : 0,
-                     std::string(parts.text), std::string(parts.expires.value_or("")), added);
+                     std::string(parts.text), std::string(parts.expires.value_or("")), added,
+                     hostOnly);
 }
 
 bool CCookieStore::HoldsCookies() const {
@@ -351,8 +353,10 @@ int32_t CCookieStore::GetCookiesForUrl(const std::string& host, const std::strin
                 std::vector<CCookie>& cookies = CookiesOf(*node);
                 m_cookieCount -= RemoveExpired(cookies, now);
                 for (const CCookie& cookie : cookies) {
-                    if ((cookie.secure != 0 && !secure) ||
-                        !DomainMatches(cookie.domain, hostName) ||
+                    const bool hostMatches = cookie.hostOnly
+                                                 ? cookie.domain == hostName
+                                                 : DomainMatches(cookie.domain, hostName);
+                    if ((cookie.secure != 0 && !secure) || !hostMatches ||
                         !PathMatches(cookie.path, requestPath))
                         continue;
                     if (!text.empty())
@@ -407,7 +411,7 @@ void CCookieStore::Enumerate(CCookieStore& target) {
         m_cookieCount -= RemoveExpired(cookies, now);
         for (const CCookie& cookie : cookies)
             target.AddCookie(cookie.domain, cookie.path, cookie.secure, cookie.text,
-                             FormatCookieExpiry(cookie.expiry), cookie.added);
+                             FormatCookieExpiry(cookie.expiry), cookie.added, cookie.hostOnly);
     });
 }
 

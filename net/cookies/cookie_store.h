@@ -6,8 +6,9 @@
 //
 // Matching follows RFC 6265: a cookie goes to a host equal to its domain or ending in "." and
 // its domain (an address host only to itself), and to a request path equal to its path, or below
-// it at a '/' boundary. A Domain attribute is taken only from a host it matches, so no site sets
-// cookies for another. There is no public-suffix list: a domain needs two labels, nothing more.
+// it at a '/' boundary. A cookie set without a Domain attribute goes to its host only. A Domain
+// attribute is taken only from a host it matches and only when it is no public suffix
+// (public_suffix.h), so no site sets cookies for another.
 //
 // A cookie whose expiry (a GMT time, cookie_expiry.h) has passed is removed when a lookup or a
 // save meets it; a Set-Cookie with a past expiry therefore deletes the cookie of that name.
@@ -43,9 +44,10 @@ public:
     static constexpr size_t kMaxCookieText = 4096;
     // A longer Path or Domain attribute is ignored, a longer path or domain refused.
     static constexpr size_t kMaxAttributeValue = 1024;
-    // No server may fill the memory with cookies: a site (the last two labels of a domain)
-    // keeps at most kMaxCookiesPerSite and the store at most kMaxCookies. A new cookie beyond
-    // either is refused once the expired ones are gone; one that replaces another always goes.
+    // No server may fill the memory with cookies: a site (the registrable domain of a domain,
+    // "example.co.uk") keeps at most kMaxCookiesPerSite and the store at most kMaxCookies. A new
+    // cookie beyond either is refused once the expired ones are gone; one that replaces another
+    // always goes.
     static constexpr size_t kMaxCookiesPerSite = 200;
     static constexpr size_t kMaxCookies = 20000;
     // A larger file is no cookie file of ours; it is not read into memory.
@@ -57,18 +59,20 @@ public:
     CCookieStore& operator=(const CCookieStore&) = delete;
 
     // Keeps the cookie `cookie` (name=value) of a domain and path, replacing the one of the
-    // same domain, path and name. `expires` is empty for a cookie of this run only. 1 kept; 0
+    // same domain, path and name. `expires` is empty for a cookie of this run only; with
+    // `hostOnly` the cookie goes to a host equal to its domain only. 1 kept; 0
     // when the text is empty or longer than kMaxCookieText, the domain has fewer than two
     // labels or characters no host name has, any text holds a control character, the expiry
     // is no date, or there is no room (kMaxCookies).
     virtual int32_t AddCookie(const std::string& domain, const std::string& path, int32_t secure,
                               const std::string& cookie, const std::string& expires,
-                              const CDateTime& added);
+                              const CDateTime& added, bool hostOnly = false);
     // Keeps one "Set-Cookie:" value that `host` sent: the cookie text runs to the first ';' or
     // blank, then the attributes "Secure", "Expires", "Path" and "Domain" in any order and
     // letter case (a name ends at '=' or ';'; others are ignored). Without Domain the domain is
-    // the host (".local" appended when it has no dot); without Path, "/". A Domain the host
-    // does not match refuses the cookie. The result of AddCookie, or 0.
+    // the host (".local" appended when it has no dot) and the cookie goes to the host only;
+    // without Path, "/". A Domain the host does not match, or a public suffix other than the
+    // host, refuses the cookie. The result of AddCookie, or 0.
     virtual int32_t ParseSetCookie(const std::string& value, const std::string& host,
                                    const CDateTime& added);
     // Appends the matching cookies to `text`, each behind "; " when the text is not empty: the

@@ -21,15 +21,39 @@ bool WriteAllToHandle(int handle, std::string_view content) {
     return true;
 }
 
+int OpenRegularForReading(const std::string& path, struct stat* info) {
+    int handle = -1;
+    do {
+        handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        return -1;
+    struct stat facts {};
+    const bool looked = ::fstat(handle, &facts) == 0;
+    if (!looked || !S_ISREG(facts.st_mode)) {
+        const int error = looked ? EINVAL : errno;
+        ::close(handle);
+        errno = error;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that the descriptor is an
+    // ordinary one for whoever reads it.
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+    if (info != nullptr)
+        *info = facts;
+    return handle;
+}
+
 int ReadBoundedFile(const std::string& path, int64_t maxSize, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    const int handle = OpenRegularForReading(path, &info);
     if (handle < 0)
         return errno == ENOENT ? 0 : -1;
-    struct stat info {};
     int result = -1;
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-        info.st_size <= maxSize) {
+    if (info.st_size >= 0 && info.st_size <= maxSize) {
         bytes.resize(static_cast<size_t>(info.st_size));
         size_t done = 0;
         while (done < bytes.size()) {

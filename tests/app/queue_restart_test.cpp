@@ -49,6 +49,20 @@ protected:
         return digests;
     }
 
+    // The status of the project's node of `url`; -1 when there is none.
+    static int32_t StatusOf(CWalkProject* project, const std::string& url) {
+        CDataItemArray items;
+        project->GetItems(&items, nullptr);
+        int32_t status = -1;
+        for (CBaseDataItem* item : items) {
+            auto* node = static_cast<CLinkItem*>(item);
+            if (node->GetUrl() == url)
+                status = node->GetStatus();
+            item->Release();
+        }
+        return status;
+    }
+
     CNginxPeer m_nginx;
 };
 
@@ -82,10 +96,12 @@ TEST_F(QueueRestartTest, AWalkSavedWhileRunningEndsAsAnUninterruptedOne) {
     {
         std::unique_ptr<CDownloaderDoc> document = NewDocument();
         CWalkProject* project = document->GetProject();
+        // Halfway: the start page parsed, the pages it links to fetched and held before their
+        // parse, so that the file keeps them fetched and not parsed.
+        project->HoldParses(1);
         ASSERT_EQ(project->AddSite(SiteWalk(resumed), false), 1);
-        // Halfway: some pages parsed, others still to come.
         ASSERT_TRUE(testing::WaitUntil(
-            [&] { return project->GetLinkStats()->GetCounts().byStatus[kLinkStatusParsed] >= 4; },
+            [&] { return StatusOf(project, m_nginx.Url("/frames.html")) == kLinkStatusDownloaded; },
             testing::kTransferWaitMs));
         ASSERT_TRUE(project->IsRunning());
         ASSERT_TRUE(document->OnSaveDocument(queue.string()));
@@ -96,8 +112,9 @@ TEST_F(QueueRestartTest, AWalkSavedWhileRunningEndsAsAnUninterruptedOne) {
     project->HoldWake(true);
     ASSERT_TRUE(document->OnOpenDocument(queue.string()));
     EXPECT_EQ(document->GetLoadResult(), EQueueFileLoad::kLoaded);
-    // Halfway indeed: many links still wait.
-    EXPECT_GE(project->GetWaitingCount(), 5u);
+    // Halfway indeed: the held page is to be fetched again, its frames not yet found.
+    EXPECT_EQ(StatusOf(project, m_nginx.Url("/frames.html")), kLinkStatusWaiting);
+    EXPECT_EQ(StatusOf(project, m_nginx.Url("/frame1.html")), -1);
     EXPECT_NE(Digests(resumed), Digests(whole));
     const int before = m_walks.load();
     project->HoldWake(false);

@@ -38,8 +38,11 @@ size_t FindCut(const std::string& text, size_t limit) {
 ETextPreview ReadTextPreview(std::string_view path, std::string& text) {
     text.clear();
     CLocalFile file;
-    if (!file.OpenWithShare(path, kOpenReadOnly | kOpenBinary, kShareDenyNone))
-        return ETextPreview::kCannotOpen;
+    // A pipe would hold the window's thread in open() until somebody writes to it; what is no
+    // regular file reads as no text, as a folder always did.
+    if (!file.OpenWithShare(path, kOpenReadOnly | kOpenBinary | kOpenRegularOnly, kShareDenyNone))
+        return file.GetLastError() == kResultInvalidParameter ? ETextPreview::kCannotRead
+                                                              : ETextPreview::kCannotOpen;
     // One byte past the limit tells whether anything was left out.
     if (!ReadUpTo(file, text, kTextPreviewLimit + 1)) {
         text.clear();

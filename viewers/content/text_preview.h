@@ -15,7 +15,7 @@ inline constexpr int32_t kTextPreviewLimit = 4 * 1024 * 1024;
 enum class ETextPreview {
     kRead,
     kCannotOpen,
-    kCannotRead, // a folder, or a read error
+    kCannotRead, // no regular file (a folder, a pipe), or a read error
 };
 
 // Reads the file into `text` (emptied first). A longer file is cut at the limit, back to the

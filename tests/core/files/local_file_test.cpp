@@ -95,6 +95,41 @@ TEST(LocalFile, OpenTranslatesTheStoredFlags) {
     EXPECT_FALSE(file.Open(path, kOpenWriteOnly | kOpenReadWrite));
 }
 
+// Content is read only from regular files: a pipe with no writer, a folder or a device is
+// refused at once, and the flag means nothing for a file opened to write.
+TEST(LocalFile, RegularOnlyRefusesWhatIsNoFileWithoutWaiting) {
+    CTempFolder folder;
+    const std::string regular = folder / "page.html";
+    std::ofstream(regular) << "text";
+    const std::string pipe = folder / "pipe.html";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int32_t flags;
+        int32_t error; // 0: opens
+    } cases[] = {
+        {regular, kOpenReadOnly, 0},
+        {pipe, kOpenReadOnly, kResultInvalidParameter},
+        {folder.GetPath(), kOpenReadOnly, kResultInvalidParameter},
+        {"/dev/null", kOpenReadOnly, kResultInvalidParameter},
+        {folder / "missing.html", kOpenReadOnly, kResultNotFound},
+        {regular, kOpenWriteOnly, kResultInvalidParameter},
+        {regular, kOpenReadWrite, kResultInvalidParameter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.flags));
+        CLocalFile file;
+        EXPECT_EQ(file.Open(c.path, c.flags | kOpenRegularOnly), c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(file.GetLastError(), c.error);
+            continue;
+        }
+        std::string text;
+        EXPECT_TRUE(file.ReadAll(text, -1));
+        EXPECT_EQ(text, "text");
+    }
+}
+
 TEST(LocalFile, PathLimitIsTheSystems) {
     CTempFolder folder;
     CLocalFile file;

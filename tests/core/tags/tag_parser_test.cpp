@@ -341,6 +341,38 @@ TEST(TagParser, CanKeepOnlyLinkElementsOutsideFormsAndObjects) {
     EXPECT_EQ(root.GetChild(0)->GetColumn(), links[0]->GetColumn());
 }
 
+// With a limit, a link element written as one kept before is left out, except a form, object or
+// script, and so is every link element after the limit.
+TEST(TagParser, CanLeaveOutRepeatedLinkElementsAndThoseBeyondALimit) {
+    struct Case {
+        const char* text;
+        size_t limit;
+        const char* tree;
+    } cases[] = {
+        {"<a href=1>x</a><a href=1>y</a><a href=2><A href=1>", 10,
+         R"(3[a]"<a href=1>",2[a]"<a href=2>"{2[A]"<A href=1>"})"},
+        // What a repeat held hangs from the element kept around it.
+        {"<a href=1><b><a href=1><img src=2></a>", 10, R"(2[a]"<a href=1>"{2[img]"<img src=2>"})"},
+        {"<script src=s></script><script src=s><a href=1></script><a href=1>", 10,
+         R"(3[script]"<script src=s>",3[script]"<script src=s>"{2[a]"<a href=1>"},2[a]"<a href=1>")"},
+        {"<form action=f></form><form action=f></form>", 10,
+         R"(3[form]"<form action=f>",3[form]"<form action=f>")"},
+        {"<a href=1><a href=2><img src=3><a href=4>", 2, R"(2[a]"<a href=1>"{2[a]"<a href=2>"})"},
+        // Inside a form or an object everything is kept, and not counted.
+        {"<form><a href=1><a href=1></form><a href=2>", 2,
+         R"(3[form]"<form>"{2[a]"<a href=1>"{2[a]"<a href=1>"}},2[a]"<a href=2>")"},
+    };
+    for (const Case& c : cases) {
+        CTagNode root;
+        CTagParser parser(ETagParseMode::kHtml);
+        parser.SetTextInFormsOnly(true);
+        parser.SetLinkElementsOnly(true);
+        parser.SetLinkElementLimit(c.limit);
+        parser.ParseText(root, c.text, nullptr);
+        EXPECT_EQ(Dump(root), c.tree) << c.text;
+    }
+}
+
 TEST(TagParser, KeepsZeroBytesAndGoesOnAfterThem) {
     const std::string page =
         std::string("<a") + '\0' + " href=\"one\">x</a>" + '\0' + "<img src=\"two\">";

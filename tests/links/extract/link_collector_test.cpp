@@ -290,6 +290,55 @@ TEST_F(LinkCollectorTest, ExtractedLinksKeepTheirOrderBaseAndState) {
         EXPECT_EQ(longNodes[i]->GetUrl(), "http://h.test/dir/n" + std::to_string(i) + ".html");
 }
 
+// A page's repeats of one address become one node, as they are found: the same text, or other
+// text that leads to the same address. A fragment of its own or another kind of link stays a
+// link of its own.
+TEST_F(LinkCollectorTest, RepeatsOfAnAddressOnAPageAreMerged) {
+    CLinkItem* page = MakePage("http://h.test/dir/p.html", kDownloadKindSite, 5);
+    std::string html;
+    for (int i = 0; i < 1000; ++i)
+        html += "<a href=\"same.html\">";
+    html += "<a href=\"./same.html\"><a href=\"/dir/same.html\"><a href=\"same.html#part\">"
+            "<img src=\"same.html\"><a href=\"other.html\"><a href=\"same.html\">";
+    CTagNode document;
+    CTagParser(ETagParseMode::kHtml).ParseText(document, html, nullptr);
+    CLinkCollector collector(nullptr, page, m_project);
+    ExtractLinks(document, collector, 0, kAllLinkKinds, nullptr);
+    struct {
+        const char* url;
+        int32_t kind;
+        const char* fragment;
+    } const expected[] = {
+        {"http://h.test/dir/same.html", kLinkKindAHref, ""},
+        {"http://h.test/dir/same.html", kLinkKindAHref, "#part"},
+        {"http://h.test/dir/same.html", kLinkKindImgSrc, ""},
+        {"http://h.test/dir/other.html", kLinkKindAHref, ""},
+    };
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    ASSERT_EQ(nodes.size(), std::size(expected));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nodes[i]->GetUrl(), expected[i].url);
+        EXPECT_EQ(nodes[i]->GetLinkKind(), expected[i].kind);
+        EXPECT_EQ(nodes[i]->GetFragment(), expected[i].fragment);
+    }
+    // The first of the repeats is the one kept.
+    EXPECT_EQ(nodes[0]->GetSourceColumn(), document.GetChild(0)->GetColumn());
+}
+
+// However many links a page, link file or listing of links holds, it adds at most
+// kMaxPageLinks nodes.
+TEST_F(LinkCollectorTest, APageAddsABoundedNumberOfLinks) {
+    CLinkItem* page = MakePage("http://h.test/dir/p.html", kDownloadKindSite, 5);
+    CLinkCollector collector(nullptr, page, m_project);
+    for (size_t i = 0; i < kMaxPageLinks + 10; ++i)
+        collector.ResolveLink("n" + std::to_string(i) + ".html", "", 0, 0, kLinkKindNotTagged);
+    const std::vector<CLinkItem*> nodes = Results(collector);
+    ASSERT_EQ(nodes.size(), kMaxPageLinks);
+    EXPECT_EQ(nodes.back()->GetUrl(),
+              "http://h.test/dir/n" + std::to_string(kMaxPageLinks - 1) + ".html");
+}
+
 TEST_F(LinkCollectorTest, RefusedLinksAreDropped) {
     CLinkItem* page = MakePage("http://h.test/p.html", kDownloadKindSite, 5);
     page->GetSiteItem()->GetFilter().SetKindMask(kLinkFilterAllBits & ~(1u << kLinkKindImgSrc));

@@ -3,7 +3,9 @@
 // the ends of its walks, nodes made as a parse makes them, and an owner that answers the replace
 // question from a thread of its own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +29,20 @@
 #include "tests/support/wait_until.h"
 
 namespace tollaven::testing {
+
+// Waits until `ended`; true when it came alone. A reader that still waits in the open of the
+// pipe at `pipe` is then let go by a writer that opens and closes it, so that a test of a wait
+// that should not happen fails rather than hangs.
+inline bool WaitOrOpenPipe(const std::atomic<bool>& ended, const std::string& pipe) {
+    const bool alone = WaitUntil([&] { return ended.load(); });
+    while (!ended.load()) {
+        const int out = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (out >= 0)
+            ::close(out);
+        std::this_thread::yield();
+    }
+    return alone;
+}
 
 // A walker project of its own over a transfer manager of its own, with the settings of a fresh
 // installation and a private download folder.

@@ -251,6 +251,31 @@ TEST_F(LinkIndex, ADerivedNameIsReservedWithItsFile) {
     EXPECT_EQ(Register("http://h/d/y.gz")->GetLocalPath(), m_folder + "/y.gz");
 }
 
+// Links whose names already carry a number go on from where the last of them stopped, so that
+// each costs one look rather than one for every name the earlier ones took; a name given back
+// inside the run is found again.
+TEST_F(LinkIndex, NamesThatCarryANumberDoNotRescanTheirSequence) {
+    m_site->SetInt(kSitePreservePath, 0);
+    m_site->SetInt(kSitePreserveHost, 0);
+    constexpr int kLinks = 2000;
+    std::vector<CLinkItem*> nodes;
+    for (int i = 0; i < kLinks; ++i)
+        nodes.push_back(Register("http://h/" + std::to_string(i) + "/x(5).html"));
+    for (int i = 0; i < kLinks; ++i)
+        ASSERT_EQ(nodes[i]->GetLocalPath(), m_folder + "/x(" + std::to_string(5 + i) + ").html");
+    EXPECT_LE(m_project.m_index->GetNumberedNamesTried(), kLinks);
+
+    nodes[7]->SetLocalPath("/elsewhere/x.html");
+    EXPECT_EQ(Register("http://h/again/x(5).html")->GetLocalPath(), m_folder + "/x(12).html");
+    EXPECT_EQ(Register("http://h/after/x(5).html")->GetLocalPath(),
+              m_folder + "/x(" + std::to_string(5 + kLinks) + ").html");
+    // Bare names and names below the run still number from the bottom.
+    EXPECT_EQ(Register("http://h/bare/x.html")->GetLocalPath(), m_folder + "/x.html");
+    EXPECT_EQ(Register("http://h/bare2/x.html")->GetLocalPath(), m_folder + "/x(1).html");
+    EXPECT_EQ(Register("http://h/two/x(2).html")->GetLocalPath(), m_folder + "/x(2).html");
+    EXPECT_EQ(Register("http://h/two2/x(2).html")->GetLocalPath(), m_folder + "/x(3).html");
+}
+
 TEST_F(LinkIndex, EveryCandidateTakenEndsBroken) {
     m_site->SetInt(kSitePreservePath, 0);
     for (int i = 0; i < kMaxLocalNameCandidates; ++i)

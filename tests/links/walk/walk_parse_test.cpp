@@ -1,15 +1,19 @@
 // The parse of a fetched page as the parse threads run it: a stop that comes while the page is
 // being read or parsed is kept, and none of the page's links join the tree; a file with nothing
-// to read ends at once.
+// to read ends at once, and so does a page that is no regular file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "core/base/result_code.h"
 #include "links/tree/link_item.h"
 #include "links/tree/link_stats.h"
 #include "links/walk/walk_project.h"
@@ -36,8 +40,29 @@ protected:
     }
 };
 
-// The page is a pipe, so the parse waits in its read until the test has stopped the node (or
-// not) and writes the page.
+// Stops the page (or not) the moment its parse makes it Parsing, before the page is read: the
+// stop comes while the page is being read and parsed, whatever the threads' timing.
+class CStopWhenParsing : public IDataItemObserver {
+public:
+    explicit CStopWhenParsing(bool stop) : m_stop(stop) {}
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    bool OnDataItemChanged(CBaseDataItem* item, int) override {
+        auto* node = static_cast<CLinkItem*>(item);
+        if (node->GetStatus() == kLinkStatusParsing) {
+            m_sawParsing = true;
+            if (m_stop)
+                node->SetStatus(kLinkStatusStopped);
+        }
+        return true;
+    }
+    bool SawParsing() const { return m_sawParsing; }
+
+private:
+    const bool m_stop;
+    bool m_sawParsing = false;
+};
+
 TEST_F(WalkParseTest, AStopDuringTheReadEndsThePageWithoutItsLinks) {
     const struct {
         const char* name;
@@ -53,25 +78,54 @@ TEST_F(WalkParseTest, AStopDuringTheReadEndsThePageWithoutItsLinks) {
     Walk(MakeSite("http://127.0.0.1:9/nothing.html", kDownloadKindSite));
     m_project->HoldWake(true);
     for (const auto& c : cases) {
-        const std::string pipe = (m_folder / (std::string(c.name) + ".html")).string();
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string path = (m_folder / (std::string(c.name) + ".html")).string();
+        std::ofstream(path) << R"(<a href="x.html">x</a> <a href="y.html">y</a>)";
         CSiteItem* site =
             MakeSite("http://127.0.0.1:9/" + std::string(c.name) + ".html", kDownloadKindSite);
         site->SetInt(kSiteRecursion, 5);
-        CLinkItem* page = AddFetchedPage(site, pipe);
+        CLinkItem* page = AddFetchedPage(site, path);
         ASSERT_NE(page, nullptr);
+        CStopWhenParsing observer(c.stop);
+        page->ChangeFlags(kDataItemNotify, 0);
+        page->AddObserver(&observer);
 
-        std::thread parse([&] { m_project->ParseContent(page); });
-        EXPECT_TRUE(WaitUntil([&] { return page->GetStatus() == kLinkStatusParsing; }));
-        if (c.stop)
-            page->SetStatus(kLinkStatusStopped);
-        const int out = ::open(pipe.c_str(), O_WRONLY);
-        const std::string text = R"(<a href="x.html">x</a> <a href="y.html">y</a>)";
-        EXPECT_EQ(::write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(out);
-        parse.join();
+        m_project->ParseContent(page);
+        page->RemoveObserver(&observer);
+        EXPECT_TRUE(observer.SawParsing()) << c.name;
         EXPECT_EQ(page->GetStatus(), c.status) << c.name;
         EXPECT_EQ(page->GetChildCount(), c.children) << c.name;
+    }
+}
+
+// What is named like a page but is no file is refused at once: a pipe would keep the parse
+// thread waiting for a writer, and the walk (and the program's exit) with it.
+TEST_F(WalkParseTest, APageThatIsNoFileEndsBrokenWithoutWaiting) {
+    const std::string pipe = (m_folder / "pipe.html").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = (m_folder / "folder.html").string();
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"pipe", pipe}, {"folder", folder}, {"device", "/dev/null"}};
+    Walk(MakeSite("http://127.0.0.1:9/nothing.html", kDownloadKindSite));
+    m_project->HoldWake(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLinkItem* page = AddFetchedPage(
+            MakeSite("http://127.0.0.1:9/" + std::string(c.name) + ".html", kDownloadKindSite),
+            c.path);
+        ASSERT_NE(page, nullptr);
+        std::atomic<bool> ended{false};
+        std::thread parse([&] {
+            m_project->ParseContent(page);
+            ended.store(true);
+        });
+        EXPECT_TRUE(testing::WaitOrOpenPipe(ended, pipe));
+        parse.join();
+        EXPECT_EQ(page->GetStatus(), kLinkStatusBroken);
+        EXPECT_EQ(page->GetError(), kResultInvalidParameter);
+        EXPECT_EQ(page->GetChildCount(), 0);
     }
 }
 

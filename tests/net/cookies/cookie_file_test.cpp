@@ -54,14 +54,15 @@ TEST_F(CookieFileTest, RoundTrip) {
     struct stat info {};
     ASSERT_EQ(::stat(Path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    // A value holding '"' is written in single quotes; one holding both quotes is left out.
+    // A value holding '"' is written in single quotes; one holding both quotes is left out. A
+    // cookie set without Domain is marked as its host's only.
     EXPECT_EQ(ReadWholeFile(Path()),
               " Domain=\"example.com\" Path=\"/\" Secure=\"0\" Expires=\"01/01/2099 00:00:00 GMT\""
               " Cookie=\"wide=1\" Added=\"06/01/2026 10:00:00\"\r\n"
               " Domain=\"www.example.com\" Path=\"/\" Secure=\"0\" Expires=\"01/01/2099 00:00:00 "
-              "GMT\" Cookie=\"id=7\" Added=\"06/01/2026 10:00:00\"\r\n"
+              "GMT\" Cookie=\"id=7\" Added=\"06/01/2026 10:00:00\" HostOnly=\"1\"\r\n"
               " Domain=\"www.example.com\" Path=\"/q\" Secure=\"1\" Expires=\"01/01/2099 00:00:00 "
-              "GMT\" Cookie='quoted=\"ab\"' Added=\"06/01/2026 10:00:00\"\r\n");
+              "GMT\" Cookie='quoted=\"ab\"' Added=\"06/01/2026 10:00:00\" HostOnly=\"1\"\r\n");
 
     CCookieStore loaded;
     ASSERT_EQ(loaded.Load(Path()), 1);
@@ -69,6 +70,7 @@ TEST_F(CookieFileTest, RoundTrip) {
     EXPECT_EQ(Sent(loaded, W, "/q/x", true), "wide=1; id=7; quoted=\"ab\"");
     EXPECT_EQ(Sent(loaded, W, "/q/x"), "wide=1; id=7");
     EXPECT_EQ(Sent(loaded, "other.example.com", "/"), "wide=1");
+    EXPECT_EQ(Sent(loaded, "x.www.example.com", "/q/x", true), "wide=1");
 }
 
 // Lines written by hand or by older copies: names in any letter case and order, single, double
@@ -91,6 +93,9 @@ TEST_F(CookieFileTest, ReadsTheLinesItKnows) {
     EXPECT_TRUE(store.WasLastLoadPartial()); // "garbage" and the domain "com" were refused
     EXPECT_EQ(Sent(store, W, "/"), "id=\"abc\"; s=1");
     EXPECT_EQ(Sent(store, "shop.example.com", "/b/"), "bare=1");
+    // A line without the host-only mark, as older copies wrote every one, covers the hosts
+    // below its domain.
+    EXPECT_EQ(Sent(store, "x.www.example.com", "/"), "id=\"abc\"; s=1");
     // Loading replaces what the store held.
     ASSERT_EQ(store.ParseSetCookie("mine=1", "www.example.com", kAdded), 1);
     ASSERT_EQ(store.Load(Path()), 1);

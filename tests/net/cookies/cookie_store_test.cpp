@@ -59,10 +59,21 @@ TEST(CookieStore, SetCookieValuesAgainstRequests) {
           {W, "d=4; Domain=com"}},
          0,
          {{"bank.example", "/", false, ""}, {W, "/", false, ""}, {S, "/", false, ""}}},
-        {"domains match whole labels only",
-         {{W, "a=1"}},
+        {"domains match whole labels only; a cookie set without Domain goes to its host only",
+         {{W, "a=1"}, {W, "b=2; Domain=www.example.com"}},
+         2,
+         {{"awww.example.com", "/", false, ""},
+          {"x.www.example.com", "/", false, "b=2"},
+          {W, "/", false, "a=1; b=2"}}},
+        {"a Domain that is a public suffix is refused, whoever owns the names under it",
+         {{"www.a.co.uk", "a=1; Domain=co.uk"},
+          {"www.a.co.uk", "b=2; Domain=.CO.UK"},
+          {"user.github.io", "c=3; Domain=github.io"},
+          {"www.a.co.uk", "d=4; Domain=a.co.uk"}},
          1,
-         {{"awww.example.com", "/", false, ""}, {"x.www.example.com", "/", false, "a=1"}}},
+         {{"www.b.co.uk", "/", false, ""},
+          {"other.github.io", "/", false, ""},
+          {"x.a.co.uk", "/", false, "d=4"}}},
         {"an address host matches itself only",
          {{"127.0.0.1", "a=1"},
           {"127.0.0.1", "b=2; Domain=0.0.1"},
@@ -199,6 +210,18 @@ TEST(CookieStore, LimitsPerSiteAndInAll) {
     }
     EXPECT_EQ(store.ParseSetCookie("c=1", "one.more.example", kAdded), 0);
     EXPECT_EQ(store.ParseSetCookie("c0=2", "s0.example", kAdded), 1);
+}
+
+// The site of the limit is the registrable domain: one site under a public suffix cannot use
+// up the cookies of the others.
+TEST(CookieStore, EachSiteUnderAPublicSuffixHasABudgetOfItsOwn) {
+    CCookieStore store;
+    for (size_t i = 0; i < CCookieStore::kMaxCookiesPerSite; ++i)
+        ASSERT_EQ(store.ParseSetCookie("c" + std::to_string(i) + "=1", "www.a.co.uk", kAdded), 1);
+    EXPECT_EQ(store.ParseSetCookie("more=1", "shop.a.co.uk", kAdded), 0);
+    EXPECT_EQ(store.ParseSetCookie("more=1", "a.co.uk", kAdded), 0);
+    EXPECT_EQ(store.ParseSetCookie("more=1", "www.b.co.uk", kAdded), 1);
+    EXPECT_EQ(store.ParseSetCookie("more=1", "b.co.uk", kAdded), 1);
 }
 
 TEST(CookieStore, RemoveAndStamps) {

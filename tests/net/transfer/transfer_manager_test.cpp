@@ -519,8 +519,9 @@ public:
     CPassedDeadline& operator=(const CPassedDeadline&) = delete;
 
     bool IsSet() const { return m_set; }
-    // Asks once: the look forgets the deadline.
-    bool WasSwept() { return !GetSocketDeadlineTable()->Clear(m_handle); }
+    // The sweep closes the socket; looking leaves the deadline listed, so a test may look
+    // until it has run.
+    bool WasSwept() const { return !m_handle->IsValid(); }
 
 private:
     CSocketHandle* m_handle = new CSocketHandle();
@@ -545,8 +546,9 @@ TEST_F(TransferManagerTest, TheSweepRunsWhileWakesKeepComing) {
             SleepMilliseconds(20);
         }
     });
+    // The task leaves at the short interval, well before the sweep: each is waited for.
     const bool removed = WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 0; });
-    const bool swept = deadline.WasSwept();
+    const bool swept = WaitUntil([&] { return deadline.WasSwept(); });
     waking.store(false);
     waker.join();
     EXPECT_TRUE(removed);
@@ -656,6 +658,8 @@ TEST_F(TransferManagerTest, WakeIfRoomStartsTheTaskBeforeItReturnsAndObserversHe
 // A run opened by a pass on another thread while the scheduler slept until the sweep (nothing
 // was open) brings back the removal of completed tasks at the short interval, not the sweep's.
 TEST_F(TransferManagerTest, CompletedTasksGoSoonOnceAPassElsewhereOpensARun) {
+    CPassedDeadline deadline;
+    ASSERT_TRUE(deadline.IsSet());
     m_manager->Start();
     SleepMilliseconds(50); // the scheduler found nothing open: it sleeps until the sweep
     CGateTask* open = Add("http://a", true);
@@ -665,9 +669,9 @@ TEST_F(TransferManagerTest, CompletedTasksGoSoonOnceAPassElsewhereOpensARun) {
     m_manager->AddTask(done);
     done->Complete();
     ASSERT_EQ(m_manager->GetQueue().GetListCount(kTaskCompleted), 1);
-    const int64_t completedAt = GetMillisecondsSinceStart();
+    // Whether the sweep ran is read from the socket it closes, not from a clock.
     ASSERT_TRUE(WaitUntil([&] { return m_manager->GetQueue().GetTaskCount() == 1; }));
-    EXPECT_LT(GetMillisecondsSinceStart() - completedAt, 400);
+    EXPECT_FALSE(deadline.WasSwept());
     open->gate.Set();
     ASSERT_TRUE(open->WaitForThread(kLongWaitMs, nullptr));
 }

@@ -4,6 +4,7 @@
 // clock, the commands' states and the focus messages to the owner.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -140,6 +141,9 @@ TEST_F(TextImageView, LoadsTextAndSaysWhyItCannot) {
     const std::string missing = Path("missing.txt");
     const std::string folder = m_folder.path().toStdString();
     const std::string nuls = Write("nuls.txt", std::string("a\0b\r\nc\0", 7));
+    // A pipe nobody writes to: opening it to read would wait for a writer.
+    const std::string pipe = Path("pipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct SCase {
         const char* name;
         std::function<bool(CTextImageView&)> load;
@@ -154,6 +158,8 @@ TEST_F(TextImageView, LoadsTextAndSaysWhyItCannot) {
          false, kContentText, "ERROR: cannot open local file"},
         {"text, a folder", [&](CTextImageView& view) { return view.LoadTextFile(folder, true); },
          false, kContentText, "ERROR: is not ASCII file"},
+        {"text, a pipe", [&](CTextImageView& view) { return view.LoadTextFile(pipe, true); }, false,
+         kContentText, "ERROR: is not ASCII file"},
         {"text, NUL bytes", [&](CTextImageView& view) { return view.LoadTextFile(nuls, true); },
          true, kContentText, "a?b\r\nc?"},
         {"HTML, missing",
