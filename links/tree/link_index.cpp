@@ -261,7 +261,6 @@ void CLinkIndex::ReleaseDerivedPath() {
     --derived->m_count;
     derived->Release();
 }
-}
 
 void CLinkIndex::LinkToNumberBase(CLinkIndex* node, std::string_view path) {
     if (node->GetNumberBase() != nullptr || !MayBeNumbered(path))
