@@ -8,8 +8,9 @@
 // data served on each data connection (then closed), the others are the replies in order. In a
 // reply "$PASV" stands for the peer's data address ("127,0,0,1,p1,p2"). The reply to a transfer
 // command (RETR, LIST, NLST) that starts with '1' is followed, once the data is served, by the
-// next reply unasked, as a server reports the transfer's end. After the last reply the peer ends
-// the control connection; a new connection of the session gets the replies left.
+// next reply unasked, as a server reports the transfer's end; so is any reply the session waits
+// for without a command (the script fell out of step) after a moment. After the last reply the
+// peer ends the control connection; a new connection of the session gets the replies left.
 // Options bits 0-1: PORT, PASV with the command first, PASV with the connect first, PASV;
 // bits 2-3: retrieve from 0, from 1000, 100 bytes from 0, or the remote facts only; bit 4: the
 // address is known to be a folder (a listing); bit 5: text mode; bit 6: a login in the address;
@@ -54,6 +55,8 @@ using fuzzing::CCountingStream;
 using fuzzing::Require;
 
 constexpr std::string_view kPasvToken = "$PASV";
+// How long the peer waits for a command before it sends the next reply unasked.
+constexpr int kIdleReplyMs = 50;
 
 void SendAll(int fd, std::string_view bytes, int flags) {
     while (!bytes.empty()) {
@@ -147,8 +150,16 @@ private:
         for (;;) {
             pollfd fds[3] = {
                 {control.fd, POLLIN, 0}, {m_dataFd, POLLIN, 0}, {m_thread.GetStopFd(), POLLIN, 0}};
-            if (::poll(fds, 3, -1) <= 0 || fds[2].revents != 0)
+            const int ready = ::poll(fds, 3, m_replies.empty() ? -1 : kIdleReplyMs);
+            if (ready < 0 || fds[2].revents != 0)
                 return true;
+            // A session that waits for a reply its command did not get (the script's replies
+            // fell out of step with its commands) gets the next one unasked, at once rather than
+            // after its time-out.
+            if (ready == 0) {
+                SendReply(control);
+                continue;
+            }
             if (fds[1].revents != 0) {
                 const int fd = ::accept4(m_dataFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)

@@ -52,6 +52,10 @@ SEEDS = {
     "folder_found": (PASV, LISTING,
                      ANONYMOUS + ["250 folder", "250 folder", "200 ascii"] + PASSIVE +
                      RETRIEVED),
+    # A folder found where a part of a file was asked for: the listing is cut to the length.
+    "folder_length_limited": (PASV | LENGTH_100, b"x" * 300,
+                              ANONYMOUS + ["250 folder", "250 folder", "200 ascii"] + PASSIVE +
+                              RETRIEVED),
     "folder_active": (PORT | FOLDER, LISTING,
                       ANONYMOUS + ["250 folder", "200 ascii", "200 PORT ok"] + RETRIEVED),
     "text_mode": (PASV | TEXT, b"line one\r\nline two\r\n",
