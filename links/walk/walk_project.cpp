@@ -14,6 +14,7 @@
 #include "links/tree/link_index.h"
 #include "links/tree/link_item.h"
 #include "links/tree/link_stats.h"
+#include "links/walk/redirect_target.h"
 #include "links/walk/walk_batch.h"
 #include "links/walk/walk_parse_pool.h"
 #include "net/resource/remote_property_ids.h"
@@ -378,31 +379,7 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
     task->Release();
     std::string location;
     request.GetText(kPropResourceName, location);
-    const std::string base = node->GetUrl();
-    std::string target = ResolveUrl(base, location, false);
-    if (target.empty())
-        target = location;
-
-    CSiteItem* site = node->GetSiteItem();
-    CRemoteLinkItem* child = CRemoteLinkItem::Create(site, false, this);
-    child->SetUri(location);
-    child->SetName(target);
-    child->SetUrl(target);
-    child->SetReferrer(base);
-    child->SetLevel(node->GetLevel() + 1, node->GetSiteLevel() + 1);
-    const int32_t category = node->GetCategory();
-    child->SetCategory(category == kLinkCategoryOtherSite || category == kLinkCategoryExternal
-                           ? kLinkCategoryExternal
-                           : kLinkCategoryOtherSite);
-    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
-    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
-        child->ChangeFlags(kLinkItemFullDownload, 0);
-        child->SetStatus(kLinkStatusWaiting);
-    } else {
-        child->ChangeFlags(kLinkItemInfoOnly, 0);
-        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
-        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
-    }
+    CRemoteLinkItem* child = MakeRedirectTarget(*node, location, this);
     CDataItemArray found{child};
     AddChildLinks(node, found);
 }
