@@ -246,10 +246,6 @@ void CheckCommandLine(std::string_view wire) {
         Require(c != '\r' && c != '\n' && c != '\0');
 }
 
-struct SSessionRelease {
-    void operator()(CFtpSession* session) const { session->Release(); }
-};
-
 CFtpScriptPeer& Peer() {
     static CFtpScriptPeer* peer = [] {
         fuzzing::PrepareSessionSettings();
@@ -299,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "ftp://" + login + "127.0.0.1:" + std::to_string(peer.GetPort()) + "/dir/file.txt";
     peer.Start(std::move(sections.front()), std::move(replies));
     {
-        std::unique_ptr<CFtpSession, SSessionRelease> session(new CFtpSession(kSchemeFtp));
+        std::unique_ptr<CFtpSession, fuzzing::SRelease> session(new CFtpSession(kSchemeFtp));
         Transfer(*session, url, options);
         if ((options & 128) != 0)
             Transfer(*session, url, options);

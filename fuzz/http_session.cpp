@@ -198,10 +198,6 @@ void CheckRequestLine(std::string_view head) {
         Require(ContentLengthOf(head) == static_cast<int64_t>(kPostBody.size() - 6));
 }
 
-struct SSessionRelease {
-    void operator()(CHttpSession* session) const { session->Release(); }
-};
-
 CAnsweringPeer& Peer() {
     static CAnsweringPeer* peer = [] {
         fuzzing::PrepareSessionSettings();
@@ -229,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "http://" + login + "127.0.0.1:" + std::to_string(peer.GetPort()) + "/dir/file.txt";
     peer.Start(std::move(answers));
     {
-        std::unique_ptr<CHttpSession, SSessionRelease> session(new CHttpSession(kSchemeHttp));
+        std::unique_ptr<CHttpSession, fuzzing::SRelease> session(new CHttpSession(kSchemeHttp));
         testing::CLogCapture log;
         if ((options & 4) != 0) {
             CRemoteResource head;
