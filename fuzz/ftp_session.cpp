@@ -21,8 +21,7 @@
 //
 // A mutated reply may name any port in PASV, which the session then connects to on loopback:
 // run fuzz_ftp_session in a network namespace of its own (unshare -n as root, or unshare -rn;
-// then ip link set lo up),
-// so that it never reaches a server of anybody else's.
+// then ip link set lo up), so that it never reaches a server of anybody else's.
 #include "net/ftp/ftp_session.h"
 
 #include <arpa/inet.h>
