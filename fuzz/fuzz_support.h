@@ -32,6 +32,14 @@ inline std::string Text(const CByteBuffer& buffer) {
     return std::string(GetBufferText(buffer));
 }
 
+// Ends an owner's reference to a reference-counted object, for std::unique_ptr.
+struct SRelease {
+    template <class T>
+    void operator()(T* object) const {
+        object->Release();
+    }
+};
+
 // An output that counts what it is given and keeps nothing; a write of no bytes is a fault of
 // the writer.
 class CCountingStream : public IByteStream {

@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,14 +27,13 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/settings/setting_ids.h"
-#include "core/settings/settings_schema.h"
 #include "core/settings/settings_store.h"
 #include "core/url/url_scheme.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/session_peer_support.h"
 #include "net/http/http_session_services.h"
 #include "net/resource/remote_property_ids.h"
 #include "net/resource/remote_resource.h"
@@ -48,7 +46,6 @@ using namespace tollaven;
 using fuzzing::CCountingStream;
 using fuzzing::Require;
 
-constexpr std::string_view kSeparator = "\r\n--next--\r\n";
 // How long the peer waits for the session's next request before it ends the connection.
 constexpr int kNextRequestWaitMs = 20;
 // The body of a POST: form data, as a page's form sends it.
@@ -90,7 +87,6 @@ public:
     CAnsweringPeer() {
         m_listenFd = testing::ListenOnLoopback(16, m_port);
         ::fcntl(m_listenFd, F_SETFL, ::fcntl(m_listenFd, F_GETFL) | O_NONBLOCK);
-        m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
 
     uint16_t GetPort() const { return m_port; }
@@ -98,23 +94,18 @@ public:
     void Start(std::deque<std::string> answers) {
         m_answers = std::move(answers);
         m_requests.clear();
-        m_thread = std::thread([this] { Serve(); });
+        m_thread.Start([this] { Serve(); });
     }
     // Ends the serving thread; connections it never took are dropped.
     const std::vector<std::string>& Stop() {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(m_stopFd, &one, sizeof(one));
-        m_thread.join();
-        [[maybe_unused]] ssize_t read = ::read(m_stopFd, &one, sizeof(one));
-        for (int fd; (fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
-            ::close(fd);
+        m_thread.Stop({m_listenFd});
         return m_requests;
     }
 
 private:
     // Waits for `fd` to be readable: false on a stop or when the time ran out.
     bool WaitReadable(int fd, int timeoutMs) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_thread.GetStopFd(), POLLIN, 0}};
         return ::poll(fds, 2, timeoutMs) > 0 && fds[1].revents == 0 && fds[0].revents != 0;
     }
 
@@ -183,9 +174,8 @@ private:
     }
 
     int m_listenFd = -1;
-    int m_stopFd = -1;
     uint16_t m_port = 0;
-    std::thread m_thread;
+    fuzzing::CPeerThread m_thread;
     std::deque<std::string> m_answers;   // the serving thread's while it runs
     std::vector<std::string> m_requests; // the serving thread's while it runs
 };
@@ -208,17 +198,9 @@ void CheckRequestLine(std::string_view head) {
         Require(ContentLengthOf(head) == static_cast<int64_t>(kPostBody.size() - 6));
 }
 
-struct SSessionRelease {
-    void operator()(CHttpSession* session) const { session->Release(); }
-};
-
 CAnsweringPeer& Peer() {
     static CAnsweringPeer* peer = [] {
-        CSettingsSchema* schema = GetSettingsSchema();
-        for (int i = 0; i < schema->GetEntryCount(); ++i)
-            CSettingsSchema::ApplyDefault(schema->GetEntry(i), *GetSettingsStore());
-        // A wait that the peer's script did not foresee costs a second, not two minutes.
-        GetSettingsStore()->SetInt(kSettingConnectionTimeout, 1);
+        fuzzing::PrepareSessionSettings();
         static CCheckingCookieStore cookies;
         SetSessionCookieStore(&cookies);
         return new CAnsweringPeer();
@@ -233,15 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     CAnsweringPeer& peer = Peer();
     const uint8_t options = data[0];
-    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::deque<std::string> answers;
-    for (;;) {
-        const size_t end = rest.find(kSeparator);
-        answers.emplace_back(rest.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + kSeparator.size());
-    }
+    const std::vector<std::string> parts =
+        fuzzing::SplitAnswers(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    std::deque<std::string> answers(parts.begin(), parts.end());
     GetSettingsStore()->SetInt(kSettingHttpVersion, (options & 8) != 0 ? 0 : 1);
 
     const std::string login = (options & 32) != 0 ? "user:secret@" : "";
@@ -249,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "http://" + login + "127.0.0.1:" + std::to_string(peer.GetPort()) + "/dir/file.txt";
     peer.Start(std::move(answers));
     {
-        std::unique_ptr<CHttpSession, SSessionRelease> session(new CHttpSession(kSchemeHttp));
+        std::unique_ptr<CHttpSession, fuzzing::SRelease> session(new CHttpSession(kSchemeHttp));
         testing::CLogCapture log;
         if ((options & 4) != 0) {
             CRemoteResource head;

@@ -53,22 +53,25 @@ public:
     // fetch or a local path on a local page; and the file a fetched node would be saved in lies
     // inside the job's folders.
     void CheckResults(CLinkCollector& collector) {
-        const bool localPage = m_page->GetProtocol() == kLinkProtocolLocal;
         for (CBaseDataItem* item : collector.TakeResults()) {
             auto* node = static_cast<CLinkItem*>(item);
-            const int32_t status = node->GetStatus();
-            Require(status > 0 && status < kLinkStatusCount);
-            if (status == kLinkStatusWaiting) {
-                const int32_t protocol = node->GetProtocol();
-                Require(protocol == kLinkProtocolHttp || protocol == kLinkProtocolFtp ||
-                        protocol == kLinkProtocolHttps ||
-                        (protocol == kLinkProtocolLocal && localPage));
-                if (protocol != kLinkProtocolLocal) {
-                    node->RegisterInIndex(m_index);
-                    RequireInsideRoot(node->GetLocalPath());
-                }
-            }
+            CheckNode(*node);
             node->Release();
+        }
+    }
+    // The checks of CheckResults for one node of the page.
+    void CheckNode(CLinkItem& node) {
+        const int32_t status = node.GetStatus();
+        Require(status > 0 && status < kLinkStatusCount);
+        if (status != kLinkStatusWaiting)
+            return;
+        const int32_t protocol = node.GetProtocol();
+        Require(protocol == kLinkProtocolHttp || protocol == kLinkProtocolFtp ||
+                protocol == kLinkProtocolHttps ||
+                (protocol == kLinkProtocolLocal && m_page->GetProtocol() == kLinkProtocolLocal));
+        if (protocol != kLinkProtocolLocal) {
+            node.RegisterInIndex(m_index);
+            RequireInsideRoot(node.GetLocalPath());
         }
     }
 

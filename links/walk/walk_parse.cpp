@@ -1,5 +1,6 @@
 // What a fetched page, link file, listing or folder links to: its content is read, parsed by its
 // type and every link found becomes a child node through the page's link collector.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,19 +13,14 @@
 #include "core/files/local_path.h"
 #include "core/shell/shell_folder_items.h"
 #include "core/shell/shell_namespace.h"
-#include "core/tags/tag_node.h"
-#include "core/tags/tag_parser.h"
 #include "core/url/url_parts.h"
 #include "core/url/url_resolve.h"
-#include "links/extract/html_links.h"
 #include "links/extract/link_collector.h"
-#include "links/extract/link_files.h"
 #include "links/remote/remote_link_item.h"
 #include "links/site/site_item.h"
 #include "links/tree/link_item.h"
+#include "links/walk/walk_content.h"
 #include "links/walk/walk_project.h"
-#include "net/ftp/ftp_listing.h"
-#include "platform/kernel/ascii.h"
 
 namespace tollaven {
 namespace {
@@ -32,8 +28,6 @@ namespace {
 // Pages, link files and listings above this are not parsed: the tag tree of a page costs
 // several times its size, and no real page comes near it.
 constexpr int64_t kMaxParsedBytes = int64_t{32} << 20;
-// How much of a file of another type is looked at for an HTML page in disguise.
-constexpr int32_t kSniffBytes = 300;
 
 // Asked by the parsers: the walk is stopping, or the node itself was stopped. Parsers ask at
 // every token and link, and the node's status is read under the item lock that every thread
@@ -76,87 +70,29 @@ std::string ServedAddress(CLinkItem& node) {
     return served;
 }
 
-// An XML document is one that starts with its declaration, after a byte-order mark and blanks.
-bool StartsAsXml(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    while (!text.empty() && IsAsciiSpace(text.front()))
-        text.remove_prefix(1);
-    return text.starts_with("<?xml");
-}
-
-bool IsXhtmlRoot(const CTagNode& document) {
-    for (const CTagNode* node = document.FindNodeAfterType(kTagProcessing); node != nullptr;
-         node = node->GetNextSibling()) {
-        if (IsElementType(node->GetType()))
-            return EqualsNoCase(node->GetName(), "html");
-    }
-    return false;
-}
-
-void ReadPageLinks(std::string_view text, CLinkCollector& collector, IStopSignal& stop) {
-    if (StartsAsXml(text)) {
-        CTagNode document;
-        CTagParser(ETagParseMode::kXml).ParseText(document, text, &stop);
-        if (ReadPadLinks(document, collector) || !IsXhtmlRoot(document))
-            return;
-    }
-    CTagNode document;
-    CTagParser parser(ETagParseMode::kHtml);
-    parser.SetTextInFormsOnly(true);
-    parser.SetLinkElementsOnly(true);
-    parser.SetLinkElementLimit(kMaxPageLinks);
-    parser.ParseText(document, text, &stop);
-    ExtractLinks(document, collector, -1, kAllLinkKinds, &stop);
-}
-
-void ReadLinkFile(std::string_view text, std::string_view address, CLinkItem& node,
-                  CLinkCollector& collector) {
-    const std::string_view extension = FindPathExtension(address);
-    if (EqualsNoCase(extension, ".url")) {
-        const int32_t category = node.GetCategory();
-        const bool pageLocal = category != kLinkCategoryOtherSite &&
-                               category != kLinkCategoryExternal &&
-                               node.GetProtocol() == kLinkProtocolLocal;
-        ReadInternetShortcut(text, collector, pageLocal);
-    } else if (EqualsNoCase(extension, ".hhp")) {
-        ReadHelpProject(text, collector);
-    } else {
-        ReadLinkList(text, collector);
-    }
-}
-
-bool IsSniffedType(int32_t type) {
-    return type == kLinkTypeText || (type >= kLinkTypeFile && type <= kLinkTypeArchive);
-}
-
-// Reads the content of the file at `path` of a node typed UNKNOWN .. FTPLIST into `text`; false
-// with the node made Broken when it cannot be read. A file above the parse limit gives an empty
-// text and a note.
+// Reads the content of the file at `path` of a node typed UNKNOWN .. FTPLIST into `text`, and
+// the type whose reader takes it into `readType` (0 for nothing to read); false with the node
+// made Broken when it cannot be read. A file above the parse limit gives an empty text and a
+// note.
 bool ReadContent(CLinkItem& node, const std::string& path, int32_t type, std::string& text,
-                 bool& page) {
+                 int32_t& readType) {
     CLocalFile file;
     if (!file.Open(path, kOpenReadOnly | kOpenBinary | kOpenRegularOnly)) {
         node.SetBroken(file.GetLastError());
         return false;
     }
-    if (IsSniffedType(type)) {
-        char head[kSniffBytes];
-        const int32_t got = file.Read(head, kSniffBytes);
-        const std::string_view start(head, static_cast<size_t>(got > 0 ? got : 0));
-        // An XML document served as text (PAD files come as text/xml) is read for its links too,
-        // keeping its type.
-        const bool xml = StartsAsXml(start);
-        if (!xml && ToAsciiLower(start).find("<html>") == std::string::npos)
-            return true;
-        if (!xml)
-            node.SetType(kLinkTypeHtml);
-        type = kLinkTypeHtml;
-        file.SeekTo(0);
-    }
-    page = type == kLinkTypeHtml;
-    if (type != kLinkTypeHtml && type != kLinkTypeFtpList && type != kLinkTypeUrlList)
+    char head[kContentSniffBytes];
+    int32_t got = 0;
+    if (IsSniffedType(type))
+        got = std::max(file.Read(head, kContentSniffBytes), 0);
+    bool retype = false;
+    readType = SniffReadType(type, std::string_view(head, static_cast<size_t>(got)), retype);
+    if (retype)
+        node.SetType(kLinkTypeHtml);
+    if (readType == 0)
         return true;
+    if (IsSniffedType(type))
+        file.SeekTo(0);
     const int64_t length = file.GetLength();
     if (length > kMaxParsedBytes) {
         node.SetNote("Not parsed: larger than 32 MiB.");
@@ -246,25 +182,13 @@ void CWalkProject::ParseContent(CLinkItem* node) {
         EnumShellFolder(*node, *collector, stop);
     } else if (readForLinks) {
         std::string text;
-        bool page = false;
-        if (!ReadContent(*node, localPath, type, text, page))
+        int32_t readType = 0;
+        if (!ReadContent(*node, localPath, type, text, readType))
             return;
         // A node stopped meanwhile is found by the parser's own questions or at the end.
-        if (!text.empty() && !IsStopRequested()) {
-            switch (page ? kLinkTypeHtml : type) {
-            case kLinkTypeHtml:
-                ReadPageLinks(text, *collector, stop);
-                break;
-            case kLinkTypeFtpList:
-                ParseFtpListing(*collector, text, &stop);
-                break;
-            case kLinkTypeUrlList:
-                ReadLinkFile(text, url.empty() ? localPath : url, *node, *collector);
-                break;
-            default:
-                break;
-            }
-        }
+        if (!text.empty() && !IsStopRequested())
+            ReadContentLinks(text, readType, url.empty() ? localPath : url, *node, *collector,
+                             &stop);
     }
     // The nodes are made before the hold that ends the page: they need the item lock only for
     // their look-ups in the index, which take it in short runs. Whether the node itself was

@@ -16,6 +16,7 @@
 #include "links/tree/link_index.h"
 #include "links/tree/link_item.h"
 #include "links/tree/link_stats.h"
+#include "links/walk/redirect_target.h"
 #include "links/walk/walk_batch.h"
 #include "links/walk/walk_parse_pool.h"
 #include "net/http/http_session.h"
@@ -41,24 +42,6 @@ int32_t CountRedirectHops(CLinkItem* node) {
          item = CLinkItem::FromItem(item->GetParent(false)))
         ++hops;
     return hops;
-}
-
-// What the job makes of a redirect's remote target: fetched as the job fetches, or another
-// site's address.
-void SetRedirectTargetState(CLinkItem* child, const CSiteItem* site, int32_t redirectedCategory) {
-    child->SetCategory(redirectedCategory == kLinkCategoryOtherSite ||
-                               redirectedCategory == kLinkCategoryExternal
-                           ? kLinkCategoryExternal
-                           : kLinkCategoryOtherSite);
-    const int32_t kind = site != nullptr ? site->GetIntOption(kSiteDownloadKind) : 0;
-    if (kind == kDownloadKindFile || kind == kDownloadKindPage || kind == kDownloadKindSite) {
-        child->ChangeFlags(kLinkItemFullDownload, 0);
-        child->SetStatus(kLinkStatusWaiting);
-    } else {
-        child->ChangeFlags(kLinkItemInfoOnly, 0);
-        const bool follow = site != nullptr && site->GetFilter().GetFollowExternal();
-        child->SetStatus(follow ? kLinkStatusWaiting : kLinkStatusExternal);
-    }
 }
 
 } // namespace
@@ -457,24 +440,7 @@ void CWalkProject::AddRedirectTarget(CLinkItem* node) {
     task->Release();
     std::string location;
     request.GetText(kPropResourceName, location);
-    const std::string base = node->GetUrl();
-    std::string target = ResolveUrl(base, location, false);
-    if (target.empty())
-        target = location;
-
-    CSiteItem* site = node->GetSiteItem();
-    CRemoteLinkItem* child = CRemoteLinkItem::Create(site, false, this);
-    child->SetUri(location);
-    child->SetReferrer(base);
-    child->SetLevel(node->GetLevel() + 1, node->GetSiteLevel() + 1);
-    // A remote server no more gets the walk to read a local file than a remote page does.
-    if (IsLocalPathString(target)) {
-        CLinkCollector::RefuseLocalLink(child, location);
-    } else {
-        child->SetName(target);
-        child->SetUrl(target);
-        SetRedirectTargetState(child, site, node->GetCategory());
-    }
+    CRemoteLinkItem* child = MakeRedirectTarget(*node, location, this);
     CDataItemArray found{child};
     AddChildLinks(node, found);
 }

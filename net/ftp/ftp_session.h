@@ -97,7 +97,8 @@ private:
     int32_t SendUserPass(const std::string& user, const std::string& password, ILog* log);
 
     // Transfers.
-    int32_t List(CRemoteResource& request, IByteStream& output, ILog* log,
+    // Lists the folder, at most `length` bytes of it (-1: all).
+    int32_t List(CRemoteResource& request, IByteStream& output, int64_t length, ILog* log,
                  ITransferProgress* progress);
     int32_t Retrieve(CRemoteResource& request, IByteStream& output, int64_t offset, int64_t length,
                      ILog* log, ITransferProgress* progress);

@@ -150,7 +150,7 @@ int32_t CFtpSession::Download(CRemoteResource& request, IByteStream& output, int
         type = request.GetIntValue(kPropLinkType);
     }
     if (type == kLinkTypeFtpList)
-        return List(request, output, log, progress);
+        return List(request, output, length, log, progress);
     const int64_t size = request.GetInt64Or(kPropRemoteSize, -1);
     if (size >= 0 && progress != nullptr)
         progress->SetTotal(size);
@@ -186,7 +186,7 @@ int32_t CFtpSession::Retrieve(CRemoteResource& request, IByteStream& output, int
     return FinishTransfer(result, expected >= 0 && m_received >= expected, log);
 }
 
-int32_t CFtpSession::List(CRemoteResource& request, IByteStream& output, ILog* log,
+int32_t CFtpSession::List(CRemoteResource& request, IByteStream& output, int64_t length, ILog* log,
                           ITransferProgress* progress) {
     if (IsStopped())
         return kResultStopped;
@@ -203,10 +203,10 @@ int32_t CFtpSession::List(CRemoteResource& request, IByteStream& output, ILog* l
         return result;
     if (log != nullptr)
         log->AddLine(kLogStatus, "Starting read from data socket.");
-    result = ReceiveBody(output, -1, false, log, true, progress);
+    result = ReceiveBody(output, length, length != -1, log, true, progress);
     if (result == kResultOk && log != nullptr)
         log->AddLine(kLogStatus, "Read from data socket finished.");
-    return FinishTransfer(result, false, log);
+    return FinishTransfer(result, length >= 0 && m_received == length, log);
 }
 
 int32_t CFtpSession::FinishTransfer(int32_t bodyResult, bool wholeLength, ILog* log) {
