@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <string_view>
 
 #include "res/resource_ids.h"
 #include "tests/qt_support/child_program.h"
@@ -85,9 +84,7 @@ QGroupBox* MakeButtonRow() {
 TOLLAVEN_CHILD_PROGRAM(controls_demo) {
     using namespace tollaven;
     QApplication application(argc, argv);
-    ApplyTestLook();
-    if (argc > 3 && std::string_view(argv[3]) == "--dark")
-        QApplication::setPalette(DarkTestPalette());
+    ApplyDemoLook(argc, argv);
     QWidget top;
     top.setWindowTitle(QStringLiteral("Controls"));
     auto* layout = new QVBoxLayout(&top);
