@@ -198,6 +198,54 @@ TEST_F(HoverButtonTest, EachStateDrawsItsPicture) {
     }
 }
 
+TEST_F(HoverButtonTest, TheBackgroundIsThePairOfTheStateUntilTheDefaultsComeBack) {
+    struct SCase {
+        const char* name;
+        bool hover;
+        bool pressed;
+        bool focused;
+        QRgb background;
+    };
+    const SCase cases[] = {
+        {"out", false, false, false, qRgb(0x10, 0x20, 0x30)},
+        {"focused", false, false, true, qRgb(0x50, 0x60, 0x70)},
+        {"hovering", true, false, true, qRgb(0x90, 0xA0, 0xB0)},
+        {"pressed", false, true, false, qRgb(0x90, 0xA0, 0xB0)},
+    };
+    m_button->SetColors(CHoverButton::kColorsOut, 0x00302010, 0);
+    m_button->SetColors(CHoverButton::kColorsFocus, 0x00706050, 0);
+    m_button->SetColors(CHoverButton::kColorsIn, 0x00B0A090, 0);
+    const QPoint inside = m_button->rect().center();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.focused)
+            m_button->setFocus();
+        else
+            m_other->setFocus();
+        if (c.hover)
+            Hover();
+        else
+            MoveOut();
+        m_button->setDown(c.pressed);
+        EXPECT_EQ(At(inside), c.background);
+        m_button->setDown(false);
+    }
+    m_button->SetDefaultColors();
+    EXPECT_EQ(At(inside), Sys(kSysColorButtonFace));
+}
+
+TEST_F(HoverButtonTest, IconsAreGreyedWhileDisabledAndBitmapsAreNot) {
+    QPixmap red(16, 16);
+    red.fill(kInRed);
+    m_button->SetIcons(QIcon(red));
+    const QPoint inImage = ImageOrigin() + QPoint(8, 8);
+    EXPECT_EQ(At(inImage), kInRed.rgb());
+    m_button->setEnabled(false);
+    EXPECT_NE(At(inImage), kInRed.rgb());
+    m_button->SetBitmaps(MakeBitmap(kInRed), kMagenta);
+    EXPECT_EQ(At(inImage), kInRed.rgb());
+}
+
 TEST_F(HoverButtonTest, CheckStyleTogglesOnEachClickAndLooksPressedWhileChecked) {
     m_button->SetCheckStyle(true);
     m_button->SetBitmaps(MakeBitmap(kInRed), kMagenta, MakeBitmap(kOutBlue), kMagenta);
