@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -105,6 +106,20 @@ void CHoverButton::SetDefaultColors(bool repaint) {
         update();
 }
 
+void CHoverButton::SetMenu(QMenu* menu) {
+    if (m_menu != nullptr)
+        disconnect(m_menu, nullptr, this, nullptr);
+    m_menu = menu;
+    m_menuShowing = false;
+    if (menu != nullptr) {
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            m_menuShowing = false;
+            update();
+        });
+    }
+    update();
+}
+
 void CHoverButton::SetFlat(bool flat) {
     m_flat = flat;
     update();
@@ -179,7 +194,7 @@ void CHoverButton::DrawFrame(QPainter& painter, const QRect& rect) {
 
 void CHoverButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_pressed = isDown() || (isCheckable() && isChecked());
+    m_pressed = isDown() || (isCheckable() ? isChecked() : m_menuShowing);
     m_focused = hasFocus();
     m_disabled = !isEnabled();
     QRect area = rect();
@@ -344,8 +359,13 @@ void CHoverButton::OnClicked() {
         update();
         return;
     }
-    if (!m_address.isEmpty())
+    if (m_menu != nullptr) {
+        m_menuShowing = true;
+        update();
+        m_menu->popup(mapToGlobal(rect().bottomLeft()));
+    } else if (!m_address.isEmpty()) {
         ShellOpen(m_address.toStdString(), nullptr);
+    }
 }
 
 void CHoverButton::PostFocusChange(bool gained) {

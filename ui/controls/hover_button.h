@@ -11,7 +11,9 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <cstdint>
 
 #include "imaging/sys_color_pair.h"
@@ -46,7 +48,13 @@ public:
     void SetColors(EColorPair pair, uint32_t background, uint32_t text);
     void SetDefaultColors(bool repaint = true);
 
-    // Opened with the desktop's default program on a click (not in check style).
+    // Pops up under the button on a click (not in check style), which looks pressed while the
+    // menu shows. The button does not own the menu; null takes it away.
+    void SetMenu(QMenu* menu);
+    QMenu* GetMenu() const { return m_menu; }
+
+    // Opened with the desktop's default program on a click (not in check style, nor with a
+    // menu).
     void SetAddress(const QString& address) { m_address = address; }
     const QString& GetAddress() const { return m_address; }
 
@@ -130,6 +138,8 @@ private:
     SColors m_colors[3];
     SImage m_in;
     SImage m_out;
+    QPointer<QMenu> m_menu;
+    bool m_menuShowing = false;
     QString m_address;
     WindowHandle m_notifyWindow = kNoWindow;
 };

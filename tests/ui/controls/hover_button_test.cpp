@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <memory>
@@ -322,6 +323,26 @@ TEST_F(HoverButtonTest, AClickOpensTheAddressUnlessInCheckStyle) {
     QTest::mouseClick(m_button, Qt::LeftButton);
     SetDefaultProgram(previous);
     EXPECT_EQ(launcher.Opened(), std::vector<std::string>{address.toStdString()});
+}
+
+TEST_F(HoverButtonTest, AClickPopsTheMenuUpUnderTheButtonLookingPressedWhileItShows) {
+    CFakeDefaultProgram launcher;
+    IDefaultProgram* previous = SetDefaultProgram(&launcher);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Download &Page"));
+    m_button->SetMenu(&menu);
+    m_button->SetAddress(QStringLiteral("https://www.example.org/"));
+    m_button->click();
+    ProcessEvents();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.pos(), m_button->mapToGlobal(QPoint(0, m_button->height() - 1)));
+    // Sunken, flat as it is.
+    EXPECT_EQ(At({0, 0}), Sys(kSysColorButtonShadow));
+    menu.hide();
+    ProcessEvents();
+    EXPECT_EQ(At({0, 0}), Sys(kSysColorButtonFace));
+    SetDefaultProgram(previous);
+    EXPECT_TRUE(launcher.Opened().empty());
 }
 
 TEST_F(HoverButtonTest, BitmapsComeFromTheResourcesOrNotAtAll) {
