@@ -1,8 +1,8 @@
 #pragma once
 // A push button that draws itself flat until the mouse is over it, as the address bar's go
 // button is: a pair of pictures (one while the mouse is out, one while it is over or the button
-// is down) with a transparent key colour, per-state colours, an optional check-box behaviour and
-// an optional address opened on a click.
+// is down) with a transparent key colour, per-state colours, and optionally a check-box
+// behaviour, a menu that pops up under it or an address opened on a click.
 //
 // Hovering ends when the mouse leaves, the focus goes, the window is deactivated or the button
 // is disabled. Focus changes are posted to the notify window as the panes post theirs, so that
