@@ -36,12 +36,37 @@ struct CRgbaColor {
     }
     void Clear() { Set(0, 0, 0, 0); }
 
+    // Blue, green and red times the factor, each truncated toward zero (and held to 0..255);
+    // the alpha stays. Gradients mix their two ends with it and Add.
+    CRgbaColor& Scale(double factor) {
+        m_blue = ScaleChannel(m_blue, factor);
+        m_green = ScaleChannel(m_green, factor);
+        m_red = ScaleChannel(m_red, factor);
+        return *this;
+    }
+    // Adds the other colour's blue, green and red, each wrapping as a byte; the alpha stays.
+    CRgbaColor& Add(CRgbaColor other) {
+        m_blue = static_cast<uint8_t>(m_blue + other.m_blue);
+        m_green = static_cast<uint8_t>(m_green + other.m_green);
+        m_red = static_cast<uint8_t>(m_red + other.m_red);
+        return *this;
+    }
+
     constexpr uint32_t ToPixel() const {
         return uint32_t{m_alpha} << 24 | uint32_t{m_red} << 16 | uint32_t{m_green} << 8 | m_blue;
     }
     static constexpr CRgbaColor FromPixel(uint32_t pixel) {
         return CRgbaColor{static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
                           static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)};
+    }
+
+private:
+    static uint8_t ScaleChannel(uint8_t channel, double factor) {
+        const double scaled = channel * factor;
+        // The comparisons also send a NaN factor to 0.
+        if (!(scaled > 0.0))
+            return 0;
+        return scaled >= 255.0 ? 255 : static_cast<uint8_t>(scaled);
     }
 };
 static_assert(sizeof(CRgbaColor) == 4);

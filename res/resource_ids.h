@@ -65,6 +65,13 @@ inline constexpr uint32_t kStringIndicatorCaps = 59137;
 inline constexpr uint32_t kStringIndicatorNum = 59138;
 inline constexpr uint32_t kStringIndicatorScroll = 59139;
 
+// The controls' texts, dialogs and pictures.
+inline constexpr uint32_t kStringBrowseFolder = 135; // the folder picker's title
+inline constexpr uint32_t kDialogBrowseFolder = 261;
+inline constexpr uint32_t kControlBrowseFolderButton = 1009;
+inline constexpr uint32_t kControlFolderCombo = 1027;
+inline constexpr uint32_t kBitmapGoButton = 249; // on magenta, the address bar's go button
+
 // Icons.
 inline constexpr uint32_t kIconProgram = 143;
 // Drawn for file types when the desktop has no icon theme.

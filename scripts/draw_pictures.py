@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws Tollaven's own pictures (program icon, fallback file icons, the window tests' toolbar
-strip) as PNG files. The pictures are committed; run this again after changing a drawing.
+"""Draws Tollaven's own pictures (program icon, fallback file icons, the go button, the window
+tests' toolbar strip) as PNG files. The pictures are committed; run this again after changing a
+drawing.
 
     python3 scripts/draw_pictures.py
 
@@ -142,9 +143,19 @@ def toolbar_strip():
     return c
 
 
+def go_button():
+    """The address bar's go button: a white arrow on a green disc, on magenta."""
+    c = Canvas(16, 16, MAGENTA)
+    c.disc(8, 8, 7, (20, 120, 40, 255))
+    c.disc(8, 8, 6, (40, 170, 70, 255))
+    c.polygon([(3, 6), (8, 6), (8, 3), (13, 8), (8, 13), (8, 10), (3, 10)], (255, 255, 255, 255))
+    return c
+
+
 def main():
     res = os.path.join(ROOT, "res")
     program_icon().save(os.path.join(res, "icon", "143_program.png"))
+    go_button().save(os.path.join(res, "bitmap", "249_go.png"))
     icons = {
         "3000_file": page(None),
         "3001_text": text_page(),

@@ -50,4 +50,9 @@ uint32_t GetPaletteColorRef(int index) {
            static_cast<uint32_t>(color.blue()) << 16;
 }
 
+QColor QColorFromColorRef(uint32_t color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
 } // namespace tollaven

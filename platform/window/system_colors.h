@@ -14,5 +14,7 @@ QColor GetSysQColor(int index);
 // The same as 0x00BBGGRR, the form colour values are stored and blended in (what the desktop
 // colour table of the drawing code is filled with); 0 when unknown.
 uint32_t GetPaletteColorRef(int index);
+// The colour of a 0x00BBGGRR value, opaque; the top byte is ignored.
+QColor QColorFromColorRef(uint32_t color);
 
 } // namespace tollaven

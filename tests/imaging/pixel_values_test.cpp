@@ -61,6 +61,28 @@ TEST(RgbaColor, BlendColorAlphaMixesByTheColoursAlpha) {
             }
 }
 
+TEST(RgbaColor, ScaleTruncatesAndAddWrapsEachChannelAndBothKeepTheAlpha) {
+    struct SCase {
+        const char* name;
+        uint32_t color;
+        double factor;
+        uint32_t added;
+        uint32_t expected;
+    };
+    const SCase cases[] = {
+        {"halves truncate", 0x80C8C9FF, 0.5, 0x00000000, 0x8064647F},
+        {"zero and one", 0x10FFFFFF, 0.0, 0x20123456, 0x10123456},
+        {"add wraps per byte", 0x7FF0F0F0, 1.0, 0xFF202020, 0x7F101010},
+        {"factors past the ends are held to a byte", 0x01808080, 3.0, 0, 0x01FFFFFF},
+        {"a negative factor gives black", 0x01808080, -1.0, 0, 0x01000000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRgbaColor color = CRgbaColor::FromPixel(c.color);
+        EXPECT_EQ(color.Scale(c.factor).Add(CRgbaColor::FromPixel(c.added)).ToPixel(), c.expected);
+    }
+}
+
 TEST(PixelFormat, GetBitsPerPixelKnowsTheTwentyFiveFormats) {
     const std::pair<int32_t, int32_t> cases[] = {
         {-1, -1}, {0, 8},   {1, 4},   {2, 2},   {3, 1},   {4, 16},  {6, 8},   {7, 16},  {9, 24},

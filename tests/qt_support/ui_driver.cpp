@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/window/control_id.h"
@@ -45,6 +46,13 @@ QPalette DarkTestPalette() {
         palette.setColor(role, color);
     }
     return palette;
+}
+
+void ApplyDemoLook(int argc, char** argv) {
+    ApplyTestLook();
+    if (argc > 3 && std::string_view(argv[3]) == "--dark") {
+        QApplication::setPalette(DarkTestPalette());
+    }
 }
 
 bool ClickControl(QWidget* root, int id) {

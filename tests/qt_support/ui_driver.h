@@ -17,6 +17,9 @@ namespace tollaven {
 void ApplyTestLook();
 // The Fusion palette made dark, as on a dark desktop: light text on dark bases and buttons.
 QPalette DarkTestPalette();
+// For a child program's demo: the test look, with the dark palette when the child's first
+// argument ("--child NAME --dark") asks for it.
+void ApplyDemoLook(int argc, char** argv);
 
 // False when root has no such control.
 bool ClickControl(QWidget* root, int id);

@@ -10,7 +10,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
-#include <string_view>
 
 #include "imaging/sys_color_pair.h"
 #include "tests/qt_support/child_program.h"
@@ -46,9 +45,7 @@ void PaintCanvas(CPictureWnd& window) {
 TOLLAVEN_CHILD_PROGRAM(picture_demo) {
     using namespace tollaven;
     QApplication application(argc, argv);
-    ApplyTestLook();
-    if (argc > 3 && std::string_view(argv[3]) == "--dark")
-        QApplication::setPalette(DarkTestPalette());
+    ApplyDemoLook(argc, argv);
     QWidget top;
     top.setWindowTitle(QStringLiteral("Picture windows"));
     auto* layout = new QHBoxLayout(&top);
