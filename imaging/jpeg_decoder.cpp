@@ -334,7 +334,11 @@ int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
     if (dataBytes == -2)
         return 0;
     CJpegDecode decode{};
-    const int32_t result = RunDecode(decode, stream, dataBytes, sink, acceptPartial, recognised);
+    int32_t result = RunDecode(decode, stream, dataBytes, sink, acceptPartial, recognised);
+    // libjpeg completes a cut file with grey blocks, but the picture is still not the file's
+    // whole one: it is partial, as a cut file of any other format is.
+    if (result != 0 && decode.m_source.m_endInserted)
+        result = acceptPartial;
     if (decode.m_inPlace)
         sink->EndImageInPlace(decode.m_rowsDone);
     Release(decode);

@@ -129,10 +129,13 @@ public:
 struct CJpegCase {
     const char* m_file;
     int32_t m_format;
+    bool m_cut = false; // the data ends before the end marker
 };
 
-// Every sampling, both processes, restarts, three writers; the cut files end early and are
-// completed by libjpeg as it completes them for any caller.
+// Every sampling, both processes, restarts, three writers; the cut file ends early and is
+// completed by libjpeg as it completes it for any caller, and the decode says it is partial
+// (refused without `acceptPartial`). A progressive file whose later scans are missing ends with
+// its marker, so nothing in it was filled in.
 TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
     const CJpegCase cases[] = {
         {"jpeg_444.jpg", kPixelRgb24},
@@ -145,7 +148,7 @@ TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
         {"jpegtran_restart.jpg", kPixelRgb24},
         {"jpegtran_gray.jpg", kPixelIndex8},
         {"magick_progressive.jpg", kPixelRgb24},
-        {"jpeg_cut.jpg", kPixelRgb24},
+        {"jpeg_cut.jpg", kPixelRgb24, true},
         {"video-001.q50.410.jpeg", kPixelRgb24},
         {"video-001.q50.411.jpeg", kPixelRgb24},
         {"video-001.q50.440.jpeg", kPixelRgb24},
@@ -159,7 +162,7 @@ TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
         for (int32_t acceptPartial : {0, 1, -1}) {
             CFrameImage frames;
             const CDecodeOutcome outcome = DecodeJpegBytes(bytes, &frames, acceptPartial);
-            EXPECT_EQ(outcome.m_result, 1);
+            EXPECT_EQ(outcome.m_result, test.m_cut ? acceptPartial : 1) << acceptPartial;
             EXPECT_EQ(outcome.m_recognised, 1);
             ASSERT_EQ(frames.GetFrameCount(), 1);
             EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_format, test.m_format);
@@ -355,7 +358,8 @@ TEST(JpegDecoderTest, HostileEndlessScansEndTheDecode) {
 }
 
 // Every prefix ends cleanly: before the header is whole it is not a JPEG file; after it, the
-// image is completed by libjpeg or the decode fails.
+// image is completed by libjpeg and reported partial, or the decode fails. No prefix is whole:
+// each lacks at least the end marker.
 TEST(JpegDecoderTest, HostilePrefixesEndCleanly) {
     for (const char* file : {"jpeg_420.jpg", "jpeg_progressive.jpg"}) {
         const std::string bytes = ReadFixture(file);
@@ -365,7 +369,8 @@ TEST(JpegDecoderTest, HostilePrefixesEndCleanly) {
                 CFrameImage frames;
                 const CDecodeOutcome outcome =
                     DecodeJpegBytes(bytes.substr(0, length), &frames, acceptPartial);
-                ASSERT_TRUE(outcome.m_result == 0 || outcome.m_result == 1) << file << length;
+                ASSERT_TRUE(outcome.m_result == 0 || outcome.m_result == acceptPartial)
+                    << file << length;
                 if (outcome.m_result == 1) {
                     EXPECT_EQ(frames.GetFrameCount(), 1) << file << length;
                 }

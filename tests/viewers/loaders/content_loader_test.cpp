@@ -185,8 +185,8 @@ TEST_F(ContentLoader, WhatCannotBeShownGetsTheFailurePlaceholderAndIsNotDecodedA
 }
 
 TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
-    // A GIF that breaks off after a whole image (here: no trailer) is what the decoders call
-    // partial; a cut JPEG is completed by libjpeg's own fill and counts as whole.
+    // A GIF that breaks off after a whole image (here: no trailer) and a cut JPEG, which
+    // libjpeg completes with grey blocks, are partial: still shown, but not the whole file.
     std::string picture;
     {
         std::ifstream in(FixturePath("interlaced.gif"), std::ios::binary);
@@ -201,7 +201,7 @@ TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
         std::string path;
         bool partial;
     };
-    const SCase cases[] = {{broken.string(), true}, {FixturePath("jpeg_cut.jpg"), false}};
+    const SCase cases[] = {{broken.string(), true}, {FixturePath("jpeg_cut.jpg"), true}};
     uint32_t key = 200;
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.path);
