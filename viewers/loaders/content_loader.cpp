@@ -33,13 +33,18 @@ CContentLoader::CContentLoader(IThumbnailStore* store, int32_t maxWidth, int32_t
 
 CContentLoader::~CContentLoader() {
     // The thread must not reach this class's Work once its members are gone.
-    Stop();
+    StopAndWait();
 }
 
 CLoadRequestRef CContentLoader::NextRequest() {
     for (;;) {
         CLoadRequestRef request = CBackgroundLoader::NextRequest();
-        if (request == nullptr || m_store->Lookup(request->GetKey()) == nullptr)
+        if (request == nullptr)
+            return nullptr;
+        bool stored = false;
+        if (!UnlessStopped([&] { stored = m_store->Lookup(request->GetKey()) != nullptr; }))
+            return nullptr;
+        if (!stored)
             return request;
     }
 }
@@ -54,10 +59,9 @@ void CContentLoader::Work(const std::vector<CLoadRequestRef>& batch) {
             const int64_t took = GetMillisecondsSinceStart() - started;
             frame->SetLoadMilliseconds(static_cast<int32_t>(
                 std::clamp<int64_t>(took, 0, std::numeric_limits<int32_t>::max())));
-        } else {
-            frame = m_store->GetFailurePlaceholder();
         }
-        StoreResult(*request, frame.get());
+        // A decode that a Stop overtook is dropped: the store may be emptied or gone by now.
+        UnlessStopped([&] { StoreResult(*request, std::move(frame)); });
     }
 }
 
@@ -96,8 +100,10 @@ CImageFrameRef CContentLoader::LoadThumbnail(ILoadRequest& request) {
     return frame;
 }
 
-void CContentLoader::StoreResult(ILoadRequest& request, CImageFrame* frame) {
-    m_store->Store(request.GetKey(), frame);
+void CContentLoader::StoreResult(ILoadRequest& request, CImageFrameRef frame) {
+    if (frame == nullptr)
+        frame = m_store->GetFailurePlaceholder();
+    m_store->Store(request.GetKey(), frame.get());
     request.NotifyDone();
 }
 

@@ -33,7 +33,8 @@ protected:
 private:
     // The thumbnail of the request's file; null when it is no image or fails to load.
     CImageFrameRef LoadThumbnail(ILoadRequest& request);
-    void StoreResult(ILoadRequest& request, CImageFrame* frame);
+    // Through UnlessStopped. A null frame stores the failure placeholder.
+    void StoreResult(ILoadRequest& request, CImageFrameRef frame);
 
     IThumbnailStore* m_store;
     int32_t m_maxWidth;

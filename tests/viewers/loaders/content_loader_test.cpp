@@ -1,6 +1,6 @@
 // Thumbnails from the decoder fixtures: fitted once with the thumbnail scaler, a failure
-// placeholder for what cannot be shown, no second decode of a key the store holds, and the
-// partial mark of a cut file.
+// placeholder for what cannot be shown, no second decode of a key the store holds, the
+// partial mark of a cut file, and a stop that does not wait for the decode in hand.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,12 +21,14 @@
 #include "imaging/image_scaler.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewers/loaders/fake_load_request.h"
+#include "tests/viewers/loaders/stop_probe.h"
 #include "viewers/loaders/content_loader.h"
 
 namespace tollaven {
 namespace {
 
 using testing::CFakeRequest;
+using testing::ReturnsWhileHeld;
 using testing::WaitUntil;
 
 constexpr int32_t kMaxSide = 8;
@@ -76,15 +78,18 @@ private:
     CImageFrameRef m_failure;
 };
 
-// The program's decoder, counting its calls.
+// The program's decoder, counting its calls; with a gate, each decode waits for it first.
 class CCountingDecoder : public IImageDecoder {
 public:
     int32_t Decode(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    EImageType* type) override {
         ++m_calls;
+        if (m_gate != nullptr)
+            m_gate->Wait(kInfinite);
         return m_decoder.Decode(stream, sink, acceptPartial, type);
     }
     std::atomic<int32_t> m_calls{0};
+    CEvent* m_gate = nullptr;
 
 private:
     CImageDecoder m_decoder;
@@ -214,6 +219,27 @@ TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
         EXPECT_GT(frame->GetThumbnail().GetCount(), 0);
     }
     std::filesystem::remove(broken);
+}
+
+TEST_F(ContentLoader, AStopDuringADecodeReturnsAtOnceAndStoresNothing) {
+    CEvent gate(true, false);
+    m_decoder.m_gate = &gate;
+    CFakeRequest held(300, "held", kLinkTypeImage, FixturePath("jpeg_420.jpg"));
+    m_loader->AddRequest(&held, false, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_decoder.m_calls == 1; }));
+
+    ASSERT_TRUE(ReturnsWhileHeld([&] { m_loader->Stop(); }, gate));
+    gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return !m_loader->IsRunning(); }));
+    EXPECT_EQ(m_store.Lookup(300), nullptr) << "the store may be emptied once Stop returned";
+    EXPECT_EQ(held.m_done, 0);
+
+    // The next request starts the loader again and is served.
+    m_decoder.m_gate = nullptr;
+    CFakeRequest next(301, "next", kLinkTypeImage, FixturePath("jpeg_420.jpg"));
+    Load({&next});
+    EXPECT_NE(m_store.Lookup(301), nullptr);
+    EXPECT_EQ(next.m_done, 1);
 }
 
 } // namespace
