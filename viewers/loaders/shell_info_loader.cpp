@@ -27,6 +27,11 @@ void CShellInfoLoader::Work(const std::vector<CLoadRequestRef>& batch) {
             // A path that is not there yet is known by its name alone.
             index = GetItemIconIndex(request->GetType(), path, !PathExists(path, false));
         }
+        // A look-up that fails (the folder of a shell item id deleted from disk) ends with the
+        // icon that the link type and name give: left unknown, the request would be served
+        // again on every pass, its item told each time that it changed.
+        if (index < 1)
+            index = GetItemIconIndex(request->GetType(), path, true);
         // The item tells its observers, which may be gone once a Stop has returned.
         UnlessStopped([&] { request->SetIconIndex(index); });
     }
