@@ -40,7 +40,10 @@ int32_t CBackgroundLoader::Release() {
 }
 
 void CBackgroundLoader::DeleteOnTaskThread(void* loader) {
-    delete static_cast<CBackgroundLoader*>(loader);
+    auto* stopped = static_cast<CBackgroundLoader*>(loader);
+    // The thread ends before any destructor runs: it still calls the derived class's parts.
+    stopped->StopAndWait();
+    delete stopped;
 }
 
 void CBackgroundLoader::Stop() {
