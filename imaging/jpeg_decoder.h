@@ -18,7 +18,9 @@ class IImageSink;
 // A file holds one image, so a sink that refuses it, or a row the sink cannot take, gives 0:
 // nothing was decoded. A file of several scans (progressive) whose Huffman data, to the
 // stream's end, holds fewer bits than its image has blocks is refused once its header is read:
-// it cannot carry the image it claims, and libjpeg would hold every coefficient of it.
+// it cannot carry the image it claims, and libjpeg would hold every coefficient of it. A sink
+// that takes a reduced size (IImageSink::TakesReducedSize) gets the picture scaled by libjpeg
+// to the smallest of its n/8 sizes that the sink takes, and a header of that size.
 int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    int32_t* recognised);
 

@@ -49,7 +49,8 @@ void ReferenceErrorExit(j_common_ptr info) {
 
 void ReferenceQuiet(j_common_ptr) {}
 
-void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image) {
+// `eighths` below 8 scales the decode by eighths / 8.
+void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image, unsigned eighths = 8) {
     jpeg_decompress_struct info;
     CReferenceError error;
     info.err = jpeg_std_error(&error.m_public);
@@ -63,6 +64,8 @@ void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&info, TRUE);
+    info.scale_num = eighths;
+    info.scale_denom = 8;
     jpeg_start_decompress(&info);
     image.m_width = static_cast<int32_t>(info.output_width);
     image.m_height = static_cast<int32_t>(info.output_height);
@@ -219,6 +222,49 @@ TEST(JpegDecoderTest, EverySinkGetsLibjpegsPixels) {
         }
         // The frame's rows were written under its lock, given back at the end.
         EXPECT_TRUE(IsFreeForOtherThreads(frames.GetLock()));
+    }
+}
+
+// Takes the reduced size of the given eighths of a picture, noting every size it is offered.
+class CReducedTableSink : public CBufferImageSink {
+public:
+    CReducedTableSink(CColorTable* target, int32_t eighths)
+        : CBufferImageSink(target), m_eighths(eighths) {}
+    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
+                          int32_t fullHeight) override {
+        m_offered.push_back(width);
+        return width == (fullWidth * m_eighths + 7) / 8 &&
+               height == (fullHeight * m_eighths + 7) / 8;
+    }
+    std::vector<int32_t> m_offered;
+
+private:
+    int32_t m_eighths;
+};
+
+// A sink that takes a reduced size is offered libjpeg's sizes from the smallest up and gets
+// libjpeg's own decode at the size it took, rows in place or converted, baseline or
+// progressive, colour or grey; a sink that takes none gets the whole picture.
+TEST(JpegDecoderTest, ASinkThatTakesAReducedSizeGetsLibjpegsScaledDecode) {
+    for (const char* file : {"jpeg_420.jpg", "jpeg_progressive.jpg", "jpeg_gray.jpg"}) {
+        const std::string bytes = ReadFixture(file);
+        for (int32_t eighths : {1, 2, 3, 4, 8}) {
+            for (bool inPlace : {true, false}) {
+                SCOPED_TRACE(std::string(file) + " eighths " + std::to_string(eighths) +
+                             (inPlace ? " in place" : " converted"));
+                CLibjpegImage reference;
+                DecodeWithLibjpeg(bytes, reference, static_cast<unsigned>(eighths));
+                CColorTable table(0, nullptr);
+                CReducedTableSink sink(&table, eighths);
+                CConvertingSink converting(sink);
+                IImageSink* target = inPlace ? static_cast<IImageSink*>(&sink) : &converting;
+                EXPECT_EQ(DecodeJpegBytes(bytes, target, 0).m_result, 1);
+                ASSERT_EQ(sink.m_offered.size(), static_cast<size_t>(std::min(eighths, 7)));
+                EXPECT_EQ(sink.m_offered.front(), (45 + 7) / 8) << "the smallest size first";
+                EXPECT_EQ(sink.GetHeader().m_geometry.m_width, reference.m_width);
+                ExpectSurfaceMatches(sink.GetSurface(), reference);
+            }
+        }
     }
 }
 

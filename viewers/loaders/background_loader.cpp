@@ -202,6 +202,7 @@ void CBackgroundLoader::ServePass() {
 }
 
 int32_t CBackgroundLoader::EndRun(bool queueEmpty) {
+    OnRunEnd();
     OnThreadExit(0);
     if (m_startWanted && !queueEmpty) {
         m_startWanted = false;

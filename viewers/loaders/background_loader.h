@@ -89,6 +89,9 @@ protected:
     // The request at the next index with a reference for the caller, the index moved on; null
     // when the pass has gone through both lists.
     virtual CLoadRequestRef NextRequest();
+    // Called on the thread, under the loader's lock, as its run ends: what the thread kept
+    // from request to request may go. No other run has begun yet.
+    virtual void OnRunEnd() {}
 
 private:
     struct SQueue {

@@ -110,14 +110,41 @@ protected:
         new CContentLoader(&m_store, kMaxSide, kMaxSide, &m_decoder)};
 };
 
+// Takes a reduced decode of exactly the given sides, and notes the picture's full sides.
+class CReducedSink : public CBufferImageSink {
+public:
+    CReducedSink(CColorTable* target, int32_t width, int32_t height)
+        : CBufferImageSink(target), m_width(width), m_height(height) {}
+    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
+                          int32_t /*fullHeight*/) override {
+        m_fullWidth = fullWidth;
+        return width == m_width && height == m_height;
+    }
+    int32_t m_fullWidth = 0;
+
+private:
+    int32_t m_width;
+    int32_t m_height;
+};
+
+// Each picture is decoded at the smallest size whose fit into the box is the whole picture's
+// own: a JPEG file of 45 x 29 fits into 8 x 5, and libjpeg's quarter (12 x 8) fits into the same,
+// its eighth (6 x 4) not. The other formats are decoded whole.
 TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels) {
-    const char* fixtures[] = {"jpeg_420.jpg",   "png_png32.png", "bmp3_24.bmp",
-                              "interlaced.gif", "pcx_rgb24.pcx", "png_gray1.png"};
+    struct SCase {
+        const char* name;
+        int32_t decodedWidth; // 0: the whole picture
+        int32_t decodedHeight;
+    };
+    const SCase cases[] = {{"jpeg_420.jpg", 12, 8},  {"jpeg_gray.jpg", 12, 8},
+                           {"png_png32.png", 0, 0},  {"bmp3_24.bmp", 0, 0},
+                           {"interlaced.gif", 0, 0}, {"pcx_rgb24.pcx", 0, 0},
+                           {"png_gray1.png", 0, 0}};
     uint32_t key = 0;
-    for (const char* name : fixtures) {
-        SCOPED_TRACE(name);
-        const std::string path = FixturePath(name);
-        CFakeRequest request(++key, name, kLinkTypeImage, path);
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = FixturePath(test.name);
+        CFakeRequest request(++key, test.name, kLinkTypeImage, path);
         Load({&request});
         EXPECT_EQ(request.m_done, 1);
         CImageFrameRef frame = m_store.Lookup(key);
@@ -128,19 +155,22 @@ TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels)
 
         // The same decode and fit done here.
         CColorTable decoded(0, nullptr);
-        CBufferImageSink sink(&decoded);
+        CReducedSink sink(&decoded, test.decodedWidth, test.decodedHeight);
         CFileStream stream;
         ASSERT_TRUE(stream.Open(path, kFileStreamRead, -1));
         EImageType type = GetImageTypeByExt(path);
         ASSERT_NE(CImageDecoder().Decode(&stream, &sink, -1, &type), 0);
+        const CFrameGeometry& geometry = sink.GetHeader().m_geometry;
+        if (test.decodedWidth != 0) {
+            ASSERT_EQ(geometry.m_width, test.decodedWidth);
+            ASSERT_EQ(geometry.m_height, test.decodedHeight);
+        }
         CFitScaler scaler(kMaxSide, kMaxSide, -1);
         CFrameGeometry fitted;
-        scaler.GetOutputRect(fitted, sink.GetHeader().m_geometry);
+        scaler.GetOutputRect(fitted, geometry);
         CColorTable expected(0, nullptr);
         ASSERT_TRUE(expected.SizeForBitmap(GetCanvasWidth(fitted), GetCanvasHeight(fitted)));
-        expected.Fill(0);
-        ASSERT_TRUE(
-            scaler.Scale(decoded.GetSurface(), expected.GetSurface(), sink.GetHeader().m_geometry));
+        ASSERT_TRUE(scaler.Scale(decoded.GetSurface(), expected.GetSurface(), geometry));
 
         CColorTable& thumbnail = frame->GetThumbnail();
         EXPECT_LE(thumbnail.GetWidth(), kMaxSide);
@@ -149,7 +179,9 @@ TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels)
         ASSERT_EQ(thumbnail.GetHeight(), expected.GetHeight());
         EXPECT_TRUE(std::equal(thumbnail.GetData(), thumbnail.GetData() + thumbnail.GetCount(),
                                expected.GetData()));
-        EXPECT_EQ(frame->GetHeader().m_geometry.m_width, sink.GetHeader().m_geometry.m_width);
+        // The header is the picture's as its file describes it.
+        EXPECT_EQ(frame->GetHeader().m_geometry.m_width,
+                  test.decodedWidth != 0 ? sink.m_fullWidth : geometry.m_width);
         EXPECT_EQ(frame->GetPixels().GetCount(), 0) << "only the thumbnail is kept";
     }
 }
