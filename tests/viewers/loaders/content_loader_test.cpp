@@ -274,5 +274,43 @@ TEST_F(ContentLoader, AStopDuringADecodeReturnsAtOnceAndStoresNothing) {
     EXPECT_EQ(next.m_done, 1);
 }
 
+// The loader keeps its picture's block from request to request: a cut picture after a larger
+// one, in the same run, is made as it is alone, the rows its data does not reach left empty
+// rather than showing the larger picture.
+TEST_F(ContentLoader, ACutPictureAfterALargerOneIsMadeAsIfAlone) {
+    std::string gif;
+    {
+        std::ifstream in(FixturePath("video-001.gif"), std::ios::binary);
+        gif.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::filesystem::path cutGif = std::filesystem::temp_directory_path() /
+                                         ("tollaven-cut-" + std::to_string(::getpid()) + ".gif");
+    std::ofstream(cutGif, std::ios::binary) << gif.substr(0, gif.size() / 2);
+    const std::string larger = FixturePath("video-001.interlaced.gif");
+    for (const std::string& cut : {FixturePath("jpeg_cut.jpg"), cutGif.string()}) {
+        SCOPED_TRACE(cut);
+        CFakeRequest first(400, "larger", kLinkTypeImage, larger);
+        CFakeRequest second(401, "cut", kLinkTypeImage, cut);
+        m_loader->AddRequest(&first, false, false);
+        Load({&second});
+        CFakeRequest alone(402, "alone", kLinkTypeImage, cut);
+        Load({&alone});
+        CImageFrameRef shared = m_store.Lookup(401);
+        CImageFrameRef own = m_store.Lookup(402);
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(own.get(), m_store.Failure());
+        EXPECT_TRUE(own->IsPartial());
+        const CColorTable& a = shared->GetThumbnail();
+        const CColorTable& b = own->GetThumbnail();
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        EXPECT_TRUE(std::equal(a.GetData(), a.GetData() + a.GetCount(), b.GetData()));
+        m_store.Store(400, nullptr);
+        m_store.Store(401, nullptr);
+        m_store.Store(402, nullptr);
+    }
+    std::filesystem::remove(cutGif);
+}
+
 } // namespace
 } // namespace tollaven
