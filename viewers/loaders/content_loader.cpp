@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/byte_stream.h"
+#include "core/base/stop_signal.h"
 #include "core/files/file_stream.h"
 #include "core/url/link_type.h"
 #include "imaging/buffer_image_sink.h"
@@ -24,6 +26,23 @@ IImageDecoder& ProgramDecoder() {
     static CImageDecoder decoder;
     return decoder;
 }
+
+// The file as the decoder reads it: once a stop is asked for, every read fails, so that the
+// decode in hand ends at its next read rather than at the picture's end.
+class CStoppableStream : public IByteStream {
+public:
+    CStoppableStream(IByteStream& file, IStopSignal& stop) : m_file(file), m_stop(stop) {}
+
+    int32_t Read(void* buffer, int32_t length) override {
+        return m_stop.IsStopRequested() ? -1 : m_file.Read(buffer, length);
+    }
+    int32_t Write(const void*, int32_t) override { return -1; }
+    int64_t Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }
+
+private:
+    IByteStream& m_file;
+    IStopSignal& m_stop;
+};
 
 // Decodes into the loader's table, and takes a reduced decode (a JPEG file's) whose fit into
 // the thumbnail box is the whole picture's own: the thumbnail keeps its size and is made from
@@ -114,7 +133,8 @@ CImageFrameRef CContentLoader::LoadThumbnail(ILoadRequest& request) {
     CFitScaler scaler(m_maxWidth, m_maxHeight, kAutomaticQuality);
     CThumbnailSink sink(&m_pixels, scaler);
     EImageType type = GetImageTypeByExt(path);
-    const int32_t result = m_decoder->Decode(&stream, &sink, -1, &type);
+    CStoppableStream stoppable(stream, *this);
+    const int32_t result = m_decoder->Decode(&stoppable, &sink, -1, &type);
     stream.Close();
     if (result == 0 || !sink.HasImage() || m_pixels.GetSurface().IsEmpty())
         return nullptr;

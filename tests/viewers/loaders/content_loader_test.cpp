@@ -86,9 +86,11 @@ public:
         ++m_calls;
         if (m_gate != nullptr)
             m_gate->Wait(kInfinite);
-        return m_decoder.Decode(stream, sink, acceptPartial, type);
+        m_lastResult = m_decoder.Decode(stream, sink, acceptPartial, type);
+        return m_lastResult;
     }
     std::atomic<int32_t> m_calls{0};
+    std::atomic<int32_t> m_lastResult{0};
     CEvent* m_gate = nullptr;
 
 private:
@@ -265,6 +267,7 @@ TEST_F(ContentLoader, AStopDuringADecodeReturnsAtOnceAndStoresNothing) {
     ASSERT_TRUE(WaitUntil([&] { return !m_loader->IsRunning(); }));
     EXPECT_EQ(m_store.Lookup(300), nullptr) << "the store may be emptied once Stop returned";
     EXPECT_EQ(held.m_done, 0);
+    EXPECT_EQ(m_decoder.m_lastResult, 0) << "the decode found its file ended by the stop";
 
     // The next request starts the loader again and is served.
     m_decoder.m_gate = nullptr;
