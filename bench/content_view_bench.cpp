@@ -1,5 +1,5 @@
 // The content pane opening a picture until its first paint, fitted into a 1280 x 800 pane (Qt's
-// offscreen platform, the pane shown): a 4000 x 3000 JPEG and a 3000 x 2000 PNG, beside Qt's
+// offscreen platform, the pane shown): a 4000 x 3000 JPEG and PNG (12 MP), beside Qt's
 // own path for the same files in the same run (QImageReader, QImage::scaled with smooth
 // transformation, and the scaled picture drawn into a window-sized image). The pictures are
 // made at start in a temporary folder: smooth colour fields with grain, as a photograph has.
@@ -35,7 +35,7 @@ struct SPicture {
     QSize size;
 };
 constexpr SPicture kJpeg{"jpg", {4000, 3000}};
-constexpr SPicture kPng{"png", {3000, 2000}};
+constexpr SPicture kPng{"png", {4000, 3000}};
 
 QImage MakePhoto(QSize size) {
     QImage image(size, QImage::Format_RGB32);
@@ -118,9 +118,9 @@ void BM_QtReadScaleDraw(benchmark::State& state, const SPicture& picture) {
 BENCHMARK_CAPTURE(BM_ContentViewOpenToFirstPaint, jpeg_4000x3000, kJpeg)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QtReadScaleDraw, jpeg_4000x3000, kJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ContentViewOpenToFirstPaint, png_3000x2000, kPng)
+BENCHMARK_CAPTURE(BM_ContentViewOpenToFirstPaint, png_4000x3000, kPng)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QtReadScaleDraw, png_3000x2000, kPng)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QtReadScaleDraw, png_4000x3000, kPng)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

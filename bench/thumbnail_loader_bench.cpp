@@ -18,7 +18,7 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "core/url/link_type.h"
+#include "bench/loader_thumbnails.h"
 #include "imaging/image_scaler.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
@@ -92,34 +92,6 @@ const std::vector<std::string>& Photographs() {
     return folder.files;
 }
 
-// A thumbnail request for one file, as the link list queues it.
-class CFileRequest : public ILoadRequest {
-public:
-    CFileRequest(uint32_t key, std::string path) : m_key(key), m_path(std::move(path)) {}
-    uint32_t GetKey() override { return m_key; }
-    int32_t GetType() override { return kLinkTypeImage; }
-    std::string GetLocalPath() override { return m_path; }
-    int32_t GetIconIndex() override { return -1; }
-    void SetIconIndex(int32_t) override {}
-    std::shared_ptr<const CItemIdBytes> GetShellItemId() override { return nullptr; }
-    void NotifyDone() override {}
-    int32_t OnBegin() override { return 0; }
-    int32_t OnCancel() override { return 0; }
-    int32_t IsSettled() override { return 1; }
-    int32_t AddRef() override { return ++m_references; }
-    int32_t Release() override {
-        const int32_t left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<int32_t> m_references{1};
-    uint32_t m_key;
-    std::string m_path;
-};
-
 void SetThumbnailRate(benchmark::State& state) {
     state.counters["thumbnails/s"] = benchmark::Counter(
         static_cast<double>(kFileCount), benchmark::Counter::kIsIterationInvariantRate);
@@ -127,22 +99,9 @@ void SetThumbnailRate(benchmark::State& state) {
 
 void BM_ContentLoaderThumbnails(benchmark::State& state) {
     const std::vector<std::string>& files = Photographs();
-    for (auto _ : state) {
-        CThumbnailCache cache;
-        cache.ApplyThumbnailSize({kThumbnailSide, kThumbnailSide, 0, 0});
-        CLoaderRef<CContentLoader> loader(
-            new CContentLoader(&cache, kThumbnailSide, kThumbnailSide));
-        for (size_t i = 0; i < files.size(); ++i) {
-            CLoadRequestRef request(new CFileRequest(static_cast<uint32_t>(i + 1), files[i]));
-            loader->AddRequest(request.get(), false, true);
-        }
-        while (loader->IsRunning())
-            SleepMilliseconds(1);
-        for (size_t i = 0; i < files.size(); ++i)
-            if (CImageFrameRef frame = cache.Lookup(static_cast<uint32_t>(i + 1));
-                frame == nullptr || frame->GetId() != 0)
-                state.SkipWithError("a photograph got no thumbnail");
-    }
+    for (auto _ : state)
+        if (!bench::MakeLoaderThumbnails(files, kThumbnailSide, kThumbnailSide))
+            state.SkipWithError("a photograph got no thumbnail");
     SetThumbnailRate(state);
 }
 BENCHMARK(BM_ContentLoaderThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -36,6 +36,15 @@ public:
     // Fills the rows from `rowsWritten` down as BeginImage would have filled them, so that a
     // decode that stops early leaves what the ConvertPixels path leaves.
     virtual void EndImageInPlace(int32_t /*rowsWritten*/) {}
+
+    // Whether a picture of fullWidth x fullHeight may come at the smaller width x height
+    // instead, from a decoder that can scale while it decodes (JPEG): it asks before BeginImage,
+    // from its smallest size up, and decodes at the first size taken. The default keeps every
+    // picture whole.
+    virtual bool TakesReducedSize(int32_t /*width*/, int32_t /*height*/, int32_t /*fullWidth*/,
+                                  int32_t /*fullHeight*/) {
+        return false;
+    }
 };
 
 // The conversion and the checks that every sink shares. A sink keeps the header of the image it

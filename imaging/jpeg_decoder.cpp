@@ -234,6 +234,24 @@ int32_t ReadRowsConverted(CJpegDecode& decode, IImageSink* sink, int32_t height,
     return 1;
 }
 
+// libjpeg scales by n/8 as it decodes, the inverse DCT producing fewer samples: a thumbnail of
+// a photograph then costs a fraction of the whole picture's decode and memory. The sink chooses
+// among the sizes from the smallest up; none taken keeps the full size.
+void ChooseReducedScale(jpeg_decompress_struct& info, IImageSink* sink) {
+    constexpr unsigned kEighths = 8;
+    const auto fullWidth = static_cast<int32_t>(info.image_width);
+    const auto fullHeight = static_cast<int32_t>(info.image_height);
+    info.scale_denom = kEighths;
+    for (unsigned eighths = 1; eighths < kEighths; ++eighths) {
+        info.scale_num = eighths;
+        jpeg_calc_output_dimensions(&info);
+        if (sink->TakesReducedSize(static_cast<int32_t>(info.output_width),
+                                   static_cast<int32_t>(info.output_height), fullWidth, fullHeight))
+            return;
+    }
+    info.scale_num = info.scale_denom = 1;
+}
+
 // Holds no object with a destructor: libjpeg's error exit jumps back into it.
 int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, int64_t dataBytes, IImageSink* sink,
                   int32_t acceptPartial, int32_t* recognised) {
@@ -293,6 +311,7 @@ int32_t RunDecode(CJpegDecode& decode, IByteStream* stream, int64_t dataBytes, I
     }
 #endif
 
+    ChooseReducedScale(info, sink);
     jpeg_start_decompress(&info);
     if (info.output_components != components)
         return 0;
@@ -334,7 +353,11 @@ int32_t DecodeJpeg(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
     if (dataBytes == -2)
         return 0;
     CJpegDecode decode{};
-    const int32_t result = RunDecode(decode, stream, dataBytes, sink, acceptPartial, recognised);
+    int32_t result = RunDecode(decode, stream, dataBytes, sink, acceptPartial, recognised);
+    // libjpeg completes a cut file with grey blocks, but the picture is still not the file's
+    // whole one: it is partial, as a cut file of any other format is.
+    if (result != 0 && decode.m_source.m_endInserted)
+        result = acceptPartial;
     if (decode.m_inPlace)
         sink->EndImageInPlace(decode.m_rowsDone);
     Release(decode);

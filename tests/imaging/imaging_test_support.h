@@ -131,6 +131,10 @@ public:
             return false;
         return m_target.ConvertPixels(x, y, data, byteCount, palette, mask, maskBytes);
     }
+    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
+                          int32_t fullHeight) override {
+        return m_target.TakesReducedSize(width, height, fullWidth, fullHeight);
+    }
 
     int32_t m_failAt = -1;
 

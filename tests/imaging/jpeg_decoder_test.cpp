@@ -49,7 +49,8 @@ void ReferenceErrorExit(j_common_ptr info) {
 
 void ReferenceQuiet(j_common_ptr) {}
 
-void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image) {
+// `eighths` below 8 scales the decode by eighths / 8.
+void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image, unsigned eighths = 8) {
     jpeg_decompress_struct info;
     CReferenceError error;
     info.err = jpeg_std_error(&error.m_public);
@@ -63,6 +64,8 @@ void DecodeWithLibjpeg(const std::string& bytes, CLibjpegImage& image) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&info, TRUE);
+    info.scale_num = eighths;
+    info.scale_denom = 8;
     jpeg_start_decompress(&info);
     image.m_width = static_cast<int32_t>(info.output_width);
     image.m_height = static_cast<int32_t>(info.output_height);
@@ -129,10 +132,13 @@ public:
 struct CJpegCase {
     const char* m_file;
     int32_t m_format;
+    bool m_cut = false; // the data ends before the end marker
 };
 
-// Every sampling, both processes, restarts, three writers; the cut files end early and are
-// completed by libjpeg as it completes them for any caller.
+// Every sampling, both processes, restarts, three writers; the cut file ends early and is
+// completed by libjpeg as it completes it for any caller, and the decode says it is partial
+// (refused without `acceptPartial`). A progressive file whose later scans are missing ends with
+// its marker, so nothing in it was filled in.
 TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
     const CJpegCase cases[] = {
         {"jpeg_444.jpg", kPixelRgb24},
@@ -145,7 +151,7 @@ TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
         {"jpegtran_restart.jpg", kPixelRgb24},
         {"jpegtran_gray.jpg", kPixelIndex8},
         {"magick_progressive.jpg", kPixelRgb24},
-        {"jpeg_cut.jpg", kPixelRgb24},
+        {"jpeg_cut.jpg", kPixelRgb24, true},
         {"video-001.q50.410.jpeg", kPixelRgb24},
         {"video-001.q50.411.jpeg", kPixelRgb24},
         {"video-001.q50.440.jpeg", kPixelRgb24},
@@ -159,7 +165,7 @@ TEST(JpegDecoderTest, DecodesAsLibjpegDoes) {
         for (int32_t acceptPartial : {0, 1, -1}) {
             CFrameImage frames;
             const CDecodeOutcome outcome = DecodeJpegBytes(bytes, &frames, acceptPartial);
-            EXPECT_EQ(outcome.m_result, 1);
+            EXPECT_EQ(outcome.m_result, test.m_cut ? acceptPartial : 1) << acceptPartial;
             EXPECT_EQ(outcome.m_recognised, 1);
             ASSERT_EQ(frames.GetFrameCount(), 1);
             EXPECT_EQ(frames.GetFrame(0)->GetHeader().m_format, test.m_format);
@@ -216,6 +222,49 @@ TEST(JpegDecoderTest, EverySinkGetsLibjpegsPixels) {
         }
         // The frame's rows were written under its lock, given back at the end.
         EXPECT_TRUE(IsFreeForOtherThreads(frames.GetLock()));
+    }
+}
+
+// Takes the reduced size of the given eighths of a picture, noting every size it is offered.
+class CReducedTableSink : public CBufferImageSink {
+public:
+    CReducedTableSink(CColorTable* target, int32_t eighths)
+        : CBufferImageSink(target), m_eighths(eighths) {}
+    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
+                          int32_t fullHeight) override {
+        m_offered.push_back(width);
+        return width == (fullWidth * m_eighths + 7) / 8 &&
+               height == (fullHeight * m_eighths + 7) / 8;
+    }
+    std::vector<int32_t> m_offered;
+
+private:
+    int32_t m_eighths;
+};
+
+// A sink that takes a reduced size is offered libjpeg's sizes from the smallest up and gets
+// libjpeg's own decode at the size it took, rows in place or converted, baseline or
+// progressive, colour or grey; a sink that takes none gets the whole picture.
+TEST(JpegDecoderTest, ASinkThatTakesAReducedSizeGetsLibjpegsScaledDecode) {
+    for (const char* file : {"jpeg_420.jpg", "jpeg_progressive.jpg", "jpeg_gray.jpg"}) {
+        const std::string bytes = ReadFixture(file);
+        for (int32_t eighths : {1, 2, 3, 4, 8}) {
+            for (bool inPlace : {true, false}) {
+                SCOPED_TRACE(std::string(file) + " eighths " + std::to_string(eighths) +
+                             (inPlace ? " in place" : " converted"));
+                CLibjpegImage reference;
+                DecodeWithLibjpeg(bytes, reference, static_cast<unsigned>(eighths));
+                CColorTable table(0, nullptr);
+                CReducedTableSink sink(&table, eighths);
+                CConvertingSink converting(sink);
+                IImageSink* target = inPlace ? static_cast<IImageSink*>(&sink) : &converting;
+                EXPECT_EQ(DecodeJpegBytes(bytes, target, 0).m_result, 1);
+                ASSERT_EQ(sink.m_offered.size(), static_cast<size_t>(std::min(eighths, 7)));
+                EXPECT_EQ(sink.m_offered.front(), (45 + 7) / 8) << "the smallest size first";
+                EXPECT_EQ(sink.GetHeader().m_geometry.m_width, reference.m_width);
+                ExpectSurfaceMatches(sink.GetSurface(), reference);
+            }
+        }
     }
 }
 
@@ -355,7 +404,8 @@ TEST(JpegDecoderTest, HostileEndlessScansEndTheDecode) {
 }
 
 // Every prefix ends cleanly: before the header is whole it is not a JPEG file; after it, the
-// image is completed by libjpeg or the decode fails.
+// image is completed by libjpeg and reported partial, or the decode fails. No prefix is whole:
+// each lacks at least the end marker.
 TEST(JpegDecoderTest, HostilePrefixesEndCleanly) {
     for (const char* file : {"jpeg_420.jpg", "jpeg_progressive.jpg"}) {
         const std::string bytes = ReadFixture(file);
@@ -365,7 +415,8 @@ TEST(JpegDecoderTest, HostilePrefixesEndCleanly) {
                 CFrameImage frames;
                 const CDecodeOutcome outcome =
                     DecodeJpegBytes(bytes.substr(0, length), &frames, acceptPartial);
-                ASSERT_TRUE(outcome.m_result == 0 || outcome.m_result == 1) << file << length;
+                ASSERT_TRUE(outcome.m_result == 0 || outcome.m_result == acceptPartial)
+                    << file << length;
                 if (outcome.m_result == 1) {
                     EXPECT_EQ(frames.GetFrameCount(), 1) << file << length;
                 }

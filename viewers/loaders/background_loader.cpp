@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/tasks/task_thread.h"
+
 namespace tollaven {
 namespace {
 
@@ -17,7 +19,7 @@ CBackgroundLoader::CBackgroundLoader() {
 
 CBackgroundLoader::~CBackgroundLoader() {
     // Owners stop the loader first; this only makes sure nothing is left queued.
-    Stop();
+    StopAndWait();
     CancelAll();
 }
 
@@ -27,9 +29,32 @@ int32_t CBackgroundLoader::AddRef() {
 
 int32_t CBackgroundLoader::Release() {
     const int32_t left = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    if (left != 0)
+        return left;
+    // Deleting joins the thread: one still finishing the work in hand after a Stop is waited
+    // for on a task thread, never by the owner (the user-interface thread, as a rule).
+    if (IsRunning() && StartTaskThread(&DeleteOnTaskThread, this) != 0)
+        return 0;
+    delete this;
+    return 0;
+}
+
+void CBackgroundLoader::DeleteOnTaskThread(void* loader) {
+    auto* stopped = static_cast<CBackgroundLoader*>(loader);
+    // The thread ends before any destructor runs: it still calls the derived class's parts.
+    stopped->StopAndWait();
+    delete stopped;
+}
+
+void CBackgroundLoader::Stop() {
+    RequestStop();
+    {
+        CScopedLock lock(m_lock);
+        m_startWanted = false;
+    }
+    // An access to the owner's things that began before the request ends before Stop returns;
+    // none begins after it.
+    CScopedLock wait(m_ownerAccess);
 }
 
 void CBackgroundLoader::AddRequest(ILoadRequest* request, bool urgent, bool start) {
@@ -75,9 +100,12 @@ void CBackgroundLoader::AddRequest(ILoadRequest* request, bool urgent, bool star
                 m_next = m_urgent.requests.size() - 1;
         }
         // Under the lock: the thread decides to end under it too, so no request is left
-        // behind by a thread that was just ending.
+        // behind by a thread that was just ending. A stopped thread still at work cannot take
+        // the request: it starts the next thread as it ends.
         if (start && !IsRunning())
             Start();
+        else if (start && IsStopRequested())
+            m_startWanted = true;
     }
     for (ILoadRequest* old : replaced)
         old->Release();
@@ -142,29 +170,46 @@ CLoadRequestRef CBackgroundLoader::NextRequest() {
 
 int32_t CBackgroundLoader::ThreadLoop() {
     for (;;) {
-        while (!IsStopRequested()) {
-            std::vector<CLoadRequestRef> batch;
-            while (batch.size() < kBatchSize) {
-                CLoadRequestRef request = NextRequest();
-                if (request == nullptr)
-                    break;
-                batch.push_back(std::move(request));
-            }
-            if (batch.empty())
-                break;
-            Work(batch);
-        }
-        const bool settledAny = RemoveFinished();
+        ServePass();
+        // After a stop the lists hold only what came after it, which nobody has served yet.
+        const bool settledAny = !IsStopRequested() && RemoveFinished();
         {
             CScopedLock lock(m_lock);
-            if (IsStopRequested() || (m_urgent.requests.empty() && m_normal.requests.empty()))
-                return OnThreadExit(0);
+            const bool empty = m_urgent.requests.empty() && m_normal.requests.empty();
+            if (IsStopRequested() || empty)
+                return EndRun(empty);
         }
         // Whatever is left waits for something outside the loader (an icon source, a file
         // still being written); asking again at once would only burn the processor.
         if (!settledAny)
             GetStopEvent().Wait(kIdlePassWaitMs);
     }
+}
+
+void CBackgroundLoader::ServePass() {
+    while (!IsStopRequested()) {
+        std::vector<CLoadRequestRef> batch;
+        while (batch.size() < kBatchSize) {
+            CLoadRequestRef request = NextRequest();
+            if (request == nullptr)
+                break;
+            batch.push_back(std::move(request));
+        }
+        if (batch.empty())
+            return;
+        Work(batch);
+    }
+}
+
+int32_t CBackgroundLoader::EndRun(bool queueEmpty) {
+    OnRunEnd();
+    OnThreadExit(0);
+    if (m_startWanted && !queueEmpty) {
+        m_startWanted = false;
+        // This thread is done with the loader: the new one retires it, to be joined later.
+        Start();
+    }
+    return 0;
 }
 
 bool CBackgroundLoader::RemoveFinished() {

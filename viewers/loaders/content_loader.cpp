@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "core/base/byte_stream.h"
+#include "core/base/stop_signal.h"
 #include "core/files/file_stream.h"
 #include "core/url/link_type.h"
 #include "imaging/buffer_image_sink.h"
@@ -24,6 +27,59 @@ IImageDecoder& ProgramDecoder() {
     return decoder;
 }
 
+// The file as the decoder reads it: once a stop is asked for, every read fails, so that the
+// decode in hand ends at its next read rather than at the picture's end.
+class CStoppableStream : public IByteStream {
+public:
+    CStoppableStream(IByteStream& file, IStopSignal& stop) : m_file(file), m_stop(stop) {}
+
+    int32_t Read(void* buffer, int32_t length) override {
+        return m_stop.IsStopRequested() ? -1 : m_file.Read(buffer, length);
+    }
+    int32_t Write(const void*, int32_t) override { return -1; }
+    int64_t Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }
+
+private:
+    IByteStream& m_file;
+    IStopSignal& m_stop;
+};
+
+// Decodes into the loader's table, and takes a reduced decode (a JPEG file's) whose fit into
+// the thumbnail box is the whole picture's own: the thumbnail keeps its size and is made from
+// a picture of at least its sides, never enlarged.
+class CThumbnailSink : public CBufferImageSink {
+public:
+    CThumbnailSink(CColorTable* target, CFitScaler& scaler)
+        : CBufferImageSink(target), m_scaler(scaler) {}
+
+    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
+                          int32_t fullHeight) override {
+        if (!m_full.has_value())
+            m_full = CFrameGeometry{fullWidth, fullHeight};
+        CFrameGeometry reduced, whole;
+        m_scaler.GetOutputRect(reduced, CFrameGeometry{width, height});
+        m_scaler.GetOutputRect(whole, *m_full);
+        if (GetCanvasWidth(reduced) != GetCanvasWidth(whole) ||
+            GetCanvasHeight(reduced) != GetCanvasHeight(whole))
+            return false;
+        m_reduced = true;
+        return true;
+    }
+
+    // The header of the picture as its file describes it, whatever size it was decoded at.
+    CImageHeader GetPictureHeader() const {
+        CImageHeader header = GetHeader();
+        if (m_reduced)
+            header.m_geometry = *m_full;
+        return header;
+    }
+
+private:
+    CFitScaler& m_scaler;
+    std::optional<CFrameGeometry> m_full;
+    bool m_reduced = false;
+};
+
 } // namespace
 
 CContentLoader::CContentLoader(IThumbnailStore* store, int32_t maxWidth, int32_t maxHeight,
@@ -33,13 +89,18 @@ CContentLoader::CContentLoader(IThumbnailStore* store, int32_t maxWidth, int32_t
 
 CContentLoader::~CContentLoader() {
     // The thread must not reach this class's Work once its members are gone.
-    Stop();
+    StopAndWait();
 }
 
 CLoadRequestRef CContentLoader::NextRequest() {
     for (;;) {
         CLoadRequestRef request = CBackgroundLoader::NextRequest();
-        if (request == nullptr || m_store->Lookup(request->GetKey()) == nullptr)
+        if (request == nullptr)
+            return nullptr;
+        bool stored = false;
+        if (!UnlessStopped([&] { stored = m_store->Lookup(request->GetKey()) != nullptr; }))
+            return nullptr;
+        if (!stored)
             return request;
     }
 }
@@ -54,10 +115,9 @@ void CContentLoader::Work(const std::vector<CLoadRequestRef>& batch) {
             const int64_t took = GetMillisecondsSinceStart() - started;
             frame->SetLoadMilliseconds(static_cast<int32_t>(
                 std::clamp<int64_t>(took, 0, std::numeric_limits<int32_t>::max())));
-        } else {
-            frame = m_store->GetFailurePlaceholder();
         }
-        StoreResult(*request, frame.get());
+        // A decode that a Stop overtook is dropped: the store may be emptied or gone by now.
+        UnlessStopped([&] { StoreResult(*request, std::move(frame)); });
     }
 }
 
@@ -68,36 +128,37 @@ CImageFrameRef CContentLoader::LoadThumbnail(ILoadRequest& request) {
     CFileStream stream;
     if (!stream.Open(path, kFileStreamRead, -1))
         return nullptr;
-    // The whole picture, never a reduced decode: the thumbnail is averaged from every pixel
-    // the scaler samples, whatever the format.
-    CColorTable pixels(0, nullptr);
-    CBufferImageSink sink(&pixels);
+    // The table keeps its block from picture to picture: a folder of photographs of one size
+    // then takes its pages once, not once a picture.
+    CFitScaler scaler(m_maxWidth, m_maxHeight, kAutomaticQuality);
+    CThumbnailSink sink(&m_pixels, scaler);
     EImageType type = GetImageTypeByExt(path);
-    const int32_t result = m_decoder->Decode(&stream, &sink, -1, &type);
+    CStoppableStream stoppable(stream, *this);
+    const int32_t result = m_decoder->Decode(&stoppable, &sink, -1, &type);
     stream.Close();
-    if (result == 0 || !sink.HasImage() || pixels.GetSurface().IsEmpty())
+    if (result == 0 || !sink.HasImage() || m_pixels.GetSurface().IsEmpty())
         return nullptr;
 
     CImageFrameRef frame(CImageFrame::CreateEmpty());
     if (frame == nullptr)
         return nullptr;
-    const CImageHeader& header = sink.GetHeader();
-    frame->SetHeader(header);
+    frame->SetHeader(sink.GetPictureHeader());
     frame->SetPartial(result == -1);
-    CFitScaler scaler(m_maxWidth, m_maxHeight, kAutomaticQuality);
     CFrameGeometry fitted;
-    scaler.GetOutputRect(fitted, header.m_geometry);
+    scaler.GetOutputRect(fitted, frame->GetHeader().m_geometry);
     CColorTable& thumbnail = frame->GetThumbnail();
     if (!thumbnail.SizeForBitmap(GetCanvasWidth(fitted), GetCanvasHeight(fitted)))
         return nullptr;
     thumbnail.Fill(0);
-    if (!scaler.Scale(pixels.GetSurface(), thumbnail.GetSurface(), header.m_geometry))
+    if (!scaler.Scale(m_pixels.GetSurface(), thumbnail.GetSurface(), sink.GetHeader().m_geometry))
         return nullptr;
     return frame;
 }
 
-void CContentLoader::StoreResult(ILoadRequest& request, CImageFrame* frame) {
-    m_store->Store(request.GetKey(), frame);
+void CContentLoader::StoreResult(ILoadRequest& request, CImageFrameRef frame) {
+    if (frame == nullptr)
+        frame = m_store->GetFailurePlaceholder();
+    m_store->Store(request.GetKey(), frame.get());
     request.NotifyDone();
 }
 

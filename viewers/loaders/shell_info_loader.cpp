@@ -10,7 +10,7 @@ namespace tollaven {
 
 CShellInfoLoader::~CShellInfoLoader() {
     // The thread must not reach this class's Work once it is gone.
-    Stop();
+    StopAndWait();
 }
 
 void CShellInfoLoader::Work(const std::vector<CLoadRequestRef>& batch) {
@@ -20,14 +20,20 @@ void CShellInfoLoader::Work(const std::vector<CLoadRequestRef>& batch) {
         if (request->GetIconIndex() >= 1)
             continue;
         int32_t index = -1;
+        const std::string path = request->GetLocalPath();
         if (const auto shellItemId = request->GetShellItemId(); shellItemId != nullptr) {
             index = CItemIdList(*shellItemId).GetSysIconIndex();
         } else {
             // A path that is not there yet is known by its name alone.
-            const std::string path = request->GetLocalPath();
             index = GetItemIconIndex(request->GetType(), path, !PathExists(path, false));
         }
-        request->SetIconIndex(index);
+        // A look-up that fails (the folder of a shell item id deleted from disk) ends with the
+        // icon that the link type and name give: left unknown, the request would be served
+        // again on every pass, its item told each time that it changed.
+        if (index < 1)
+            index = GetItemIconIndex(request->GetType(), path, true);
+        // The item tells its observers, which may be gone once a Stop has returned.
+        UnlessStopped([&] { request->SetIconIndex(index); });
     }
 }
 

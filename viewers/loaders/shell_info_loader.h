@@ -1,7 +1,8 @@
 #pragma once
 // The loader that looks up the file-type icon of each requested item: by its shell item id
-// list when it has one, else by its link type and path. Asking the desktop may read a file's
-// content, which is why it runs on the loader's thread.
+// list when it has one, else by its link type and path; when that finds none, by its link type
+// and name alone, as for a path not there yet. Asking the desktop may read a file's content,
+// which is why it runs on the loader's thread.
 
 #include "viewers/loaders/background_loader.h"
 

@@ -13,6 +13,7 @@
 #include "core/shell/item_id_list.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_icons.h"
+#include "tests/core/items/data_item_test_support.h"
 #include "tests/links/support/link_test_support.h"
 #include "tests/support/wait_until.h"
 #include "ui/links/item_load_request.h"
@@ -24,24 +25,29 @@ namespace tollaven {
 namespace {
 
 using testing::CNodes;
+using testing::CRecordingObserver;
 using testing::CSiteHolder;
 using testing::CTempFolder;
 using testing::CTestProject;
 using testing::WaitUntil;
 
-// Answers one index for every file and counts the questions.
+// Answers one index for every file and one for every folder (the same unless given), and
+// counts the questions.
 class CFixedIcons : public IFileIcons {
 public:
-    explicit CFixedIcons(int index) : m_index(index) {}
+    explicit CFixedIcons(int index, int folderIndex = 0)
+        : m_index(index), m_folderIndex(folderIndex != 0 ? folderIndex : index) {}
     int GetIconIndex(const std::string&, EFileIconKind kind) override {
-        ++(kind == EFileIconKind::kFile ? m_questions : m_folderQuestions);
-        return m_index;
+        const bool file = kind == EFileIconKind::kFile;
+        ++(file ? m_questions : m_folderQuestions);
+        return file ? m_index : m_folderIndex;
     }
     std::atomic<int> m_questions{0};
     std::atomic<int> m_folderQuestions{0};
 
 private:
     int m_index;
+    int m_folderIndex;
 };
 
 // Installs the icon source for a test's length.
@@ -129,6 +135,40 @@ TEST_F(ItemLoadRequest, AnIconRequestSettlesAfterOneLookUp) {
     ASSERT_TRUE(WaitUntil([&] { return !loader->IsRunning(); }));
     EXPECT_EQ(folder->GetViewState(), 5);
     EXPECT_EQ(icons.m_folderQuestions, 1);
+}
+
+TEST_F(ItemLoadRequest, AFailedLookUpEndsWithTheIconOfTheLinkTypeAndName) {
+    constexpr int kFileIcon = 5;
+    constexpr int kFolderIcon = 6;
+    CFixedIcons icons(kFileIcon, kFolderIcon);
+    CIconSourceScope scope(&icons);
+    CLoaderRef<CShellInfoLoader> loader(new CShellInfoLoader);
+    struct SCase {
+        const char* name;
+        int32_t type;
+        int32_t icon;
+    };
+    const SCase cases[] = {
+        {"gone/", kLinkTypeLocalFolder, kFolderIcon},
+        {"gone.png", kLinkTypeImage, kFileIcon},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        // The item's shell item id names a path deleted from disk since it was taken.
+        const std::string path = m_folder.Path() + "/" + test.name;
+        std::filesystem::create_directories(path);
+        CLinkItem* item = MakeItem(test.name, test.type, kLinkStatusParsed);
+        item->SetShellItemId(CItemIdList::FromPath(path).GetBytes());
+        std::filesystem::remove_all(path);
+        CRecordingObserver observer;
+        item->AddObserver(&observer);
+
+        RequestItemIcon(loader.get(), item);
+        ASSERT_TRUE(WaitUntil([&] { return !loader->IsRunning(); }));
+        EXPECT_EQ(item->GetViewState(), test.icon);
+        EXPECT_LE(observer.Calls().size(), 2u) << "being fetched, then the icon";
+        item->RemoveObserver(&observer);
+    }
 }
 
 TEST_F(ItemLoadRequest, AnIconRequestThatNeverSettlesCostsAlmostNoProcessorTime) {

@@ -1,5 +1,6 @@
 // The loader's queue (deduplicated keys, two priorities, the newest object of a key), its
-// thread's start, end and restart, cancelling during a batch, and stopping from another thread.
+// thread's start, end and restart, cancelling during a batch, stopping from another thread, and
+// a stop that does not wait for the work in hand.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,14 @@
 #include "platform/kernel/clock.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewers/loaders/fake_load_request.h"
+#include "tests/viewers/loaders/stop_probe.h"
 #include "viewers/loaders/background_loader.h"
 
 namespace tollaven {
 namespace {
 
 using testing::CFakeRequest;
+using testing::ReturnsWhileHeld;
 using testing::WaitUntil;
 
 // The base loader with its protected parts in reach.
@@ -174,27 +177,40 @@ TEST(BackgroundLoader, ARequestQueuedWithoutStartWaitsForOneThatStarts) {
     EXPECT_EQ(starter.m_runs, 1);
 }
 
+// A batch of two whose first request waits at a gate, and a third request behind it.
+struct SHeldBatch {
+    // Queues the three and waits until the thread is held inside the first one's work.
+    bool Hold(CBackgroundLoader& loader) {
+        held.m_gate = &gate;
+        loader.AddRequest(&held, false, false);
+        loader.AddRequest(&partner, false, false);
+        loader.AddRequest(&waiting, false, true);
+        return WaitUntil([&] { return held.m_running.load(); });
+    }
+    bool NoneQueued(CBackgroundLoader& loader) {
+        return !loader.IsQueued(1) && !loader.IsQueued(2) && !loader.IsQueued(3);
+    }
+
+    CEvent gate{true, false};
+    CFakeRequest held{1, "held"};
+    CFakeRequest partner{2, "partner"};
+    CFakeRequest waiting{3, "waiting"};
+};
+
 TEST(BackgroundLoader, CancellingDuringABatchLetsItFinishAndLeavesNothingQueued) {
     CLoaderHolder loader = MakeLoader();
-    CEvent gate(true, false);
-    CFakeRequest blocked(1, "blocked");
-    CFakeRequest partner(2, "partner");
-    CFakeRequest waiting(3, "waiting");
-    blocked.m_gate = &gate;
-    loader->AddRequest(&blocked, false, false);
-    loader->AddRequest(&partner, false, false);
-    loader->AddRequest(&waiting, false, true);
-    ASSERT_TRUE(WaitUntil([&] { return blocked.m_running.load(); }));
+    SHeldBatch batch;
+    ASSERT_TRUE(batch.Hold(*loader));
 
     loader->CancelAll();
-    EXPECT_FALSE(loader->IsQueued(1) || loader->IsQueued(2) || loader->IsQueued(3));
-    EXPECT_EQ(waiting.m_cancelled, 1);
-    gate.Set();
+    EXPECT_TRUE(batch.NoneQueued(*loader));
+    EXPECT_EQ(batch.waiting.m_cancelled, 1);
+    batch.gate.Set();
     ASSERT_TRUE(WaitUntil([&] { return !loader->IsRunning(); }));
-    EXPECT_EQ(blocked.m_runs, 1);
-    EXPECT_EQ(partner.m_runs, 1) << "the batch of two finishes";
-    EXPECT_EQ(waiting.m_runs, 0);
-    for (CFakeRequest* request : {&blocked, &partner, &waiting})
+    EXPECT_EQ(batch.held.m_runs, 1);
+    EXPECT_EQ(batch.partner.m_runs, 1) << "the batch of two finishes";
+    EXPECT_EQ(batch.waiting.m_runs, 0);
+    for (CFakeRequest* request : {&batch.held, &batch.partner, &batch.waiting})
         EXPECT_EQ(request->HeldElsewhere(), 0) << request->Name();
 }
 
@@ -223,11 +239,53 @@ TEST(BackgroundLoader, StoppingAndReleasingWhileTheThreadEndsIsClean) {
         if (round % 4 == 0)
             SleepMilliseconds(1);
         loader->Stop();
-        EXPECT_FALSE(loader->IsRunning());
         EXPECT_FALSE(loader->IsQueued(static_cast<uint32_t>(round)));
+        // Stop does not wait for the thread: every other round releases the loader while the
+        // thread may still be ending, and its deletion waits for the thread elsewhere.
+        if (round % 2 == 1) {
+            ASSERT_TRUE(WaitUntil([&] { return !loader->IsRunning(); }));
+        }
         loader->Release();
-        EXPECT_EQ(request->HeldElsewhere(), 0);
+        ASSERT_TRUE(WaitUntil([&] { return request->HeldElsewhere() == 0; }));
     }
+}
+
+TEST(BackgroundLoader, StopReturnsWhileARequestIsWorkedAndALaterRequestGetsANewThread) {
+    CLoaderHolder loader = MakeLoader();
+    SHeldBatch batch;
+    ASSERT_TRUE(batch.Hold(*loader));
+
+    ASSERT_TRUE(ReturnsWhileHeld([&] { loader->Stop(); }, batch.gate));
+    EXPECT_EQ(batch.held.m_runs, 0) << "the work is still held";
+    EXPECT_TRUE(batch.NoneQueued(*loader));
+
+    // Queued while the stopped thread still works: served once that thread has ended.
+    CFakeRequest later(4, "later");
+    loader->AddRequest(&later, false, true);
+    batch.gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return later.m_runs == 1 && !loader->IsRunning(); }));
+    EXPECT_EQ(batch.held.m_runs, 1);
+    EXPECT_EQ(batch.partner.m_runs, 0) << "nothing of the stopped batch runs after the held work";
+    for (CFakeRequest* request : {&batch.held, &batch.partner, &batch.waiting, &later})
+        EXPECT_EQ(request->HeldElsewhere(), 0) << request->Name();
+}
+
+TEST(BackgroundLoader, ReleasingAStoppedLoaderWhoseWorkIsHeldDoesNotWait) {
+    auto* loader = new CTestLoader;
+    SHeldBatch batch;
+    ASSERT_TRUE(batch.Hold(*loader));
+    // The thread, still held, is joined by the loader's deletion on a task thread of its own.
+    ASSERT_TRUE(ReturnsWhileHeld(
+        [&] {
+            loader->Stop();
+            loader->Release();
+        },
+        batch.gate));
+    EXPECT_EQ(batch.held.m_runs, 0);
+    batch.gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return batch.held.HeldElsewhere() == 0; }));
+    EXPECT_EQ(batch.held.m_runs, 1);
+    EXPECT_EQ(batch.partner.HeldElsewhere() + batch.waiting.HeldElsewhere(), 0);
 }
 
 } // namespace

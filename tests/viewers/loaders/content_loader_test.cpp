@@ -1,6 +1,6 @@
 // Thumbnails from the decoder fixtures: fitted once with the thumbnail scaler, a failure
-// placeholder for what cannot be shown, no second decode of a key the store holds, and the
-// partial mark of a cut file.
+// placeholder for what cannot be shown, no second decode of a key the store holds, the
+// partial mark of a cut file, and a stop that does not wait for the decode in hand.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,12 +21,14 @@
 #include "imaging/image_scaler.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewers/loaders/fake_load_request.h"
+#include "tests/viewers/loaders/stop_probe.h"
 #include "viewers/loaders/content_loader.h"
 
 namespace tollaven {
 namespace {
 
 using testing::CFakeRequest;
+using testing::ReturnsWhileHeld;
 using testing::WaitUntil;
 
 constexpr int32_t kMaxSide = 8;
@@ -76,15 +78,20 @@ private:
     CImageFrameRef m_failure;
 };
 
-// The program's decoder, counting its calls.
+// The program's decoder, counting its calls; with a gate, each decode waits for it first.
 class CCountingDecoder : public IImageDecoder {
 public:
     int32_t Decode(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                    EImageType* type) override {
         ++m_calls;
-        return m_decoder.Decode(stream, sink, acceptPartial, type);
+        if (m_gate != nullptr)
+            m_gate->Wait(kInfinite);
+        m_lastResult = m_decoder.Decode(stream, sink, acceptPartial, type);
+        return m_lastResult;
     }
     std::atomic<int32_t> m_calls{0};
+    std::atomic<int32_t> m_lastResult{0};
+    CEvent* m_gate = nullptr;
 
 private:
     CImageDecoder m_decoder;
@@ -105,14 +112,41 @@ protected:
         new CContentLoader(&m_store, kMaxSide, kMaxSide, &m_decoder)};
 };
 
+// Takes a reduced decode of exactly the given sides, and notes the picture's full sides.
+class CReducedSink : public CBufferImageSink {
+public:
+    CReducedSink(CColorTable* target, int32_t width, int32_t height)
+        : CBufferImageSink(target), m_width(width), m_height(height) {}
+    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
+                          int32_t /*fullHeight*/) override {
+        m_fullWidth = fullWidth;
+        return width == m_width && height == m_height;
+    }
+    int32_t m_fullWidth = 0;
+
+private:
+    int32_t m_width;
+    int32_t m_height;
+};
+
+// Each picture is decoded at the smallest size whose fit into the box is the whole picture's
+// own: a JPEG file of 45 x 29 fits into 8 x 5, and libjpeg's quarter (12 x 8) fits into the same,
+// its eighth (6 x 4) not. The other formats are decoded whole.
 TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels) {
-    const char* fixtures[] = {"jpeg_420.jpg",   "png_png32.png", "bmp3_24.bmp",
-                              "interlaced.gif", "pcx_rgb24.pcx", "png_gray1.png"};
+    struct SCase {
+        const char* name;
+        int32_t decodedWidth; // 0: the whole picture
+        int32_t decodedHeight;
+    };
+    const SCase cases[] = {{"jpeg_420.jpg", 12, 8},  {"jpeg_gray.jpg", 12, 8},
+                           {"png_png32.png", 0, 0},  {"bmp3_24.bmp", 0, 0},
+                           {"interlaced.gif", 0, 0}, {"pcx_rgb24.pcx", 0, 0},
+                           {"png_gray1.png", 0, 0}};
     uint32_t key = 0;
-    for (const char* name : fixtures) {
-        SCOPED_TRACE(name);
-        const std::string path = FixturePath(name);
-        CFakeRequest request(++key, name, kLinkTypeImage, path);
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = FixturePath(test.name);
+        CFakeRequest request(++key, test.name, kLinkTypeImage, path);
         Load({&request});
         EXPECT_EQ(request.m_done, 1);
         CImageFrameRef frame = m_store.Lookup(key);
@@ -123,19 +157,22 @@ TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels)
 
         // The same decode and fit done here.
         CColorTable decoded(0, nullptr);
-        CBufferImageSink sink(&decoded);
+        CReducedSink sink(&decoded, test.decodedWidth, test.decodedHeight);
         CFileStream stream;
         ASSERT_TRUE(stream.Open(path, kFileStreamRead, -1));
         EImageType type = GetImageTypeByExt(path);
         ASSERT_NE(CImageDecoder().Decode(&stream, &sink, -1, &type), 0);
+        const CFrameGeometry& geometry = sink.GetHeader().m_geometry;
+        if (test.decodedWidth != 0) {
+            ASSERT_EQ(geometry.m_width, test.decodedWidth);
+            ASSERT_EQ(geometry.m_height, test.decodedHeight);
+        }
         CFitScaler scaler(kMaxSide, kMaxSide, -1);
         CFrameGeometry fitted;
-        scaler.GetOutputRect(fitted, sink.GetHeader().m_geometry);
+        scaler.GetOutputRect(fitted, geometry);
         CColorTable expected(0, nullptr);
         ASSERT_TRUE(expected.SizeForBitmap(GetCanvasWidth(fitted), GetCanvasHeight(fitted)));
-        expected.Fill(0);
-        ASSERT_TRUE(
-            scaler.Scale(decoded.GetSurface(), expected.GetSurface(), sink.GetHeader().m_geometry));
+        ASSERT_TRUE(scaler.Scale(decoded.GetSurface(), expected.GetSurface(), geometry));
 
         CColorTable& thumbnail = frame->GetThumbnail();
         EXPECT_LE(thumbnail.GetWidth(), kMaxSide);
@@ -144,7 +181,9 @@ TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels)
         ASSERT_EQ(thumbnail.GetHeight(), expected.GetHeight());
         EXPECT_TRUE(std::equal(thumbnail.GetData(), thumbnail.GetData() + thumbnail.GetCount(),
                                expected.GetData()));
-        EXPECT_EQ(frame->GetHeader().m_geometry.m_width, sink.GetHeader().m_geometry.m_width);
+        // The header is the picture's as its file describes it.
+        EXPECT_EQ(frame->GetHeader().m_geometry.m_width,
+                  test.decodedWidth != 0 ? sink.m_fullWidth : geometry.m_width);
         EXPECT_EQ(frame->GetPixels().GetCount(), 0) << "only the thumbnail is kept";
     }
 }
@@ -185,8 +224,8 @@ TEST_F(ContentLoader, WhatCannotBeShownGetsTheFailurePlaceholderAndIsNotDecodedA
 }
 
 TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
-    // A GIF that breaks off after a whole image (here: no trailer) is what the decoders call
-    // partial; a cut JPEG is completed by libjpeg's own fill and counts as whole.
+    // A GIF that breaks off after a whole image (here: no trailer) and a cut JPEG, which
+    // libjpeg completes with grey blocks, are partial: still shown, but not the whole file.
     std::string picture;
     {
         std::ifstream in(FixturePath("interlaced.gif"), std::ios::binary);
@@ -201,7 +240,7 @@ TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
         std::string path;
         bool partial;
     };
-    const SCase cases[] = {{broken.string(), true}, {FixturePath("jpeg_cut.jpg"), false}};
+    const SCase cases[] = {{broken.string(), true}, {FixturePath("jpeg_cut.jpg"), true}};
     uint32_t key = 200;
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.path);
@@ -214,6 +253,66 @@ TEST_F(ContentLoader, APartialDecodeIsMarkedAndStillShown) {
         EXPECT_GT(frame->GetThumbnail().GetCount(), 0);
     }
     std::filesystem::remove(broken);
+}
+
+TEST_F(ContentLoader, AStopDuringADecodeReturnsAtOnceAndStoresNothing) {
+    CEvent gate(true, false);
+    m_decoder.m_gate = &gate;
+    CFakeRequest held(300, "held", kLinkTypeImage, FixturePath("jpeg_420.jpg"));
+    m_loader->AddRequest(&held, false, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_decoder.m_calls == 1; }));
+
+    ASSERT_TRUE(ReturnsWhileHeld([&] { m_loader->Stop(); }, gate));
+    gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return !m_loader->IsRunning(); }));
+    EXPECT_EQ(m_store.Lookup(300), nullptr) << "the store may be emptied once Stop returned";
+    EXPECT_EQ(held.m_done, 0);
+    EXPECT_EQ(m_decoder.m_lastResult, 0) << "the decode found its file ended by the stop";
+
+    // The next request starts the loader again and is served.
+    m_decoder.m_gate = nullptr;
+    CFakeRequest next(301, "next", kLinkTypeImage, FixturePath("jpeg_420.jpg"));
+    Load({&next});
+    EXPECT_NE(m_store.Lookup(301), nullptr);
+    EXPECT_EQ(next.m_done, 1);
+}
+
+// The loader keeps its picture's block from request to request: a cut picture after a larger
+// one, in the same run, is made as it is alone, the rows its data does not reach left empty
+// rather than showing the larger picture.
+TEST_F(ContentLoader, ACutPictureAfterALargerOneIsMadeAsIfAlone) {
+    std::string gif;
+    {
+        std::ifstream in(FixturePath("video-001.gif"), std::ios::binary);
+        gif.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::filesystem::path cutGif = std::filesystem::temp_directory_path() /
+                                         ("tollaven-cut-" + std::to_string(::getpid()) + ".gif");
+    std::ofstream(cutGif, std::ios::binary) << gif.substr(0, gif.size() / 2);
+    const std::string larger = FixturePath("video-001.interlaced.gif");
+    for (const std::string& cut : {FixturePath("jpeg_cut.jpg"), cutGif.string()}) {
+        SCOPED_TRACE(cut);
+        CFakeRequest first(400, "larger", kLinkTypeImage, larger);
+        CFakeRequest second(401, "cut", kLinkTypeImage, cut);
+        m_loader->AddRequest(&first, false, false);
+        Load({&second});
+        CFakeRequest alone(402, "alone", kLinkTypeImage, cut);
+        Load({&alone});
+        CImageFrameRef shared = m_store.Lookup(401);
+        CImageFrameRef own = m_store.Lookup(402);
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(own.get(), m_store.Failure());
+        EXPECT_TRUE(own->IsPartial());
+        const CColorTable& a = shared->GetThumbnail();
+        const CColorTable& b = own->GetThumbnail();
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        EXPECT_TRUE(std::equal(a.GetData(), a.GetData() + a.GetCount(), b.GetData()));
+        m_store.Store(400, nullptr);
+        m_store.Store(401, nullptr);
+        m_store.Store(402, nullptr);
+    }
+    std::filesystem::remove(cutGif);
 }
 
 } // namespace
