@@ -1,0 +1,55 @@
+#include "tests/ui/controls/list_test_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+
+namespace tollaven::testing {
+
+LResult CMessageRecorder::OnMessage(uint32_t message, WParam wParam, LParam lParam) {
+    m_messages.push_back({message, wParam, lParam});
+    return 0;
+}
+
+bool CMessageRecorder::WaitForCount(size_t count) {
+    const QDeadlineTimer deadline(10000);
+    while (m_messages.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return m_messages.size() >= count;
+}
+
+std::span<const CListColumn> CTestList::Table() {
+    static const CListColumn columns[] = {
+        {0, "Name", 0, kColumnLeft, 120, 120, 0, true, true},
+        {0, "Size", 5, kColumnRight, 60, 60, 0, true, true},
+        {0, "Type", 8, kColumnLeft, 80, 80, 0, true, true},
+    };
+    return columns;
+}
+
+std::string CTestList::GetItemText(int item, int subItem) {
+    ++m_calls;
+    return "row " + std::to_string(item) + " col " + std::to_string(subItem);
+}
+
+int CTestList::GetItemImage(int, int subItem) {
+    ++m_calls;
+    return subItem == 0 ? 0 : -1;
+}
+
+bool CTestList::AutoSizeColumn(int column) {
+    m_autoSized.push_back(column);
+    return m_autoSizeAnswer;
+}
+
+bool CTestList::OnCustomDrawItem(QPainter& painter, const SItemPaint& item) {
+    if (item.subItem != m_paintRedInColumn) {
+        return false;
+    }
+    m_painted.push_back(item);
+    painter.fillRect(item.rect, Qt::red);
+    return true;
+}
+
+} // namespace tollaven::testing

@@ -1,0 +1,56 @@
+#pragma once
+// What the tests of the owner-data list and tree share: a list whose hooks answer from the row
+// and column and record what they were asked, and a window that records the messages posted
+// to it.
+
+#include <QWidget>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "ui/controls/virtual_list_ctrl.h"
+
+namespace tollaven {
+
+struct SRecordedMessage {
+    uint32_t message;
+    WParam wParam;
+    LParam lParam;
+    bool operator==(const SRecordedMessage&) const = default;
+};
+
+namespace testing {
+
+class CMessageRecorder : public CWindow<QWidget> {
+public:
+    LResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
+    // Handles events until that many messages came (at most 10 s); false when they did not.
+    bool WaitForCount(size_t count);
+
+    std::vector<SRecordedMessage> m_messages;
+};
+
+// Cells read "row R col C"; every row shows picture 0.
+class CTestList : public CVirtualListCtrl {
+public:
+    using CVirtualListCtrl::CVirtualListCtrl;
+
+    // Three columns "Name", "Size" (right) and "Type", 120, 60 and 80 pixels.
+    static std::span<const CListColumn> Table();
+
+    int m_calls = 0;
+    bool m_autoSizeAnswer = false;
+    std::vector<int> m_autoSized;
+    int m_paintRedInColumn = -1;
+    std::vector<SItemPaint> m_painted;
+
+protected:
+    std::string GetItemText(int item, int subItem) override;
+    int GetItemImage(int item, int subItem) override;
+    bool AutoSizeColumn(int column) override;
+    bool OnCustomDrawItem(QPainter& painter, const SItemPaint& item) override;
+};
+
+} // namespace testing
+} // namespace tollaven
