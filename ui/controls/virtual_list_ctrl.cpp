@@ -230,9 +230,8 @@ bool CVirtualListCtrl::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         // Switching views moves the focus inside the list; the owner hears of the list only.
-        if (isView && watched == ActiveView() && m_notifyWindow != kNoWindow) {
-            PostMessage(m_notifyWindow, kFocusChangedMessage, GetHandle(),
-                        event->type() == QEvent::FocusIn ? 1 : 0);
+        if (watched == ActiveView()) {
+            PostFocusNotice(m_notifyWindow, GetHandle(), *event);
         }
         break;
     case QEvent::KeyPress:

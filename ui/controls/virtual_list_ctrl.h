@@ -18,6 +18,7 @@
 
 #include "platform/window/window.h"
 #include "ui/controls/control_background.h"
+#include "ui/controls/focus_notice.h"
 #include "ui/controls/item_paint_delegate.h"
 #include "ui/controls/list_column_layout.h"
 #include "ui/controls/virtual_list_model.h"
@@ -30,8 +31,6 @@ class QStackedLayout;
 class QTreeView;
 
 namespace tollaven {
-
-inline constexpr uint32_t kFocusChangedMessage = 2733;
 
 enum EListView : int {
     kListViewIcon = 0,

@@ -1,8 +1,13 @@
 #include "tests/ui/controls/list_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace tollaven::testing {
 
@@ -17,6 +22,31 @@ bool CMessageRecorder::WaitForCount(size_t count) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return m_messages.size() >= count;
+}
+
+void ExpectFocusNotices(QWidget& window, QWidget& pane, WindowHandle paneHandle,
+                        const std::function<void(WindowHandle)>& setNotify) {
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    layout->addWidget(&pane);
+    layout->addWidget(edit);
+    CMessageRecorder notify;
+    setNotify(notify.GetHandle());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    notify.m_messages.clear();
+
+    pane.setFocus();
+    edit->setFocus();
+    ASSERT_TRUE(notify.WaitForCount(2));
+    const std::vector<SRecordedMessage> expected = {
+        {kFocusChangedMessage, paneHandle, 1},
+        {kFocusChangedMessage, paneHandle, 0},
+    };
+    EXPECT_EQ(notify.m_messages, expected);
 }
 
 std::span<const CListColumn> CTestList::Table() {

@@ -4,6 +4,7 @@
 // to it.
 
 #include <QWidget>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
 
     std::vector<SRecordedMessage> m_messages;
 };
+
+// Puts the pane and a line edit in the window, shows it, and moves the focus into the pane and
+// out again: the notify window given through setNotify gets 2733 with lParam 1, then 0.
+void ExpectFocusNotices(QWidget& window, QWidget& pane, WindowHandle paneHandle,
+                        const std::function<void(WindowHandle)>& setNotify);
 
 // Cells read "row R col C"; every row shows picture 0.
 class CTestList : public CVirtualListCtrl {

@@ -28,8 +28,8 @@
 namespace tollaven {
 namespace {
 
-using testing::CMessageRecorder;
 using testing::CTestList;
+using testing::ExpectFocusNotices;
 
 // Made as the panes make it, with rows, and shown at 400 x 300.
 void ShowList(CTestList& list, int rows, int view = kListViewReport) {
@@ -175,29 +175,10 @@ TEST(VirtualListCtrl, DividerDoubleClickAsksTheDerivedListFirst) {
 
 TEST(VirtualListCtrl, FocusChangesArePostedToTheNotifyWindow) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
     auto* list = new CTestList(&window);
-    auto* edit = new QLineEdit(&window);
-    layout->addWidget(list);
-    layout->addWidget(edit);
     list->Create(1, CTestList::Table());
-    CMessageRecorder notify;
-    list->SetNotifyWindow(notify.GetHandle());
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
-    ProcessEvents();
-    notify.m_messages.clear();
-
-    list->setFocus();
-    edit->setFocus();
-    ASSERT_TRUE(notify.WaitForCount(2));
-    const std::vector<SRecordedMessage> expected = {
-        {kFocusChangedMessage, list->GetHandle(), 1},
-        {kFocusChangedMessage, list->GetHandle(), 0},
-    };
-    EXPECT_EQ(notify.m_messages, expected);
+    ExpectFocusNotices(window, *list, list->GetHandle(),
+                       [list](WindowHandle notify) { list->SetNotifyWindow(notify); });
 }
 
 TEST(VirtualListCtrl, TheColumnOrderTheUserDraggedSurvivesAViewChange) {
