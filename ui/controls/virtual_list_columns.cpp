@@ -111,6 +111,21 @@ void CVirtualListCtrl::ResetColumns() {
     ApplyColumnsToHeader();
 }
 
+bool CVirtualListCtrl::LoadColumnLayout(const CPropertyMap& map, const SColumnLayoutIds& ids) {
+    SyncColumnWidths();
+    SyncColumnOrder();
+    const SStoredColumnLayout stored = ReadColumnLayout(map, ids, m_columns);
+    ApplyColumnLayout(m_columns, stored, ids);
+    ApplyColumnsToHeader();
+    return stored.widthsRead;
+}
+
+void CVirtualListCtrl::SaveColumnLayout(CPropertyMap& map, const SColumnLayoutIds& ids) {
+    SyncColumnWidths();
+    SyncColumnOrder();
+    WriteColumnLayout(map, ids, m_columns);
+}
+
 void CVirtualListCtrl::FillColumnMenu(QMenu& menu) {
     SyncColumnOrder();
     tollaven::FillColumnMenu(menu, m_columns, [this](int i) { return GetColumnTitle(i); });

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "ui/controls/column_layout_settings.h"
 #include "ui/controls/control_background.h"
 #include "ui/controls/focus_notice.h"
 #include "ui/controls/item_paint_delegate.h"
@@ -90,6 +91,10 @@ public:
     int GetColumnOrder(std::span<int32_t> values);
     int SetColumnOrder(std::span<const int32_t> values);
     void ResetColumns();
+    // The layout kept in settings (column_layout_settings.h); true only when the widths were
+    // read.
+    bool LoadColumnLayout(const CPropertyMap& map, const SColumnLayoutIds& ids);
+    void SaveColumnLayout(CPropertyMap& map, const SColumnLayoutIds& ids);
     // The column's title, loaded from the string table the first time it is needed.
     QString GetColumnTitle(int column) override;
 

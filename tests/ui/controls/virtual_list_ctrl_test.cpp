@@ -351,5 +351,56 @@ TEST(VirtualListCtrl, TitlesComeFromTheStringTableWhenTheTableGivesOnlyAnId) {
     EXPECT_EQ(list.Header()->model()->headerData(1, Qt::Horizontal).toString(), "CAP");
 }
 
+TEST(VirtualListCtrl, TheColumnLayoutGoesToSettingsAndComesBackRepaired) {
+    const SColumnLayoutIds ids{11, 12, 13};
+    CPropertyMap map;
+    {
+        CTestList list;
+        ShowList(list, 0);
+        list.Header()->moveSection(2, 0);
+        list.Header()->resizeSection(1, 77);
+        list.ShowColumn(1, 0);
+        list.SaveColumnLayout(map, ids);
+    }
+    EXPECT_EQ(map.GetTextValue(11), "120:77:80:");
+    EXPECT_EQ(map.GetTextValue(12), "1:0:1:");
+    EXPECT_EQ(map.GetTextValue(13), "1:2:0:");
+
+    struct SCase {
+        const char* what;
+        const char* widths;
+        const char* visibility;
+        const char* order;
+        bool widthsRead;
+        std::vector<int> visual; // visual index of each column
+        std::vector<bool> hidden;
+    };
+    const SCase cases[] = {
+        {"as saved", "120:77:80:", "1:0:1:", "1:2:0:", true, {1, 2, 0}, {false, true, false}},
+        {"column 0 hidden, orders repeated",
+         "50:",
+         "0:0:0:",
+         "2:2:2:",
+         true,
+         {2, 0, 1},
+         {false, true, true}},
+        {"nothing stored", "", "", "", false, {0, 1, 2}, {false, false, false}},
+        {"not a list", "x", "1:x", "9:", false, {2, 1, 0}, {false, false, false}},
+    };
+    for (const SCase& c : cases) {
+        CPropertyMap stored;
+        stored.SetText(11, c.widths);
+        stored.SetText(12, c.visibility);
+        stored.SetText(13, c.order);
+        CTestList list;
+        ShowList(list, 0);
+        EXPECT_EQ(list.LoadColumnLayout(stored, ids), c.widthsRead) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(list.Header()->visualIndex(i), c.visual[i]) << c.what << " column " << i;
+            EXPECT_EQ(list.Header()->isSectionHidden(i), c.hidden[i]) << c.what << " column " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace tollaven
