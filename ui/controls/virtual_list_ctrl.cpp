@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -88,6 +89,7 @@ void CVirtualListCtrl::WatchView(QAbstractItemView& view) {
     view.setPalette(palette);
     view.installEventFilter(this);
     view.viewport()->installEventFilter(this);
+    view.viewport()->setMouseTracking(true);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnViewChanged(); });
     connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { OnViewChanged(); });
@@ -234,7 +236,16 @@ bool CVirtualListCtrl::eventFilter(QObject* watched, QEvent* event) {
             PostFocusNotice(m_notifyWindow, GetHandle(), *event);
         }
         break;
+    case QEvent::MouseMove:
+        if (!isView) {
+            OnMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+        }
+        break;
+    case QEvent::Wheel:
+        HideTip();
+        break;
     case QEvent::KeyPress:
+        HideTip();
         if (isView && OnKeyPress(*static_cast<QKeyEvent*>(event))) {
             return true;
         }
@@ -286,6 +297,7 @@ void CVirtualListCtrl::OnViewChanged() {
     if (rect == m_lastViewRect && x == m_lastScrollX && y == m_lastScrollY) {
         return;
     }
+    HideTip();
     m_lastViewRect = rect;
     m_lastScrollX = x;
     m_lastScrollY = y;

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "core/tasks/delayed_message_service.h"
 #include "platform/window/window.h"
 #include "ui/controls/column_layout_settings.h"
 #include "ui/controls/control_background.h"
 #include "ui/controls/focus_notice.h"
 #include "ui/controls/item_paint_delegate.h"
 #include "ui/controls/list_column_layout.h"
+#include "ui/controls/tip_window.h"
 #include "ui/controls/virtual_list_model.h"
 
 class QAbstractItemView;
@@ -39,6 +41,12 @@ enum EListView : int {
     kListViewSmallIcon = 2,
     kListViewList = 3,
 };
+
+// The hover step: the list looks again at the item under the mouse.
+inline constexpr uint32_t kHoverTipMessage = 2744;
+// A tip shows this long after the mouse stops, then follows it in steps.
+inline constexpr int kHoverTipDelayMs = 1000;
+inline constexpr int kHoverTipStepMs = 500;
 
 // Extended style bits the list reads.
 inline constexpr uint32_t kListFullRowSelect = 0x20;
@@ -119,6 +127,17 @@ public:
     const CControlBackground& GetBackground() const { return m_background; }
     // The pictures GetItemImage indexes.
     void SetImages(std::vector<QPixmap> images);
+    // Hover tips (off until turned on); turning them off hides the tip at once.
+    void SetTipsEnabled(bool on);
+    bool AreTipsEnabled() const { return m_tipsEnabled; }
+    // With a delay the hover step is (re)scheduled; without, the tip is shown for the item under
+    // the cursor when the list has the focus in the active window and no mouse button is down,
+    // else hidden, and the next step is scheduled.
+    void UpdateTip(int delayMs);
+    // The item whose tip shows, -1 for none.
+    int GetTipItem() const { return m_tipItem; }
+    bool IsTipShown() const { return m_tip != nullptr && m_tip->IsTipVisible(); }
+
     // Set by the first Ctrl press: from then on the derived lists draw focus rectangles.
     bool HasKeyboardCues() const { return m_keyboardCues; }
 
@@ -145,6 +164,11 @@ protected:
     virtual bool OnCustomDrawItem(QPainter& painter, const SItemPaint& item);
     std::string GetItemText(int item, int subItem) override;
     virtual std::string GetTipText(int item);
+    // Shows the item's tip at the screen point + 16 pixels (x -1: at the item's bottom-right
+    // corner); an item below 0 hides the tip; the item already shown changes nothing.
+    virtual void ShowTip(int x, int y, int item);
+
+    LResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
     int GetItemImage(int item, int subItem) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -165,6 +189,8 @@ private:
     void OnDividerDoubleClick(int column);
     bool OnKeyPress(QKeyEvent& event);
     void OnViewChanged();
+    void OnMouseMove(QPoint position);
+    void HideTip();
 
     CListColumnLayout m_columns;
     CVirtualListModel* m_model;
@@ -178,6 +204,11 @@ private:
     WindowHandle m_notifyWindow = kNoWindow;
     bool m_keyboardCues = false;
     std::vector<QPixmap> m_images;
+    bool m_tipsEnabled = false;
+    int m_tipItem = -1;
+    QPoint m_lastMouse{-1, -1};
+    std::unique_ptr<ITipWindow> m_tip;
+    CDelayedMessage m_hover;
     // What OnViewScrolled last saw.
     QRect m_lastViewRect;
     int m_lastScrollX = 0;

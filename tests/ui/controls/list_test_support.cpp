@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tollaven::testing {
 
@@ -16,12 +17,16 @@ LResult CMessageRecorder::OnMessage(uint32_t message, WParam wParam, LParam lPar
     return 0;
 }
 
-bool CMessageRecorder::WaitForCount(size_t count) {
+bool WaitUntil(const std::function<bool()>& condition) {
     const QDeadlineTimer deadline(10000);
-    while (m_messages.size() < count && !deadline.hasExpired()) {
+    while (!condition() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    return m_messages.size() >= count;
+    return condition();
+}
+
+bool CMessageRecorder::WaitForCount(size_t count) {
+    return WaitUntil([this, count] { return m_messages.size() >= count; });
 }
 
 void ExpectFocusNotices(QWidget& window, QWidget& pane, WindowHandle paneHandle,
@@ -80,6 +85,25 @@ bool CTestList::OnCustomDrawItem(QPainter& painter, const SItemPaint& item) {
     m_painted.push_back(item);
     painter.fillRect(item.rect, Qt::red);
     return true;
+}
+
+std::string CTestList::GetTipText(int item) {
+    return std::find(m_noTip.begin(), m_noTip.end(), item) != m_noTip.end()
+               ? std::string()
+               : "tip " + std::to_string(item);
+}
+
+std::shared_ptr<CRecordingTip::SState> CRecordingTip::Install() {
+    auto state = std::make_shared<SState>();
+    SetTipWindowFactory([state](QWidget&) { return std::make_unique<CRecordingTip>(state); });
+    return state;
+}
+
+void CRecordingTip::ShowTip(const QString& text, QPoint screenPoint) {
+    m_state->visible = true;
+    m_state->text = text;
+    m_state->at = screenPoint;
+    ++m_state->shown;
 }
 
 } // namespace tollaven::testing

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct SRecordedMessage {
 };
 
 namespace testing {
+
+// Handles events until the condition holds or 10 s have passed; the condition's last answer.
+bool WaitUntil(const std::function<bool()>& condition);
 
 class CMessageRecorder : public CWindow<QWidget> {
 public:
@@ -41,11 +45,14 @@ void ExpectFocusNotices(QWidget& window, QWidget& pane, WindowHandle paneHandle,
 class CTestList : public CVirtualListCtrl {
 public:
     using CVirtualListCtrl::CVirtualListCtrl;
+    using CVirtualListCtrl::ShowTip;
 
     // Three columns "Name", "Size" (right) and "Type", 120, 60 and 80 pixels.
     static std::span<const CListColumn> Table();
 
     int m_calls = 0;
+    // Tip texts: "tip R" for every row but those listed here.
+    std::vector<int> m_noTip;
     bool m_autoSizeAnswer = false;
     std::vector<int> m_autoSized;
     int m_paintRedInColumn = -1;
@@ -56,6 +63,28 @@ protected:
     int GetItemImage(int item, int subItem) override;
     bool AutoSizeColumn(int column) override;
     bool OnCustomDrawItem(QPainter& painter, const SItemPaint& item) override;
+    std::string GetTipText(int item) override;
+};
+
+// A tip window that only records; the lists get it from the factory while one lives.
+class CRecordingTip final : public ITipWindow {
+public:
+    struct SState {
+        bool visible = false;
+        QString text;
+        QPoint at;
+        int shown = 0;
+    };
+    // Installs a factory that hands out tips sharing one state.
+    static std::shared_ptr<SState> Install();
+
+    explicit CRecordingTip(std::shared_ptr<SState> state) : m_state(std::move(state)) {}
+    void ShowTip(const QString& text, QPoint screenPoint) override;
+    void HideTip() override { m_state->visible = false; }
+    bool IsTipVisible() const override { return m_state->visible; }
+
+private:
+    std::shared_ptr<SState> m_state;
 };
 
 } // namespace testing
