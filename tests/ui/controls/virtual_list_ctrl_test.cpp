@@ -39,26 +39,37 @@ void ShowList(CTestList& list, int rows, int view = kListViewReport) {
     list.show();
 }
 
-// Text and picture requests for one scroll step (one row) of a shown report list.
-int CallsForOneScrollStep(int rows) {
+// Text and picture requests of a shown report list: for showing it with its first paint, then
+// for one scroll step (one row) and its paint.
+struct SCalls {
+    int firstPaint = 0;
+    int scrollStep = 0;
+};
+
+SCalls CallsOfAList(int rows) {
     CTestList list;
     ShowList(list, rows);
     list.ReportView()->viewport()->grab();
+    SCalls calls{list.m_calls, 0};
     list.m_calls = 0;
     QScrollBar* bar = list.ReportView()->verticalScrollBar();
     bar->setValue(bar->value() + 1);
     list.ReportView()->viewport()->grab();
-    return list.m_calls;
+    calls.scrollStep = list.m_calls;
+    return calls;
 }
 
-TEST(VirtualListCtrl, OneScrollStepAsksForTheRowsOnScreenWhateverTheCount) {
-    const int few = CallsForOneScrollStep(1000);
-    const int many = CallsForOneScrollStep(1000000);
-    EXPECT_GT(many, 0);
-    EXPECT_EQ(many, few);
+TEST(VirtualListCtrl, PaintsAskForTheRowsOnScreenWhateverTheCount) {
+    const SCalls few = CallsOfAList(1000);
+    const SCalls many = CallsOfAList(1000000);
+    EXPECT_GT(many.scrollStep, 0);
+    EXPECT_EQ(many.scrollStep, few.scrollStep);
+    EXPECT_EQ(many.firstPaint, few.firstPaint);
     // About 15 rows on screen, 3 columns, a text and a picture each: a generous bound that a
-    // view asking rows off screen would pass at once.
-    EXPECT_LE(many, 4 * 20 * 3 * 2);
+    // view asking rows off screen (to fit columns, say) would pass at once.
+    const int bound = 4 * 20 * 3 * 2;
+    EXPECT_LE(many.scrollStep, bound);
+    EXPECT_LE(many.firstPaint, bound);
 }
 
 TEST(VirtualListCtrl, SetItemCountKeepsTheSelectionOnlyWhenTheRowsStay) {
