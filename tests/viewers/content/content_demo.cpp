@@ -26,7 +26,7 @@ std::string DataPath(const char* name) {
 TOLLAVEN_CHILD_PROGRAM(content_demo) {
     using namespace tollaven;
     QApplication application(argc, argv);
-    ApplyTestLook();
+    ApplyDemoLook(argc, argv);
     QWidget top;
     top.setWindowTitle(QStringLiteral("Content panes"));
     auto* layout = new QHBoxLayout(&top);

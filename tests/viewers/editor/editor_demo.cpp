@@ -1,6 +1,6 @@
 // Two editor views side by side, for looking at them for real:
 //   scripts/screenshot.sh shot.png -- build/test-asan/tests/viewers/viewers_tests --child
-//   editor_demo
+//   editor_demo [--dark]
 // Left: a C file coloured by its rules, with the focus, a selection and the caret. Right: a
 // transfer log that another thread keeps writing, followed live and shown from its end.
 
@@ -17,6 +17,7 @@
 #include "viewers/editor/color_edit_view.h"
 #include "viewers/editor/edit_text_buffer.h"
 #include "viewers/editor/syntax_rules.h"
+#include "viewers/picture/desktop_colors.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ int main(int argc, char** argv)
 TOLLAVEN_CHILD_PROGRAM(editor_demo) {
     using namespace tollaven;
     QApplication application(argc, argv);
-    ApplyTestLook();
+    ApplyDemoLook(argc, argv);
+    // As the program does at start-up: the editor's colours follow the desktop's palette.
+    FollowApplicationPalette();
     QWidget top;
     top.setWindowTitle(QStringLiteral("Editor views"));
     auto* layout = new QHBoxLayout(&top);
