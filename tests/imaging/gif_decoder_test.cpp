@@ -335,6 +335,10 @@ size_t CountResidentBytes(const CPixelSurface& surface) {
 // A frame of 8000 x 8000 (256 MB of pixels) that carries two and a quarter rows brings in only
 // the pages of those rows, whichever sink takes it: nothing fills or clears the rest.
 TEST(GifDecoderTest, HostileHugeFrameBringsInOnlyItsRows) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator writes the memory it hands out, so every page "
+                    "is resident whatever the decoder touches";
+#endif
     CGifWriter gif(8000, 8000);
     gif.Image(8000, 8000, Ramp(18000));
     const std::string bytes = gif.Finish();

@@ -19,13 +19,17 @@ TEST(RedirectTargetTest, OnlyNetworkAddressesWaitToBeFetched) {
         const char* location;
         const char* url;
         int32_t status;
+        int32_t category;
     } cases[] = {
-        {"http://other.test/x.html", "http://other.test/x.html", kLinkStatusWaiting},
-        {"https://other.test/", "https://other.test/", kLinkStatusWaiting},
-        {"ftp://files.test/a.bin", "ftp://files.test/a.bin", kLinkStatusWaiting},
-        // A hostile server must not send the walk into the user's own files.
-        {"file:///etc/passwd", nullptr, kLinkStatusNotSupported},
-        {"mailto:someone@example.test", nullptr, kLinkStatusNotSupported},
+        {"http://other.test/x.html", "http://other.test/x.html", kLinkStatusWaiting,
+         kLinkCategoryOtherSite},
+        {"https://other.test/", "https://other.test/", kLinkStatusWaiting, kLinkCategoryOtherSite},
+        {"ftp://files.test/a.bin", "ftp://files.test/a.bin", kLinkStatusWaiting,
+         kLinkCategoryOtherSite},
+        // A hostile server must not send the walk into the user's own files: a local target is
+        // refused as a local link on a remote page is.
+        {"file:///etc/passwd", nullptr, kLinkStatusNotSupported, kLinkCategoryUnsupported},
+        {"mailto:someone@example.test", nullptr, kLinkStatusNotSupported, kLinkCategoryOtherSite},
     };
     CSiteItem* site = new CSiteItem("http://example.test/dir/page.html");
     site->SetInt(kSiteDownloadKind, kDownloadKindSite);
@@ -41,7 +45,7 @@ TEST(RedirectTargetTest, OnlyNetworkAddressesWaitToBeFetched) {
             EXPECT_EQ(child->GetUrl(), c.url);
         }
         EXPECT_EQ(child->GetLevel(), 2);
-        EXPECT_EQ(child->GetCategory(), kLinkCategoryOtherSite);
+        EXPECT_EQ(child->GetCategory(), c.category);
         child->Release();
     }
     page->Release();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/window/idle_pass.h"
@@ -98,8 +99,15 @@ TEST(LockKeys, TheXServersLocksShowOnTheStatusBar) {
     }
     CPrivateXServer server;
     ASSERT_TRUE(server.Start(program));
-    const SChildResult child = RunChildProgram(
-        "x11_lock_indicators", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display()});
+    // The child runs Qt's X11 platform with xcb and glib under it, none built with
+    // ThreadSanitizer, whose locking it cannot see; it reads the keys and starts no thread of
+    // ours, so under ThreadSanitizer it reports nothing.
+    const char* tsanOptions = std::getenv("TSAN_OPTIONS");
+    const SChildResult child =
+        RunChildProgram("x11_lock_indicators",
+                        {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display(),
+                         std::string("TSAN_OPTIONS=") +
+                             (tsanOptions != nullptr ? tsanOptions : "") + ":report_bugs=0"});
     EXPECT_EQ(child.exitStatus, 0);
     // Caps Lock, Num Lock and Scroll Lock's panes after each change of the locks.
     EXPECT_EQ(child.output, "none: ||\n"
