@@ -1,5 +1,6 @@
 #include "imaging/icon_decoder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -56,17 +57,24 @@ bool ProbeImage(IByteStream* stream, int64_t at, CIconImage& image) {
     return height >= 1 && bitsPerPixel >= 1 && width * height <= GetPixelBudget();
 }
 
-// The image the directory's entries offer with the most bits, the first of equals: the one a
-// single-picture sink would have kept of them all. m_at is -1 when no entry has one.
-CIconImage PickImage(IByteStream* stream, int64_t start, const std::vector<uint8_t>& directory) {
-    CIconImage best;
+// The images the directory's entries offer, each once however many entries point at it, the
+// one with the most bits first (the first of equals first): the one a single-picture sink would
+// have kept of them all, then the others to fall back on when it does not decode.
+std::vector<CIconImage> ProbeImages(IByteStream* stream, int64_t start,
+                                    const std::vector<uint8_t>& directory) {
+    std::vector<CIconImage> images;
     for (size_t entry = 0; entry < directory.size(); entry += kIconEntrySize) {
         const uint32_t offset = LoadLe32(&directory[entry + 12]);
         CIconImage image;
-        if (offset != 0 && ProbeImage(stream, start + offset, image) && image.m_bits > best.m_bits)
-            best = image;
+        const bool known = std::any_of(images.begin(), images.end(), [&](const CIconImage& seen) {
+            return seen.m_at == start + offset;
+        });
+        if (offset != 0 && !known && ProbeImage(stream, start + offset, image))
+            images.push_back(image);
     }
-    return best;
+    std::stable_sort(images.begin(), images.end(),
+                     [](const CIconImage& a, const CIconImage& b) { return a.m_bits > b.m_bits; });
+    return images;
 }
 
 } // namespace
@@ -86,16 +94,20 @@ int32_t DecodeIco(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
     if (!ReadExact(stream, directory.data(), static_cast<int32_t>(directory.size())))
         return 0;
     // The entry's width and height bytes are not used: 0 means 256, and the image's own header
-    // gives its size either way. Only the picked image is decoded: many entries may point at
-    // one large image.
-    const CIconImage image = PickImage(stream, start, directory);
-    if (image.m_at < 0 || stream->Seek(image.m_at, kSeekFromStart) != image.m_at)
-        return 0;
-    int32_t entryRecognised = 0;
-    const int32_t result =
-        image.m_isPng ? DecodePng(stream, sink, acceptPartial, &entryRecognised)
-                      : CBmpDecoder(true).DecodeBmp(stream, sink, acceptPartial, &entryRecognised);
-    return result != 0 ? 1 : 0;
+    // gives its size either way. Only the picked image is decoded (many entries may point at
+    // one large image); a smaller one only when it does not decode.
+    for (const CIconImage& image : ProbeImages(stream, start, directory)) {
+        if (stream->Seek(image.m_at, kSeekFromStart) != image.m_at)
+            return 0;
+        int32_t entryRecognised = 0;
+        const int32_t result =
+            image.m_isPng
+                ? DecodePng(stream, sink, acceptPartial, &entryRecognised)
+                : CBmpDecoder(true).DecodeBmp(stream, sink, acceptPartial, &entryRecognised);
+        if (result != 0)
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace tollaven

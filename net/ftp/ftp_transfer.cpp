@@ -386,7 +386,8 @@ int32_t CFtpSession::ReceiveBody(IByteStream& output, int64_t expected, bool sto
             break;
         }
         if (count == 0) {
-            if (expected >= 0 && m_received < expected) {
+            // A listing's length is only a cap: a shorter one came whole.
+            if (expected >= 0 && m_received < expected && !listing) {
                 if (log != nullptr)
                     log->WriteFormat(kLogError,
                                      "Transfer aborted: connection closed by server, bytes "

@@ -161,6 +161,10 @@ TEST(IconDecoderTest, DecodesOnlyThePickedImage) {
 // image, and then as an icon.
 TEST(IconDecoderTest, SkipsEntriesThatDoNotDecode) {
     const std::string png = "\x89PNG\r\n\x1a\n" + std::string(40, '\0');
+    // A 256 x 256 picture's signature and header, and no data.
+    const std::string withPng = ReadFixture("icon_png256.ico");
+    const std::string pngHead =
+        withPng.substr(withPng.find("\x89PNG"), 8 + 25) + std::string(40, '\0');
     struct {
         const char* m_name;
         std::string m_bytes;
@@ -170,6 +174,9 @@ TEST(IconDecoderTest, SkipsEntriesThatDoNotDecode) {
     } const cases[] = {
         {"PNG entry beside a bitmap", MakeIcon({png, MakeCheckerDib(8, 0xFF0000FF)}), 1, 1, 1},
         {"PNG entry alone", MakeIcon({png}), 0, 1, 0},
+        // The picked entry (the most bits) whose data does not decode gives way to the next.
+        {"the largest does not decode", MakeIcon({MakeCheckerDib(8, 0xFF0000FF), pngHead}), 1, 1,
+         1},
         {"no entries", MakeIcon({}), 0, 1, 0},
         {"cursor type", MakeIcon({MakeCheckerDib(8, 0xFF0000FF)}, 8, 2), 1, 1, 1},
         {"type 3", MakeIcon({MakeCheckerDib(8, 0xFF0000FF)}, 8, 3), 0, 0, 0},

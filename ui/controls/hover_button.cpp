@@ -11,7 +11,7 @@
 #include "platform/window/drawing.h"
 #include "platform/window/resource_loader.h"
 #include "platform/window/system_colors.h"
-#include "viewers/content/text_image_view.h"
+#include "ui/controls/focus_notice.h"
 #include "viewers/picture/desktop_colors.h"
 
 namespace tollaven {
@@ -330,13 +330,13 @@ void CHoverButton::mouseMoveEvent(QMouseEvent* event) {
 
 void CHoverButton::focusInEvent(QFocusEvent* event) {
     CWindow<QAbstractButton>::focusInEvent(event);
-    PostFocusChange(true);
+    PostFocusNotice(m_notifyWindow, GetHandle(), *event);
 }
 
 void CHoverButton::focusOutEvent(QFocusEvent* event) {
     CWindow<QAbstractButton>::focusOutEvent(event);
     StopHover();
-    PostFocusChange(false);
+    PostFocusNotice(m_notifyWindow, GetHandle(), *event);
 }
 
 bool CHoverButton::event(QEvent* event) {
@@ -366,12 +366,6 @@ void CHoverButton::OnClicked() {
     } else if (!m_address.isEmpty()) {
         ShellOpen(m_address.toStdString(), nullptr);
     }
-}
-
-void CHoverButton::PostFocusChange(bool gained) {
-    if (m_notifyWindow != kNoWindow)
-        PostMessage(m_notifyWindow, kPaneFocusMessage, static_cast<WParam>(GetHandle()),
-                    gained ? 1 : 0);
 }
 
 } // namespace tollaven

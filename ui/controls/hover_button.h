@@ -74,7 +74,7 @@ public:
     void SetFocusRectInFlat(bool focusRect);
     // Hover also while no window of the program is active.
     void SetTrackWhenInactive(bool track) { m_trackWhenInactive = track; }
-    // Gets kPaneFocusMessage with this button's handle and 1 (gained) or 0 (lost).
+    // Gets kFocusChangedMessage with this button's handle and 1 (gained) or 0 (lost).
     void SetNotifyWindow(WindowHandle window) { m_notifyWindow = window; }
 
     bool IsHovering() const { return m_hovering; }
@@ -113,7 +113,6 @@ private:
     void StartHover();
     void StopHover();
     void OnClicked();
-    void PostFocusChange(bool gained);
 
     void DrawBorder(QPainter& painter, const QRect& rect);
     // Draws the picture of the state and returns what it leaves for the text.

@@ -79,6 +79,9 @@ int CVirtualListCtrl::GetColumnWidths(std::span<int32_t> values) {
 }
 
 int CVirtualListCtrl::SetColumnWidths(std::span<const int32_t> values) {
+    // What the user dragged stays for the columns the values do not name.
+    SyncColumnWidths();
+    SyncColumnOrder();
     const int count = m_columns.SetWidths(values);
     ApplyColumnsToHeader();
     return count;
@@ -90,6 +93,7 @@ int CVirtualListCtrl::GetColumnVisibility(std::span<int32_t> values) const {
 
 int CVirtualListCtrl::SetColumnVisibility(std::span<const int32_t> values) {
     SyncColumnWidths();
+    SyncColumnOrder();
     const int count = m_columns.SetVisibility(values);
     ApplyColumnsToHeader();
     return count;

@@ -12,7 +12,7 @@ namespace tollaven {
 void CVirtualListCtrl::SetTipsEnabled(bool on) {
     m_tipsEnabled = on;
     if (!on) {
-        ShowTip(0, 0, -1);
+        HideTip();
     }
 }
 
@@ -33,6 +33,11 @@ void CVirtualListCtrl::OnMouseMove(QPoint position) {
 }
 
 void CVirtualListCtrl::UpdateTip(int delayMs) {
+    // A list without tips keeps no timer going.
+    if (!m_tipsEnabled) {
+        HideTip();
+        return;
+    }
     if (delayMs > 0) {
         m_hover.Post(delayMs, GetHandle(), kHoverTipMessage, 0, 0, true);
         return;

@@ -24,7 +24,6 @@ struct STreeItemRequest {
     uint32_t ask = 0;
     std::string text;
     int image = -1;
-    int selectedImage = -1;
     bool hasChildren = false;
 };
 

@@ -19,7 +19,8 @@ class IImageDecoder;
 class CContentLoader : public CBackgroundLoader {
 public:
     // The store (not owned) must outlive the loader. A null decoder uses the program's own
-    // format dispatch; another one (not owned) must outlive the loader too.
+    // format dispatch; another one (not owned) must outlive the loader's thread, which a Stop
+    // does not wait for: after Stop, wait until IsRunning() is false before it goes.
     CContentLoader(IThumbnailStore* store, int32_t maxWidth, int32_t maxHeight,
                    IImageDecoder* decoder = nullptr);
 
