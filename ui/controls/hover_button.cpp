@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextDocument>
 
 #include "core/shell/shell_execute.h"
 #include "platform/window/drawing.h"
@@ -49,7 +50,7 @@ QColor SysColor(ESysColorIndex index) {
 
 } // namespace
 
-CHoverButton::CHoverButton(QWidget* parent) : CWindow<QAbstractButton>(parent) {
+CHoverButton::CHoverButton(QWidget* parent) : CWindow<QPushButton>(parent) {
     // The default colours are desktop colours of the table, which follows the palette.
     FollowApplicationPalette();
     SetDefaultColors(false);
@@ -136,8 +137,14 @@ void CHoverButton::SetCheckStyle(bool checkStyle) {
 }
 
 void CHoverButton::SetDefaultButton(bool defaultButton) {
-    m_defaultButton = defaultButton;
+    setDefault(defaultButton);
     update();
+}
+
+void CHoverButton::SetToolTipText(const QString& text) {
+    m_toolTipText = text;
+    // Qt's tips read markup into text that looks like it; this one is shown as given.
+    setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
 }
 
 void CHoverButton::SetImageAlignment(EImageAlignment alignment) {
@@ -198,7 +205,7 @@ void CHoverButton::paintEvent(QPaintEvent*) {
     m_focused = hasFocus();
     m_disabled = !isEnabled();
     QRect area = rect();
-    if (!m_flat && (m_focused || m_defaultButton)) {
+    if (!m_flat && (m_focused || isDefault())) {
         DrawRectFrame(painter, area, Qt::SolidLine, 1, Qt::black);
         area.adjust(1, 1, -1, -1);
     }
@@ -310,17 +317,17 @@ void CHoverButton::StopHover() {
 }
 
 void CHoverButton::enterEvent(QEnterEvent* event) {
-    CWindow<QAbstractButton>::enterEvent(event);
+    CWindow<QPushButton>::enterEvent(event);
     StartHover();
 }
 
 void CHoverButton::leaveEvent(QEvent* event) {
-    CWindow<QAbstractButton>::leaveEvent(event);
+    CWindow<QPushButton>::leaveEvent(event);
     StopHover();
 }
 
 void CHoverButton::mouseMoveEvent(QMouseEvent* event) {
-    CWindow<QAbstractButton>::mouseMoveEvent(event);
+    CWindow<QPushButton>::mouseMoveEvent(event);
     // A window activated under a resting cursor starts the hover at the first move.
     if (rect().contains(event->position().toPoint()))
         StartHover();
@@ -329,12 +336,12 @@ void CHoverButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CHoverButton::focusInEvent(QFocusEvent* event) {
-    CWindow<QAbstractButton>::focusInEvent(event);
+    CWindow<QPushButton>::focusInEvent(event);
     PostFocusNotice(m_notifyWindow, GetHandle(), *event);
 }
 
 void CHoverButton::focusOutEvent(QFocusEvent* event) {
-    CWindow<QAbstractButton>::focusOutEvent(event);
+    CWindow<QPushButton>::focusOutEvent(event);
     StopHover();
     PostFocusNotice(m_notifyWindow, GetHandle(), *event);
 }
@@ -343,11 +350,15 @@ bool CHoverButton::event(QEvent* event) {
     // The window's deactivation reaches its children as this event, not as a change event.
     if (event->type() == QEvent::WindowDeactivate)
         StopHover();
-    return CWindow<QAbstractButton>::event(event);
+    return CWindow<QPushButton>::event(event);
+}
+
+bool CHoverButton::hitButton(const QPoint& position) const {
+    return rect().contains(position);
 }
 
 void CHoverButton::changeEvent(QEvent* event) {
-    CWindow<QAbstractButton>::changeEvent(event);
+    CWindow<QPushButton>::changeEvent(event);
     // Qt itself moves the focus on from a button that is disabled while it has it.
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         StopHover();

@@ -7,13 +7,21 @@
 // Hovering ends when the mouse leaves, the focus goes, the window is deactivated or the button
 // is disabled. Focus changes are posted to the notify window as the panes post theirs, so that
 // the frame knows which control has the keyboard.
+//
+// In a dialog it is a push button like the others: Enter presses the dialog's default button,
+// and a button with the focus is the default while it has it, framed in black when not flat.
+//
+// The transparent mode keeps no copy of the parent's background: Qt paints the parent under a
+// child that does not claim to be opaque, so the pixels the button leaves (its key colour among
+// them) show the parent as it is now.
 
-#include <QAbstractButton>
+#include <QCursor>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <cstdint>
 
 #include "imaging/sys_color_pair.h"
@@ -22,7 +30,7 @@
 
 namespace tollaven {
 
-class CHoverButton : public CWindow<QAbstractButton> {
+class CHoverButton : public CWindow<QPushButton> {
 public:
     enum EImageAlignment : uint8_t { kImageLeft = 0, kImageTop = 1, kImageRight = 2 };
     // The colour pairs: in while the mouse is over or the button is down, out otherwise, focus
@@ -65,8 +73,10 @@ public:
     // A click toggles the checked state, and the button looks pressed while checked.
     void SetCheckStyle(bool checkStyle);
     bool IsCheckStyle() const { return isCheckable(); }
-    // The dialog's default button: framed in black when not flat.
+    // The dialog's default button, which Enter presses: framed in black when not flat.
     void SetDefaultButton(bool defaultButton);
+    // The default now: the one set, or in a dialog the button that has the focus.
+    bool IsDefaultButton() const { return isDefault(); }
     void SetImageAlignment(EImageAlignment alignment);
     // Of the text inside what the picture leaves; centred at first.
     void SetTextAlignment(Qt::Alignment alignment);
@@ -74,6 +84,13 @@ public:
     void SetFocusRectInFlat(bool focusRect);
     // Hover also while no window of the program is active.
     void SetTrackWhenInactive(bool track) { m_trackWhenInactive = track; }
+    // Shown while the mouse is over the button; ClearCursor gives it the parent's again.
+    void SetCursor(const QCursor& cursor) { setCursor(cursor); }
+    void ClearCursor() { unsetCursor(); }
+    // The tip shown when the mouse rests on the button, as plain text (no markup, lines break
+    // at '\n'); empty for none.
+    void SetToolTipText(const QString& text);
+    const QString& GetToolTipText() const { return m_toolTipText; }
     // Gets kFocusChangedMessage with this button's handle and 1 (gained) or 0 (lost).
     void SetNotifyWindow(WindowHandle window) { m_notifyWindow = window; }
 
@@ -88,6 +105,8 @@ protected:
     bool IsDrawnPressed() const { return m_pressed; }
 
     bool event(QEvent* event) override;
+    // The whole button takes clicks, whatever the style's push-button bevel is.
+    bool hitButton(const QPoint& position) const override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -128,7 +147,6 @@ private:
     bool m_pressed = false;
     bool m_focused = false;
     bool m_disabled = false;
-    bool m_defaultButton = false;
     EImageAlignment m_imageAlignment = kImageLeft;
     Qt::Alignment m_textAlignment = Qt::AlignCenter;
     bool m_borderInFlat = true;
@@ -140,6 +158,7 @@ private:
     QPointer<QMenu> m_menu;
     bool m_menuShowing = false;
     QString m_address;
+    QString m_toolTipText;
     WindowHandle m_notifyWindow = kNoWindow;
 };
 

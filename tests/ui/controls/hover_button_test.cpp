@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <memory>
 #include <vector>
 
@@ -356,6 +362,94 @@ TEST_F(HoverButtonTest, BitmapsComeFromTheResourcesOrNotAtAll) {
               CHoverButton::kBitmapNoSize);
     EXPECT_EQ(At(ImageOrigin() + QPoint(8, 8)), Sys(kSysColorButtonFace));
     EXPECT_EQ(m_button->sizeHint(), QSize(8, 8));
+}
+
+TEST_F(HoverButtonTest, ItsCursorShowsOverItUntilClearedThenTheParents) {
+    m_parent.setCursor(Qt::CrossCursor);
+    m_button->SetCursor(Qt::PointingHandCursor);
+    EXPECT_EQ(m_button->cursor().shape(), Qt::PointingHandCursor);
+    m_button->ClearCursor();
+    EXPECT_EQ(m_button->cursor().shape(), Qt::CrossCursor);
+}
+
+// The text of the tip that shows when the mouse rests on the button; empty when none shows.
+QString ToolTipShownFor(QWidget& widget) {
+    const QPoint point = widget.rect().center();
+    QHelpEvent event(QEvent::ToolTip, point, widget.mapToGlobal(point));
+    QApplication::sendEvent(&widget, &event);
+    // A widget without a tip leaves the event to its parent.
+    if (!event.isAccepted() || !QToolTip::isVisible())
+        return {};
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QToolTip::hideText();
+    return shown.toPlainText();
+}
+
+TEST_F(HoverButtonTest, TheToolTipShowsItsTextAsGivenAndNoneWhenEmpty) {
+    const QString text = QStringLiteral("Go to <b>R&D</b>\nsecond line");
+    m_button->SetToolTipText(text);
+    EXPECT_EQ(m_button->GetToolTipText(), text);
+    EXPECT_EQ(ToolTipShownFor(*m_button), text);
+    m_button->SetToolTipText({});
+    EXPECT_EQ(ToolTipShownFor(*m_button), QString());
+}
+
+// A dialog with a line edit and two raised hover buttons, the first the default.
+class HoverButtonInDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dialog.setGeometry(200, 200, 240, 80);
+        m_edit = new QLineEdit(&m_dialog);
+        m_edit->setGeometry(10, 10, 100, 24);
+        for (int i = 0; i < 2; ++i) {
+            m_buttons[i] = new CHoverButton(&m_dialog);
+            m_buttons[i]->setGeometry(120 + 55 * i, 10, 50, 30);
+            m_buttons[i]->SetFlat(false);
+            m_clicks[i] = std::make_unique<QSignalSpy>(m_buttons[i], &QAbstractButton::clicked);
+        }
+        m_buttons[0]->SetDefaultButton(true);
+        m_dialog.show();
+        m_dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+        m_edit->setFocus();
+        ProcessEvents();
+    }
+    QRgb CornerOf(int button) { return PixelOf(&m_dialog, m_buttons[button]->pos()).rgb(); }
+
+    QDialog m_dialog;
+    QLineEdit* m_edit = nullptr;
+    CHoverButton* m_buttons[2] = {};
+    std::unique_ptr<QSignalSpy> m_clicks[2];
+};
+
+TEST_F(HoverButtonInDialog, EnterPressesTheDefaultButtonFramedInBlack) {
+    const QRgb black = qRgb(0, 0, 0);
+    EXPECT_TRUE(m_buttons[0]->IsDefaultButton());
+    EXPECT_EQ(CornerOf(0), black);
+    EXPECT_NE(CornerOf(1), black);
+    QTest::keyClick(m_edit, Qt::Key_Return);
+    EXPECT_EQ(m_clicks[0]->count(), 1);
+    EXPECT_EQ(m_clicks[1]->count(), 0);
+    EXPECT_TRUE(m_dialog.isVisible()) << "Enter went to the dialog instead of the button";
+}
+
+TEST_F(HoverButtonInDialog, TheButtonWithTheFocusIsTheDefaultWhileItHasIt) {
+    m_buttons[1]->setFocus();
+    ProcessEvents();
+    EXPECT_TRUE(m_buttons[1]->IsDefaultButton());
+    EXPECT_FALSE(m_buttons[0]->IsDefaultButton());
+    QTest::keyClick(m_buttons[1], Qt::Key_Return);
+    EXPECT_EQ(m_clicks[1]->count(), 1);
+    EXPECT_EQ(m_clicks[0]->count(), 0);
+
+    m_edit->setFocus();
+    ProcessEvents();
+    EXPECT_TRUE(m_buttons[0]->IsDefaultButton());
+    EXPECT_FALSE(m_buttons[1]->IsDefaultButton());
+    EXPECT_NE(CornerOf(1), qRgb(0, 0, 0));
+    QTest::keyClick(m_edit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(m_clicks[0]->count(), 1);
 }
 
 } // namespace
