@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeView>
+#include <vector>
 
 #include "tests/qt_support/ui_driver.h"
 #include "tests/ui/controls/list_test_support.h"
@@ -139,6 +141,71 @@ TEST(ListTipWindow, TheDefaultTipIsATipWindowOfTheOwner) {
     EXPECT_FALSE(tip->IsTipVisible());
     tip.reset();
     EXPECT_EQ(owner.findChild<CTipWnd*>(), nullptr);
+}
+
+} // namespace
+} // namespace tollaven
+
+namespace tollaven {
+namespace {
+
+// Records where the presses it watches were made, in screen co-ordinates.
+class CPressRecorder : public QObject {
+public:
+    std::vector<QPoint> m_presses;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_presses.push_back(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        }
+        return false;
+    }
+};
+
+// The list's own tip window, as the program has it: a click on it lands on the row it covers.
+TEST(ListTipWindow, AClickOnTheTipHidesItAndSelectsTheRowUnderItAtTheSamePoint) {
+    testing::CTestList list;
+    list.setGeometry(100, 100, 400, 300);
+    list.Create(1, testing::CTestList::Table());
+    list.SetItemCountEx(20);
+    list.SetTipsEnabled(true);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    QTreeView* view = list.ReportView();
+    QWidget* viewport = view->viewport();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(2, 0));
+    CPressRecorder presses;
+    viewport->installEventFilter(&presses);
+
+    QCursor::setPos(viewport->mapToGlobal(view->visualRect(view->model()->index(2, 0)).center()));
+    list.UpdateTip(0);
+    // Not a QObject of its own kind (no meta-object), so it is found among the list's widgets.
+    CTipWnd* tip = nullptr;
+    for (QWidget* child : list.findChildren<QWidget*>()) {
+        tip = tip != nullptr ? tip : dynamic_cast<CTipWnd*>(child);
+    }
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+    // The tip is the top-level window at its own screen point, so a click there reaches it
+    // and not the list.
+    const QPoint onTip = tip->mapToGlobal(QPoint(5, 5));
+    ASSERT_EQ(QApplication::widgetAt(onTip), tip);
+    const int rowUnder = view->indexAt(viewport->mapFromGlobal(onTip)).row();
+    ASSERT_GT(rowUnder, 2) << "the tip does not cover a row below the one it is for";
+
+    QTest::mouseClick(tip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ProcessEvents();
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(list.IsTipShown());
+    EXPECT_EQ(presses.m_presses, std::vector<QPoint>{onTip});
+    EXPECT_EQ(list.GetFocusedItem(), rowUnder);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), rowUnder);
+    viewport->removeEventFilter(&presses);
 }
 
 } // namespace
