@@ -1,20 +1,32 @@
 // The owner-data list in report view beside a bare QTreeView over a trivial table model, in
 // the same run, at 1 000 and 1 000 000 rows (Qt's offscreen platform, 800 x 600, shown):
-// setting the count, the first paint after it, one page down and the scroll to the end, each
-// with the paint it causes. Goal: within 1.2x of the bare view, setting the count under 1 ms
-// and one paint under 5 ms whatever the row count.
+// setting the count, the first paint after it, one page down, the scroll to the end and 100
+// rows added at the end, each with the paint it causes. Goal: within 1.2x of the bare view,
+// setting the count under 1 ms and one paint under 5 ms whatever the row count. A bare
+// QTableView set up as a report list would be (no row header, fixed rows) runs beside them as
+// the other view the report mode could be built on.
 //
-// A first run (Release, 8 cores shared with other builds): setting the count about 2 us for
-// both at either size; a page down or the scroll to the end about 1.7 ms for both at either
-// size; the first paint after a new count 1.9 ms (bare 1.7) at 1 000 rows but 54 ms (bare 50) at
-// 1 000 000, where the tree view lays out an entry per row before it paints, owner data or not.
+// Medians of a run (Qt 6.4, Release, 8 cores shared with other builds), 1 000 / 1 000 000 rows:
+//   set count    list 2.3 / 1.9 us   tree 1.9 / 1.8 us   table 3.7 us / 1.4 ms
+//   first paint  list 1.9 / 23 ms    tree 1.9 / 28 ms    table 0.8 / 1.2 ms
+//   page down    list 1.6 / 1.8 ms   tree 1.7 / 1.8 ms   table 0.9 / 1.0 ms
+//   to the end   list 1.8 / 1.8 ms   tree 1.8 / 1.9 ms   table 0.9 / 1.0 ms
+//   100 added    list 1.8 / 18 ms    tree 1.7 / 20 ms    table 0.8 / 1.2 ms
+// The tree view keeps an entry per row and lays them all out again before the first paint
+// after any change of the count, rows added at the end included: that is where a million
+// rows cost 20 ms and more, owner data or not (the list's model answers the per-row index and
+// flags questions without virtual calls, which is why it is a little under the bare tree). A
+// table view keeps a header section per row instead: cheap to paint at any count, but setting
+// the count builds the sections at once, 1.4 ms for a million rows.
 //
 // A program of its own: it needs the QApplication that the other benchmarks do without.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTreeView>
 #include <memory>
 #include <string>
@@ -51,6 +63,11 @@ public:
         m_count = count;
         endResetModel();
     }
+    void AddRows(int count) {
+        beginInsertRows({}, m_count, m_count + count - 1);
+        m_count += count;
+        endInsertRows();
+    }
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : m_count;
     }
@@ -65,21 +82,40 @@ private:
     int m_count = 0;
 };
 
-// One list of either kind, shown, with what the benchmarks do to it.
+enum class EKind { kOwnerData, kBareTree, kBareTable };
+
+// A bare view over the trivial model, set up as a report list would be.
+std::unique_ptr<QAbstractItemView> MakeBareView(EKind kind, QAbstractItemModel& model) {
+    if (kind == EKind::kBareTree) {
+        auto tree = std::make_unique<QTreeView>();
+        tree->setModel(&model);
+        tree->setRootIsDecorated(false);
+        tree->setUniformRowHeights(true);
+        return tree;
+    }
+    // The other view a report list could be: rows of one fixed height, no row header.
+    auto table = std::make_unique<QTableView>();
+    table->setModel(&model);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return table;
+}
+
+// One list of any kind, shown, with what the benchmarks do to it.
 class CSubject {
 public:
-    explicit CSubject(bool owner) {
-        if (owner) {
+    explicit CSubject(EKind kind) {
+        if (kind == EKind::kOwnerData) {
             auto list = std::make_unique<CBenchList>();
             list->Create(1, kColumns);
             m_view = list->ReportView();
             m_list = std::move(list);
             m_top = m_list.get();
         } else {
-            m_bare = std::make_unique<QTreeView>();
-            m_bare->setModel(&m_model);
-            m_bare->setRootIsDecorated(false);
-            m_bare->setUniformRowHeights(true);
+            m_bare = MakeBareView(kind, m_model);
             m_view = m_bare.get();
             m_top = m_bare.get();
         }
@@ -94,20 +130,28 @@ public:
             m_model.SetCount(count);
         }
     }
+    // Rows added at the end: the rows there keep their texts.
+    void AddRows(int count) {
+        if (m_list) {
+            m_list->SetItemCountEx(m_list->GetItemCount() + count, kItemCountKeepRows);
+        } else {
+            m_model.AddRows(count);
+        }
+    }
     void Paint() { m_view->viewport()->render(&m_image); }
     QScrollBar& Bar() { return *m_view->verticalScrollBar(); }
 
 private:
     CBareModel m_model;
     std::unique_ptr<CBenchList> m_list;
-    std::unique_ptr<QTreeView> m_bare;
+    std::unique_ptr<QAbstractItemView> m_bare;
     QWidget* m_top = nullptr;
     QAbstractItemView* m_view = nullptr;
     QImage m_image;
 };
 
-void SetCount(benchmark::State& state, bool owner) {
-    CSubject subject(owner);
+void SetCount(benchmark::State& state, EKind kind) {
+    CSubject subject(kind);
     const int rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         subject.SetCount(rows);
@@ -117,8 +161,8 @@ void SetCount(benchmark::State& state, bool owner) {
     }
 }
 
-void FirstPaint(benchmark::State& state, bool owner) {
-    CSubject subject(owner);
+void FirstPaint(benchmark::State& state, EKind kind) {
+    CSubject subject(kind);
     const int rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,8 +173,8 @@ void FirstPaint(benchmark::State& state, bool owner) {
     }
 }
 
-void PageDown(benchmark::State& state, bool owner) {
-    CSubject subject(owner);
+void PageDown(benchmark::State& state, EKind kind) {
+    CSubject subject(kind);
     subject.SetCount(static_cast<int>(state.range(0)));
     subject.Paint();
     for (auto _ : state) {
@@ -141,8 +185,8 @@ void PageDown(benchmark::State& state, bool owner) {
     }
 }
 
-void ScrollToEnd(benchmark::State& state, bool owner) {
-    CSubject subject(owner);
+void ScrollToEnd(benchmark::State& state, EKind kind) {
+    CSubject subject(kind);
     subject.SetCount(static_cast<int>(state.range(0)));
     subject.Paint();
     for (auto _ : state) {
@@ -155,20 +199,40 @@ void ScrollToEnd(benchmark::State& state, bool owner) {
     }
 }
 
+// A growing list: 100 rows added at the end, then the paint that shows them. The count
+// starts over now and then so that it stays near the benchmark's own.
+void AddRowsAtTheEnd(benchmark::State& state, EKind kind) {
+    CSubject subject(kind);
+    const int rows = static_cast<int>(state.range(0));
+    subject.SetCount(rows);
+    subject.Paint();
+    int added = 0;
+    for (auto _ : state) {
+        if (added == 1000) {
+            state.PauseTiming();
+            subject.SetCount(rows);
+            subject.Paint();
+            added = 0;
+            state.ResumeTiming();
+        }
+        subject.AddRows(100);
+        subject.Paint();
+        added += 100;
+    }
+}
+
+#define TOLLAVEN_LIST_BENCH_OF(function, name, kind)                                               \
+    BENCHMARK_CAPTURE(function, name, kind)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
 #define TOLLAVEN_LIST_BENCH(function)                                                              \
-    BENCHMARK_CAPTURE(function, owner_data_list, true)                                             \
-        ->Arg(1000)                                                                                \
-        ->Arg(1000000)                                                                             \
-        ->Unit(benchmark::kMicrosecond);                                                           \
-    BENCHMARK_CAPTURE(function, bare_tree_view, false)                                             \
-        ->Arg(1000)                                                                                \
-        ->Arg(1000000)                                                                             \
-        ->Unit(benchmark::kMicrosecond)
+    TOLLAVEN_LIST_BENCH_OF(function, owner_data_list, EKind::kOwnerData);                          \
+    TOLLAVEN_LIST_BENCH_OF(function, bare_tree_view, EKind::kBareTree);                            \
+    TOLLAVEN_LIST_BENCH_OF(function, bare_table_view, EKind::kBareTable)
 
 TOLLAVEN_LIST_BENCH(SetCount);
 TOLLAVEN_LIST_BENCH(FirstPaint);
 TOLLAVEN_LIST_BENCH(PageDown);
 TOLLAVEN_LIST_BENCH(ScrollToEnd);
+TOLLAVEN_LIST_BENCH(AddRowsAtTheEnd);
 
 } // namespace
 

@@ -59,6 +59,21 @@ int CVirtualListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_columns.Count();
 }
 
+QModelIndex CVirtualListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= m_count || column < 0 ||
+        column >= m_columns.Count()) {
+        return {};
+    }
+    return createIndex(row, column);
+}
+
+Qt::ItemFlags CVirtualListModel::flags(const QModelIndex& index) const {
+    // What the table model gives every cell of its own.
+    return index.isValid() && index.model() == this
+               ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+               : Qt::NoItemFlags;
+}
+
 QVariant CVirtualListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_count || index.column() >= m_columns.Count()) {
         return {};
