@@ -272,6 +272,19 @@ TEST_F(HoverButtonTest, CheckStyleTogglesOnEachClickAndLooksPressedWhileChecked)
     EXPECT_EQ(At(inImage), kOutBlue.rgb());
 }
 
+TEST_F(HoverButtonTest, ADoubleClickIsOnePressMore) {
+    m_button->SetCheckStyle(true);
+    QSignalSpy clicked(m_button, &QAbstractButton::clicked);
+    const QPoint centre = m_button->rect().center();
+    QTest::mouseClick(m_button, Qt::LeftButton, Qt::NoModifier, centre);
+    // What follows the first click of a double click: the double click, then its release.
+    QTest::mouseDClick(m_button, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(m_button->isDown());
+    QTest::mouseRelease(m_button, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(clicked.count(), 2);
+    EXPECT_FALSE(m_button->isChecked());
+}
+
 TEST_F(HoverButtonTest, NotFlatItIsRaisedAndTheDefaultOrFocusedOneFramedInBlack) {
     struct SCase {
         const char* name;
