@@ -165,6 +165,14 @@ TEST_F(HoverButtonTest, KeyColourPixelsShowWhatIsBehindThePicture) {
         EXPECT_EQ(At(origin + QPoint(4, 4)), kInRed.rgb());
         EXPECT_EQ(At(origin + QPoint(11, 11)), kInRed.rgb());
     }
+
+    // Transparent, it keeps no copy of what was behind it: the parent as it is now shows.
+    m_button->SetTransparent(true);
+    QPalette palette = m_parent.palette();
+    palette.setColor(QPalette::Window, kOutBlue);
+    m_parent.setPalette(palette);
+    EXPECT_EQ(At(ImageOrigin()), kOutBlue.rgb());
+    EXPECT_EQ(At(ImageOrigin() + QPoint(4, 4)), kInRed.rgb());
 }
 
 TEST_F(HoverButtonTest, EachStateDrawsItsPicture) {
