@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,48 @@ TEST_F(OptionsDialogTest, OneChangeOnEachPageAndOkChangesExactlyThoseSettings) {
     EXPECT_EQ(text.rfind("<Settings>", 0), 0u);
     EXPECT_NE(text.find("X-Settings"), std::string::npos);
     EXPECT_NE(text.find(folder), std::string::npos);
+}
+
+// Nothing changed: OK saves nothing of its own and tells no window; the dialog's end saves once,
+// with the page on show.
+TEST_F(OptionsDialogTest, OkWithNothingChangedSavesOnlyOnceAtTheEnd) {
+    const auto changed = RunOptions([&](QDialog& dialog) {
+        Show(dialog, "FTP");
+        EXPECT_TRUE(ClickControl(&dialog, kOk));
+        return dialog.result();
+    });
+    EXPECT_EQ(changed, (std::map<uint16_t, std::string>{{kSettingLastSettingsPath, "FTP"}}));
+    EXPECT_EQ(OtherCopyReceived(), (std::vector<uint32_t>{kBroadcastSettingsSaved}));
+    ProcessEvents();
+    EXPECT_EQ(SettingsAppliedCount(), 0u);
+}
+
+// The arrows and the Up and Down keys step within the range, and count as the user's change.
+TEST_F(OptionsDialogTest, TheUpDownArrowsStepWithinTheRange) {
+    RunOptions([&](QDialog& dialog) {
+        Show(dialog, "connections");
+        auto* field = FindControl<QLineEdit>(PageOf(dialog), 1040);
+        QWidget* arrows = FindControl(PageOf(dialog), 1041);
+        const QList<QToolButton*> buttons = arrows->findChildren<QToolButton*>();
+        EXPECT_EQ(buttons.size(), 2);
+        EXPECT_FALSE(static_cast<COptionsDlg&>(dialog).GetApplyButton()->isEnabled());
+        buttons[0]->click();
+        EXPECT_EQ(field->text(), QStringLiteral("121"));
+        EXPECT_TRUE(static_cast<COptionsDlg&>(dialog).GetApplyButton()->isEnabled());
+        field->setText(QStringLiteral("11"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Down);
+        EXPECT_EQ(field->text(), QStringLiteral("10")) << "not below the lowest";
+        field->setText(QStringLiteral("3600"));
+        QTest::keyClick(field, Qt::Key_Up);
+        EXPECT_EQ(field->text(), QStringLiteral("3600")) << "not above the highest";
+        // Letters are not taken.
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_EQ(field->text(), QStringLiteral("3600"));
+        EXPECT_TRUE(ClickControl(&dialog, kOk));
+        return dialog.result();
+    });
+    EXPECT_EQ(GetSettingsStore()->GetIntValue(kSettingConnectionTimeout), 3600);
 }
 
 TEST_F(OptionsDialogTest, CancelChangesNothingButTheRememberedPage) {
@@ -349,6 +392,9 @@ TEST_F(OptionsDialogTest, TheUserAgentIsStoredAsShownWithoutLineBreaks) {
         EXPECT_EQ(agents->itemText(17),
                   QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; Q312461)"));
         EXPECT_FALSE(static_cast<COptionsDlg&>(dialog).GetApplyButton()->isEnabled());
+        agents->setCurrentIndex(3);
+        emit agents->activated(3);
+        EXPECT_TRUE(static_cast<COptionsDlg&>(dialog).FindPage("HTTP")->IsModified());
         agents->lineEdit()->selectAll();
         QTest::keyClicks(agents->lineEdit(), QStringLiteral("Mine/2.0"));
         agents->lineEdit()->setText(QStringLiteral("Mine/2.0\r\nX-Injected: 1"));
