@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -361,6 +362,27 @@ TEST_F(OptionsDialogTest, AMissingDownloadFolderIsCreatedOnlyWhenTheUserAgrees) 
         EXPECT_EQ(GetSettingsStore()->GetIntValue(kSettingThumbnailsStateIcon),
                   c.committed ? 1 : 0);
     }
+}
+
+// The question names the folder as typed: a name that looks like markup is shown as it is.
+TEST_F(OptionsDialogTest, TheFolderQuestionShowsTheFolderAsPlainText) {
+    const QString folder = QString::fromStdString((m_folder / "<b>bold</b>").string());
+    QString asked;
+    Qt::TextFormat format = Qt::RichText;
+    RunOptions([&](QDialog& dialog) {
+        if (auto* box = dynamic_cast<QMessageBox*>(&dialog)) {
+            asked = box->text();
+            format = box->textFormat();
+            return int(QMessageBox::No);
+        }
+        Show(dialog, "general");
+        TypeInto(dialog, 1021, folder);
+        EXPECT_TRUE(ClickControl(&dialog, kOk));
+        EXPECT_EQ(dialog.result(), 0);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(asked, "Directory \"" + folder + "\" does not exists. Would you like to create it?");
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(OptionsDialogTest, GeneralRefusesALongPathAndBindsOneBoxToBothIconSettings) {
