@@ -364,6 +364,27 @@ TEST_F(OptionsDialogTest, AMissingDownloadFolderIsCreatedOnlyWhenTheUserAgrees) 
     }
 }
 
+// "..." asks the folder picker, from the typed folder, and a folder chosen is the user's change.
+TEST_F(OptionsDialogTest, TheFolderButtonAsksThePickerAndTakesTheChosenFolder) {
+    const std::string chosen = (m_folder / "picked").string();
+    std::filesystem::create_directories(chosen);
+    CFakeFolderPicker picker;
+    picker.SetAnswer(chosen);
+    RunOptions([&](QDialog& dialog) {
+        Show(dialog, "general");
+        EXPECT_TRUE(ClickControl(PageOf(dialog), 1005));
+        EXPECT_EQ(FindControl<QLineEdit>(PageOf(dialog), 1021)->text(),
+                  QString::fromStdString(chosen));
+        EXPECT_TRUE(static_cast<COptionsDlg&>(dialog).GetApplyButton()->isEnabled());
+        EXPECT_TRUE(ClickControl(&dialog, kOk));
+        return dialog.result();
+    });
+    ASSERT_EQ(picker.Asked().size(), 1u);
+    EXPECT_EQ(picker.Asked()[0].title, "Please select a default download folder.");
+    EXPECT_EQ(picker.Asked()[0].startFolder, (m_folder / "downloads").string());
+    EXPECT_EQ(GetSettingsStore()->GetTextValue(kSettingDownloadFolder), chosen);
+}
+
 // The question names the folder as typed: a name that looks like markup is shown as it is.
 TEST_F(OptionsDialogTest, TheFolderQuestionShowsTheFolderAsPlainText) {
     const QString folder = QString::fromStdString((m_folder / "<b>bold</b>").string());
