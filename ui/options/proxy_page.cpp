@@ -11,6 +11,7 @@
 #include "core/url/url_scheme.h"
 #include "core/url/url_split.h"
 #include "net/resource/remote_resource.h"
+#include "platform/window/list_columns.h"
 #include "res/resource_ids.h"
 #include "ui/controls/resource_string.h"
 #include "ui/options/proxy_entry_dlg.h"
@@ -94,6 +95,12 @@ void CProxyPage::CreatePage(QWidget* parent) {
     connect(m_ui->addProxy, &QPushButton::clicked, this, [this] { AddProxy(); });
     connect(m_ui->editProxy, &QPushButton::clicked, this, [this] { EditProxy(); });
     connect(m_ui->removeProxy, &QPushButton::clicked, this, [this] { RemoveProxy(); });
+}
+
+void CProxyPage::showEvent(QShowEvent* event) {
+    CSettingsPage::showEvent(event);
+    constexpr double kColumnShares[] = {0.3, 0.7};
+    FitListColumns(*m_ui->mapping, kColumnShares);
 }
 
 void CProxyPage::OnInitPage() {

@@ -50,6 +50,10 @@ public:
     const std::vector<SProxyMapping>& GetMappings() const { return m_mappings; }
     bool IsChecked(int index) const { return m_checked.at(static_cast<size_t>(index)); }
 
+protected:
+    // The columns share the list's width 0.3 to 0.7 once it has its size.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ShowMappings();
     void OnItemChanged(QTreeWidgetItem* item);
