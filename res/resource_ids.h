@@ -72,6 +72,26 @@ inline constexpr uint32_t kControlBrowseFolderButton = 1009;
 inline constexpr uint32_t kControlFolderCombo = 1027;
 inline constexpr uint32_t kBitmapGoButton = 249; // on magenta, the address bar's go button
 
+// The Options dialog and its pages.
+inline constexpr uint32_t kDialogOptions = 216;
+inline constexpr uint32_t kDialogOptionsGeneral = 135;
+inline constexpr uint32_t kDialogOptionsFtp = 2085;
+inline constexpr uint32_t kDialogOptionsProxy = 2087;
+inline constexpr uint32_t kDialogOptionsConnection = 2088;
+inline constexpr uint32_t kDialogOptionsHttp = 2089;
+inline constexpr uint32_t kDialogProxyEntry = 2090;
+inline constexpr uint32_t kStringOptionsGeneral = 141;
+inline constexpr uint32_t kStringSelectDownloadFolder = 142;
+inline constexpr uint32_t kStringOptionsProxy = 2081;
+inline constexpr uint32_t kStringOptionsConnection = 2083;
+inline constexpr uint32_t kStringOptionsHttp = 2084;
+inline constexpr uint32_t kStringOptionsFtp = 2086;
+inline constexpr uint32_t kBitmapOptionsHeader = 226; // on magenta, left in the header band
+inline constexpr uint32_t kBitmapOptionsRetries = 2093;
+inline constexpr uint32_t kBitmapOptionsFtp = 2094;
+inline constexpr uint32_t kBitmapOptionsDownloads = 2095;
+inline constexpr uint32_t kBitmapOptionsHttp = 2096;
+
 // Icons.
 inline constexpr uint32_t kIconProgram = 143;
 // Drawn for file types when the desktop has no icon theme.

@@ -46,6 +46,8 @@ int CQtMessageBoxes::Show(QWidget* owner, const std::string& text, const std::st
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
+    // Texts carry paths and addresses from outside, never markup.
+    box.setTextFormat(Qt::PlainText);
     // A box with OK alone answers OK however it is closed.
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     int closed = kAnswerOk;
