@@ -72,6 +72,15 @@ inline constexpr uint32_t kControlBrowseFolderButton = 1009;
 inline constexpr uint32_t kControlFolderCombo = 1027;
 inline constexpr uint32_t kBitmapGoButton = 249; // on magenta, the address bar's go button
 
+// The dialogs of downloads, worker questions and link properties, and their texts.
+inline constexpr uint32_t kDialogDownloadSite = 129;
+inline constexpr uint32_t kDialogCredentials = 159;
+inline constexpr uint32_t kDialogLinkProperties = 217;
+inline constexpr uint32_t kDialogReplaceFile = 258;
+inline constexpr uint32_t kDialogDownload = 260;
+inline constexpr uint32_t kStringFileDescription = 163; // "Size: %s, Time modified: %s"
+inline constexpr uint32_t kStringFileExists = 249;      // "... already contains a file named '%s'."
+
 // Icons.
 inline constexpr uint32_t kIconProgram = 143;
 // Drawn for file types when the desktop has no icon theme.
