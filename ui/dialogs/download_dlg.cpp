@@ -128,10 +128,13 @@ void CDownloadDlg::ReadFields() {
 }
 
 void CDownloadDlg::SetInitialFocus() {
-    QLineEdit* field = m_address->lineEdit();
-    if (!m_options.address.empty() && !IsFileKind())
-        field = m_localPath;
-    field->setFocus();
+    const bool toTarget = !m_options.address.empty() && !IsFileKind();
+    QLineEdit* field = toTarget ? m_localPath : m_address->lineEdit();
+    // The combo box hands its focus on to its edit field.
+    if (toTarget)
+        m_localPath->setFocus();
+    else
+        m_address->setFocus();
     // The end of a long text is what tells one address or path from the next.
     field->end(false);
 }
