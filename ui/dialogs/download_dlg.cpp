@@ -114,6 +114,8 @@ void CDownloadDlg::ShowFields() {
         m_address->setEditText(address);
     m_recursion->setValue(m_options.recursion);
     m_referrer->setText(QString::fromStdString(m_options.referrer));
+    // A referrer is read from its start, as the other addresses are.
+    m_referrer->setCursorPosition(0);
     m_includeHost->setChecked(m_options.includeHost);
     m_preservePath->setChecked(m_options.preservePath);
 }

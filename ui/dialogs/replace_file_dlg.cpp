@@ -76,6 +76,9 @@ void CReplaceFileDlg::ShowRequest() {
     m_proposedName = GetFileNamePart(freeVariant);
     m_ui->existingPath->setText(ToDisplayText(existing.m_path));
     m_ui->incomingPath->setText(ToDisplayText(incoming.m_path));
+    // Both paths read from their start, so that the two line up.
+    m_ui->existingPath->setCursorPosition(0);
+    m_ui->incomingPath->setCursorPosition(0);
     m_ui->newName->setText(ToDisplayText(m_proposedName));
     m_existingLine = DescribeFile(existing);
     m_incomingLine = DescribeFile(incoming);

@@ -1,7 +1,8 @@
 #include "ui/dialogs/replace_file_parts.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/shell/system_image_list.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // The large icons of the file-type lists.
 constexpr int kIconSide = 32;
+// Left and right of a description line.
+constexpr int kTextMargin = 2;
 
 } // namespace
 
@@ -68,19 +71,22 @@ QFont CDescriptionLine::BoldFont() const {
 }
 
 QSize CDescriptionLine::sizeHint() const {
-    const QFontMetrics metrics(BoldFont());
-    return {metrics.horizontalAdvance(m_text) + 4, metrics.height() + 4};
+    // Fractional advances: the whole line must fit where the painter measures it.
+    const QFontMetricsF metrics(BoldFont(), this);
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text)));
+    return {width + 2 * kTextMargin + 2, static_cast<int>(std::ceil(metrics.height())) + 4};
 }
 
 QSize CDescriptionLine::minimumSizeHint() const {
-    return {0, sizeHint().height()};
+    // The line is short ("Size: ..., Time modified: ...") and read whole.
+    return sizeHint();
 }
 
 void CDescriptionLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(BoldFont());
     painter.setPen(m_color);
-    const QRect area = rect().adjusted(2, 0, -2, 0);
+    const QRect area = rect().adjusted(kTextMargin, 0, -kTextMargin, 0);
     const QString shown = painter.fontMetrics().elidedText(m_text, Qt::ElideRight, area.width());
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

@@ -31,8 +31,9 @@ private:
     int m_index = -1;
 };
 
-// One line of text in a bold variant of the widget's font, vertically centred, cut with an
-// ellipsis when it does not fit; always plain text.
+// One line of text in a bold variant of the widget's font, vertically centred, asking for the
+// room of the whole line (cut with an ellipsis only when a layout gives less); always plain
+// text.
 class CDescriptionLine : public QWidget {
 public:
     explicit CDescriptionLine(QWidget* parent = nullptr);
