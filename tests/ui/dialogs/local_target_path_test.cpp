@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "core/settings/setting_ids.h"
@@ -54,6 +55,30 @@ TEST(ProposedLocalName, ALongNameIsCutToWhatAFileSystemTakes) {
     const std::string name = MakeProposedLocalName("http://h/" + std::string(400, 'n') + ".zip");
     EXPECT_LE(name.size(), 255u);
     EXPECT_TRUE(name.ends_with(".zip")) << name;
+}
+
+// Whatever the address, the name is one name: no separator, no NUL, never a dot name, never
+// longer than a file system takes.
+TEST(ProposedLocalName, AnyAddressGivesOneName) {
+    const std::string pieces[] = {"/", "\\", ".", "..", "?", "#", "a", "\xC3\xA9", "%2F",
+                                  std::string(1, '\0'), "\r\n", ":", "http://", "ftp://h",
+                                  std::string(120, 'x')};
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 5000; ++round) {
+        std::string address;
+        for (int n = round % 9; n >= 0; --n)
+            address += pieces[pick(random)];
+        const std::string name = MakeProposedLocalName(address);
+        SCOPED_TRACE(address);
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(name.find_first_of(std::string("/\\", 2) + std::string(1, '\0')),
+                  std::string::npos)
+            << name;
+        ASSERT_NE(name, ".");
+        ASSERT_NE(name, "..");
+        ASSERT_LE(name.size(), 255u);
+    }
 }
 
 class LocalTargetPathTest : public ::testing::Test {
