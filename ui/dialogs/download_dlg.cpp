@@ -68,8 +68,10 @@ CDownloadDlg::CDownloadDlg(int32_t kind, QWidget* parent) : QDialog(parent), m_k
     m_preservePath = FindControl<QCheckBox>(this, kPreservePathCheck);
     connect(FindControl<QPushButton>(this, kBrowseButton), &QPushButton::clicked, this,
             [this] { Browse(); });
-    connect(FindControl<QPushButton>(this, 1), &QPushButton::clicked, this, [this] { accept(); });
-    connect(FindControl<QPushButton>(this, 2), &QPushButton::clicked, this, [this] { reject(); });
+    connect(FindControl<QPushButton>(this, kStartButton), &QPushButton::clicked, this,
+            [this] { accept(); });
+    connect(FindControl<QPushButton>(this, kCancelButton), &QPushButton::clicked, this,
+            [this] { reject(); });
     connect(m_address, &QComboBox::editTextChanged, this, [this] { FollowAddress(); });
     connect(m_localPath, &QLineEdit::textChanged, this, [this] { NoteTargetEdited(); });
 }

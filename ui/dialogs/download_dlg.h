@@ -31,6 +31,8 @@ struct SDownloadOptions {
 class CDownloadDlg : public QDialog {
 public:
     // Control ids.
+    static constexpr int kStartButton = 1;
+    static constexpr int kCancelButton = 2;
     static constexpr int kAddressCombo = 1005;
     static constexpr int kLocalPathEdit = 1008;
     static constexpr int kBrowseButton = 1009;
