@@ -13,6 +13,8 @@ namespace {
 constexpr int kIconSide = 32;
 // Left and right of a description line.
 constexpr int kTextMargin = 2;
+// How much a description colour is brightened on a dark background, in percent.
+constexpr int kDarkBackgroundLighter = 170;
 
 } // namespace
 
@@ -85,7 +87,10 @@ QSize CDescriptionLine::minimumSizeHint() const {
 void CDescriptionLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(BoldFont());
-    painter.setPen(m_color);
+    // The dark red and green are made for light dialogs; on a dark desktop the same hues,
+    // brightened, stay readable.
+    const bool darkBackground = palette().color(QPalette::Window).lightness() < 128;
+    painter.setPen(darkBackground ? m_color.lighter(kDarkBackgroundLighter) : m_color);
     const QRect area = rect().adjusted(kTextMargin, 0, -kTextMargin, 0);
     const QString shown = painter.fontMetrics().elidedText(m_text, Qt::ElideRight, area.width());
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);

@@ -33,7 +33,7 @@ private:
 
 // One line of text in a bold variant of the widget's font, vertically centred, asking for the
 // room of the whole line (cut with an ellipsis only when a layout gives less); always plain
-// text.
+// text. On a dark window background the colour is drawn brightened.
 class CDescriptionLine : public QWidget {
 public:
     explicit CDescriptionLine(QWidget* parent = nullptr);

@@ -237,6 +237,26 @@ TEST_F(ReplaceFileDlgTest, TheDescriptionLinesAreDrawnBoldInTheChosenColour) {
     ASSERT_TRUE(worker->WaitDone());
 }
 
+// On a dark desktop the same hue is drawn brighter, so that the line stays readable.
+TEST(ReplaceFileParts, ADarkBackgroundBrightensTheLine) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        CDescriptionLine line;
+        if (dark)
+            line.setPalette(DarkTestPalette());
+        line.SetText(QStringLiteral("Size: 9 KB, Time modified: ?"));
+        line.SetColor(kDarkGreen);
+        line.resize(line.sizeHint());
+        const QImage picture = line.grab().toImage();
+        const QColor drawn = dark ? kDarkGreen.lighter(170) : kDarkGreen;
+        bool found = false;
+        for (int y = 0; y < picture.height() && !found; ++y)
+            for (int x = 0; x < picture.width() && !found; ++x)
+                found = picture.pixelColor(x, y) == drawn;
+        EXPECT_TRUE(found) << drawn.name().toStdString();
+    }
+}
+
 TEST_F(ReplaceFileDlgTest, ANameFromTheServerIsShownAsPlainText) {
     CTestBroker broker;
     const CRequestDetail incoming("http://h/<b>x</b>\r\n.bin", 0, -1, "?", 0);
