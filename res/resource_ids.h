@@ -91,6 +91,14 @@ inline constexpr uint32_t kBitmapOptionsRetries = 2093;
 inline constexpr uint32_t kBitmapOptionsFtp = 2094;
 inline constexpr uint32_t kBitmapOptionsDownloads = 2095;
 inline constexpr uint32_t kBitmapOptionsHttp = 2096;
+// The dialogs of downloads, worker questions and link properties, and their texts.
+inline constexpr uint32_t kDialogDownloadSite = 129;
+inline constexpr uint32_t kDialogCredentials = 159;
+inline constexpr uint32_t kDialogLinkProperties = 217;
+inline constexpr uint32_t kDialogReplaceFile = 258;
+inline constexpr uint32_t kDialogDownload = 260;
+inline constexpr uint32_t kStringFileDescription = 163; // "Size: %s, Time modified: %s"
+inline constexpr uint32_t kStringFileExists = 249;      // "... already contains a file named '%s'."
 
 // Icons.
 inline constexpr uint32_t kIconProgram = 143;
