@@ -18,6 +18,11 @@ CQueueListCtrl::CQueueListCtrl(CTransferManager* manager, QWidget* parent)
     : CVirtualListCtrl(parent), m_manager(manager != nullptr ? manager : GetTransferManager()),
       m_observer(new CQueueListObserver(GetHandle())), m_repaintTimer(new QTimer(this)) {
     m_manager->AddRef();
+    // The name column's place for the state picture, which sets the rows' height; the picture
+    // itself is drawn over it.
+    QPixmap room(kQueueStateIconSize, kQueueStateIconSize);
+    room.fill(Qt::transparent);
+    SetImages({room});
     m_repaintTimer->setSingleShot(true);
     connect(m_repaintTimer, &QTimer::timeout, this, [this] { Repaint(); });
     Header()->setSectionsClickable(true);
@@ -66,6 +71,10 @@ std::string CQueueListCtrl::GetItemText(int item, int subItem) {
         return {};
     }
     return GetCellText(*task, Columns().Column(subItem).m_id);
+}
+
+int CQueueListCtrl::GetItemImage(int, int subItem) {
+    return subItem == 0 ? 0 : -1;
 }
 
 // Rows.

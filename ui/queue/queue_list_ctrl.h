@@ -78,6 +78,7 @@ public:
 protected:
     LResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
     std::string GetItemText(int item, int subItem) override;
+    int GetItemImage(int item, int subItem) override;
     bool OnCustomDrawItem(QPainter& painter, const SItemPaint& item) override;
     void OnViewScrolled() override;
 
