@@ -307,11 +307,25 @@ LResult CQueueListCtrl::OnMessage(uint32_t message, WParam wParam, LParam lParam
         return 0;
     case kQueueRowsChangedMessage:
         RemovePostedMessages(GetHandle(), message);
-        FitHeaderSectionToRest(*Header(), ActiveView()->viewport()->width(), 0,
-                               kQueueNameMinimumWidth);
+        FitNameColumn();
         return 0;
     default:
         return CVirtualListCtrl::OnMessage(message, wParam, lParam);
+    }
+}
+
+void CQueueListCtrl::FitNameColumn() {
+    m_fitWhenShown = !isVisible();
+    if (!m_fitWhenShown) {
+        FitHeaderSectionToRest(*Header(), ActiveView()->viewport()->width(), 0,
+                               kQueueNameMinimumWidth);
+    }
+}
+
+void CQueueListCtrl::showEvent(QShowEvent* event) {
+    CVirtualListCtrl::showEvent(event);
+    if (m_fitWhenShown) {
+        PostMessage(GetHandle(), kQueueRowsChangedMessage, 0, 0);
     }
 }
 

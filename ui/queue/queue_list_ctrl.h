@@ -81,6 +81,7 @@ protected:
     int GetItemImage(int item, int subItem) override;
     bool OnCustomDrawItem(QPainter& painter, const SItemPaint& item) override;
     void OnViewScrolled() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The selection and current row by row number, kept across a change of the rows.
@@ -100,6 +101,9 @@ private:
     void RepaintSoon();
     void Repaint();
     void OnHeaderClick(int section);
+    // Column 0 takes the width the others leave; a hidden list has none to share and fits once
+    // it shows.
+    void FitNameColumn();
     SSavedSelection SaveSelection() const;
     // newOfOld gives each old row's new row, -1 for a removed one.
     void RestoreSelection(const SSavedSelection& saved, const std::vector<int>& newOfOld);
@@ -124,6 +128,7 @@ private:
     // The repaint that waits for the end of the 100 ms since the last one.
     QTimer* m_repaintTimer;
     int64_t m_lastRepaintMs = INT64_MIN / 2;
+    bool m_fitWhenShown = false;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/text/text_format.h"
+#include "imaging/sys_color_pair.h"
 #include "net/transfer/transfer_task.h"
 #include "ui/queue/queue_list_ctrl.h"
 
@@ -17,6 +18,12 @@ namespace {
 constexpr int kIconMargin = 2;
 // The progress bar sits this far inside its cell.
 constexpr int kBarInset = 2;
+
+// The desktop colour of an index, from the table the list's background comes from too, so that
+// text and background always belong together.
+QColor SysColor(int index) {
+    return QColorFromColorRef(GetSysColor(index));
+}
 
 QRect IconRect(const QRect& cell) {
     return {cell.left() + kIconMargin, cell.top() + (cell.height() - kQueueStateIconSize) / 2,
@@ -34,19 +41,17 @@ bool CQueueListCtrl::OnCustomDrawItem(QPainter& painter, const SItemPaint& item)
     if (item.subItem == 0 && !IsHeld(task) && !m_refresh.IsPending()) {
         ScheduleRefresh();
     }
-    const QPalette& palette = ActiveView()->palette();
     const bool focused = ActiveView()->hasFocus();
     QColor rowBack = GetBackground().Color();
-    QColor rowText = palette.color(QPalette::Active, QPalette::Text);
+    QColor rowText = SysColor(kSysColorWindowText);
     if (item.IsSelected()) {
-        rowBack = palette.color(QPalette::Active, focused ? QPalette::Highlight : QPalette::Button);
-        rowText = palette.color(QPalette::Active,
-                                focused ? QPalette::HighlightedText : QPalette::ButtonText);
+        rowBack = SysColor(focused ? kSysColorHighlight : kSysColorButtonFace);
+        rowText = SysColor(focused ? kSysColorHighlightText : kSysColorButtonText);
     }
     // Without whole-row selection only the name shows that the row is selected.
     const bool fullRow = (GetExtendedStyle() & kListFullRowSelect) != 0;
     const QColor cellBack = fullRow ? rowBack : GetBackground().Color();
-    const QColor cellText = fullRow ? rowText : palette.color(QPalette::Active, QPalette::Text);
+    const QColor cellText = fullRow ? rowText : SysColor(kSysColorWindowText);
     const CListColumn& column = Columns().Column(item.subItem);
     if (item.subItem == 0) {
         CTaskStatus status;
@@ -90,8 +95,7 @@ void CQueueListCtrl::PaintProgress(QPainter& painter, const SItemPaint& item,
     const QRect frame = item.rect.adjusted(kBarInset, kBarInset, -kBarInset - 1, -kBarInset - 1);
     const double percent = GetPercentDone(status.localBytes, status.remoteBytes);
     if (frame.width() > 0 && frame.height() > 0) {
-        const QPalette& palette = ActiveView()->palette();
-        const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+        const QColor highlight = SysColor(kSysColorHighlight);
         // A bar on a selected row would vanish in the selection's own colour.
         const QColor bar = back == highlight ? highlight.darker(140) : highlight.lighter(150);
         if (percent > 0) {
@@ -100,7 +104,7 @@ void CQueueListCtrl::PaintProgress(QPainter& painter, const SItemPaint& item,
                 std::max(1, static_cast<int>(frame.width() * std::min(percent, 100.0) / 100.0)));
             painter.fillRect(done, bar);
         }
-        painter.setPen(palette.color(QPalette::Active, QPalette::Mid));
+        painter.setPen(SysColor(kSysColorButtonShadow));
         painter.drawRect(frame);
     }
     painter.setPen(text);

@@ -13,7 +13,7 @@
 
 namespace tollaven::testing {
 
-// The nine columns of the main view's queue pane, in its order and widths.
+// The nine columns of the main view's queue pane, in its order.
 std::span<const CListColumn> QueueColumns();
 
 // Thirty-two pictures side by side: a coloured disc per state picture, so that a test (and a
