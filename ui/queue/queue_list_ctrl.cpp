@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QTimer>
 #include <algorithm>
 
 #include "net/transfer/transfer_manager.h"
@@ -16,15 +15,15 @@ namespace tollaven {
 
 CQueueListCtrl::CQueueListCtrl(CTransferManager* manager, QWidget* parent)
     : CVirtualListCtrl(parent), m_manager(manager != nullptr ? manager : GetTransferManager()),
-      m_observer(new CQueueListObserver(GetHandle())), m_repaintTimer(new QTimer(this)) {
+      m_observer(new CQueueListObserver(GetHandle())),
+      m_repaint(this, kQueueRefreshDelayMs, [this] { ActiveView()->viewport()->update(); }),
+      m_rebuild(this, kQueueRefreshDelayMs, [this] { RebuildItems(); }) {
     m_manager->AddRef();
     // The name column's place for the state picture, which sets the rows' height; the picture
     // itself is drawn over it.
     QPixmap room(kQueueStateIconSize, kQueueStateIconSize);
     room.fill(Qt::transparent);
     SetImages({room});
-    m_repaintTimer->setSingleShot(true);
-    connect(m_repaintTimer, &QTimer::timeout, this, [this] { Repaint(); });
     Header()->setSectionsClickable(true);
     connect(Header(), &QHeaderView::sectionClicked, this,
             [this](int section) { OnHeaderClick(section); });
@@ -290,7 +289,7 @@ LResult CQueueListCtrl::OnMessage(uint32_t message, WParam wParam, LParam lParam
     switch (message) {
     case kQueueTasksChangedMessage:
         RemovePostedMessages(GetHandle(), message);
-        RebuildItems();
+        m_rebuild.Request();
         return 0;
     case kQueueRefreshMessage:
         RemovePostedMessages(GetHandle(), message);
@@ -303,7 +302,7 @@ LResult CQueueListCtrl::OnMessage(uint32_t message, WParam wParam, LParam lParam
                         [](const CTransferTask* task) { return task->IsCompleted(); })) {
             ScheduleRefresh();
         }
-        RepaintSoon();
+        m_repaint.Request();
         return 0;
     case kQueueRowsChangedMessage:
         RemovePostedMessages(GetHandle(), message);
@@ -340,19 +339,8 @@ void CQueueListCtrl::ScheduleRefresh() {
     }
 }
 
-void CQueueListCtrl::RepaintSoon() {
-    const int64_t since = GetMillisecondsSinceStart() - m_lastRepaintMs;
-    if (since >= kQueueRefreshDelayMs) {
-        Repaint();
-    } else if (!m_repaintTimer->isActive()) {
-        m_repaintTimer->start(static_cast<int>(kQueueRefreshDelayMs - since));
-    }
-}
-
 void CQueueListCtrl::Repaint() {
-    m_repaintTimer->stop();
-    m_lastRepaintMs = GetMillisecondsSinceStart();
-    ActiveView()->viewport()->update();
+    m_repaint.RunNow();
 }
 
 } // namespace tollaven

@@ -7,8 +7,9 @@
 // and the tasks of the rows on screen tell it when they change; the observer posts a message,
 // and the list handles each burst of one message once. The tasks' figures are read only for the
 // rows on screen, which the list refreshes (holding those tasks and listening to them) at most
-// every 100 ms, and it repaints for task changes at most every 100 ms as well, however fast the
-// tasks change. A row whose task was completed stays until it comes on screen.
+// every 100 ms; it repaints for task changes, and rebuilds for the manager's, at most every
+// 100 ms as well, however fast they come. A row whose task was completed stays until it comes on
+// screen.
 //
 // User-interface thread only.
 
@@ -23,8 +24,7 @@
 #include "ui/controls/virtual_list_ctrl.h"
 #include "ui/queue/queue_rows.h"
 #include "ui/queue/queue_task_facts.h"
-
-class QTimer;
+#include "ui/queue/throttled_action.h"
 
 namespace tollaven {
 
@@ -98,7 +98,6 @@ private:
     void SortRows();
     // A refresh in kQueueRefreshDelayMs unless one is pending.
     void ScheduleRefresh();
-    void RepaintSoon();
     void Repaint();
     void OnHeaderClick(int section);
     // Column 0 takes the width the others leave; a hidden list has none to share and fits once
@@ -125,9 +124,9 @@ private:
     // observer as its listener.
     std::vector<CTransferTask*> m_held;
     CDelayedMessage m_refresh;
-    // The repaint that waits for the end of the 100 ms since the last one.
-    QTimer* m_repaintTimer;
-    int64_t m_lastRepaintMs = INT64_MIN / 2;
+    // Task changes repaint, and the manager's changes rebuild, at most every 100 ms.
+    CThrottledAction m_repaint;
+    CThrottledAction m_rebuild;
     bool m_fitWhenShown = false;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
