@@ -7,6 +7,12 @@
 // RebuildItems of 10 000 tasks, beside the manager's own listing of them. Goal: UI-thread CPU
 // under 10 % of one core, no stall over 16 ms, RebuildItems under 20 ms.
 //
+// A first run (Release, 8 cores shared with other builds, load about 12): the probe alone costs
+// 5.6 % of a core; the list 8.2 % with the changes spread over all tasks and 8.7 % with all of
+// them on screen (51 and 50 paints, longest stall 8.6 and 8.0 ms), the bare view 11 % and 72 %
+// (210 and 3 470 paints, 20 and 8 ms). RebuildItems of 10 000 tasks sorted by name 3.9 ms,
+// the manager's listing alone 0.27 ms.
+//
 // A program of its own: it needs the QApplication that the other benchmarks do without.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,8 +21,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -118,7 +126,7 @@ void RunStorm(benchmark::State& state, TChange change) {
         longestGap = std::max(longestGap, now - last);
         last = now;
     });
-    std::atomic<bool> done{false};
+    QEventLoop loop;
     const int64_t cpuBefore = ThreadCpuMicroseconds();
     clock.start();
     probe.start(1);
@@ -132,11 +140,9 @@ void RunStorm(benchmark::State& state, TChange change) {
             }
             std::this_thread::sleep_until(start + milliseconds(ms + 1));
         }
-        done.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (!done.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
+    loop.exec();
     worker.join();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     const int64_t cpu = ThreadCpuMicroseconds() - cpuBefore;
@@ -206,6 +212,14 @@ void BareStorm(benchmark::State& state, bool visibleOnly) {
     state.counters["paints"] = paints.m_count;
 }
 
+// What the probe and the worker's pacing cost alone: the storm with no list and no change.
+void IdleStorm(benchmark::State& state) {
+    for (auto _ : state) {
+        RunStorm(state, [](int) {});
+    }
+}
+
+BENCHMARK(IdleStorm)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Storm, queue_list_all_tasks, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BareStorm, bare_tree_view_all_tasks, false)
     ->Iterations(1)
