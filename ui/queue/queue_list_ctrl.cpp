@@ -7,7 +7,6 @@
 
 #include "net/transfer/transfer_manager.h"
 #include "net/transfer/transfer_task.h"
-#include "platform/kernel/clock.h"
 #include "platform/window/list_columns.h"
 #include "ui/queue/queue_list_observer.h"
 
