@@ -35,18 +35,21 @@ void FitListColumns(QTreeView& list, std::span<const double> fractions) {
 }
 
 void FitListColumnToRest(QTreeView& list, int column, int minimum) {
-    QHeaderView* header = list.header();
-    if (column < 0 || column >= header->count()) {
+    FitHeaderSectionToRest(*list.header(), list.viewport()->width(), column, minimum);
+}
+
+void FitHeaderSectionToRest(QHeaderView& header, int width, int column, int minimum) {
+    if (column < 0 || column >= header.count()) {
         return;
     }
-    header->setStretchLastSection(false);
-    int rest = list.viewport()->width();
-    for (int i = 0; i < header->count(); ++i) {
-        if (i != column && !header->isSectionHidden(i)) {
-            rest -= header->sectionSize(i);
+    header.setStretchLastSection(false);
+    int rest = width;
+    for (int i = 0; i < header.count(); ++i) {
+        if (i != column && !header.isSectionHidden(i)) {
+            rest -= header.sectionSize(i);
         }
     }
-    header->resizeSection(column, std::max(rest, minimum));
+    header.resizeSection(column, std::max(rest, minimum));
 }
 
 void SetHeaderSortBitmap(QHeaderView& header, int column, std::optional<Qt::SortOrder> arrow) {

@@ -19,6 +19,8 @@ void FitListColumnsToWidth(QTreeView& list, std::span<const double> fractions, i
 void FitListColumns(QTreeView& list, std::span<const double> fractions);
 // The column gets the visible width left by the other columns, at least `minimum`.
 void FitListColumnToRest(QTreeView& list, int column, int minimum);
+// The same for the header of any list whose visible width is `width`.
+void FitHeaderSectionToRest(QHeaderView& header, int width, int column, int minimum);
 
 // Takes the sort arrow off every column, then shows the given one on the column when it is a
 // column of the header.

@@ -54,4 +54,8 @@ uint32_t MessageOfEventType(QEvent::Type type) {
 CMessageEvent::CMessageEvent(uint32_t message, WParam wParam, LParam lParam)
     : QEvent(EventTypeOfMessage(message)), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
 
+CMessageEvent::~CMessageEvent() {
+    AcceptEventHandOver();
+}
+
 } // namespace tollaven

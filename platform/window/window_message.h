@@ -28,6 +28,9 @@ void AcceptEventHandOver();
 class CMessageEvent : public QEvent {
 public:
     CMessageEvent(uint32_t message, WParam wParam, LParam lParam);
+    // Accepts the hand-over: a message drained unhandled (RemovePostedMessages) is deleted by Qt
+    // without any of our code looking at it first.
+    ~CMessageEvent() override;
 
     uint32_t Message() const { return m_message; }
     WParam GetWParam() const { return m_wParam; }
