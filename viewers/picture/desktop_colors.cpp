@@ -6,6 +6,7 @@
 
 #include "imaging/sys_color_pair.h"
 #include "platform/window/system_colors.h"
+#include "platform/window/window_message.h"
 
 namespace tollaven {
 namespace {
@@ -28,6 +29,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Installed after the idle pass, this filter is the first of our code to see an event
+        // posted from another thread.
+        AcceptEventHandOver();
         // Qt tells the application object itself once its palette has changed.
         if (event->type() == QEvent::ApplicationPaletteChange &&
             watched == QCoreApplication::instance()) {
