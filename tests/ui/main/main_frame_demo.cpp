@@ -71,6 +71,9 @@ TOLLAVEN_CHILD_PROGRAM(address_bar_demo) {
     frame.resize(760, 320);
     frame.move(40, 40);
     frame.show();
+    // Without a window manager the window may never become active, so the idle pass would not
+    // show the buttons' states.
+    frame.UpdateBars();
     QuitLater();
     return QApplication::exec();
 }
