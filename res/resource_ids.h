@@ -20,19 +20,37 @@ namespace tollaven {
     X(kCommandStop, 32780)                                                                         \
     X(kCommandProperties, 32782)                                                                   \
     X(kCommandDownload, 32784)                                                                     \
+    X(kCommandGetFileInfo, 32785)                                                                  \
+    X(kCommandSaveTo, 32786)                                                                       \
     X(kCommandDownloadFile, 32787)                                                                 \
     X(kCommandDownloadPage, 32788)                                                                 \
     X(kCommandDownloadSite, 32789)                                                                 \
     X(kCommandStopAll, 32790)                                                                      \
     X(kCommandVisitWebsite, 32792)                                                                 \
     X(kCommandRequestSupport, 32793)                                                               \
+    X(kCommandOpenItem, 32794)                                                                     \
+    X(kCommandOpenContainingFolder, 32795)                                                         \
+    X(kCommandHideRepeatingLinks, 32796)                                                           \
+    X(kCommandRefresh, 32797)                                                                      \
     X(kCommandDisplayMainWindow, 32798)                                                            \
+    X(kCommandZoomIn, 32799)                                                                       \
+    X(kCommandZoomOut, 32800)                                                                      \
+    X(kCommandFullSize, 32801)                                                                     \
+    X(kCommandFitImage, 32802)                                                                     \
+    X(kCommandAutoFitImage, 32803)                                                                 \
+    X(kCommandViewListMode, 32856)                                                                 \
+    X(kCommandViewLargeIcons, 32857)                                                               \
+    X(kCommandViewSmallIcons, 32858)                                                               \
+    X(kCommandViewDetails, 32859)                                                                  \
+    X(kCommandViewThumbnails, 32860)                                                               \
+    X(kCommandViewThumbDetails, 32872)                                                             \
     X(kCommandFileNew, 57600)                                                                      \
     X(kCommandFileOpen, 57601)                                                                     \
     X(kCommandFileSave, 57603)                                                                     \
     X(kCommandFileSaveAs, 57604)                                                                   \
     X(kCommandAppAbout, 57664)                                                                     \
     X(kCommandAppExit, 57665)                                                                      \
+    X(kCommandHelpFinder, 57667)                                                                   \
     X(kCommandNextWindowPane, 57680)                                                               \
     X(kCommandPrevWindowPane, 57681)
 
@@ -99,6 +117,20 @@ inline constexpr uint32_t kDialogReplaceFile = 258;
 inline constexpr uint32_t kDialogDownload = 260;
 inline constexpr uint32_t kStringFileDescription = 163; // "Size: %s, Time modified: %s"
 inline constexpr uint32_t kStringFileExists = 249;      // "... already contains a file named '%s'."
+// The main window: its menus, keys and toolbar, the address bar, the About box and their texts.
+inline constexpr uint32_t kMenuMain = 143;
+inline constexpr uint32_t kMenuTray = 144; // its first popup is the tray icon's menu
+inline constexpr uint32_t kAcceleratorMain = 143;
+inline constexpr uint32_t kToolBarMain = 128;
+inline constexpr uint32_t kBitmapMainToolBar = 128; // 20 x 20 buttons on magenta
+inline constexpr uint32_t kStringDocument = 143; // "Tollaven\n..."; its first part is the tray tip
+inline constexpr uint32_t kStringAboutDescription = 164;
+inline constexpr uint32_t kStringAboutLegal = 165;
+inline constexpr uint32_t kControlAddressCombo = 1005;
+inline constexpr uint32_t kDialogAbout = 100;
+inline constexpr uint32_t kControlAboutVersion = 1014;
+inline constexpr uint32_t kControlAboutDescription = 1015;
+inline constexpr uint32_t kControlAboutLegal = 1016;
 
 // Icons.
 inline constexpr uint32_t kIconProgram = 143;

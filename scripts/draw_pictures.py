@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Tollaven's own pictures (program icon, fallback file icons, the go button, the window
-tests' toolbar strip) as PNG files. The pictures are committed; run this again after changing a
+"""Draws Tollaven's own pictures (program icon, fallback file icons, the go button, the main
+window's toolbar strip, the window tests' toolbar strip) as PNG files. The pictures are committed; run this again after changing a
 drawing.
 
     python3 scripts/draw_pictures.py
@@ -152,10 +152,138 @@ def go_button():
     return c
 
 
+WHITE = (255, 255, 255, 255)
+INK = (60, 60, 60, 255)
+GREEN = (30, 150, 60, 255)
+RED = (200, 40, 40, 255)
+BLUE = (40, 100, 190, 255)
+
+
+def down_arrow(c, cx, top, bottom, colour):
+    """A thick arrow pointing down, centred on cx."""
+    c.polygon([(cx - 2, top), (cx + 2, top), (cx + 2, bottom - 5), (cx + 5, bottom - 5),
+               (cx, bottom), (cx - 5, bottom - 5), (cx - 2, bottom - 5)], colour)
+
+
+def small_sheet(c, left, top, right, bottom):
+    c.polygon([(left, top), (right - 4, top), (right, top + 4), (right, bottom), (left, bottom)],
+              INK)
+    c.polygon([(left + 1, top + 1), (right - 4, top + 1), (right - 1, top + 4),
+               (right - 1, bottom - 1), (left + 1, bottom - 1)], WHITE)
+
+
+def button_download_file():
+    c = Canvas(20, 20, MAGENTA)
+    small_sheet(c, 2, 1, 14, 18)
+    down_arrow(c, 12, 6, 19, GREEN)
+    return c
+
+
+def button_download_page():
+    c = Canvas(20, 20, MAGENTA)
+    small_sheet(c, 2, 1, 14, 18)
+    c.rect(4, 4, 11, 5, INK)
+    c.rect(4, 7, 8, 11, (230, 150, 40, 255))   # a picture on the page
+    c.rect(9, 8, 12, 9, INK)
+    down_arrow(c, 14, 6, 19, GREEN)
+    return c
+
+
+def button_download_site():
+    c = Canvas(20, 20, MAGENTA)
+    c.disc(9, 9, 8, BLUE)                       # the globe
+    c.disc(9, 9, 7, (110, 170, 235, 255))
+    c.rect(2, 8, 17, 10, BLUE)
+    c.rect(8, 2, 10, 17, BLUE)
+    down_arrow(c, 14, 7, 19, GREEN)
+    return c
+
+
+def button_download():
+    c = Canvas(20, 20, MAGENTA)
+    down_arrow(c, 10, 2, 15, GREEN)
+    c.rect(3, 16, 17, 18, INK)
+    return c
+
+
+def octagon(c, cx, cy, r, colour):
+    k = r * 0.41
+    c.polygon([(cx - k, cy - r), (cx + k, cy - r), (cx + r, cy - k), (cx + r, cy + k),
+               (cx + k, cy + r), (cx - k, cy + r), (cx - r, cy + k), (cx - r, cy - k)], colour)
+
+
+def button_stop():
+    c = Canvas(20, 20, MAGENTA)
+    octagon(c, 10, 10, 8, (150, 20, 20, 255))
+    octagon(c, 10, 10, 7, RED)
+    c.rect(6, 9, 14, 11, WHITE)
+    return c
+
+
+def button_stop_all():
+    c = Canvas(20, 20, MAGENTA)
+    octagon(c, 7, 7, 6, (150, 20, 20, 255))
+    octagon(c, 7, 7, 5, RED)
+    octagon(c, 13, 13, 6, (150, 20, 20, 255))
+    octagon(c, 13, 13, 5, RED)
+    c.rect(10, 12, 17, 14, WHITE)
+    return c
+
+
+def button_delete():
+    c = Canvas(20, 20, MAGENTA)
+    c.polygon([(3, 5), (5, 3), (10, 8), (15, 3), (17, 5), (12, 10), (17, 15), (15, 17),
+               (10, 12), (5, 17), (3, 15), (8, 10)], RED)
+    return c
+
+
+def button_properties():
+    c = Canvas(20, 20, MAGENTA)
+    small_sheet(c, 3, 1, 17, 19)
+    for y in (5, 8, 11, 14):
+        c.rect(6, y, 14, y + 1, INK)
+    c.rect(5, 5, 6, 6, BLUE)
+    return c
+
+
+def button_view_list():
+    c = Canvas(20, 20, MAGENTA)
+    for top in (2, 11):
+        for left in (2, 11):
+            c.rect(left, top, left + 7, top + 7, INK)
+            c.rect(left + 1, top + 1, left + 6, top + 6, (110, 170, 235, 255))
+    return c
+
+
+def button_settings():
+    """A gear: a toothed disc with a hole."""
+    c = Canvas(20, 20, MAGENTA)
+    steel = (110, 110, 120, 255)
+    c.rect(8, 1, 12, 19, steel)
+    c.rect(1, 8, 19, 12, steel)
+    c.polygon([(3, 5), (5, 3), (17, 15), (15, 17)], steel)
+    c.polygon([(15, 3), (17, 5), (5, 17), (3, 15)], steel)
+    c.disc(10, 10, 6.5, steel)
+    c.disc(10, 10, 2.5, MAGENTA)
+    return c
+
+
+def main_toolbar_strip():
+    """The main window's buttons in the order of its toolbar, 20 x 20 each, on magenta."""
+    buttons = [button_download_file(), button_download_page(), button_download_site(),
+               button_download(), button_stop(), button_stop_all(), button_delete(),
+               button_properties(), button_view_list(), button_settings()]
+    c = Canvas(20 * len(buttons), 20, MAGENTA)
+    for index, button in enumerate(buttons):
+        c.blit(button, 20 * index, 0)
+    return c
+
+
 def main():
     res = os.path.join(ROOT, "res")
     program_icon().save(os.path.join(res, "icon", "143_program.png"))
     go_button().save(os.path.join(res, "bitmap", "249_go.png"))
+    main_toolbar_strip().save(os.path.join(res, "bitmap", "128_main_toolbar.png"))
     icons = {
         "3000_file": page(None),
         "3001_text": text_page(),
