@@ -411,7 +411,7 @@ int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
     if (header.m_colorType == 0 || header.m_colorType == 2)
         imageHeader.m_transparentKey = m_image.m_key;
     // A refused image or row is not shown, so the decode has failed.
-    if (!m_sink->BeginImage(imageHeader) || !Deliver(palette.get()))
+    if (!m_sink->BeginImageInRowOrder(imageHeader) || !Deliver(palette.get()))
         return 0;
     return whole ? 1 : acceptPartial;
 }
