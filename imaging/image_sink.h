@@ -41,6 +41,12 @@ public:
     // bottom, each once and whole (ConvertPixels from column 0): a sink that only wants the
     // picture smaller may reduce the rows as they come rather than hold the picture whole.
     virtual bool BeginImageInRowOrder(const CImageHeader& header) { return BeginImage(header); }
+    // Whether such a sink would take the rows as the decoder gets them, before it has read the
+    // rest of the file, so that the decoder need not hold the image whole either: the image is
+    // then begun as soon as its header is known, and a file found broken later still fails
+    // after some rows were delivered (its caller drops what the sink holds). False by default:
+    // an image the sink is given is one whose file was read whole.
+    virtual bool TakesRowsAsDecoded() const { return false; }
 
     // Whether a picture of fullWidth x fullHeight may come at the smaller width x height
     // instead, from a decoder that can scale while it decodes (JPEG): it asks before BeginImage,

@@ -31,6 +31,8 @@ public:
     // Reduces a picture larger than the thumbnail box row by row, leaving the loader's table
     // alone; any other picture is begun whole.
     bool BeginImageInRowOrder(const CImageHeader& header) override;
+    // A thumbnail of a file found broken is dropped, so the rows may come as they are decoded.
+    bool TakesRowsAsDecoded() const override { return true; }
     // A row no thumbnail pixel reads is not converted.
     bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
                        const CColorTable* palette, const uint8_t* mask, int32_t maskBytes) override;
