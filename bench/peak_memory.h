@@ -13,7 +13,7 @@
 namespace tollaven::bench {
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
-long ReadStatusKiB(const char* field) {
+inline long ReadStatusKiB(const char* field) {
     FILE* file = std::fopen("/proc/self/status", "r");
     char line[256];
     long value = 0;

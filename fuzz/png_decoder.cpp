@@ -1,5 +1,6 @@
 // PNG files, interlaced ones included. Each input is decoded as it is and once more with every
-// chunk's CRC set right, so that mutations reach the image data past the CRC check.
+// chunk's CRC set right, so that mutations reach the image data past the CRC check; each also
+// into a sink that takes the rows as they are inflated, which must come to the same result.
 #include "imaging/png_decoder.h"
 
 #include <cstring>
@@ -7,6 +8,8 @@
 
 #include "core/codec/crc32.h"
 #include "fuzz/image_fuzz_support.h"
+#include "imaging/buffer_image_sink.h"
+#include "imaging/color_table.h"
 
 namespace {
 
@@ -27,11 +30,28 @@ std::vector<uint8_t> WithCrcsSet(const uint8_t* data, size_t size) {
     return bytes;
 }
 
+class CRowsAsDecodedSink : public tollaven::CBufferImageSink {
+public:
+    using CBufferImageSink::CBufferImageSink;
+    bool TakesRowsAsDecoded() const override { return true; }
+};
+
+// The rows as they are inflated give the result the whole decode gives.
+void CheckRowsAsDecoded(const uint8_t* data, size_t size) {
+    using namespace tollaven;
+    tollaven::fuzzing::CheckImageDecoder(data, size, DecodePng);
+    CFrameImage frames;
+    const int32_t whole = fuzzing::DecodeChecked(data, size, &frames, 1, DecodePng);
+    CColorTable pixels(0, nullptr);
+    CRowsAsDecodedSink rows(&pixels);
+    fuzzing::Require(fuzzing::DecodeChecked(data, size, &rows, 1, DecodePng) == whole);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tollaven::fuzzing::CheckImageDecoder(data, size, tollaven::DecodePng);
+    CheckRowsAsDecoded(data, size);
     const std::vector<uint8_t> repaired = WithCrcsSet(data, size);
-    tollaven::fuzzing::CheckImageDecoder(repaired.data(), repaired.size(), tollaven::DecodePng);
+    CheckRowsAsDecoded(repaired.data(), repaired.size());
     return 0;
 }

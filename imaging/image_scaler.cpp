@@ -6,6 +6,7 @@
 
 #include "imaging/alpha_blit.h"
 #include "imaging/resample.h"
+#include "imaging/row_reducer.h"
 
 namespace tollaven {
 namespace {
@@ -89,6 +90,20 @@ bool CFitScaler::Scale(const CPixelSurface& source, const CPixelSurface& destina
         return CopyAtOrigin(source, destination);
     return ReduceByAveraging(source, destination, static_cast<double>(numerator) / denominator,
                              m_quality, m_maxWidth, m_maxHeight, geometry);
+}
+
+bool CFitScaler::StartRowReduction(CRowReducer& reducer, const CPixelSurface& destination,
+                                   const CFrameGeometry& geometry, int32_t sourceWidth,
+                                   int32_t sourceHeight) {
+    CFrameGeometry fitted;
+    int32_t numerator = 1, denominator = 1;
+    FitSizeKeepingAspect(fitted, numerator, denominator, m_maxWidth, m_maxHeight, geometry);
+    const double factor = static_cast<double>(numerator) / denominator;
+    if ((sourceWidth == GetCanvasWidth(fitted) && sourceHeight == GetCanvasHeight(fitted)) ||
+        !(factor > 0 && factor < 1))
+        return false;
+    return reducer.Start(destination, factor, m_quality, m_maxWidth, m_maxHeight, geometry,
+                         sourceWidth, sourceHeight);
 }
 
 void FitSizeKeepingAspect(CFrameGeometry& output, int32_t& numerator, int32_t& denominator,

@@ -10,6 +10,8 @@
 
 namespace tollaven {
 
+class CRowReducer;
+
 class CImageScaler {
 public:
     virtual ~CImageScaler() = default;
@@ -60,6 +62,12 @@ public:
     // A source of the fitted canvas size is copied; any other is averaged down.
     bool Scale(const CPixelSurface& source, const CPixelSurface& destination,
                const CFrameGeometry& geometry) override;
+    // Sets the reducer up to draw, from a source of sourceWidth x sourceHeight delivered row
+    // by row, what Scale would draw from it whole. False (the reducer not to be used) when
+    // Scale would not average the source down, or without memory.
+    bool StartRowReduction(CRowReducer& reducer, const CPixelSurface& destination,
+                           const CFrameGeometry& geometry, int32_t sourceWidth,
+                           int32_t sourceHeight);
 
 private:
     int32_t m_maxWidth;

@@ -83,17 +83,24 @@ bool CImageSink::ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_
         return false;
     if (y < 0 || y >= surface.m_height)
         return true;
+    return ConvertIntoRow(surface.Row(y), surface.m_width, x, data, byteCount, palette, mask,
+                          maskBytes);
+}
+
+bool CImageSink::ConvertIntoRow(uint32_t* row, int32_t width, int32_t x, const uint8_t* data,
+                                int32_t byteCount, const CColorTable* palette, const uint8_t* mask,
+                                int32_t maskBytes) const {
     x = std::max(x, 0);
-    if (x >= surface.m_width || data == nullptr)
+    if (x >= width || data == nullptr)
         return true;
     const int64_t pixels = CountRunPixels(m_header.m_format, byteCount);
     if (pixels < 0)
         return false;
 
     CPixelRun run;
-    run.m_target = surface.Row(y) + x;
+    run.m_target = row + x;
     run.m_data = data;
-    run.m_count = static_cast<int32_t>(std::min<int64_t>(pixels, surface.m_width - x));
+    run.m_count = static_cast<int32_t>(std::min<int64_t>(pixels, width - x));
     run.m_column = x;
     run.m_mask = mask;
     run.m_maskBytes = mask != nullptr ? maskBytes : 0;

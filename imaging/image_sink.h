@@ -37,6 +37,17 @@ public:
     // decode that stops early leaves what the ConvertPixels path leaves.
     virtual void EndImageInPlace(int32_t /*rowsWritten*/) {}
 
+    // Begins an image as BeginImage does, for a decoder that then delivers its rows top to
+    // bottom, each once and whole (ConvertPixels from column 0): a sink that only wants the
+    // picture smaller may reduce the rows as they come rather than hold the picture whole.
+    virtual bool BeginImageInRowOrder(const CImageHeader& header) { return BeginImage(header); }
+    // Whether such a sink would take the rows as the decoder gets them, before it has read the
+    // rest of the file, so that the decoder need not hold the image whole either: the image is
+    // then begun as soon as its header is known, and a file found broken later still fails
+    // after some rows were delivered (its caller drops what the sink holds). False by default:
+    // an image the sink is given is one whose file was read whole.
+    virtual bool TakesRowsAsDecoded() const { return false; }
+
     // Whether a picture of fullWidth x fullHeight may come at the smaller width x height
     // instead, from a decoder that can scale while it decodes (JPEG): it asks before BeginImage,
     // from its smallest size up, and decodes at the first size taken. The default keeps every
@@ -89,6 +100,10 @@ protected:
     virtual uint32_t GetFillPixel() const { return 0; }
     // Sets the rows from `from` down to the fill pixel.
     void FillRowsFrom(int32_t from);
+    // The conversion of ConvertPixels into a row of `width` pixels of the caller's.
+    bool ConvertIntoRow(uint32_t* row, int32_t width, int32_t x, const uint8_t* data,
+                        int32_t byteCount, const CColorTable* palette, const uint8_t* mask,
+                        int32_t maskBytes) const;
 
     // The first step of every single-picture Allocate: a later image replaces the one held
     // only when it is larger in bits, and no image passes the pixel budget.

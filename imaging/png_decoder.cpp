@@ -203,7 +203,8 @@ public:
     // Inflates the next block of IDAT data (the chunk loop's), up to the image's size. The first
     // block lays out the image, which the chunks before it have described whole.
     void AddData(const uint8_t* bytes, size_t count);
-    // Delivers the rows once the chunk loop has read the whole file.
+    // Delivers the rows once the chunk loop has read the whole file (or, for rows delivered as
+    // they were inflated, gives the result).
     int32_t Decode(int32_t acceptPartial);
 
 private:
@@ -211,6 +212,13 @@ private:
     int64_t LayOutPasses();
     // Checks the image against the budget and sets up the inflation; false to refuse it.
     bool StartData();
+    // The palette the sink reads indices (and grey below 8 bits) through, in m_palette; false
+    // without memory.
+    bool MakePalette();
+    CImageHeader MakeImageHeader() const;
+    // Unfilters the row just inflated into its slot and hands it to the sink, then points the
+    // inflation at the other slot; false for an unknown filter type or a refused row.
+    bool DeliverInflatedRow();
     // Unfilters the complete rows of a pass held by the inflated data; the count of them, or
     // -1 for an unknown filter type.
     int32_t UnfilterPass(CPass& pass);
@@ -236,6 +244,12 @@ private:
     bool m_refused = false; // over the budget, no palette, no memory or corrupt deflate data
     bool m_inflateDone = false;
     int32_t m_rowsHeld[kPassCount] = {};
+    std::unique_ptr<CColorTable> m_palette;
+    // A sink that takes the rows as they are inflated (a thumbnail's, of a picture that is not
+    // interlaced) gets each row as soon as it is whole: the data is inflated into two row slots,
+    // the row and the one above it, rather than into a buffer of the whole image.
+    bool m_rowByRow = false;
+    int32_t m_rowsDelivered = 0;
 };
 
 int64_t CImageDataDecoder::LayOutPasses() {
@@ -275,14 +289,46 @@ bool CImageDataDecoder::StartData() {
         return false;
     m_bitsPerPixel = header.m_bitDepth * GetPngChannelCount(header.m_colorType);
     m_expected = LayOutPasses();
+    m_inflater.emplace();
+    if (!m_inflater->IsReady())
+        return false;
+    m_rowByRow = header.m_interlace == 0 && m_sink->TakesRowsAsDecoded();
+    if (m_rowByRow) {
+        // The chunks before the data have described the image whole: it can begin now. The
+        // second slot starts as the zeros above the first row.
+        const size_t stride = static_cast<size_t>(m_passes[0].m_rowBytes) + 1;
+        m_pixels = static_cast<uint8_t*>(std::calloc(2, stride));
+        if (m_pixels == nullptr || !MakePalette() ||
+            !m_sink->BeginImageInRowOrder(MakeImageHeader()))
+            return false;
+        m_output = m_pixels;
+        m_room = stride;
+        return true;
+    }
     // Every byte read later lies within what the inflater wrote, so none needs clearing.
     m_pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_expected)));
     AdviseHugePages(m_pixels, static_cast<size_t>(m_expected));
-    m_inflater.emplace();
-    if (m_pixels == nullptr || !m_inflater->IsReady())
+    if (m_pixels == nullptr)
         return false;
     m_output = m_pixels;
     m_room = static_cast<size_t>(m_expected);
+    return true;
+}
+
+bool CImageDataDecoder::DeliverInflatedRow() {
+    const CPass& pass = m_passes[0];
+    const int64_t stride = pass.m_rowBytes + 1;
+    uint8_t* slot = m_pixels + (m_rowsDelivered % 2) * stride;
+    const uint8_t* above = m_pixels + ((m_rowsDelivered + 1) % 2) * stride + 1;
+    const int32_t bpp = m_bitsPerPixel / 8 > 0 ? m_bitsPerPixel / 8 : 1;
+    if (!UnfilterRow(slot[0], slot + 1, above, pass.m_rowBytes, bpp) ||
+        !m_sink->ConvertPixels(0, m_rowsDelivered, slot + 1, static_cast<int32_t>(pass.m_rowBytes),
+                               m_palette.get(), nullptr, 0))
+        return false;
+    if (++m_rowsDelivered < pass.m_height) {
+        m_output = m_pixels + (m_rowsDelivered % 2) * stride;
+        m_room = static_cast<size_t>(stride);
+    }
     return true;
 }
 
@@ -306,6 +352,8 @@ void CImageDataDecoder::AddData(const uint8_t* bytes, size_t count) {
         else if (status == EInflateStatus::kStreamEnd ||
                  (m_room == roomBefore && count == countBefore))
             m_inflateDone = true;
+        if (m_rowByRow && !m_refused && m_room == 0 && !DeliverInflatedRow())
+            m_refused = true;
     }
 }
 
@@ -367,10 +415,50 @@ bool CImageDataDecoder::Deliver(const CColorTable* palette) {
     return true;
 }
 
-int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
+bool CImageDataDecoder::MakePalette() {
     const CPngHeader& header = m_image.m_header;
+    if (header.m_colorType == 0 && header.m_bitDepth < 8) {
+        // The sink widens a 4-bit grey by 16, which leaves white at 240: a ramp of the PNG
+        // levels (sample × 255 / maximum) keeps every depth's white white.
+        const int32_t levels = 1 << header.m_bitDepth;
+        uint32_t colors[16];
+        for (int32_t i = 0; i < levels; ++i)
+            colors[i] = 0xFF000000u | static_cast<uint32_t>(i * 255 / (levels - 1)) * 0x010101u;
+        m_palette.reset(new (std::nothrow) CColorTable(0, nullptr));
+        return m_palette != nullptr && m_palette->SetColors(levels, colors);
+    }
+    if (header.m_colorType == 3) {
+        uint32_t colors[kMaxPaletteEntries];
+        for (int32_t i = 0; i < m_image.m_paletteCount; ++i) {
+            const uint8_t* entry = m_image.m_palette + i * 3;
+            const uint32_t alpha = i < m_image.m_alphaCount ? m_image.m_alphas[i] : 255;
+            colors[i] = alpha << 24 | uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
+        }
+        m_palette.reset(new (std::nothrow) CColorTable(0, nullptr));
+        return m_palette != nullptr && m_palette->SetColors(m_image.m_paletteCount, colors);
+    }
+    return true;
+}
+
+CImageHeader CImageDataDecoder::MakeImageHeader() const {
+    const CPngHeader& header = m_image.m_header;
+    CImageHeader imageHeader;
+    imageHeader.m_geometry.m_width = header.m_width;
+    imageHeader.m_geometry.m_height = header.m_height;
+    imageHeader.m_type = kImagePng;
+    imageHeader.m_format = GetPixelFormat(header);
+    if (header.m_colorType == 0 || header.m_colorType == 2)
+        imageHeader.m_transparentKey = m_image.m_key;
+    return imageHeader;
+}
+
+int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
     if (!m_started || m_refused)
         return 0;
+    if (m_rowByRow) {
+        const bool whole = m_rowsDelivered == m_passes[0].m_height;
+        return whole ? 1 : acceptPartial;
+    }
     m_inflated = m_expected - static_cast<int64_t>(m_room);
     for (int32_t p = 0; p < m_passCount; ++p) {
         m_rowsHeld[p] = UnfilterPass(m_passes[p]);
@@ -380,38 +468,9 @@ int32_t CImageDataDecoder::Decode(int32_t acceptPartial) {
     const bool whole = m_inflated == m_expected;
     if (!whole && acceptPartial == 0)
         return 0;
-
-    std::unique_ptr<CColorTable> palette;
-    if (header.m_colorType == 0 && header.m_bitDepth < 8) {
-        // The sink widens a 4-bit grey by 16, which leaves white at 240: a ramp of the PNG
-        // levels (sample × 255 / maximum) keeps every depth's white white.
-        const int32_t levels = 1 << header.m_bitDepth;
-        uint32_t colors[16];
-        for (int32_t i = 0; i < levels; ++i)
-            colors[i] = 0xFF000000u | static_cast<uint32_t>(i * 255 / (levels - 1)) * 0x010101u;
-        palette.reset(new (std::nothrow) CColorTable(0, nullptr));
-        if (palette == nullptr || !palette->SetColors(levels, colors))
-            return 0;
-    } else if (header.m_colorType == 3) {
-        uint32_t colors[kMaxPaletteEntries];
-        for (int32_t i = 0; i < m_image.m_paletteCount; ++i) {
-            const uint8_t* entry = m_image.m_palette + i * 3;
-            const uint32_t alpha = i < m_image.m_alphaCount ? m_image.m_alphas[i] : 255;
-            colors[i] = alpha << 24 | uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
-        }
-        palette.reset(new (std::nothrow) CColorTable(0, nullptr));
-        if (palette == nullptr || !palette->SetColors(m_image.m_paletteCount, colors))
-            return 0;
-    }
-    CImageHeader imageHeader;
-    imageHeader.m_geometry.m_width = header.m_width;
-    imageHeader.m_geometry.m_height = header.m_height;
-    imageHeader.m_type = kImagePng;
-    imageHeader.m_format = GetPixelFormat(header);
-    if (header.m_colorType == 0 || header.m_colorType == 2)
-        imageHeader.m_transparentKey = m_image.m_key;
     // A refused image or row is not shown, so the decode has failed.
-    if (!m_sink->BeginImage(imageHeader) || !Deliver(palette.get()))
+    if (!MakePalette() || !m_sink->BeginImageInRowOrder(MakeImageHeader()) ||
+        !Deliver(m_palette.get()))
         return 0;
     return whole ? 1 : acceptPartial;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // PNG files of every colour type and bit depth, interlaced or not: every chunk's CRC is checked,
 // the image data is inflated into a buffer of exactly the size the header gives, unfiltered and
-// handed to the sink in the file's own sample layout.
+// handed to the sink in the file's own sample layout. A sink that takes rows as they are decoded
+// (IImageSink::TakesRowsAsDecoded) gets the rows of an image that is not interlaced one by one
+// as they are inflated, from a buffer of two rows.
 #include <cstdint>
 
 namespace tollaven {

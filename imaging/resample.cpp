@@ -7,68 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "imaging/reduction_plan.h"
 #include "imaging/rgba_color.h"
 #include "imaging/row_bands.h"
 
 namespace tollaven {
 namespace {
-
-// The canvas columns (or rows) that one output column (or row) averages, already cut by the
-// quality. An undrawn box leaves its output column or row alone.
-struct CBox {
-    int32_t m_first = 0;
-    int32_t m_last = -1;
-    bool m_drawn = false;
-};
-
-int32_t ChooseQuality(int32_t quality, int32_t canvasWidth, int32_t canvasHeight) {
-    if (quality >= 0)
-        return quality;
-    const int64_t pixels = int64_t{canvasWidth} * canvasHeight;
-    if (pixels < 2'000'000)
-        return 0;
-    if (pixels < 10'000'000)
-        return 3;
-    if (pixels < 50'000'000)
-        return 4;
-    return quality;
-}
-
-// Output position i looks at canvas position (i + 0.5) / f, reached by adding 1 / f from
-// -0.5 / f. Its box runs from one past the previous box to one past that position, within the
-// canvas. The boxes are the same for every row (column), so they are worked out once.
-std::vector<CBox> MakeBoxes(int32_t count, double factor, int32_t canvasSide, int32_t quality) {
-    std::vector<CBox> boxes(static_cast<size_t>(count));
-    const double step = 1.0 / factor;
-    double position = -0.5 / factor;
-    int64_t previousEnd = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        position += step;
-        const int64_t start = previousEnd + 1;
-        // A position past the canvas (or none at all, for a factor too small to step by) ends
-        // the box at the canvas edge.
-        const int64_t end =
-            position < canvasSide - 1 ? static_cast<int64_t>(position) + 1 : canvasSide - 1;
-        previousEnd = end;
-        CBox& box = boxes[static_cast<size_t>(i)];
-        if (start > end)
-            continue;
-        box.m_drawn = true;
-        box.m_first = static_cast<int32_t>(start);
-        box.m_last = static_cast<int32_t>(quality < 0    ? start
-                                          : quality == 0 ? end
-                                                         : std::min(end, start + quality));
-    }
-    return boxes;
-}
-
-// The part of [first, last] on the canvas that lies on a source of `size` placed at `offset`,
-// in source co-ordinates; empty when first > last.
-void ClipToSource(int32_t first, int32_t last, int32_t offset, int32_t size, int64_t& from,
-                  int64_t& to) {
-    from = std::max<int64_t>(int64_t{first} - offset, 0);
-    to = std::min<int64_t>(int64_t{last} - offset, int64_t{size} - 1);
-}
 
 uint32_t SampleCanvas(const CPixelSurface& source, const CFrameGeometry& geometry, int32_t column,
                       int32_t row) {
@@ -194,10 +138,6 @@ uint32_t Average(const CSums& sums, const CDivisor& columns, const CDivisor& row
     return pixel;
 }
 
-int32_t ScaledWord(int32_t word, double factor) {
-    return static_cast<int32_t>(std::trunc(word * factor));
-}
-
 // The canvas positions that the drawn boxes from `first` on cover.
 int64_t CountSamples(const std::vector<CBox>& boxes, int32_t first) {
     int64_t count = 0;
@@ -286,34 +226,25 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
                        const CFrameGeometry& geometry) {
     if (!(factor > 0 && factor < 1))
         return false;
-    const int32_t canvasWidth = GetCanvasWidth(geometry);
-    const int32_t canvasHeight = GetCanvasHeight(geometry);
-    if (canvasWidth < 1 || canvasHeight < 1 || destination.IsEmpty() || source.IsEmpty())
+    if (source.IsEmpty())
         return true;
-
-    // A factor below 1 keeps every scaled word within 32 bits.
-    const int32_t firstColumn = ScaledWord(geometry.m_left, factor);
-    const int32_t firstRow = ScaledWord(geometry.m_top, factor);
-    const int64_t frameRight = int64_t{ScaledWord(geometry.m_width, factor)} + firstColumn;
-    const int64_t frameBottom = int64_t{ScaledWord(geometry.m_height, factor)} + firstRow;
-    const int64_t outputRight = std::min<int64_t>(
-        maxWidth > 0 ? std::min(maxWidth, destination.m_width) : destination.m_width, frameRight);
-    const int64_t outputBottom = std::min<int64_t>(
-        maxHeight > 0 ? std::min(maxHeight, destination.m_height) : destination.m_height,
-        frameBottom);
-    if (outputRight < 1 || outputBottom < 1)
+    CReductionPlan plan;
+    switch (PlanReduction(plan, factor, quality, maxWidth, maxHeight, destination.m_width,
+                          destination.m_height, geometry)) {
+    case EReductionPlan::kNothing:
         return true;
-    const auto outputWidth = static_cast<int32_t>(outputRight);
-    const auto outputHeight = static_cast<int32_t>(outputBottom);
-
-    quality = ChooseQuality(quality, canvasWidth, canvasHeight);
-    const int32_t startColumn = std::max(firstColumn, 0);
-    std::vector<CBox> columns, rows;
+    case EReductionPlan::kNoMemory:
+        return false;
+    case EReductionPlan::kDraw:
+        break;
+    }
+    const int32_t outputWidth = plan.m_outputWidth;
+    const int32_t startColumn = plan.m_startColumn;
+    const std::vector<CBox>& columns = plan.m_columns;
+    const std::vector<CBox>& rows = plan.m_rows;
     // The averaged columns with the source columns they cover, worked out once for all rows.
     std::vector<CSpan> spans;
     try {
-        columns = MakeBoxes(outputWidth, factor, canvasWidth, quality);
-        rows = MakeBoxes(outputHeight, factor, canvasHeight, quality);
         spans.reserve(static_cast<size_t>(std::max(outputWidth - startColumn, 0)));
     } catch (const std::bad_alloc&) {
         return false;
@@ -329,7 +260,8 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
             spans.push_back(span);
     }
 
-    const int32_t startRow = std::max(firstRow, 0);
+    const int32_t startRow = plan.m_startRow;
+    const int32_t outputHeight = plan.m_outputHeight;
     const int32_t bands =
         ChooseRowBandCount(CountSamples(rows, startRow) * CountSamples(columns, startColumn));
     std::vector<CColumnRun> runs;

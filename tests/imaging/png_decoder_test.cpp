@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/codec/crc32.h"
+#include "imaging/image_sink.h"
 #include "imaging/png_decoder.h"
 #include "tests/imaging/decoder_test_support.h"
 
@@ -146,7 +149,8 @@ CDecodeOutcome Decode(const std::string& bytes, CFrameImage& frames, int32_t acc
 
 // The files of ImageMagick and of the public conformance suite: every valid one decodes equal
 // to libpng, and each broken one (named invalid-*) fails with the format recognised.
-TEST(PngDecoderTest, FixturesDecodeAsLibpngReadsThem) {
+// The PNG fixtures, by their names under tests/imaging/data.
+std::vector<std::string> FixtureNames() {
     const char* root = std::getenv("TOLLAVEN_SOURCE_DIR");
     const std::filesystem::path data =
         std::filesystem::path(root != nullptr ? root : ".") / "tests/imaging/data";
@@ -157,6 +161,11 @@ TEST(PngDecoderTest, FixturesDecodeAsLibpngReadsThem) {
     for (const auto& entry : std::filesystem::directory_iterator(data / "pngsuite"))
         if (entry.path().extension() == ".png")
             names.push_back("pngsuite/" + entry.path().filename().string());
+    return names;
+}
+
+TEST(PngDecoderTest, FixturesDecodeAsLibpngReadsThem) {
+    const std::vector<std::string> names = FixtureNames();
     ASSERT_GE(names.size(), 60u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -394,6 +403,124 @@ TEST(PngDecoderTest, SystemFilesDecodeAsLibpngReadsThem) {
     }
     if (compared == 0)
         GTEST_SKIP() << "no PNG files under " << root;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtime answers it (sanitizer/allocator_interface.h, whose header not every
+// compiler installation carries).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes of the heap in use, from the sanitizer's allocator where one replaces malloc.
+size_t GetHeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Takes the rows as they are decoded and keeps a hash of each converted row, never the image:
+// the rows must come top to bottom, each once. Notes the most heap in use while rows come.
+class CRowHashSink : public CImageSink {
+public:
+    bool TakesRowsAsDecoded() const override { return true; }
+    bool Allocate(int32_t width, int32_t, int32_t) override {
+        m_row.assign(static_cast<size_t>(width), 0);
+        return true;
+    }
+    CPixelSurface GetSurface() override { return {}; }
+    bool ConvertPixels(int32_t x, int32_t y, const uint8_t* data, int32_t byteCount,
+                       const CColorTable* palette, const uint8_t* mask,
+                       int32_t maskBytes) override {
+        EXPECT_EQ(y, static_cast<int32_t>(m_hashes.size())) << "rows in order, each once";
+        std::fill(m_row.begin(), m_row.end(), 0u);
+        if (!ConvertIntoRow(m_row.data(), static_cast<int32_t>(m_row.size()), x, data, byteCount,
+                            palette, mask, maskBytes))
+            return false;
+        m_hashes.push_back(HashRow(m_row.data(), m_row.size()));
+        m_mostHeap = std::max(m_mostHeap, GetHeapBytesInUse());
+        return true;
+    }
+    static uint64_t HashRow(const uint32_t* row, size_t count) {
+        uint64_t hash = 14695981039346656037u;
+        for (size_t i = 0; i < count; ++i)
+            hash = (hash ^ row[i]) * 1099511628211u;
+        return hash;
+    }
+
+    std::vector<uint32_t> m_row;
+    std::vector<uint64_t> m_hashes;
+    size_t m_mostHeap = 0;
+};
+
+// The row hashes of the whole decode of the same bytes.
+std::vector<uint64_t> HashWholeDecode(const std::string& bytes, int32_t& result) {
+    CFrameImage frames;
+    result = Decode(bytes, frames, 1).m_result;
+    std::vector<uint64_t> hashes;
+    if (result == 0)
+        return hashes;
+    const CPixelSurface surface = frames.GetFrame(0)->GetSurface();
+    for (int32_t y = 0; y < surface.m_height; ++y)
+        hashes.push_back(
+            CRowHashSink::HashRow(surface.Row(y), static_cast<size_t>(surface.m_width)));
+    return hashes;
+}
+
+// A sink that takes rows as they are decoded gets the same rows as one given the image once the
+// file is read, and the same result for every file, broken ones included.
+TEST(PngDecoderTest, RowsAsDecodedAreTheRowsOfTheWholeDecode) {
+    for (const std::string& name : FixtureNames()) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFixture(name);
+        int32_t result = 0;
+        const std::vector<uint64_t> whole = HashWholeDecode(bytes, result);
+        CRowHashSink sink;
+        CBufferReadStream stream(bytes.data(), bytes.size());
+        int32_t recognised = 0;
+        EXPECT_EQ(DecodePng(&stream, &sink, 1, &recognised), result);
+        if (result != 0) {
+            EXPECT_EQ(sink.m_hashes, whole);
+        }
+    }
+}
+
+// A picture's rows come with the decoder holding a few rows of it, not the inflated image: the
+// heap in use while they come rises by less than a tenth of the image's bytes. Cut short, its
+// data gives the rows it holds, as the whole decode does.
+TEST(PngDecoderTest, RowsAsDecodedNeedNoBufferOfTheImage) {
+    constexpr int32_t kWidth = 1500, kHeight = 1000;
+    std::string rows;
+    uint32_t state = 7;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        rows += static_cast<char>(y % 5); // every filter type in turn
+        for (int32_t i = 0; i < kWidth * 3; ++i) {
+            state = state * 1103515245u + 12345u;
+            rows += static_cast<char>(state >> 24);
+        }
+    }
+    const std::string data = CPngWriter::Compress(rows);
+    for (const size_t kept : {data.size(), data.size() / 2}) {
+        SCOPED_TRACE(kept);
+        const std::string bytes =
+            CPngWriter().Header(kWidth, kHeight, 8, 2).Chunk("IDAT", data.substr(0, kept)).Finish();
+        int32_t result = 0;
+        const std::vector<uint64_t> whole = HashWholeDecode(bytes, result);
+        ASSERT_EQ(result, 1);
+
+        CRowHashSink sink;
+        sink.m_hashes.reserve(static_cast<size_t>(kHeight));
+        CBufferReadStream stream(bytes.data(), bytes.size());
+        int32_t recognised = 0;
+        const size_t before = GetHeapBytesInUse();
+        ASSERT_EQ(DecodePng(&stream, &sink, 1, &recognised), 1);
+        EXPECT_EQ(sink.m_hashes.size() == whole.size(), kept == data.size());
+        EXPECT_GT(sink.m_hashes.size(), whole.size() / 3);
+        EXPECT_TRUE(std::equal(sink.m_hashes.begin(), sink.m_hashes.end(), whole.begin()));
+        EXPECT_LT(sink.m_mostHeap - before, rows.size() / 10);
+    }
 }
 
 // A 1 x 1 image whose deflate data goes on for a gigabyte of zeros: only the two bytes the

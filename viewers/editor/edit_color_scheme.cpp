@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "viewers/editor/edit_drawing.h"
+#include "viewers/editor/readable_color.h"
 
 namespace tollaven {
 namespace {
@@ -107,13 +108,20 @@ void CEditColorScheme::RefreshTints() {
         m_markerTints[i].SetColor(MakeTint(margin, kMarkerMixColors[i]));
 }
 
+uint32_t CEditColorScheme::GetTextColor(int32_t index, uint32_t textBackground) const {
+    const uint32_t color = m_textColors[index].Get();
+    // The syntax colours are picked for a light window; on a dark desktop they take their light
+    // variants. A scheme of the user's own is drawn as it was set.
+    return m_followsSystemColors ? GetReadableTextColor(color, textBackground) : color;
+}
+
 void CEditColorScheme::Resolve(SResolved& out) const {
+    out.textBackground = m_textBackground.Get();
     for (int32_t i = 0; i < kEditColorCount; ++i)
-        out.text[i] = m_textColors[i].Get();
+        out.text[i] = GetTextColor(i, out.textBackground);
     for (int32_t i = 0; i < kMarkerTintCount; ++i)
         out.tints[i] = m_markerTints[i].Get();
     out.marginBackground = m_marginBackground.Get();
-    out.textBackground = m_textBackground.Get();
     out.selectionBackground = m_selectionBackground.Get();
     out.selectedNumberText = m_selectedNumberText.Get();
     out.focusSelectionBackground = m_focusSelectionBackground.Get();
@@ -137,7 +145,7 @@ uint32_t CEditColorScheme::GetColor(int32_t index, bool selected, bool backgroun
     const auto text = [this](int32_t i) {
         if (i < 0 || i >= kEditColorCount)
             return 0u;
-        return m_painting ? m_paintColors.text[i] : m_textColors[i].Get();
+        return m_painting ? m_paintColors.text[i] : GetTextColor(i, m_textBackground.Get());
     };
     const auto selection = [&] {
         return m_hasFocus ? pick(&SResolved::focusSelectionBackground, m_focusSelectionBackground)

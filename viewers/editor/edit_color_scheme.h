@@ -56,7 +56,9 @@ public:
     // bottom, with red for marker bit 2, else green for bit 4, else blue for bit 8.
     virtual void DrawMarker(IEditDrawing& drawing, const SEditRect& rect, uint32_t markers) const;
     // The text or background colour of a colour index, selected or not; for the line numbers
-    // (index 10) the background shows the tint of the lowest marker bit set.
+    // (index 10) the background shows the tint of the lowest marker bit set. While the scheme
+    // follows the system colours, a text colour that reads poorly on a dark text background is
+    // drawn in its light variant (GetReadableTextColor).
     virtual uint32_t GetColor(int32_t index, bool selected, bool background,
                               uint32_t markers) const;
     // The marker tints again from the margin background, when following the system colours.
@@ -109,6 +111,8 @@ private:
         uint32_t focusSelectionBackground = 0;
     };
     void Resolve(SResolved& out) const;
+    // Text colour `index` as drawn on the background.
+    uint32_t GetTextColor(int32_t index, uint32_t textBackground) const;
 
     std::unique_ptr<QFont> m_font;
     int32_t m_charHeight = 0;

@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "core/base/byte_stream.h"
 #include "core/base/stop_signal.h"
 #include "core/files/file_stream.h"
 #include "core/url/link_type.h"
-#include "imaging/buffer_image_sink.h"
 #include "imaging/color_table.h"
 #include "imaging/image_decoder.h"
 #include "imaging/image_scaler.h"
 #include "platform/kernel/clock.h"
+#include "viewers/loaders/thumbnail_sink.h"
 
 namespace tollaven {
 namespace {
@@ -42,42 +41,6 @@ public:
 private:
     IByteStream& m_file;
     IStopSignal& m_stop;
-};
-
-// Decodes into the loader's table, and takes a reduced decode (a JPEG file's) whose fit into
-// the thumbnail box is the whole picture's own: the thumbnail keeps its size and is made from
-// a picture of at least its sides, never enlarged.
-class CThumbnailSink : public CBufferImageSink {
-public:
-    CThumbnailSink(CColorTable* target, CFitScaler& scaler)
-        : CBufferImageSink(target), m_scaler(scaler) {}
-
-    bool TakesReducedSize(int32_t width, int32_t height, int32_t fullWidth,
-                          int32_t fullHeight) override {
-        if (!m_full.has_value())
-            m_full = CFrameGeometry{fullWidth, fullHeight};
-        CFrameGeometry reduced, whole;
-        m_scaler.GetOutputRect(reduced, CFrameGeometry{width, height});
-        m_scaler.GetOutputRect(whole, *m_full);
-        if (GetCanvasWidth(reduced) != GetCanvasWidth(whole) ||
-            GetCanvasHeight(reduced) != GetCanvasHeight(whole))
-            return false;
-        m_reduced = true;
-        return true;
-    }
-
-    // The header of the picture as its file describes it, whatever size it was decoded at.
-    CImageHeader GetPictureHeader() const {
-        CImageHeader header = GetHeader();
-        if (m_reduced)
-            header.m_geometry = *m_full;
-        return header;
-    }
-
-private:
-    CFitScaler& m_scaler;
-    std::optional<CFrameGeometry> m_full;
-    bool m_reduced = false;
 };
 
 } // namespace
@@ -128,30 +91,21 @@ CImageFrameRef CContentLoader::LoadThumbnail(ILoadRequest& request) {
     CFileStream stream;
     if (!stream.Open(path, kFileStreamRead, -1))
         return nullptr;
+    CImageFrameRef frame(CImageFrame::CreateEmpty());
+    if (frame == nullptr)
+        return nullptr;
     // The table keeps its block from picture to picture: a folder of photographs of one size
     // then takes its pages once, not once a picture.
     CFitScaler scaler(m_maxWidth, m_maxHeight, kAutomaticQuality);
-    CThumbnailSink sink(&m_pixels, scaler);
+    CThumbnailSink sink(&m_pixels, &frame->GetThumbnail(), scaler);
     EImageType type = GetImageTypeByExt(path);
     CStoppableStream stoppable(stream, *this);
     const int32_t result = m_decoder->Decode(&stoppable, &sink, -1, &type);
     stream.Close();
-    if (result == 0 || !sink.HasImage() || m_pixels.GetSurface().IsEmpty())
-        return nullptr;
-
-    CImageFrameRef frame(CImageFrame::CreateEmpty());
-    if (frame == nullptr)
+    if (result == 0 || !sink.FinishThumbnail())
         return nullptr;
     frame->SetHeader(sink.GetPictureHeader());
     frame->SetPartial(result == -1);
-    CFrameGeometry fitted;
-    scaler.GetOutputRect(fitted, frame->GetHeader().m_geometry);
-    CColorTable& thumbnail = frame->GetThumbnail();
-    if (!thumbnail.SizeForBitmap(GetCanvasWidth(fitted), GetCanvasHeight(fitted)))
-        return nullptr;
-    thumbnail.Fill(0);
-    if (!scaler.Scale(m_pixels.GetSurface(), thumbnail.GetSurface(), sink.GetHeader().m_geometry))
-        return nullptr;
     return frame;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The loader that turns downloaded images into thumbnails: each request's file is decoded (within
 // the pixel budget; a JPEG file at the smallest of libjpeg's reduced sizes whose fit is the whole
-// picture's), fitted into the maximum thumbnail size once and stored in the
+// picture's; a PNG file larger than the box averaged into it row by row, see CThumbnailSink),
+// fitted into the maximum thumbnail size once and stored in the
 // thumbnail store under the request's key, or the store's failure placeholder when the item is
 // no image or its file does not open or decode. A key the store already holds is not worked
 // again.

@@ -35,6 +35,7 @@
 #include "viewers/editor/edit_log_follower.h"
 #include "viewers/editor/edit_print_job.h"
 #include "viewers/editor/edit_text_buffer.h"
+#include "viewers/editor/readable_color.h"
 #include "viewers/editor/syntax_rules.h"
 
 namespace tollaven {
@@ -330,6 +331,40 @@ TEST_F(ColorEditView, DrawsTheMarginAndSelectionColoursByFocus) {
     // Without text only the empty view's background shows.
     m_view->ShowText(false, true);
     EXPECT_EQ(PixelOf(m_view, QPoint(30, 30)), ToQColor(scheme.m_emptyViewBackground.Get()));
+}
+
+// With a dark palette set on the application, a keyword is drawn in a colour that stands out
+// from the dark window: its glyphs' strongest pixels are the keyword colour the scheme picks.
+TEST_F(ColorEditView, KeywordsReadOnADarkPalette) {
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkTestPalette());
+    Show("int x;");
+    QTest::keyClick(m_view, Qt::Key_End); // the caret away from the keyword
+    ProcessEvents();
+    const CEditColorScheme& scheme = m_view->Scheme();
+    const uint32_t background = scheme.GetColor(5, false, true, 0);
+    const uint32_t keyword = scheme.GetColor(5, false, false, 0);
+    const QImage image = m_view->grab().toImage();
+    QApplication::setPalette(light);
+    ASSERT_EQ(image.pixelColor(Cell(0, 4).x(), 1), ToQColor(background));
+    EXPECT_TRUE(IsDarkBackground(background));
+
+    // The most contrasting pixel of the cells of "int".
+    const auto toColorRef = [](QColor color) {
+        return MakeColorRef(color.red(), color.green(), color.blue());
+    };
+    uint32_t strongest = background;
+    for (int32_t column = 0; column < 3; ++column) {
+        const QPoint middle = Cell(0, column);
+        for (int32_t y = middle.y() - LineHeight() / 2; y < middle.y() + LineHeight() / 2; ++y)
+            for (int32_t x = middle.x() - CharWidth() / 2; x < middle.x() + CharWidth() / 2; ++x) {
+                const uint32_t pixel = toColorRef(image.pixelColor(x, y));
+                if (GetContrastRatio(pixel, background) > GetContrastRatio(strongest, background))
+                    strongest = pixel;
+            }
+    }
+    EXPECT_EQ(ToQColor(strongest), ToQColor(keyword));
+    EXPECT_GE(GetContrastRatio(strongest, background), kMinTextContrast);
 }
 
 TEST_F(ColorEditView, CommandStatesFollowTheSelectionClipboardAndUndo) {

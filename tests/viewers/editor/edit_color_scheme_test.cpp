@@ -2,10 +2,12 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <array>
 
 #include "imaging/sys_color_pair.h"
 #include "tests/viewers/editor/recording_edit_drawing.h"
 #include "viewers/editor/edit_color_scheme.h"
+#include "viewers/editor/readable_color.h"
 
 namespace tollaven {
 namespace {
@@ -90,6 +92,39 @@ TEST_F(EditColorScheme, ColoursStayFixedForOnePaint) {
     EXPECT_EQ(scheme.GetColor(0, true, true, 0), kHighlight);
     scheme.EndPaint();
     EXPECT_EQ(scheme.GetColor(0, true, true, 0), MakeColorRef(1, 1, 1));
+}
+
+// On a dark window colour every syntax colour stands out from the background, in a light
+// variant of its own where the colour picked for white would not; on a light one, and in a
+// scheme of the user's own, each is drawn as set.
+TEST_F(EditColorScheme, SyntaxColoursTakeLightVariantsOnADarkWindow) {
+    CEditColorScheme scheme;
+    std::array<uint32_t, kEditColorCount> light{};
+    for (int32_t i = 0; i < kEditColorCount; ++i)
+        light[i] = scheme.GetColor(i, false, false, 0);
+    EXPECT_EQ(light[5], MakeColorRef(0, 0, 255)) << "the keywords' own blue on white";
+
+    SetSysColor(kSysColorWindow, MakeColorRef(30, 30, 32));
+    SetSysColor(kSysColorWindowText, MakeColorRef(220, 220, 220));
+    for (const bool painting : {false, true}) {
+        if (painting)
+            scheme.BeginPaint();
+        for (int32_t i = 1; i <= 16; ++i) {
+            const uint32_t color = scheme.GetColor(i, false, false, 0);
+            const uint32_t background = scheme.GetColor(i, false, true, 0);
+            EXPECT_GE(GetContrastRatio(color, background), kMinTextContrast)
+                << i << (painting ? " in a paint" : "");
+        }
+        if (painting)
+            scheme.EndPaint();
+    }
+    const uint32_t keyword = scheme.GetColor(5, false, false, 0);
+    EXPECT_NE(keyword, light[5]);
+    EXPECT_GT(keyword >> 16 & 0xFF, keyword & 0xFF) << "still blue";
+    EXPECT_EQ(scheme.GetColor(10, false, false, 0), light[10]) << "light enough already";
+
+    scheme.m_followsSystemColors = false;
+    EXPECT_EQ(scheme.GetColor(5, false, false, 0), light[5]);
 }
 
 TEST_F(EditColorScheme, MarkersFillTheShrunkRectangle) {

@@ -1,0 +1,120 @@
+// Thumbnails of pictures larger than the thumbnail box made row by row as a PNG decoder delivers
+// them: the same pixels as the whole picture fitted into the box, without the picture's frame.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
+
+#include "imaging/buffer_image_sink.h"
+#include "imaging/buffer_read_stream.h"
+#include "imaging/color_table.h"
+#include "imaging/image_decoder.h"
+#include "imaging/image_scaler.h"
+#include "viewers/loaders/thumbnail_sink.h"
+
+namespace tollaven {
+namespace {
+
+// A PNG file of grain, with alpha: past two million pixels, so that the automatic quality
+// averages part of each box only, as it does for a photograph.
+QByteArray MakePng(int32_t width, int32_t height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    uint32_t state = 0x9E3779B9u;
+    for (int32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int32_t x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            row[x] = (state ^ (state >> 15)) | (x % 7 == 0 ? 0xFF000000u : 0);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100); // the fastest compression
+    return bytes;
+}
+
+// The file with the second half of its image data chunks left out: whole chunks, so that only
+// the deflate data ends early.
+QByteArray CutImageData(const QByteArray& png) {
+    const auto be32 = [&](qsizetype at) {
+        return static_cast<qsizetype>(
+            static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+            static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+    };
+    int32_t dataChunks = 0;
+    for (qsizetype at = 8; at + 8 <= png.size(); at += be32(at) + 12)
+        dataChunks += png.mid(at + 4, 4) == "IDAT";
+    QByteArray cut = png.left(8);
+    int32_t kept = 0;
+    for (qsizetype at = 8; at + 8 <= png.size(); at += be32(at) + 12) {
+        const bool data = png.mid(at + 4, 4) == "IDAT";
+        if (!data || ++kept <= dataChunks / 2)
+            cut += png.mid(at, be32(at) + 12);
+    }
+    return cut;
+}
+
+int32_t DecodeInto(const QByteArray& bytes, CImageSink& sink) {
+    CBufferReadStream stream(bytes.constData(), static_cast<size_t>(bytes.size()));
+    EImageType type = kImagePng;
+    return CImageDecoder().Decode(&stream, &sink, -1, &type);
+}
+
+TEST(ThumbnailSink, APngLargerThanTheBoxIsReducedAsItsRowsComeWithoutItsFrame) {
+    constexpr int32_t kWidth = 1700, kHeight = 1200;
+    const QByteArray whole = MakePng(kWidth, kHeight);
+    ASSERT_LT(CutImageData(whole).size(), whole.size() * 3 / 4);
+    struct SCase {
+        const char* m_name;
+        QByteArray m_bytes;
+        int32_t m_result;
+    };
+    const SCase cases[] = {{"whole", whole, 1},
+                           {"cut after half its data", CutImageData(whole), -1}};
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CFitScaler scaler(160, 120, -1);
+        CColorTable pixels(0, nullptr), thumbnail(0, nullptr);
+        CThumbnailSink sink(&pixels, &thumbnail, scaler);
+        ASSERT_EQ(DecodeInto(test.m_bytes, sink), test.m_result);
+        ASSERT_TRUE(sink.FinishThumbnail());
+        EXPECT_EQ(pixels.GetCapacity(), 0) << "no frame of the picture's size was asked for";
+        EXPECT_EQ(sink.GetPictureHeader().m_geometry.m_width, kWidth);
+
+        // The picture decoded whole, the rows a cut file lacks left empty, then fitted.
+        CColorTable decoded(0, nullptr);
+        CBufferImageSink full(&decoded);
+        ASSERT_EQ(DecodeInto(test.m_bytes, full), test.m_result);
+        CFrameGeometry fitted;
+        scaler.GetOutputRect(fitted, full.GetHeader().m_geometry);
+        CColorTable expected(0, nullptr);
+        ASSERT_TRUE(expected.SizeForBitmap(GetCanvasWidth(fitted), GetCanvasHeight(fitted)));
+        expected.Fill(0);
+        ASSERT_TRUE(
+            scaler.Scale(decoded.GetSurface(), expected.GetSurface(), full.GetHeader().m_geometry));
+        ASSERT_EQ(thumbnail.GetWidth(), 160);
+        ASSERT_EQ(thumbnail.GetHeight(), expected.GetHeight());
+        EXPECT_TRUE(std::equal(thumbnail.GetData(), thumbnail.GetData() + thumbnail.GetCount(),
+                               expected.GetData()));
+    }
+}
+
+// A picture that fits the box is its own thumbnail, decoded whole into the loader's table.
+TEST(ThumbnailSink, APngThatFitsTheBoxIsDecodedWhole) {
+    CFitScaler scaler(160, 120, -1);
+    CColorTable pixels(0, nullptr), thumbnail(0, nullptr);
+    CThumbnailSink sink(&pixels, &thumbnail, scaler);
+    ASSERT_EQ(DecodeInto(MakePng(100, 50), sink), 1);
+    ASSERT_TRUE(sink.FinishThumbnail());
+    EXPECT_EQ(pixels.GetWidth(), 100);
+    ASSERT_EQ(thumbnail.GetWidth(), 100);
+    EXPECT_EQ(thumbnail.GetHeight(), 50);
+}
+
+} // namespace
+} // namespace tollaven
