@@ -104,9 +104,9 @@ CLinkTreeCtrl::~CLinkTreeCtrl() {
 
 void CLinkTreeCtrl::Create(int id) {
     SetControlId(this, id);
-    // The folder and page icons are asked once now rather than on the first paint.
-    GetItemIconIndex(kLinkTypeLocalFolder, "", true);
+    // The page and mail icons are asked once now rather than on the first paint.
     GetItemIconIndex(kLinkTypeHtml, "", true);
+    GetItemIconIndex(kLinkTypeMailto, "", true);
 }
 
 void CLinkTreeCtrl::SetProject(CWalkProject* project, bool reset) {

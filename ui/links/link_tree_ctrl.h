@@ -119,6 +119,13 @@ public:
 
     CLinkTreeModel& GetModel() { return *m_model; }
 
+    // The rows are the link tree's own model, by node id: the owner-data tree's item keys mean
+    // nothing here.
+    void ResetItems() = delete;
+    bool RelistChildren(TreeItemKey) = delete;
+    TreeItemKey ItemOf(const QModelIndex&) const = delete;
+    QModelIndex IndexOf(TreeItemKey) const = delete;
+
 protected:
     LResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
     bool OnCustomDrawItem(QPainter& painter, const SItemPaint& item) override;

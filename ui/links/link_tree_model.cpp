@@ -107,7 +107,7 @@ void CLinkTreeModel::AppendRows(uint32_t parent, std::span<CLinkItem* const> ite
         return;
     }
     const int first = static_cast<int>(parentRow->children.size());
-    beginInsertRows(IndexOfId(parent), first, first + static_cast<int>(items.size()) - 1);
+    beginInsertRows(RowIndex(parent), first, first + static_cast<int>(items.size()) - 1);
     parentRow->children.reserve(parentRow->children.size() + items.size());
     for (CLinkItem* item : items) {
         const uint32_t id = item->GetId();
@@ -155,7 +155,7 @@ void CLinkTreeModel::RemoveRows(uint32_t parent, const std::vector<uint32_t>& id
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const QModelIndex parentIndex = IndexOfId(parent);
+    const QModelIndex parentIndex = RowIndex(parent);
     // From the end, so the rows before a run keep their numbers while it goes.
     size_t end = rows.size();
     while (end > 0) {
@@ -201,7 +201,7 @@ CLinkItem* CLinkTreeModel::ReplaceItem(uint32_t id, CLinkItem* item) {
 }
 
 void CLinkTreeModel::ChangedRow(uint32_t id) {
-    const QModelIndex index = IndexOfId(id);
+    const QModelIndex index = RowIndex(id);
     if (index.isValid()) {
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::DecorationRole});
     }
@@ -219,7 +219,7 @@ void CLinkTreeModel::SortRows(uint32_t parent,
     if (order == parentRow->children) {
         return;
     }
-    const QModelIndex parentIndex = IndexOfId(parent);
+    const QModelIndex parentIndex = RowIndex(parent);
     emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)},
                                 QAbstractItemModel::VerticalSortHint);
     parentRow->children = std::move(order);
@@ -238,6 +238,10 @@ void CLinkTreeModel::SortRows(uint32_t parent,
 }
 
 QModelIndex CLinkTreeModel::IndexOfId(uint32_t id) const {
+    return GetItem(id) != nullptr ? RowIndex(id) : QModelIndex();
+}
+
+QModelIndex CLinkTreeModel::RowIndex(uint32_t id) const {
     const SRow* row = id == kLinkTreeRoot ? nullptr : FindRow(id);
     if (row == nullptr) {
         return {};
@@ -255,7 +259,7 @@ QModelIndex CLinkTreeModel::index(int row, int column, const QModelIndex& parent
 }
 
 QModelIndex CLinkTreeModel::parent(const QModelIndex& child) const {
-    return child.isValid() ? IndexOfId(GetParentId(IdOf(child))) : QModelIndex();
+    return child.isValid() ? RowIndex(GetParentId(IdOf(child))) : QModelIndex();
 }
 
 int CLinkTreeModel::rowCount(const QModelIndex& parent) const {

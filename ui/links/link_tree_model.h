@@ -76,6 +76,8 @@ public:
     // Reorders the children of `parent` by `less`, keeping persistent indexes.
     void SortRows(uint32_t parent, const std::function<bool(CLinkItem*, CLinkItem*)>& less);
 
+    // The row's index; invalid when there is no such row or the project no longer holds its
+    // node, so that a message naming a node that went meanwhile finds nothing.
     QModelIndex IndexOfId(uint32_t id) const;
     uint32_t IdOf(const QModelIndex& index) const {
         return index.isValid() ? static_cast<uint32_t>(index.internalId()) : kLinkTreeRoot;
@@ -101,6 +103,8 @@ private:
         std::vector<uint32_t> children;
     };
 
+    // The row's index whatever became of its node, for the view's own bookkeeping.
+    QModelIndex RowIndex(uint32_t id) const;
     const SRow* FindRow(uint32_t id) const;
     SRow* FindRow(uint32_t id);
     void Renumber(SRow& parent, size_t from);

@@ -111,6 +111,7 @@ TEST_F(LinkTreeTest, RemovedNodeLeavesWithItsSubtreeOnRefresh) {
     // Until the refresh the row stays, but answers no node.
     EXPECT_TRUE(m_tree.GetModel().HasRow(c));
     EXPECT_EQ(m_tree.GetLinkItem(c), nullptr);
+    EXPECT_FALSE(m_tree.GetModel().IndexOfId(c).isValid());
     m_tree.Refresh(true);
     EXPECT_FALSE(m_tree.GetModel().HasRow(b));
     EXPECT_FALSE(m_tree.GetModel().HasRow(c));
