@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -159,6 +160,25 @@ TEST_F(LinkTreeTest, ChangesOfNodesReachTheTree) {
             return false;
         },
         5000));
+}
+
+// Changes that keep coming never push the refresh away: rows are brought up to date while the
+// stream goes on.
+TEST_F(LinkTreeTest, SteadyChangesStillRefresh) {
+    CSettingScope autoExpand(kSettingAutoExpand, 1);
+    Show();
+    QSignalSpy changed(&m_tree.GetModel(), &QAbstractItemModel::dataChanged);
+    QElapsedTimer clock;
+    clock.start();
+    int refreshedAtChange = -1;
+    for (int i = 0; clock.elapsed() < 3000 && refreshedAtChange < 0; ++i) {
+        m_a->SetName("name " + std::to_string(i));
+        QTest::qWait(20);
+        if (!changed.isEmpty()) {
+            refreshedAtChange = i;
+        }
+    }
+    EXPECT_GE(refreshedAtChange, 0);
 }
 
 TEST_F(LinkTreeTest, HandsTheSelectionToTheListAfterMouseOrKeys) {
