@@ -80,7 +80,8 @@ void CSplitNode::NormaliseShares() {
     }
     for (CLayoutCell& cell : m_cells) {
         if (cell.visible && cell.relative) {
-            cell.size = sum > 0 ? cell.size * 100 / sum : 100.0 / count;
+            // Rounding may carry a lone share a hair past 100.
+            cell.size = std::min(sum > 0 ? cell.size * 100 / sum : 100.0 / count, 100.0);
         }
     }
 }
