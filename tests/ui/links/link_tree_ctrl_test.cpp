@@ -120,6 +120,24 @@ TEST_F(LinkTreeTest, RemovedNodeLeavesWithItsSubtreeOnRefresh) {
     EXPECT_EQ(m_tree.GetItemCount(), 3u);
 }
 
+// A walk added or removed while the tree is shown joins or leaves the top level on the next
+// refresh, as the rows below do.
+TEST_F(LinkTreeTest, StartItemsJoinAndLeaveTheTopLevel) {
+    Show();
+    CSiteItem* other = new CSiteItem("http://127.0.0.1:9/other/");
+    other->SetInt(kSiteDownloadKind, kDownloadKindSite);
+    ASSERT_EQ(m_memory.m_project->AddSite(other, false), 1);
+    other->Release();
+    const uint32_t second = m_memory.m_project->GetLastStartId();
+    m_tree.Refresh(false);
+    EXPECT_EQ(m_tree.GetModel().GetChildIds(kLinkTreeRoot),
+              (std::vector<uint32_t>{m_memory.m_start->GetId(), second}));
+    m_memory.m_project->RemoveItem(m_memory.m_project->FindItem(second, false));
+    m_tree.Refresh(false);
+    EXPECT_EQ(m_tree.GetModel().GetChildIds(kLinkTreeRoot),
+              (std::vector<uint32_t>{m_memory.m_start->GetId()}));
+}
+
 TEST_F(LinkTreeTest, ExpandPostedForANodeGoneMeanwhileDoesNothing) {
     Show();
     PostMessage(m_tree.GetHandle(), kLinkTreeExpandMessage, m_b->GetId(), 2);
