@@ -2,6 +2,7 @@
 // state icon side by side in a strip 19 pixels high, then its name as plain text.
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "core/settings/settings_store.h"
 #include "links/tree/link_item.h"
@@ -17,6 +18,30 @@ namespace {
 
 constexpr int kIconSide = 16;
 constexpr int kIconGap = 2;
+
+double Luminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double first = Luminance(a);
+    const double second = Luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The palette's text colour where it reads on the row, else black or white: the status colours
+// are light, and a dark desktop's light text would vanish on them.
+QColor ReadableText(const QColor& preferred, const QColor& row) {
+    if (Contrast(preferred, row) >= 4.5) {
+        return preferred;
+    }
+    return Contrast(Qt::black, row) >= Contrast(Qt::white, row) ? QColor(Qt::black)
+                                                                : QColor(Qt::white);
+}
 
 } // namespace
 
@@ -52,7 +77,8 @@ bool CLinkTreeCtrl::OnCustomDrawItem(QPainter& painter, const SItemPaint& cell) 
     DrawItemIcons(painter, *item, strip);
 
     const QRect text = cell.rect.adjusted(stripWidth + 5, 0, -2, 0);
-    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.setPen(ReadableText(
+        palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text), row));
     painter.setFont(font());
     const QString name =
         painter.fontMetrics().elidedText(GetRowText(*item), Qt::ElideRight, text.width());
