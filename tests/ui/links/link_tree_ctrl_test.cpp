@@ -302,6 +302,15 @@ TEST_F(LinkTreeTest, SortsChildrenByNameWhenAsked) {
     EXPECT_EQ(names, (std::vector<std::string>{"a/", "d.html"}));
 }
 
+TEST_F(LinkTreeTest, DoubleClickFetchesAnEndedNode) {
+    Show();
+    ASSERT_TRUE(m_d->CanFetch());
+    m_tree.SelectItemById(m_d->GetId());
+    const QRect row = m_tree.visualRect(IndexOf(m_d));
+    QTest::mouseDClick(m_tree.viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(m_d->GetStatus(), kLinkStatusWaiting);
+}
+
 TEST_F(LinkTreeTest, EnterOnAFetchedNodeRefreshesIt) {
     Show();
     m_tree.SelectItemById(m_b->GetId());
