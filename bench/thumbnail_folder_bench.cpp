@@ -36,7 +36,16 @@ namespace {
 
 using namespace tollaven;
 
-constexpr int32_t kPhotoCount = 6;
+// Six by default: each 12 MP PNG takes about 25 MB of disk and seconds of ImageMagick to make.
+// TOLLAVEN_PHOTO_COUNT asks for more (200 for the full folder).
+int32_t PhotoCount() {
+    static const int32_t count = [] {
+        const char* text = std::getenv("TOLLAVEN_PHOTO_COUNT");
+        const int32_t asked = text != nullptr ? std::atoi(text) : 0;
+        return asked > 0 ? std::min<int32_t>(asked, 1000) : 6;
+    }();
+    return count;
+}
 constexpr int32_t kThumbnailWidth = 160;
 constexpr int32_t kThumbnailHeight = 120;
 
@@ -48,7 +57,7 @@ const std::vector<std::string>& Photographs(const std::string& extension) {
         SFolder() {
             const std::string script = std::string(TOLLAVEN_SOURCE_DIR) + "/bench/make_photos.sh";
             const std::string command =
-                script + " '" + path.string() + "' " + std::to_string(kPhotoCount);
+                script + " '" + path.string() + "' " + std::to_string(PhotoCount());
             if (std::system(command.c_str()) != 0)
                 std::fprintf(stderr, "make_photos.sh failed: is ImageMagick installed?\n");
         }
@@ -57,7 +66,7 @@ const std::vector<std::string>& Photographs(const std::string& extension) {
     static std::vector<std::string> jpeg, png;
     std::vector<std::string>& files = extension == "jpg" ? jpeg : png;
     if (files.empty())
-        for (int32_t i = 0; i < kPhotoCount; ++i)
+        for (int32_t i = 0; i < PhotoCount(); ++i)
             files.push_back(
                 (folder.path / ("photo" + std::to_string(i) + "." + extension)).string());
     return files;
