@@ -444,16 +444,13 @@ LResult CLinkListCtrl::OnMessage(uint32_t message, WParam wParam, LParam lParam)
 void CLinkListCtrl::OnItemChanged(ELinkListObserverRole role, CBaseDataItem* item, int code) {
     const auto id = static_cast<WParam>(item->GetId());
     switch (role) {
-    case ELinkListObserverRole::kListed: {
-        if (!IsThumbnailMode(m_mode))
-            return;
-        CLinkItem* node = CLinkItem::FromItem(item);
-        const int32_t status = node != nullptr ? node->GetStatus() : -1;
-        if ((status == kLinkStatusParsed || status == kLinkStatusDownloaded) &&
-            m_cache.Lookup(item->GetId()) == nullptr)
+    case ELinkListObserverRole::kListed:
+        // Nothing here takes the item lock (the loaders tell their items without it) nor the
+        // cache lock (a prune holds it while it looks nodes up): whether the node wants a
+        // thumbnail is asked when the list takes the message.
+        if (IsThumbnailMode(m_mode))
             PostMessage(GetHandle(), kLinkListItemMessage, id, code);
         return;
-    }
     case ELinkListObserverRole::kVisible:
         if (!m_hideRepeating) {
             // A burst of changes costs one redraw: one post until the list has taken it.

@@ -4,7 +4,8 @@
 // change to its list under the process-wide list lock, and the list clears the forwarder's back
 // pointer under the same lock when it goes, so a late change finds no list and is dropped.
 //
-// Lock order: the item lock, the observer lock, then the list lock.
+// Lock order: the item lock, the observer lock, then the list lock. Some notifiers (the
+// loaders) hold only the observer lock: the list takes no item lock under the list lock.
 
 #include <atomic>
 #include <cstdint>

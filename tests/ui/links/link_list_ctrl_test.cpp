@@ -14,8 +14,8 @@
 #include <fstream>
 
 #include "links/tree/link_item_texts.h"
-#include "res/resource_ids.h"
 #include "platform/window/clipboard_text.h"
+#include "res/resource_ids.h"
 #include "tests/qt_support/ui_driver.h"
 #include "tests/ui/controls/list_test_support.h"
 #include "tests/ui/links/link_list_test_support.h"
@@ -65,8 +65,8 @@ protected:
         view->clearSelection();
         for (CLinkItem* item : items) {
             const QModelIndex index = view->model()->index(m_list.FindIndexById(item->GetId()), 0);
-            view->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select |
+                                                               QItemSelectionModel::Rows);
         }
     }
 
@@ -140,10 +140,10 @@ TEST_F(LinkList, AChildlessTopNodeListsItselfAndAChildlessInnerNodeNothing) {
 TEST_F(LinkList, SortsByEachColumnBothWaysAndKeepsTheSelection) {
     CLinkItem* start = m_project.Start();
     // Made in this order: b, a, c (their ids ascend so).
-    const std::vector<CLinkItem*> nodes = m_project.AddChildren(
-        start, {{"b", kLinkStatusWaiting, kLinkTypeText, 300, 2.0, 3},
-                {"a", kLinkStatusStopped, kLinkTypeArchive, 100, 3.0, 1},
-                {"c", kLinkStatusBroken, kLinkTypeImage, 200, 1.0, 2}});
+    const std::vector<CLinkItem*> nodes =
+        m_project.AddChildren(start, {{"b", kLinkStatusWaiting, kLinkTypeText, 300, 2.0, 3},
+                                      {"a", kLinkStatusStopped, kLinkTypeArchive, 100, 3.0, 1},
+                                      {"c", kLinkStatusBroken, kLinkTypeImage, 200, 1.0, 2}});
     m_list.SetSortBitmaps(kBitmapSortAscending, kBitmapSortDescending, 0xFF00FF);
     m_list.SetCurrentNode(start, 0);
     m_list.SetSortColumn(kLinkColumnKind, true);
@@ -244,8 +244,7 @@ TEST_F(LinkList, EnterAndDoubleClickRefreshDownloadOrDescend) {
             view->setFocus();
             if (doubleClick) {
                 const QRect rect = view->visualRect(view->model()->index(0, 0));
-                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                   rect.center());
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
             } else {
                 QTest::keyClick(view, Qt::Key_Return);
             }
@@ -275,11 +274,11 @@ TEST_F(LinkList, CtrlCAndCtrlInsertCopyTheSelectedAddresses) {
 TEST_F(LinkList, ItemCommandsAreEnabledByTheSelection) {
     const std::filesystem::path file = m_project.Folder() / "here.txt";
     std::ofstream(file) << "local";
-    const std::vector<CLinkItem*> nodes = m_project.AddChildren(
-        m_project.Start(), {{"stopped.bin", kLinkStatusStopped},
-                            {"info.bin", kLinkStatusInfoOnly},
-                            {"waiting.bin", kLinkStatusWaiting},
-                            {"done.bin", kLinkStatusDownloaded}});
+    const std::vector<CLinkItem*> nodes =
+        m_project.AddChildren(m_project.Start(), {{"stopped.bin", kLinkStatusStopped},
+                                                  {"info.bin", kLinkStatusInfoOnly},
+                                                  {"waiting.bin", kLinkStatusWaiting},
+                                                  {"done.bin", kLinkStatusDownloaded}});
     m_list.SetCurrentNode(m_project.Start(), 0);
     struct SCase {
         std::vector<int> selected;
@@ -374,14 +373,14 @@ TEST_F(LinkList, ResizingArrangesTheIconsOnceAfterTheLastSize) {
         QCoreApplication::processEvents();
         EXPECT_EQ(m_list.IconView()->resizeMode(), QListView::Fixed);
     }
-    EXPECT_TRUE(testing::WaitUntil(
-        [&] { return m_list.IconView()->resizeMode() == QListView::Adjust; }));
+    EXPECT_TRUE(
+        testing::WaitUntil([&] { return m_list.IconView()->resizeMode() == QListView::Adjust; }));
 }
 
 TEST_F(LinkList, RowsShowTheirStatusColourAndTheSelectionColour) {
     const std::vector<CLinkItem*> nodes = m_project.AddChildren(
-        m_project.Start(), {{"a", kLinkStatusWaiting}, {"b", kLinkStatusBroken},
-                            {"c", kLinkStatusDownloaded}});
+        m_project.Start(),
+        {{"a", kLinkStatusWaiting}, {"b", kLinkStatusBroken}, {"c", kLinkStatusDownloaded}});
     m_list.SetCurrentNode(m_project.Start(), 0);
     QAbstractItemView* view = m_list.ActiveView();
     const auto probe = [&](int row) {
@@ -400,7 +399,8 @@ TEST_F(LinkList, RowsShowTheirStatusColourAndTheSelectionColour) {
     ASSERT_TRUE(view->hasFocus());
     const QColor highlight = view->palette().color(QPalette::Highlight);
     const QColor shown = probe(2);
-    EXPECT_LE(std::abs(shown.red() - highlight.red()) + std::abs(shown.green() - highlight.green()) +
+    EXPECT_LE(std::abs(shown.red() - highlight.red()) +
+                  std::abs(shown.green() - highlight.green()) +
                   std::abs(shown.blue() - highlight.blue()),
               6)
         << shown.name().toStdString() << " for " << highlight.name().toStdString();
