@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/shell/shell_execute.h"
 #include "links/tree/link_item_texts.h"
 #include "platform/window/clipboard_text.h"
 #include "res/resource_ids.h"
+#include "tests/qt_support/service_fakes.h"
 #include "tests/qt_support/ui_driver.h"
 #include "tests/ui/controls/list_test_support.h"
 #include "tests/ui/links/link_list_test_support.h"
@@ -440,6 +442,103 @@ TEST_F(LinkList, ActiveItemFollowsTheSelectionAndTellsTheOwner) {
     EXPECT_TRUE(testing::WaitUntil([&] { return m_list.GetActiveItemId() == nodes[1]->GetId(); }));
     EXPECT_EQ(owner.m_ids.back(), nodes[1]->GetId());
     m_list.SetOwner(nullptr);
+}
+
+} // namespace
+} // namespace tollaven
+
+namespace tollaven {
+namespace {
+
+TEST_F(LinkList, HidingRepeatedLinksLeavesDuplicatesOut) {
+    CLinkItem* start = m_project.Start();
+    const std::vector<CLinkItem*> pages =
+        m_project.AddChildren(start, {{"one.html", kLinkStatusParsed, kLinkTypeHtml},
+                                      {"two.html", kLinkStatusParsed, kLinkTypeHtml}});
+    m_project.AddChildren(pages[0], {{"shared.png"}});
+    // The same address found again on the second page: a duplicate there.
+    const std::vector<CLinkItem*> second =
+        m_project.AddChildren(pages[1], {{"shared.png"}, {"own.png"}});
+    ASSERT_EQ(second[0]->GetOccurrence(), 2);
+    m_list.SetCurrentNode(pages[1], 0);
+    EXPECT_EQ(m_list.GetListedIds().size(), 2u);
+    m_list.SetHideRepeating(true);
+    EXPECT_EQ(m_list.GetListedIds(), (std::vector<uint32_t>{second[1]->GetId()}));
+    m_list.SetHideRepeating(false);
+    EXPECT_EQ(m_list.GetListedIds().size(), 2u);
+}
+
+TEST_F(LinkList, TheTipNamesTheDecodedPictureAndAnUnknownFormat) {
+    const std::vector<CLinkItem*> nodes = m_project.AddChildren(
+        m_project.Start(), {{"p.png", kLinkStatusDownloaded, kLinkTypeImage, 2048}});
+    m_list.SetCurrentNode(m_project.Start(), 0);
+    const std::string plain = m_list.GetTipText(0);
+    EXPECT_EQ(plain.rfind("p.png\r\nSize: 2.00 KB\r\nTime: ", 0), 0u) << plain;
+    struct SCase {
+        int32_t format;
+        int32_t bits;
+        const char* line;
+    };
+    const SCase cases[] = {
+        {4, 24, "\r\nImage: 640x480x24 png"},
+        {7, 8, "\r\nImage: 640x480x8 pcx"},
+        {8, 8, "\r\nImage: 640x480x8 ???"}, // one past the names
+        {-3, 8, "\r\nImage: 640x480x8 ???"},
+        {4, 0, ""}, // no bits: no picture to tell of
+        {4, 65, ""},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.format);
+        CImageFrameRef frame(CImageFrame::CreateEmpty());
+        CImageHeader header;
+        header.m_geometry.m_width = 640;
+        header.m_geometry.m_height = 480;
+        header.m_type = test.format;
+        header.m_bitsPerPixel = test.bits;
+        frame->SetHeader(header);
+        m_list.GetThumbnailCache().Store(nodes[0]->GetId(), frame.get());
+        EXPECT_EQ(m_list.GetTipText(0), plain + test.line);
+    }
+}
+
+TEST_F(LinkList, OpenGivesFetchedFilesAndFoldersToTheDesktop) {
+    CFakeDefaultProgram opener;
+    IDefaultProgram* before = SetDefaultProgram(&opener);
+    const std::vector<CLinkItem*> nodes = m_project.AddChildren(
+        m_project.Start(), {{"done.txt", kLinkStatusDownloaded}, {"waiting.txt"}});
+    const std::string path = nodes[0]->GetLocalPath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "fetched";
+    m_list.SetCurrentNode(m_project.Start(), 0);
+    EXPECT_EQ(m_list.OpenItems(true, 10), 1);
+    EXPECT_EQ(m_list.OpenContainingFolders(true, 1), 1);
+    ASSERT_EQ(opener.Opened().size(), 2u);
+    EXPECT_EQ(opener.Opened()[0], path);
+    EXPECT_EQ(opener.Opened()[1], std::filesystem::path(path).parent_path().string());
+    SetDefaultProgram(before);
+}
+
+TEST_F(LinkList, TheWaitCursorShowsWhileTheNodeIsBeingFetched) {
+    CLinkItem* start = m_project.Start();
+    const std::vector<CLinkItem*> pages =
+        m_project.AddChildren(start, {{"page.html", kLinkStatusProcessing, kLinkTypeHtml},
+                                      {"done.html", kLinkStatusParsed}});
+    m_list.SetCurrentNode(pages[0], 0);
+    EXPECT_EQ(m_list.ActiveView()->viewport()->cursor().shape(), Qt::WaitCursor);
+    pages[0]->SetStatus(kLinkStatusParsed);
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] { return m_list.ActiveView()->viewport()->cursor().shape() != Qt::WaitCursor; }));
+}
+
+TEST_F(LinkList, AnotherFilterRefillsAndTheSameOneDoesNot) {
+    const std::vector<CLinkItem*> nodes = m_project.AddChildren(
+        m_project.Start(), {{"a.html", kLinkStatusWaiting, kLinkTypeHtml}, {"b.zip"}});
+    m_list.SetCurrentNode(m_project.Start(), 0);
+    CLinkViewFilter filter;
+    EXPECT_FALSE(m_list.SetFilter(filter, 0));
+    filter.SetGroupMode(kLinkViewGroupPage, kLinkViewHide);
+    EXPECT_TRUE(m_list.SetFilter(filter, 0));
+    EXPECT_EQ(m_list.GetListedIds(), (std::vector<uint32_t>{nodes[1]->GetId()}));
 }
 
 } // namespace

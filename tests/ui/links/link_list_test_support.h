@@ -3,6 +3,8 @@
 // thread never starts unless asked), nodes hung under its start node as a parse would, the list
 // settings of a fresh installation, and a tree stand-in that records what the list asks of it.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
