@@ -40,9 +40,9 @@ struct SNode {
         children.reserve(kChildren);
         for (int i = 0; i < kChildren; ++i) {
             testing::SLinkChild child;
-            child.name = "page-" + std::to_string((i * 7919) % kChildren) + ".html";
+            child.name = "page-" + std::to_string((int64_t{i} * 7919) % kChildren) + ".html";
             child.type = i % 3 == 0 ? kLinkTypeImage : kLinkTypeHtml;
-            child.size = (i * 104729) % 1000000;
+            child.size = (int64_t{i} * 104729) % 1000000;
             children.push_back(child);
         }
         nodes = project.AddChildren(project.Start(), children);
@@ -216,8 +216,7 @@ BENCHMARK_CAPTURE(Sort, by_size_link_list, kLinkColumnSize, true)->Unit(benchmar
 BENCHMARK_CAPTURE(Sort, by_size_bare, kLinkColumnSize, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Update100, link_list, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update100, bare_tree_view, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Paint, details_link_list, kLinkListDetails, true)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Paint, details_link_list, kLinkListDetails, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Paint, details_bare_tree_view, kLinkListDetails, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Paint, thumbnails_link_list, kLinkListThumbnails, true)
