@@ -10,6 +10,11 @@
 //   - PaintDetails, PaintThumbnails: one page painted, beside a bare view's page.
 // Goals: rebuild and sort under 100 ms, an update of 100 rows under 2 ms, a paint under 10 ms.
 //
+// A first run (Release, 8 cores shared with other builds): rebuild 54 ms (bare 1.9), sort by
+// name 52 ms (bare 7.7) and by size 33 ms (bare 0.9), an update of 100 rows 2.4 ms (bare 0.01:
+// finding the changed children looks at every child's stamp), a page in details 2.3 ms (bare
+// 4.0) and in thumbnails 0.45 ms (bare 0.03).
+//
 // A program of its own: it needs the QApplication that the other benchmarks do without.
 #include <benchmark/benchmark.h>
 

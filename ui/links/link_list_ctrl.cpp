@@ -122,6 +122,9 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
 
 CLinkListCtrl::~CLinkListCtrl() {
     ReleaseHandle();
+    // The views outlive this part of the list: nothing they send may reach it any more.
+    IconView()->selectionModel()->disconnect(this);
+    Header()->disconnect(this);
     for (CLinkListObserver* observer : m_observers)
         observer->Detach();
     if (m_copyJob != nullptr) {
