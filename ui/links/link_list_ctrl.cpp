@@ -329,7 +329,8 @@ void CLinkListCtrl::SetViewMode(int mode) {
     SetView(ListViewOfMode(mode));
     ApplyModeGeometry();
     if (IsThumbnailMode(mode)) {
-        m_contentLoader.reset(new CContentLoader(&m_cache, m_thumbSize.width, m_thumbSize.height));
+        m_contentLoader.reset(new CContentLoader(&m_cache, m_thumbSize.width, m_thumbSize.height,
+                                                 m_thumbnailDecoder));
     }
     if (ListViewOfMode(mode) == kListViewReport)
         UpdateSortArrow();
