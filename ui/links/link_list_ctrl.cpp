@@ -59,8 +59,8 @@ bool IsThumbnailMode(int mode) {
 // Draws the header's sort arrow from the owner's bitmaps in place of the style's own.
 class CSortArrowStyle final : public QProxyStyle {
 public:
-    QPixmap m_up;
-    QPixmap m_down;
+    QPixmap m_ascending;
+    QPixmap m_descending;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -69,7 +69,9 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        const QPixmap& arrow = header->sortIndicator == QStyleOptionHeader::SortUp ? m_up : m_down;
+        // Qt names an ascending column's indicator SortDown.
+        const QPixmap& arrow =
+            header->sortIndicator == QStyleOptionHeader::SortDown ? m_ascending : m_descending;
         if (arrow.isNull())
             return;
         const QRect& box = option->rect;
@@ -216,8 +218,8 @@ void CLinkListCtrl::UpdateSortArrow() {
     if (m_headerStyle == nullptr) {
         auto* style = new CSortArrowStyle();
         const QColor button = header->palette().color(QPalette::Button);
-        style->m_up = LoadSortBitmap(m_sortBitmaps[0], m_sortKeyColor, button);
-        style->m_down = LoadSortBitmap(m_sortBitmaps[1], m_sortKeyColor, button);
+        style->m_ascending = LoadSortBitmap(m_sortBitmaps[0], m_sortKeyColor, button);
+        style->m_descending = LoadSortBitmap(m_sortBitmaps[1], m_sortKeyColor, button);
         m_headerStyle = style;
         header->setStyle(style);
     }
