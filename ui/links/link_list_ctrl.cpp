@@ -123,12 +123,13 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
 }
 
 CLinkListCtrl::~CLinkListCtrl() {
+    // First no worker thread reaches the list (the forwarders read its handle), then no post.
+    for (CLinkListObserver* observer : m_observers)
+        observer->Detach();
     ReleaseHandle();
     // The views outlive this part of the list: nothing they send may reach it any more.
     IconView()->selectionModel()->disconnect(this);
     Header()->disconnect(this);
-    for (CLinkListObserver* observer : m_observers)
-        observer->Detach();
     if (m_copyJob != nullptr) {
         m_copyJob->Stop();
         delete m_copyJob;
