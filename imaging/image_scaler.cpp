@@ -88,6 +88,13 @@ bool CFitScaler::Scale(const CPixelSurface& source, const CPixelSurface& destina
     FitSizeKeepingAspect(fitted, numerator, denominator, m_maxWidth, m_maxHeight, geometry);
     if (source.m_width == GetCanvasWidth(fitted) && source.m_height == GetCanvasHeight(fitted))
         return CopyAtOrigin(source, destination);
+    if (numerator == denominator) {
+        // The canvas fits the box as it is, but the frame covers only part of it (the first
+        // frame of an animation): the frame goes at its place, nothing is reduced.
+        AlphaBlit(destination, source, geometry.m_left, geometry.m_top, 0, 0, source.m_width,
+                  source.m_height);
+        return true;
+    }
     return ReduceByAveraging(source, destination, static_cast<double>(numerator) / denominator,
                              m_quality, m_maxWidth, m_maxHeight, geometry);
 }

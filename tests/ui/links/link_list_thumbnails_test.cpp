@@ -35,7 +35,7 @@ using testing::CMemoryProject;
 
 // A folder of pictures of every decoder's kind and one broken file.
 const char* const kPictures[] = {"bmp3_24.bmp",   "interlaced.gif", "png_rgb8.png",
-                                 "pcx_rgb24.pcx", "jpeg_420.jpg",   "icon_palette.ico"};
+                                 "pcx_rgb24.pcx", "jpeg_420.jpg",   "icon_palette.ico", "anim.gif"};
 
 void CopyPictures(const fs::path& folder) {
     fs::create_directories(folder);

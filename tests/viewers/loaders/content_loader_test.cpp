@@ -141,7 +141,7 @@ TEST_F(ContentLoader, AGoodImageBecomesTheFitScalersThumbnailOfTheDecodedPixels)
     const SCase cases[] = {{"jpeg_420.jpg", 12, 8},  {"jpeg_gray.jpg", 12, 8},
                            {"png_png32.png", 0, 0},  {"bmp3_24.bmp", 0, 0},
                            {"interlaced.gif", 0, 0}, {"pcx_rgb24.pcx", 0, 0},
-                           {"png_gray1.png", 0, 0}};
+                           {"png_gray1.png", 0, 0},  {"anim.gif", 0, 0}};
     uint32_t key = 0;
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.name);

@@ -14,6 +14,8 @@
 #include "imaging/color_table.h"
 #include "imaging/image_decoder.h"
 #include "imaging/image_scaler.h"
+#include "tests/support/source_folder.h"
+#include "tests/support/whole_file.h"
 #include "viewers/loaders/thumbnail_sink.h"
 
 namespace tollaven {
@@ -59,9 +61,8 @@ QByteArray CutImageData(const QByteArray& png) {
     return cut;
 }
 
-int32_t DecodeInto(const QByteArray& bytes, CImageSink& sink) {
+int32_t DecodeInto(const QByteArray& bytes, CImageSink& sink, EImageType type = kImagePng) {
     CBufferReadStream stream(bytes.constData(), static_cast<size_t>(bytes.size()));
-    EImageType type = kImagePng;
     return CImageDecoder().Decode(&stream, &sink, -1, &type);
 }
 
@@ -114,6 +115,36 @@ TEST(ThumbnailSink, APngThatFitsTheBoxIsDecodedWhole) {
     EXPECT_EQ(pixels.GetWidth(), 100);
     ASSERT_EQ(thumbnail.GetWidth(), 100);
     EXPECT_EQ(thumbnail.GetHeight(), 50);
+}
+
+// Pictures of every kind smaller than the box are their own thumbnails, an animation its first
+// frame.
+TEST(ThumbnailSink, SmallPicturesOfEveryKindAreTheirOwnThumbnails) {
+    struct SCase {
+        const char* name;
+        EImageType type;
+        int32_t width, height;
+    };
+    const SCase cases[] = {{"anim.gif", kImageGif, 20, 16},
+                           {"interlaced.gif", kImageGif, 0, 0},
+                           {"bmp3_24.bmp", kImageBmp, 0, 0}};
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string file = testing::ReadWholeFile(
+            testing::SourcePath(std::string("tests/imaging/data/") + test.name));
+        ASSERT_FALSE(file.empty());
+        CFitScaler scaler(64, 48, -1);
+        CColorTable pixels(0, nullptr), thumbnail(0, nullptr);
+        CThumbnailSink sink(&pixels, &thumbnail, scaler);
+        ASSERT_NE(DecodeInto(QByteArray::fromStdString(file), sink, test.type), 0);
+        ASSERT_TRUE(sink.FinishThumbnail());
+        if (test.width != 0) {
+            ASSERT_EQ(thumbnail.GetWidth(), test.width);
+            ASSERT_EQ(thumbnail.GetHeight(), test.height);
+        }
+        // The frame's first pixel stays the thumbnail's first.
+        EXPECT_EQ(thumbnail.GetData()[0], pixels.GetData()[0]);
+    }
 }
 
 } // namespace
