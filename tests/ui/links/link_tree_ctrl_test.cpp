@@ -23,8 +23,8 @@
 namespace tollaven {
 namespace {
 
-using testing::CMemoryProject;
 using testing::CRecordingListPartner;
+using testing::CTreeTestProject;
 
 // A setting for a test's length.
 class CSettingScope {
@@ -61,7 +61,7 @@ protected:
     QModelIndex IndexOf(CLinkItem* node) { return m_tree.GetModel().IndexOfId(node->GetId()); }
 
     CSettingScope m_autoExpand{kSettingAutoExpand, 0};
-    CMemoryProject m_memory;
+    CTreeTestProject m_memory;
     CLinkItem* m_a = nullptr;
     CLinkItem* m_b = nullptr;
     CLinkItem* m_c = nullptr;

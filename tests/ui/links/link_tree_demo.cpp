@@ -26,7 +26,7 @@ constexpr int32_t kDemoStatuses[] = {
     kLinkStatusExternal, kLinkStatusDownloaded};
 
 // The walk's nodes; the id of a page to select.
-uint32_t FillDemoWalk(testing::CMemoryProject& memory) {
+uint32_t FillDemoWalk(testing::CTreeTestProject& memory) {
     uint32_t chosen = 0;
     CLinkItem* start = memory.m_start;
     start->SetName("www.example.test");
@@ -57,7 +57,7 @@ TOLLAVEN_CHILD_PROGRAM(link_tree_demo) {
     SetFileIconSource(&FileIcons());
     GetSettingsStore()->SetInt(kSettingTreeStatusColors, 1);
     GetSettingsStore()->SetInt(kSettingAutoExpand, 1);
-    testing::CMemoryProject memory;
+    testing::CTreeTestProject memory;
     const uint32_t chosen = FillDemoWalk(memory);
 
     CLinkTreeCtrl tree;

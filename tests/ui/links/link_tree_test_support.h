@@ -37,9 +37,9 @@ private:
 
 // A project whose start item is the page "http://127.0.0.1:9/" (no walk runs: its thread is
 // held), and nodes added under it as a page's parse adds them.
-class CMemoryProject {
+class CTreeTestProject {
 public:
-    CMemoryProject() : m_site(new CSiteItem("http://127.0.0.1:9/")) {
+    CTreeTestProject() : m_site(new CSiteItem("http://127.0.0.1:9/")) {
         m_site->SetInt(kSiteDownloadKind, kDownloadKindSite);
         m_project->HoldWake(true);
         m_project->AddSite(m_site, false);
@@ -48,13 +48,13 @@ public:
         m_start->SetName("127.0.0.1");
         m_start->SetStatus(kLinkStatusParsed);
     }
-    ~CMemoryProject() {
+    ~CTreeTestProject() {
         m_project->Close();
         m_project->Release();
         m_site->Release();
     }
-    CMemoryProject(const CMemoryProject&) = delete;
-    CMemoryProject& operator=(const CMemoryProject&) = delete;
+    CTreeTestProject(const CTreeTestProject&) = delete;
+    CTreeTestProject& operator=(const CTreeTestProject&) = delete;
 
     // A node of `name` under `parent`, one level deeper; the project holds it.
     CLinkItem* Add(CLinkItem* parent, const std::string& name, int32_t type = kLinkTypeHtml,
