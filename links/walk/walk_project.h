@@ -155,6 +155,9 @@ public:
     CLinkItem* FindItem(uint32_t id, bool addRef);
     bool IsItemMissing(uint32_t id);
     int32_t GetItems(CDataItemArray* items, CDataItemIdMap* idMap);
+    // The tops of the trees (start items, or the folders and shell roots above them), in the
+    // order they came, each with a reference for the caller.
+    void GetRootItems(CDataItemArray& items);
     // The first start item whose address (its URL, else its local path) is `address`; '\' and
     // '/' read alike and trailing ones dropped on both sides.
     CLinkItem* FindStartItem(std::string_view address, bool addRef);

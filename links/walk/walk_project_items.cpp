@@ -729,6 +729,15 @@ int32_t CWalkProject::GetItems(CDataItemArray* items, CDataItemIdMap* idMap) {
     return m_items->GetItems(items, idMap);
 }
 
+void CWalkProject::GetRootItems(CDataItemArray& items) {
+    CScopedLock lock(m_queueLock);
+    items.reserve(items.size() + m_roots.size());
+    for (CLinkItem* root : m_roots) {
+        root->AddRef();
+        items.push_back(root);
+    }
+}
+
 CLinkItem* CWalkProject::FindStartItem(std::string_view address, bool addRef) {
     const std::string wanted = ComparableAddress(address);
     CScopedLock lock(m_queueLock);
