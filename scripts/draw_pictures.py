@@ -276,6 +276,9 @@ def main_toolbar_strip():
     c = Canvas(20 * len(buttons), 20, MAGENTA)
     for index, button in enumerate(buttons):
         c.blit(button, 20 * index, 0)
+    return c
+
+
 def sort_arrow(up):
     """The header's sort arrow: a grey triangle, point up for ascending, on magenta."""
     c = Canvas(9, 6, MAGENTA)
