@@ -38,6 +38,8 @@ constexpr int kItemPopup = 2;
 constexpr int kImagePopup = 3;
 // Where a menu opened from the keyboard goes, from the pane's top-left corner.
 constexpr int kKeyboardMenuOffset = 5;
+// The sort arrows are drawn on magenta, as the program's other bitmaps.
+constexpr uint32_t kSortBitmapKey = 0xFF00FF;
 
 constexpr SColumnLayoutIds kListLayoutIds{
     kSettingLinkListColumnsWidth, kSettingLinkListColumnsVisible, kSettingLinkListColumnsOrder};
@@ -45,15 +47,17 @@ constexpr SColumnLayoutIds kQueueLayoutIds{kSettingTransferListColumnsWidth,
                                            kSettingTransferListColumnsVisible,
                                            kSettingTransferListColumnsOrder};
 
+// The sizes and the speed are a little wider than their first table had them: "Remote Size" and
+// "31.79 KB/s" were cut in the desktop's font.
 const CListColumn kQueueColumns[] = {
     {0, "Name", kQueueColumnName, kColumnLeft, 360, 360, 0, true, true},
     {0, "Local Path", kQueueColumnLocalPath, kColumnLeft, 160, 160, 1, true, true},
-    {0, "Local Size", kQueueColumnLocalSize, kColumnRight, 76, 76, 2, true, true},
-    {0, "Remote Size", kQueueColumnRemoteSize, kColumnRight, 76, 76, 3, true, true},
+    {0, "Local Size", kQueueColumnLocalSize, kColumnRight, 80, 80, 2, true, true},
+    {0, "Remote Size", kQueueColumnRemoteSize, kColumnRight, 86, 86, 3, true, true},
     {0, "Progress", kQueueColumnProgress, kColumnCentre, 56, 56, 4, true, true},
     {0, "Time", kQueueColumnTime, kColumnLeft, 70, 70, 5, true, true},
     {0, "Time Left", kQueueColumnTimeLeft, kColumnLeft, 70, 70, 6, true, true},
-    {0, "Speed", kQueueColumnSpeed, kColumnLeft, 70, 70, 7, true, true},
+    {0, "Speed", kQueueColumnSpeed, kColumnLeft, 84, 84, 7, true, true},
     {0, "Status", kQueueColumnStatus, kColumnLeft, 120, 120, 8, true, true},
 };
 
@@ -168,7 +172,7 @@ void CDownloaderView::CreatePanes() {
     m_list->Create(kLinkListControlId, CLinkListCtrl::DefaultColumns(),
                    StoredListViewMode(Settings().GetIntValue(kSettingListMode)));
     m_list->SetStateImages(QPixmap::fromImage(states));
-    m_list->SetSortBitmaps(kBitmapSortAscending, kBitmapSortDescending, 0xC0C0C0);
+    m_list->SetSortBitmaps(kBitmapSortAscending, kBitmapSortDescending, kSortBitmapKey);
     m_list->SetOwner(this);
     m_list->LoadColumnLayout(Settings(), kListLayoutIds);
     m_list->SetNotifyWindow(GetHandle());

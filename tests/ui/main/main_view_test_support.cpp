@@ -58,7 +58,7 @@ CLinkItem* CViewBench::Add(CLinkItem* parent, const std::string& name, int32_t t
     return added;
 }
 
-CDownloaderView& CViewBench::MakeView(int width, int height) {
+CDownloaderView& CViewBench::MakeView(int width, int height, bool show) {
     SMainViewServices services;
     services.settings = &m_settings;
     services.sampler = &m_sampler;
@@ -72,6 +72,8 @@ CDownloaderView& CViewBench::MakeView(int width, int height) {
     });
     m_frame->resize(width, height);
     m_view->OnInitialUpdate();
+    if (!show)
+        return *m_view;
     m_frame->show();
     m_frame->activateWindow();
     (void)QTest::qWaitForWindowActive(m_frame.get());

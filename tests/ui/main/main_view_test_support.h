@@ -32,8 +32,9 @@ public:
     CLinkItem* Add(CLinkItem* parent, const std::string& name, int32_t type, int32_t status,
                    const std::string& localPath = {});
     // Makes the view as the body of a frame (sized, shown and active), with the frame's popups
-    // of menu 143 for its context menus, and runs its initial update.
-    CDownloaderView& MakeView(int width = 1000, int height = 700);
+    // of menu 143 for its context menus, and runs its initial update; `show` false leaves the
+    // frame hidden.
+    CDownloaderView& MakeView(int width = 1000, int height = 700, bool show = true);
     // Destroys the view as the window's close does.
     void CloseView() { m_view.reset(); }
     // The command's state, and running it, along the frame's route.
