@@ -133,13 +133,11 @@ CPropertyMap& CDownloaderView::Settings() const {
 }
 
 void CDownloaderView::OnInitialUpdate() {
-    if (m_project != nullptr) {
-        // A later New or Open: the document saved the old queue before it replaced it; only a
-        // queue that was never saved to a path is written here.
-        m_document.SetModifiedFlag();
-        m_document.DoFileSave();
+    // A later New or Open: the document saved the old queue before it replaced it. Saving here,
+    // after the replacement, would write the new queue (or an empty one over a file that just
+    // failed to load) rather than keep the old one.
+    if (m_project != nullptr)
         m_project->Release();
-    }
     m_project = m_document.GetProject();
     if (m_project != nullptr)
         m_project->AddRef();

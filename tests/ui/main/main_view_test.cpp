@@ -216,7 +216,7 @@ TEST_F(MainViewTest, AutosaveAfterItemCommandsOnlyWhenTheSettingIsOn) {
     ASSERT_TRUE(m_bench.Run(kCommandDownload));
     EXPECT_FALSE(fs::exists(path));
     m_bench.m_settings.SetInt(kSettingAutosaveQueue, 1);
-    ASSERT_TRUE(m_bench.Run(kCommandStop) || m_bench.Run(kCommandGetFileInfo));
+    ASSERT_TRUE(m_bench.Run(kCommandGetFileInfo));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_GT(fs::file_size(path), 0u);
 }
