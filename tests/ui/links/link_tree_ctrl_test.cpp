@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
 
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
 #include "platform/window/clipboard_text.h"
+#include "tests/links/support/link_test_support.h"
 #include "tests/qt_support/ui_driver.h"
 #include "tests/ui/links/link_tree_test_support.h"
 #include "ui/links/link_tree_ctrl.h"
@@ -300,6 +303,38 @@ TEST_F(LinkTreeTest, SortsChildrenByNameWhenAsked) {
     }
     // Folders and listings come first by the sort's rule; then the names.
     EXPECT_EQ(names, (std::vector<std::string>{"a/", "d.html"}));
+}
+
+TEST_F(LinkTreeTest, DoubleClickFetchesAnEndedNode) {
+    Show();
+    ASSERT_TRUE(m_d->CanFetch());
+    m_tree.SelectItemById(m_d->GetId());
+    const QRect row = m_tree.visualRect(IndexOf(m_d));
+    QTest::mouseDClick(m_tree.viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(m_d->GetStatus(), kLinkStatusWaiting);
+}
+
+TEST_F(LinkTreeTest, SaveToCopiesTheFileWhileTheDialogRuns) {
+    testing::CTempFolder folder("link-tree-save");
+    const std::string file = folder.Path() + "/c.html";
+    std::ofstream(file) << "<html>c</html>";
+    ASSERT_TRUE(m_c->ReserveLocalPath(file));
+    Show();
+    m_tree.SelectItemById(m_c->GetId());
+    bool multiple = true;
+    std::string address;
+    ASSERT_TRUE(m_tree.CanSaveTo(multiple, address));
+    EXPECT_FALSE(multiple);
+    EXPECT_EQ(address, "http://127.0.0.1:9/a/b/c.html");
+
+    QDialog dialog;
+    EXPECT_EQ(m_tree.SaveTo(folder.Path() + "/out/", 0, &dialog), 1);
+    // The dialog ran until the copy ended.
+    EXPECT_EQ(dialog.result(), 1);
+    std::ifstream copy(folder.Path() + "/out/c.html");
+    std::string text;
+    std::getline(copy, text);
+    EXPECT_EQ(text, "<html>c</html>");
 }
 
 TEST_F(LinkTreeTest, EnterOnAFetchedNodeRefreshesIt) {
