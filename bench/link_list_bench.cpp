@@ -10,6 +10,11 @@
 //   - PaintDetails, PaintThumbnails: one page painted, beside a bare view's page.
 // Goals: rebuild and sort under 100 ms, an update of 100 rows under 2 ms, a paint under 10 ms.
 //
+// A first run (Release, 8 cores shared with other builds): rebuild 54 ms (bare 1.9), sort by
+// name 52 ms (bare 7.7) and by size 33 ms (bare 0.9), an update of 100 rows 2.4 ms (bare 0.01:
+// finding the changed children looks at every child's stamp), a page in details 2.3 ms (bare
+// 4.0) and in thumbnails 0.45 ms (bare 0.03).
+//
 // A program of its own: it needs the QApplication that the other benchmarks do without.
 #include <benchmark/benchmark.h>
 
@@ -40,9 +45,9 @@ struct SNode {
         children.reserve(kChildren);
         for (int i = 0; i < kChildren; ++i) {
             testing::SLinkChild child;
-            child.name = "page-" + std::to_string((i * 7919) % kChildren) + ".html";
+            child.name = "page-" + std::to_string((int64_t{i} * 7919) % kChildren) + ".html";
             child.type = i % 3 == 0 ? kLinkTypeImage : kLinkTypeHtml;
-            child.size = (i * 104729) % 1000000;
+            child.size = (int64_t{i} * 104729) % 1000000;
             children.push_back(child);
         }
         nodes = project.AddChildren(project.Start(), children);
@@ -216,8 +221,7 @@ BENCHMARK_CAPTURE(Sort, by_size_link_list, kLinkColumnSize, true)->Unit(benchmar
 BENCHMARK_CAPTURE(Sort, by_size_bare, kLinkColumnSize, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Update100, link_list, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Update100, bare_tree_view, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Paint, details_link_list, kLinkListDetails, true)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Paint, details_link_list, kLinkListDetails, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Paint, details_bare_tree_view, kLinkListDetails, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Paint, thumbnails_link_list, kLinkListThumbnails, true)

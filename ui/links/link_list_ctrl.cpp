@@ -59,8 +59,8 @@ bool IsThumbnailMode(int mode) {
 // Draws the header's sort arrow from the owner's bitmaps in place of the style's own.
 class CSortArrowStyle final : public QProxyStyle {
 public:
-    QPixmap m_up;
-    QPixmap m_down;
+    QPixmap m_ascending;
+    QPixmap m_descending;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -69,7 +69,9 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        const QPixmap& arrow = header->sortIndicator == QStyleOptionHeader::SortUp ? m_up : m_down;
+        // Qt names an ascending column's indicator SortDown.
+        const QPixmap& arrow =
+            header->sortIndicator == QStyleOptionHeader::SortDown ? m_ascending : m_descending;
         if (arrow.isNull())
             return;
         const QRect& box = option->rect;
@@ -121,9 +123,13 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
 }
 
 CLinkListCtrl::~CLinkListCtrl() {
-    ReleaseHandle();
+    // First no worker thread reaches the list (the forwarders read its handle), then no post.
     for (CLinkListObserver* observer : m_observers)
         observer->Detach();
+    ReleaseHandle();
+    // The views outlive this part of the list: nothing they send may reach it any more.
+    IconView()->selectionModel()->disconnect(this);
+    Header()->disconnect(this);
     if (m_copyJob != nullptr) {
         m_copyJob->Stop();
         delete m_copyJob;
@@ -213,8 +219,8 @@ void CLinkListCtrl::UpdateSortArrow() {
     if (m_headerStyle == nullptr) {
         auto* style = new CSortArrowStyle();
         const QColor button = header->palette().color(QPalette::Button);
-        style->m_up = LoadSortBitmap(m_sortBitmaps[0], m_sortKeyColor, button);
-        style->m_down = LoadSortBitmap(m_sortBitmaps[1], m_sortKeyColor, button);
+        style->m_ascending = LoadSortBitmap(m_sortBitmaps[0], m_sortKeyColor, button);
+        style->m_descending = LoadSortBitmap(m_sortBitmaps[1], m_sortKeyColor, button);
         m_headerStyle = style;
         header->setStyle(style);
     }
@@ -326,7 +332,8 @@ void CLinkListCtrl::SetViewMode(int mode) {
     SetView(ListViewOfMode(mode));
     ApplyModeGeometry();
     if (IsThumbnailMode(mode)) {
-        m_contentLoader.reset(new CContentLoader(&m_cache, m_thumbSize.width, m_thumbSize.height));
+        m_contentLoader.reset(new CContentLoader(&m_cache, m_thumbSize.width, m_thumbSize.height,
+                                                 m_thumbnailDecoder));
     }
     if (ListViewOfMode(mode) == kListViewReport)
         UpdateSortArrow();

@@ -40,6 +40,7 @@ class QProxyStyle;
 namespace tollaven {
 
 class CContentLoader;
+class IImageDecoder;
 class CCopyItemsJob;
 class CLinkItem;
 class CLinkStats;
@@ -112,6 +113,9 @@ public:
     // The header's sort arrows: bitmap resources for ascending and descending whose pixels of
     // the key colour (0x00RRGGBB) take the header's button colour; 0 ids show no arrow.
     void SetSortBitmaps(uint32_t ascendingId, uint32_t descendingId, uint32_t keyColor);
+    // The decoder of the thumbnail loader made by the next SetViewMode; null is the program's
+    // own. Another one must outlive the loader's thread.
+    void SetThumbnailDecoder(IImageDecoder* decoder) { m_thumbnailDecoder = decoder; }
     // Who answers the copy's replace questions; null is the process's request broker.
     void SetCopyAsker(CRequestBroker* asker) { m_copyAsker = asker; }
 
@@ -316,6 +320,7 @@ private:
     uint32_t m_sortBitmaps[2] = {0, 0};
     uint32_t m_sortKeyColor = 0;
     CRequestBroker* m_copyAsker = nullptr;
+    IImageDecoder* m_thumbnailDecoder = nullptr;
     CCopyItemsJob* m_copyJob = nullptr;
     QDialog* m_copyDialog = nullptr;
     bool m_sized = false;

@@ -240,10 +240,11 @@ void CLinkListCtrl::ApplyIds(std::vector<uint32_t> ids, bool keepRows) {
         SetItemCountEx(count);
         return;
     }
-    // The same node: rows are only added or taken at the end, and every row that stays is
-    // asked again when it shows, so the view keeps its scroll position and current row.
+    // The same node: rows are only added or taken at the end, so the view keeps its scroll
+    // position and current row. The rows on screen are asked again; the others are when they
+    // come on screen (a change over every row would have the view measure them all).
     SetItemCountEx(count, kItemCountKeepRows);
-    RedrawItems(0, count - 1);
+    RedrawVisible(0);
 }
 
 std::unordered_set<uint32_t> CLinkListCtrl::SelectedIds(uint32_t& current) const {
@@ -290,6 +291,11 @@ void CLinkListCtrl::RestoreSelection(const std::unordered_set<uint32_t>& selecte
 }
 
 void CLinkListCtrl::SyncListed(const std::vector<CLinkItem*>& items) {
+    // A re-sort lists the same nodes again: then nothing is to be observed or counted anew.
+    if (items.size() == m_listed.size() &&
+        std::all_of(items.begin(), items.end(),
+                    [&](const CLinkItem* item) { return m_listed.count(item->GetId()) != 0; }))
+        return;
     std::unordered_set<uint32_t> now;
     now.reserve(items.size());
     for (CLinkItem* item : items) {

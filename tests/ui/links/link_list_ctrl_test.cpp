@@ -543,3 +543,52 @@ TEST_F(LinkList, AnotherFilterRefillsAndTheSameOneDoesNot) {
 
 } // namespace
 } // namespace tollaven
+
+namespace tollaven {
+namespace {
+
+TEST_F(LinkList, ShiftWithArrowsOrAClickSelectsARangeOfIcons) {
+    std::vector<SLinkChild> children;
+    for (int i = 0; i < 12; ++i)
+        children.push_back({"icon" + std::to_string(10 + i)});
+    const std::vector<CLinkItem*> nodes = m_project.AddChildren(m_project.Start(), children);
+    m_list.SetViewMode(kLinkListLargeIcons);
+    m_list.SetCurrentNode(m_project.Start(), 0);
+    QAbstractItemView* view = m_list.ActiveView();
+    view->setFocus();
+    ASSERT_TRUE(m_list.SelectItemById(nodes[0]->GetId()));
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(m_list.GetSelectedIndexes(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m_list.GetFocusedItem(), 2);
+    QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(m_list.GetSelectedIndexes(), (std::vector<int>{0, 1}));
+
+    // A Shift click takes every icon whose place meets the rectangle of the mark and the one
+    // clicked: the rows between included, as far as the columns between.
+    const int top = view->visualRect(view->model()->index(0, 0)).top();
+    int perRow = 0;
+    while (perRow < 12 && view->visualRect(view->model()->index(perRow, 0)).top() == top)
+        ++perRow;
+    ASSERT_GE(perRow, 3);
+    ASSERT_LT(perRow, 11);
+    const QModelIndex below = view->model()->index(perRow + 1, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view->visualRect(below).center());
+    EXPECT_EQ(m_list.GetSelectedIndexes(), (std::vector<int>{0, 1, perRow, perRow + 1}));
+}
+
+TEST_F(LinkList, NewThumbnailSettingsRebuildTheMode) {
+    m_project.AddChildren(m_project.Start(), {{"a.png"}});
+    m_list.SetCurrentNode(m_project.Start(), 0);
+    m_list.SetViewMode(kLinkListThumbnails);
+    const QSize before = m_list.GetImageSize();
+    GetSettingsStore()->SetInt(kSettingThumbnailsWidth, 120);
+    m_list.ReloadSettings();
+    EXPECT_EQ(m_list.GetImageSize().width(), before.width() + 120 - 64);
+    EXPECT_EQ(m_list.GetThumbnailCache().GetPlaceholder(0)->GetPixels().GetWidth(), 120);
+    EXPECT_EQ(m_list.GetListedIds().size(), 1u);
+}
+
+} // namespace
+} // namespace tollaven

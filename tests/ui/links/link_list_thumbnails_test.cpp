@@ -2,7 +2,10 @@
 // picture show that picture's pixels, a broken file says it cannot be loaded, switching modes
 // and nodes while pictures decode is safe, and "Save to..." copies while the window goes on.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QDialog>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "imaging/image_decoder.h"
 #include "net/session/request_broker.h"
 #include "tests/qt_support/scripted_modal_runner.h"
 #include "tests/qt_support/ui_driver.h"
@@ -296,6 +300,88 @@ TEST(LinkListSaveTo, CancelStopsTheCopy) {
         EXPECT_EQ(text, "old");
     }
     fs::remove_all(root);
+}
+
+} // namespace
+} // namespace tollaven
+
+namespace tollaven {
+namespace {
+
+// Holds every decode until let go, then decodes with the program's own decoder.
+class CGatedDecoder : public IImageDecoder {
+public:
+    int32_t Decode(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                   EImageType* type) override {
+        m_entered = true;
+        while (!m_open.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_decoder.Decode(stream, sink, acceptPartial, type);
+    }
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_open{false};
+
+private:
+    CImageDecoder m_decoder;
+};
+
+// While the loader works on the first picture, the pictures queued behind it say they are
+// loading; once it goes on they are drawn.
+TEST(LinkListThumbnails, QueuedPicturesSayTheyAreLoading) {
+    testing::SetLinkListSettings(64, 48, 4);
+    const fs::path folder =
+        fs::temp_directory_path() / ("tollaven-thumb-loading-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (int i = 0; i < 6; ++i)
+        fs::copy_file(testing::SourcePath("tests/imaging/data/png_rgb8.png"),
+                      folder / ("a" + std::to_string(i) + ".png"));
+    CGatedDecoder decoder;
+    {
+        CMemoryProject project(folder.string(), false);
+        ASSERT_TRUE(WaitForLocalWalk(project, 6));
+        CLinkListCtrl list;
+        list.SetThumbnailDecoder(&decoder);
+        list.Create(kLinkListControlId, CLinkListCtrl::DefaultColumns(), kLinkListThumbnails);
+        list.resize(900, 600);
+        list.show();
+        list.SetProject(project.Get(), false);
+        list.SetCurrentNode(project.Start(), 0);
+        ASSERT_EQ(list.GetListedIds().size(), 6u);
+        ASSERT_TRUE(testing::WaitUntil([&] { return decoder.m_entered.load(); }));
+        CContentLoader* loader = list.GetContentLoader();
+        const uint32_t last = list.GetListedIds().back();
+        EXPECT_TRUE(loader->IsQueued(last));
+        QAbstractItemView* view = list.ActiveView();
+        const QColor base = view->palette().color(QPalette::Base);
+        // The text's pixels in the box: only "loading image..." draws anything there now.
+        const auto inked = [&](int row) {
+            const QImage shot = view->viewport()->grab().toImage();
+            const QRect cell = view->visualRect(view->model()->index(row, 0));
+            const QRect inner(cell.x() + (cell.width() - 72) / 2 + 4, cell.y() + 4, 64, 48);
+            int count = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y) {
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    count += IsNear(shot.pixelColor(x, y), base) ? 0 : 1;
+            }
+            return count;
+        };
+        EXPECT_GT(inked(5), 20) << "\"loading image...\" while it waits its turn";
+        decoder.m_open = true;
+        ASSERT_TRUE(testing::WaitUntil([&] {
+            for (uint32_t id : list.GetListedIds()) {
+                if (list.GetThumbnailCache().Lookup(id) == nullptr)
+                    return false;
+            }
+            return true;
+        }));
+        list.RedrawVisible(0);
+        CImageFrameRef frame = list.GetThumbnailCache().Lookup(last);
+        ASSERT_EQ(frame->GetId(), 0);
+        // The picture is 13 x 7 pixels: that many and no text.
+        const int pixels = frame->GetThumbnail().GetWidth() * frame->GetThumbnail().GetHeight();
+        EXPECT_LE(inked(5), pixels);
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace
