@@ -287,6 +287,22 @@ TEST_F(MainViewTest, EachPaneOpensItsOwnContextMenu) {
     }
 }
 
+TEST_F(MainViewTest, ARightClickInTheTreeActsOnTheNodeUnderTheCursor) {
+    CDownloaderView& view = m_bench.MakeView();
+    int menus = 0;
+    view.SetMenuRunner([&](QMenu&, const QPoint&) { ++menus; });
+    CLinkTreeCtrl& tree = *view.GetLinkTree();
+    ASSERT_EQ(tree.SelectItemById(m_bench.m_start->GetId()), 1);
+    ASSERT_EQ(tree.SelectItemById(m_folder->GetId()), 1);
+    ASSERT_EQ(tree.SelectItemById(m_bench.m_start->GetId()), 1);
+    Focus(&tree);
+    const QPoint at = tree.visualRect(tree.GetModel().IndexOfId(m_folder->GetId())).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree.viewport(), &event);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(tree.GetSelectedId(), m_folder->GetId());
+}
+
 TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     const std::string code = "int main() { return 0; }\n";
     CLinkItem* header = m_bench.Add(m_bench.m_start, "lib.hpp", kLinkTypeText,
