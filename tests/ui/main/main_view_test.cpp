@@ -303,6 +303,30 @@ TEST_F(MainViewTest, ARightClickInTheTreeActsOnTheNodeUnderTheCursor) {
     EXPECT_EQ(tree.GetSelectedId(), m_folder->GetId());
 }
 
+// Counts the wakes of the scheduler.
+class CWakeCountingManager final : public CTransferManager {
+public:
+    void Wake() override { ++m_wakes; }
+    int m_wakes = 0;
+
+private:
+    ~CWakeCountingManager() override = default;
+};
+
+TEST_F(MainViewTest, TheViewHandsItsFocusToTheListAndWakesTheSchedulerOnNewSettings) {
+    auto* manager = new CWakeCountingManager();
+    m_bench.m_manager->Release();
+    m_bench.m_manager = manager;
+    CDownloaderView& view = m_bench.MakeView();
+    Focus(view.GetQueueList());
+    view.setFocus(Qt::OtherFocusReason);
+    ProcessEvents();
+    EXPECT_EQ(view.GetFocusedPane(), EViewPane::kList);
+
+    EXPECT_EQ(SendMessage(view.GetHandle(), kSettingsAppliedMessage, 0, 0), 0);
+    EXPECT_EQ(manager->m_wakes, 1);
+}
+
 TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     const std::string code = "int main() { return 0; }\n";
     CLinkItem* header = m_bench.Add(m_bench.m_start, "lib.hpp", kLinkTypeText,
