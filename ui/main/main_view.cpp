@@ -190,8 +190,8 @@ void CDownloaderView::CreatePanes() {
 
 void CDownloaderView::CreateSplitter() {
     m_splitter = new CPaneSplitterWnd(this);
-    auto folders = std::make_unique<CViewTitleItem>(kFoldersTitle);
-    auto content = std::make_unique<CViewTitleItem>(kContentTitle);
+    auto folders = std::make_unique<CViewTitleItem>(m_splitter, kFoldersTitle);
+    auto content = std::make_unique<CViewTitleItem>(m_splitter, kContentTitle);
     m_foldersTitle = folders.get();
     m_contentTitle = content.get();
     auto left =
@@ -315,7 +315,6 @@ void CDownloaderView::UpdateTitleHighlight() {
     const EViewPane pane = GetFocusedPane();
     m_foldersTitle->SetHighlighted(pane == EViewPane::kTree);
     m_contentTitle->SetHighlighted(pane == EViewPane::kContent);
-    m_splitter->update();
 }
 
 std::string CDownloaderView::GetHighlightedTitle() const {

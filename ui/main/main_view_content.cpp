@@ -12,7 +12,6 @@
 #include "links/walk/walk_project.h"
 #include "net/transfer/throughput_sampler.h"
 #include "platform/kernel/critical_section.h"
-#include "ui/controls/pane_splitter_wnd.h"
 #include "ui/main/main_view.h"
 #include "ui/main/rate_graph.h"
 #include "ui/main/view_title_item.h"
@@ -101,10 +100,8 @@ void CDownloaderView::ShowItemContent(uint32_t id) {
     m_shownId = id;
     m_shownStamp = item->GetStamp();
     const std::string address = item->GetAddress();
-    if (m_contentTitle != nullptr) {
+    if (m_contentTitle != nullptr)
         m_contentTitle->SetText(address);
-        m_splitter->update();
-    }
     if (item->GetType() == kLinkTypeForm) {
         std::string form;
         {

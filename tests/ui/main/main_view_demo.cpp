@@ -127,7 +127,7 @@ TOLLAVEN_CHILD_PROGRAM(main_view_demo) {
         view.DrawRateGraph();
         bench.m_frame->move(0, 0);
         bench.m_frame->show();
-        view.GetLinkList()->setFocus();
+        view.GetLinkTree()->setFocus();
         QTimer::singleShot(60000, [] { QCoreApplication::quit(); });
         result = QApplication::exec();
         for (CTransferTask* task : tasks)
