@@ -31,6 +31,7 @@
 #include "ui/controls/pane_splitter_wnd.h"
 #include "ui/links/link_tree_ctrl.h"
 #include "ui/main/rate_graph.h"
+#include "ui/main/view_title_item.h"
 #include "ui/queue/queue_list_ctrl.h"
 #include "viewers/content/text_image_view.h"
 #include "viewers/editor/edit_text_buffer.h"
@@ -490,8 +491,24 @@ TEST_F(MainViewTest, TheTickRedrawsTheRateGraphFromTheSampler) {
 
 TEST_F(MainViewTest, TheFocusedPaneMarksItsCaption) {
     CDownloaderView& view = m_bench.MakeView();
+    // The caption's ground, just inside its edge, in the colour of its style.
+    const auto ground = [&](const char* title) {
+        for (QWidget* child : view.findChildren<QWidget*>()) {
+            auto* pane = dynamic_cast<CViewTitlePane*>(child);
+            if (pane == nullptr)
+                continue;
+            if (pane->GetText() == title ||
+                (title == kContentTitle && pane->GetText() != kFoldersTitle))
+                return pane->grab().toImage().pixelColor(3, 3);
+        }
+        return QColor();
+    };
+    const QColor marked = view.palette().color(QPalette::Highlight);
+    const QColor plain = view.palette().color(QPalette::Button);
     Focus(view.GetLinkTree());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.GetHighlightedTitle() == kFoldersTitle; }, 5000));
+    EXPECT_EQ(ground(kFoldersTitle), marked);
+    EXPECT_EQ(ground(kContentTitle), plain);
     Focus(view.GetContentPane());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.GetHighlightedTitle() == kContentTitle; }, 5000));
     Focus(view.GetLinkList());
