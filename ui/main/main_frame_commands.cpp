@@ -53,8 +53,10 @@ void CMainFrame::AddDownloadCommands() {
     AddCommandHandler(kCommandDownloadSite, start(kDownloadKindSite));
 }
 
+// A typed address is walked as a site: the page and what it links to, as the download folder
+// keeps them.
 void CMainFrame::OnAddressEnter() {
-    StartDownload(m_addressBar->GetAddressText(), false, kDownloadKindFile);
+    StartDownload(m_addressBar->GetAddressText(), false, kDownloadKindSite);
 }
 
 void CMainFrame::OnFocusAddress() {
