@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/downloader_doc.h"
 #include "app/instance_steps.h"
+#include "app/program/termination_signals.h"
 #include "core/settings/app_identity.h"
 #include "core/settings/app_settings.h"
 #include "platform/window/broadcast_receiver.h"
@@ -49,6 +50,11 @@ bool CDownloaderApp::Fail(const std::string& message) {
 }
 
 bool CDownloaderApp::InitInstance() {
+    // A signal that comes while the program starts is acted on once its loop runs.
+    m_signals = std::make_unique<CTerminationSignals>([this] {
+        if (m_frame != nullptr)
+            m_frame->close();
+    });
     // COM and OLE have no counterpart here: those two steps always succeed.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     CAppIdentity& identity = *GetAppIdentity();
@@ -70,10 +76,7 @@ bool CDownloaderApp::InitInstance() {
     m_broadcasts = std::make_unique<CBroadcastReceiver>(m_steps->GetBus());
 
     CDownloaderCommandLineInfo commandLine;
-    const QStringList arguments = QCoreApplication::arguments();
-    std::vector<std::string> texts;
-    for (const QString& argument : arguments)
-        texts.push_back(argument.toStdString());
+    const std::vector<std::string> texts = GetArguments();
     std::vector<const char*> pointers;
     for (const std::string& text : texts)
         pointers.push_back(text.c_str());
@@ -83,6 +86,13 @@ bool CDownloaderApp::InitInstance() {
     // program ends when the main window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     return OpenFirstDocument(commandLine.m_fileName);
+}
+
+std::vector<std::string> CDownloaderApp::GetArguments() const {
+    std::vector<std::string> texts;
+    for (const QString& argument : QCoreApplication::arguments())
+        texts.push_back(argument.toStdString());
+    return texts;
 }
 
 bool CDownloaderApp::OpenFirstDocument(const std::string& commandLineFile) {
@@ -153,6 +163,7 @@ void CDownloaderApp::OnFileSaveAs() {
 
 int CDownloaderApp::ExitInstance() {
     SetMainWindow(kNoWindow);
+    m_signals.reset();
     m_frame.reset();
     m_broadcasts.reset();
     if (m_instance != nullptr) {

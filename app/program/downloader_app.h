@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/application.h"
 #include "ui/main/frame_view.h"
@@ -18,15 +19,21 @@ class CBroadcastReceiver;
 class CDownloaderDoc;
 class CInstanceSteps;
 class CMainFrame;
+class CTerminationSignals;
 
 class CDownloaderApp : public CApplication {
 public:
     explicit CDownloaderApp(FrameViewFactory makeView);
     ~CDownloaderApp() override;
 
+    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+    CDownloaderDoc* GetDocument() const { return m_document.get(); }
+
 protected:
     bool InitInstance() override;
     int ExitInstance() override;
+    // The program's name, then its arguments.
+    virtual std::vector<std::string> GetArguments() const;
 
 private:
     bool Fail(const std::string& message);
@@ -43,6 +50,7 @@ private:
     std::unique_ptr<CBroadcastReceiver> m_broadcasts;
     std::unique_ptr<CDownloaderDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CTerminationSignals> m_signals;
     bool m_failed = false;
 };
 

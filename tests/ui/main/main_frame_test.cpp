@@ -218,3 +218,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace tollaven
+
+namespace tollaven {
+namespace {
+
+TEST(MainFrameTray, MinimiseHidesIntoTheTrayUnlessADialogIsOpen) {
+    CFakeTrayIcon tray(true);
+    testing::CTestFrame test;
+    ASSERT_TRUE(test.Frame().Create());
+    ASSERT_EQ(tray.Shown().size(), 1u);
+    EXPECT_EQ(tray.Shown()[0].iconResourceId, kIconProgram);
+    EXPECT_EQ(tray.Shown()[0].callbackMessage, kTrayCallbackMessage);
+    EXPECT_EQ(TrayTipText(tray.Shown()[0].tip), "Tollaven");
+
+    CMainFrame& frame = test.Frame();
+    frame.show();
+    frame.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isHidden(); }, 5000));
+    EXPECT_FALSE(frame.isMinimized());
+    ASSERT_TRUE(tray.Click(kTrayDoubleClick));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isVisible(); }, 5000));
+
+    // With a dialog open a minimise does nothing.
+    QWidget dialog;
+    PushModalDialog(&dialog);
+    frame.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isMinimized(); }, 5000));
+    EXPECT_TRUE(frame.isVisible());
+    frame.HideToTray();
+    EXPECT_TRUE(frame.isVisible());
+    PopModalDialog(&dialog);
+
+    EXPECT_TRUE(frame.close());
+    EXPECT_FALSE(tray.IsVisible());
+}
+
+} // namespace
+} // namespace tollaven

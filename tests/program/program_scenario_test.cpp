@@ -1,0 +1,172 @@
+// The program from the outside, each copy with a home, data and runtime folder of its own:
+// the first start, a second start while one runs, a typed address walked to the disk, the
+// queue again after a restart, a queue file that does not load, and closing with a question
+// open. The program itself where nothing needs typing; its application object driven through
+// standard input (driven_copy.cpp) where a test types or asks.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/app/host_copy.h"
+#include "tests/peers/nginx_peer.h"
+#include "tests/support/wait_until.h"
+
+namespace tollaven::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
+
+std::string SelfPath() {
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
+class ProgramScenario : public CCopiesTest {
+protected:
+    bool StartProgram(CHostCopy& copy, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), TOLLAVEN_PROGRAM);
+        return copy.Start(m_root, arguments, kOffscreen);
+    }
+    bool StartDriven(CHostCopy& copy) {
+        return copy.Start(m_root, {SelfPath(), "--child", "driven_copy"}, kOffscreen) &&
+               !copy.WaitForLine("shown").empty();
+    }
+    std::string QueueFile() const { return DataFile("Queue/TransferQueue.tvn"); }
+    static int Terminate(CHostCopy& copy) {
+        ::kill(copy.GetPid(), SIGTERM);
+        return copy.WaitForExit();
+    }
+    // The first file named `name` anywhere under the copies' home; "" when none.
+    std::string FindUnderHome(const std::string& name) const {
+        for (const auto& entry : fs::recursive_directory_iterator(m_root + "/home")) {
+            if (entry.is_regular_file() && entry.path().filename() == name)
+                return entry.path().string();
+        }
+        return {};
+    }
+};
+
+TEST_F(ProgramScenario, FirstRunMakesTheDataFolderAndAnEmptyQueueAndShowsTheWindow) {
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    ASSERT_TRUE(fs::exists(QueueFile()));
+    EXPECT_EQ(fs::file_size(QueueFile()), 0u);
+    copy.Send("state");
+    EXPECT_EQ(copy.WaitForLine("state"), "state visible=1 minimized=0 walks=0 running=0");
+    copy.Send("close");
+    EXPECT_EQ(copy.WaitForExit(), 0);
+    // The settings of the closed window were kept.
+    EXPECT_TRUE(fs::exists(DataFile("Settings.xml")));
+}
+
+TEST_F(ProgramScenario, TheProgramEndsCleanlyWhenTheSessionAsksIt) {
+    CHostCopy copy;
+    ASSERT_TRUE(StartProgram(copy, {"-minimized"}));
+    // The queue file is made after the program listens for the signal.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(QueueFile()); }));
+    EXPECT_EQ(Terminate(copy), 0);
+    EXPECT_TRUE(fs::exists(DataFile("Settings.xml")));
+}
+
+TEST_F(ProgramScenario, ASecondStartEndsAtOnceAndTheFirstShowsItself) {
+    CHostCopy first;
+    ASSERT_TRUE(StartDriven(first));
+    first.Send("hide");
+    ASSERT_FALSE(first.WaitForLine("hidden").empty());
+    const auto settingsBefore = fs::exists(DataFile("Settings.xml"));
+
+    CHostCopy second;
+    ASSERT_TRUE(StartProgram(second));
+    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_EQ(fs::exists(DataFile("Settings.xml")), settingsBefore);
+
+    bool visible = false;
+    for (int i = 0; i < 200 && !visible; ++i) {
+        first.Send("state");
+        visible = first.WaitForLine("state").starts_with("state visible=1");
+        if (!visible)
+            ::usleep(20000);
+    }
+    EXPECT_TRUE(visible);
+    first.Send("close");
+    EXPECT_EQ(first.WaitForExit(), 0);
+}
+
+TEST_F(ProgramScenario, ATypedPageIsWalkedToTheDiskAndComesBackAfterARestart) {
+    CNginxPeer nginx;
+    if (!nginx.Start())
+        TOLLAVEN_MISSING_PEER(nginx.GetError());
+    nginx.WriteFile("site/index.html", "<html><body><a href=\"page.html\">page</a>"
+                                       "<a href=\"data.bin\">data</a></body></html>");
+    nginx.WriteFile("site/page.html", "<html><body>the page</body></html>");
+    nginx.WriteFile("site/data.bin", std::string(5000, 'x'));
+
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    copy.Send("type " + nginx.Url("/site/index.html"));
+    ASSERT_FALSE(copy.WaitForLine("typed").empty());
+    bool done = false;
+    for (int i = 0; i < 1000 && !done; ++i) {
+        copy.Send("state");
+        done = copy.WaitForLine("state") == "state visible=1 minimized=0 walks=1 running=0" &&
+               !FindUnderHome("index.html").empty();
+        if (!done)
+            ::usleep(20000);
+    }
+    ASSERT_TRUE(done);
+    // A typed address walks one level: the page itself, its links listed for the user.
+    const std::string page = FindUnderHome("index.html");
+    EXPECT_NE(page.find("/127.0.0.1_" + std::to_string(nginx.Port()) + "/site/"), std::string::npos)
+        << page;
+    copy.Send("close");
+    ASSERT_EQ(copy.WaitForExit(), 0);
+    EXPECT_GT(fs::file_size(QueueFile()), 0u);
+
+    CHostCopy again;
+    ASSERT_TRUE(StartDriven(again));
+    again.Send("state");
+    EXPECT_TRUE(again.WaitForLine("state").find("walks=1") != std::string::npos);
+    again.Send("close");
+    EXPECT_EQ(again.WaitForExit(), 0);
+}
+
+TEST_F(ProgramScenario, AQueueFileThatDoesNotLoadIsKeptAndTheWindowStillOpens) {
+    fs::create_directories(DataFolder() + "/Queue");
+    const std::string damaged = "not a queue file at all";
+    std::ofstream(QueueFile(), std::ios::binary) << damaged;
+
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    copy.Send("state");
+    EXPECT_EQ(copy.WaitForLine("state"), "state visible=1 minimized=0 walks=0 running=0");
+    copy.Send("close");
+    EXPECT_EQ(copy.WaitForExit(), 0);
+    // The user's file is kept: as it was, or moved aside before anything was saved there.
+    std::string kept;
+    for (const std::string& path : {QueueFile(), QueueFile() + ".bad"}) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text == damaged)
+            kept = path;
+    }
+    EXPECT_FALSE(kept.empty());
+}
+
+TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    copy.Send("ask");
+    ASSERT_FALSE(copy.WaitForLine("asked").empty());
+    ASSERT_FALSE(copy.WaitForLine("question").empty());
+    copy.Send("close");
+    EXPECT_EQ(copy.WaitForLine("answered", 10000), "answered 0");
+    EXPECT_EQ(copy.WaitForExit(10000), 0);
+}
+
+} // namespace
+} // namespace tollaven::testing
