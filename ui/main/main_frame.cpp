@@ -144,6 +144,9 @@ void CMainFrame::RestoreWindowPlacement() {
         show();
         break;
     }
+    // The idle pass follows the active window, and without a window manager this one may
+    // never become active: its buttons show their states from the start anyway.
+    UpdateBars();
 }
 
 void CMainFrame::SaveWindowPlacement() {
