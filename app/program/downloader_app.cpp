@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "app/app_instance.h"
@@ -13,8 +14,11 @@
 #include "app/downloader_doc.h"
 #include "app/instance_steps.h"
 #include "app/program/termination_signals.h"
+#include "app/recent_file_list.h"
 #include "core/settings/app_identity.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/setting_ids.h"
+#include "core/settings/settings_store.h"
 #include "platform/window/broadcast_receiver.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/message_boxes.h"
@@ -74,6 +78,9 @@ bool CDownloaderApp::InitInstance() {
     const QSize screen = PrimaryScreenSize();
     m_instance->Startup(screen.width(), screen.height());
     m_broadcasts = std::make_unique<CBroadcastReceiver>(m_steps->GetBus());
+    m_recentFiles =
+        std::make_unique<CRecentFileList>(GetSettingsStore()->GetIntValue(kSettingMaxMruSize));
+    m_recentFiles->Load();
 
     CDownloaderCommandLineInfo commandLine;
     const std::vector<std::string> texts = GetArguments();
@@ -98,12 +105,17 @@ std::vector<std::string> CDownloaderApp::GetArguments() const {
 bool CDownloaderApp::OpenFirstDocument(const std::string& commandLineFile) {
     m_document = std::make_unique<CDownloaderDoc>();
     std::string path = commandLineFile;
+    const std::vector<std::string>& recent = m_recentFiles->GetEntries();
+    std::error_code error;
+    if (path.empty() && !recent.empty() && std::filesystem::is_regular_file(recent[0], error))
+        path = recent[0];
     if (path.empty())
         path = CDownloaderDoc::PrepareDefaultQueueFile();
     if (path.empty())
         return Fail("Cannot find or create the user data folder for the queue file.");
     if (!m_document->OnOpenDocument(path))
         return Fail("Cannot open the queue file \"" + path + "\".");
+    m_recentFiles->Add(path);
 
     SMainFrameServices services;
     services.onClosing = [this] { m_instance->CreateClosingMutex(); };
@@ -147,8 +159,10 @@ void CDownloaderApp::OnFileOpen() {
     request.owner = m_frame.get();
     request.filter = kQueueFilter;
     const std::optional<std::string> path = FileDialogs().GetOpenFileName(request);
-    if (path.has_value() && m_document->OnOpenDocument(*path))
+    if (path.has_value() && m_document->OnOpenDocument(*path)) {
+        m_recentFiles->Add(*path);
         m_frame->GetActiveDownloaderView()->OnInitialUpdate();
+    }
 }
 
 void CDownloaderApp::OnFileSaveAs() {
@@ -157,8 +171,10 @@ void CDownloaderApp::OnFileSaveAs() {
     request.filter = kQueueFilter;
     request.defaultExtension = "tvn";
     const std::optional<std::string> path = FileDialogs().GetSaveFileName(request);
-    if (path.has_value() && m_document->OnSaveDocument(*path))
+    if (path.has_value() && m_document->OnSaveDocument(*path)) {
         m_document->SetPathName(*path);
+        m_recentFiles->Add(*path);
+    }
 }
 
 int CDownloaderApp::ExitInstance() {
@@ -166,6 +182,9 @@ int CDownloaderApp::ExitInstance() {
     m_signals.reset();
     m_frame.reset();
     m_broadcasts.reset();
+    // Only a copy that loaded its files saves them.
+    if (m_recentFiles != nullptr)
+        m_recentFiles->Save();
     if (m_instance != nullptr) {
         m_instance->Shutdown();
         m_instance.reset();

@@ -19,6 +19,7 @@ class CBroadcastReceiver;
 class CDownloaderDoc;
 class CInstanceSteps;
 class CMainFrame;
+class CRecentFileList;
 class CTerminationSignals;
 
 class CDownloaderApp : public CApplication {
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<CInstanceSteps> m_steps;
     std::unique_ptr<CAppInstance> m_instance;
     std::unique_ptr<CBroadcastReceiver> m_broadcasts;
+    std::unique_ptr<CRecentFileList> m_recentFiles;
     std::unique_ptr<CDownloaderDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CTerminationSignals> m_signals;

@@ -32,9 +32,27 @@ protected:
         arguments.insert(arguments.begin(), TOLLAVEN_PROGRAM);
         return copy.Start(m_root, arguments, kOffscreen);
     }
-    bool StartDriven(CHostCopy& copy) {
-        return copy.Start(m_root, {SelfPath(), "--child", "driven_copy"}, kOffscreen) &&
-               !copy.WaitForLine("shown").empty();
+    bool StartDriven(CHostCopy& copy, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command = {SelfPath(), "--child", "driven_copy"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return copy.Start(m_root, command, kOffscreen) && !copy.WaitForLine("shown").empty();
+    }
+    // Types the address and waits until its walk has ended.
+    static bool WalkTyped(CHostCopy& copy, const std::string& address) {
+        copy.Send("type " + address);
+        if (copy.WaitForLine("typed").empty())
+            return false;
+        for (int i = 0; i < 1000; ++i) {
+            copy.Send("state");
+            if (copy.WaitForLine("state").ends_with("walks=1 running=0"))
+                return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+    static std::string State(CHostCopy& copy) {
+        copy.Send("state");
+        return copy.WaitForLine("state");
     }
     std::string QueueFile() const { return DataFile("Queue/TransferQueue.tvn"); }
     static int Terminate(CHostCopy& copy) {
@@ -166,6 +184,37 @@ TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
     copy.Send("close");
     EXPECT_EQ(copy.WaitForLine("answered", 10000), "answered 0");
     EXPECT_EQ(copy.WaitForExit(10000), 0);
+}
+
+TEST_F(ProgramScenario, TheQueueOpenedLastIsOpenedAgainUntilItIsGone) {
+    CNginxPeer nginx;
+    if (!nginx.Start())
+        TOLLAVEN_MISSING_PEER(nginx.GetError());
+    nginx.WriteFile("index.html", "<html><body>home</body></html>");
+    const std::string other = m_root + "/other.tvn";
+    std::ofstream(other, std::ios::binary).flush();
+
+    CHostCopy first;
+    ASSERT_TRUE(StartDriven(first, {other}));
+    ASSERT_TRUE(WalkTyped(first, nginx.Url("/index.html")));
+    first.Send("close");
+    ASSERT_EQ(first.WaitForExit(), 0);
+    EXPECT_GT(fs::file_size(other), 0u);
+
+    // Started without a file, the program opens the queue it had open last.
+    CHostCopy second;
+    ASSERT_TRUE(StartDriven(second));
+    EXPECT_NE(State(second).find("walks=1"), std::string::npos);
+    second.Send("close");
+    ASSERT_EQ(second.WaitForExit(), 0);
+
+    // Once that file is gone, the default queue (empty here) opens instead.
+    fs::remove(other);
+    CHostCopy third;
+    ASSERT_TRUE(StartDriven(third));
+    EXPECT_NE(State(third).find("walks=0"), std::string::npos);
+    third.Send("close");
+    EXPECT_EQ(third.WaitForExit(), 0);
 }
 
 } // namespace
