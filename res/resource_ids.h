@@ -89,6 +89,10 @@ inline constexpr uint32_t kDialogBrowseFolder = 261;
 inline constexpr uint32_t kControlBrowseFolderButton = 1009;
 inline constexpr uint32_t kControlFolderCombo = 1027;
 inline constexpr uint32_t kBitmapGoButton = 249; // on magenta, the address bar's go button
+// The link list: the progress of "Save to..." and the header's sort arrows (on magenta).
+inline constexpr uint32_t kDialogCopyLocalFiles = 263;
+inline constexpr uint32_t kBitmapSortAscending = 182;
+inline constexpr uint32_t kBitmapSortDescending = 183;
 
 // The Options dialog and its pages.
 inline constexpr uint32_t kDialogOptions = 216;

@@ -279,11 +279,24 @@ def main_toolbar_strip():
     return c
 
 
+def sort_arrow(up):
+    """The header's sort arrow: a grey triangle, point up for ascending, on magenta."""
+    c = Canvas(9, 6, MAGENTA)
+    shade = (110, 110, 110, 255)
+    if up:
+        c.polygon([(0, 6), (4.5, 0), (9, 6)], shade)
+    else:
+        c.polygon([(0, 0), (9, 0), (4.5, 6)], shade)
+    return c
+
+
 def main():
     res = os.path.join(ROOT, "res")
     program_icon().save(os.path.join(res, "icon", "143_program.png"))
     go_button().save(os.path.join(res, "bitmap", "249_go.png"))
     main_toolbar_strip().save(os.path.join(res, "bitmap", "128_main_toolbar.png"))
+    sort_arrow(True).save(os.path.join(res, "bitmap", "182_sort_up.png"))
+    sort_arrow(False).save(os.path.join(res, "bitmap", "183_sort_down.png"))
     icons = {
         "3000_file": page(None),
         "3001_text": text_page(),
