@@ -1,11 +1,11 @@
 #include "app/program/view_factory.h"
 
-#include "ui/main/plain_frame_view.h"
+#include "ui/main/downloader_frame_view.h"
 
 namespace tollaven {
 
 std::unique_ptr<IFrameView> MakeProgramView(CDownloaderDoc& document, QWidget* parent) {
-    return CPlainFrameView::Make(document, parent);
+    return CDownloaderFrameView::Make(document, parent);
 }
 
 } // namespace tollaven
