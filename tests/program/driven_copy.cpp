@@ -7,7 +7,8 @@
 //                    "answered A" follows once the worker has its answer (A 1) or was
 //                    released without one (A 0)
 //   close            the window asked to close ("closing")
-// "shown" is written once the window first shows, and "question" once a question dialog opens.
+// Message boxes are written as "message <text>" and answered OK. "shown" is written once the window
+// first shows, and "question" once a question dialog opens.
 
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "app/program/view_factory.h"
 #include "links/walk/walk_project.h"
 #include "net/session/request_broker.h"
+#include "platform/window/message_boxes.h"
 #include "tests/qt_support/child_program.h"
 #include "ui/main/address_bar.h"
 #include "ui/main/main_frame.h"
@@ -36,12 +38,22 @@
 namespace tollaven {
 namespace {
 
+// Message boxes written to standard output ("message <text>") and answered OK at once.
+class CWrittenMessageBoxes : public IMessageBoxes {
+public:
+    int Show(QWidget*, const std::string& text, const std::string&, uint32_t) override {
+        std::cout << "message " << text << std::endl;
+        return kAnswerOk;
+    }
+};
+
 class CDrivenApp : public CDownloaderApp {
 public:
-    CDrivenApp() : CDownloaderApp(MakeProgramView) {}
+    CDrivenApp() : CDownloaderApp(MakeProgramView) { SetMessageBoxes(&m_boxes); }
     ~CDrivenApp() override {
         if (m_asker.joinable())
             m_asker.join();
+        SetMessageBoxes(nullptr);
     }
 
 protected:
@@ -136,6 +148,7 @@ private:
         }
     }
 
+    CWrittenMessageBoxes m_boxes;
     std::string m_pending;
     std::thread m_asker;
     bool m_shown = false;

@@ -175,6 +175,21 @@ TEST_F(ProgramScenario, AQueueFileThatDoesNotLoadIsKeptAndTheWindowStillOpens) {
     EXPECT_FALSE(kept.empty());
 }
 
+TEST_F(ProgramScenario, AQueueFileThatCannotBeOpenedIsToldAndEndsWithAFailure) {
+    const std::string folder = m_root + "/a-folder.tvn";
+    fs::create_directories(folder);
+    CHostCopy copy;
+    ASSERT_TRUE(copy.Start(m_root, {SelfPath(), "--child", "driven_copy", folder}, kOffscreen));
+    EXPECT_EQ(copy.WaitForLine("message"),
+              "message Cannot open the queue file \"" + folder + "\".");
+    EXPECT_NE(copy.WaitForExit(), 0);
+    // Shut-down ran: the instance lock is free for the next copy.
+    CHostCopy next;
+    ASSERT_TRUE(StartDriven(next));
+    next.Send("close");
+    EXPECT_EQ(next.WaitForExit(), 0);
+}
+
 TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
     CHostCopy copy;
     ASSERT_TRUE(StartDriven(copy));
