@@ -6,6 +6,9 @@
 //   ask              a worker thread asks for a login through the request broker ("asked");
 //                    "answered A" follows once the worker has its answer (A 1) or was
 //                    released without one (A 0)
+//   choose <path>    what the next file dialog answers ("chosen")
+//   command <id>     runs the command along the window's route ("ran 1", or "ran 0" when
+//                    nothing handles it or it is disabled)
 //   close            the window asked to close ("closing")
 // Message boxes are written as "message <text>" and answered OK. "shown" is written once the window
 // first shows, and "question" once a question dialog opens.
@@ -30,6 +33,7 @@
 #include "app/program/view_factory.h"
 #include "links/walk/walk_project.h"
 #include "net/session/request_broker.h"
+#include "platform/window/file_dialogs.h"
 #include "platform/window/message_boxes.h"
 #include "tests/qt_support/child_program.h"
 #include "ui/main/address_bar.h"
@@ -47,13 +51,29 @@ public:
     }
 };
 
+// File dialogs answered with the path the test named last ("choose <path>").
+class CChosenFileDialogs : public IFileDialogs {
+public:
+    std::optional<std::string> GetOpenFileName(const SFileDialogRequest&) override {
+        return m_chosen;
+    }
+    std::optional<std::string> GetSaveFileName(const SFileDialogRequest&) override {
+        return m_chosen;
+    }
+    std::optional<std::string> m_chosen;
+};
+
 class CDrivenApp : public CDownloaderApp {
 public:
-    CDrivenApp() : CDownloaderApp(MakeProgramView) { SetMessageBoxes(&m_boxes); }
+    CDrivenApp() : CDownloaderApp(MakeProgramView) {
+        SetMessageBoxes(&m_boxes);
+        SetFileDialogs(&m_files);
+    }
     ~CDrivenApp() override {
         if (m_asker.joinable())
             m_asker.join();
         SetMessageBoxes(nullptr);
+        SetFileDialogs(nullptr);
     }
 
 protected:
@@ -142,6 +162,13 @@ private:
                 Say(std::string("answered ") + (answered ? "1" : "0"));
             });
             Say("asked");
+        } else if (line.starts_with("choose ")) {
+            m_files.m_chosen = line.substr(7);
+            Say("chosen");
+        } else if (line.starts_with("command ")) {
+            const bool ran =
+                frame.ExecuteCommand(static_cast<uint32_t>(std::stoul(line.substr(8))));
+            Say(std::string("ran ") + (ran ? "1" : "0"));
         } else if (line == "close") {
             Say("closing");
             frame.close();
@@ -149,6 +176,7 @@ private:
     }
 
     CWrittenMessageBoxes m_boxes;
+    CChosenFileDialogs m_files;
     std::string m_pending;
     std::thread m_asker;
     bool m_shown = false;

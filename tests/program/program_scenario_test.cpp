@@ -232,5 +232,37 @@ TEST_F(ProgramScenario, TheQueueOpenedLastIsOpenedAgainUntilItIsGone) {
     EXPECT_EQ(third.WaitForExit(), 0);
 }
 
+TEST_F(ProgramScenario, OpenQueueAndSaveAsChangeTheQueueTheNextStartOpens) {
+    CNginxPeer nginx;
+    if (!nginx.Start())
+        TOLLAVEN_MISSING_PEER(nginx.GetError());
+    nginx.WriteFile("index.html", "<html><body>home</body></html>");
+    const std::string saved = m_root + "/saved.tvn";
+
+    CHostCopy first;
+    ASSERT_TRUE(StartDriven(first));
+    ASSERT_TRUE(WalkTyped(first, nginx.Url("/index.html")));
+    first.Send("choose " + saved);
+    first.Send("command 57604"); // Save Queue As
+    EXPECT_EQ(first.WaitForLine("ran"), "ran 1");
+    EXPECT_GT(fs::file_size(saved), 0u);
+    first.Send("command 57600"); // New: the default queue, empty
+    EXPECT_EQ(first.WaitForLine("ran"), "ran 1");
+    EXPECT_NE(State(first).find("walks=0"), std::string::npos);
+    first.Send("command 57601"); // Open Queue
+    EXPECT_EQ(first.WaitForLine("ran"), "ran 1");
+    EXPECT_NE(State(first).find("walks=1"), std::string::npos);
+    first.Send("command 57667"); // Help Topics: no help here
+    EXPECT_EQ(first.WaitForLine("ran"), "ran 0");
+    first.Send("close");
+    ASSERT_EQ(first.WaitForExit(), 0);
+
+    CHostCopy second;
+    ASSERT_TRUE(StartDriven(second));
+    EXPECT_NE(State(second).find("walks=1"), std::string::npos);
+    second.Send("close");
+    EXPECT_EQ(second.WaitForExit(), 0);
+}
+
 } // namespace
 } // namespace tollaven::testing
