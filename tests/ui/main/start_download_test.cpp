@@ -273,3 +273,28 @@ TEST(StartDownload, NothingWithoutAView) {
 
 } // namespace
 } // namespace tollaven
+
+namespace tollaven {
+namespace {
+
+TEST(StartDownload, AnAddressFromTheHistoryStartsAndMovesToItsFront) {
+    GetSettingsStore()->SetInt(kSettingMaxHistorySize, 50);
+    CHistoryList& history = *GetHistoryList(kAddressHistoryList);
+    history.ParseFile("", kAddressHistoryAttribute);
+    history.Add("http://127.0.0.1:8080/older/", false, 50);
+    history.Add("http://127.0.0.1:8080/newer/", false, 50);
+    testing::CTestFrame test;
+    ASSERT_TRUE(test.Frame().Create());
+    QComboBox* combo = test.Frame().GetAddressBar()->GetCombo();
+    ASSERT_EQ(combo->count(), 2);
+
+    test.Frame().StartDownload("http://127.0.0.1:8080/older/", false, kDownloadKindSite);
+    ASSERT_EQ(test.View().Sites().size(), 1u);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("http://127.0.0.1:8080/older/"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("http://127.0.0.1:8080/newer/"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("http://127.0.0.1:8080/older/"));
+}
+
+} // namespace
+} // namespace tollaven
