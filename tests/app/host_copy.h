@@ -34,8 +34,16 @@ public:
     CHostCopy(const CHostCopy&) = delete;
     CHostCopy& operator=(const CHostCopy&) = delete;
 
+#ifdef TOLLAVEN_INSTANCE_HOST
     // Starts the copy with HOME and the XDG folders under `root` (runtime folder "<root>/run").
     bool Start(const std::string& root) {
+        return Start(root, {TOLLAVEN_INSTANCE_HOST});
+    }
+#endif
+    // Starts `command` (the program first, then its arguments) the same way, with the entries
+    // of `extraEnvironment` ("NAME=value") added.
+    bool Start(const std::string& root, const std::vector<std::string>& command,
+               const std::vector<std::string>& extraEnvironment = {}) {
         int input[2];
         int output[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
@@ -47,6 +55,7 @@ public:
                                                       "XDG_RUNTIME_DIR=" + root + "/run",
                                                       "PATH=/usr/bin:/bin"};
         std::vector<std::string> passed = environment;
+        passed.insert(passed.end(), extraEnvironment.begin(), extraEnvironment.end());
         for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
             if (const char* value = ::getenv(name))
                 passed.push_back(std::string(name) + "=" + value);
@@ -59,8 +68,11 @@ public:
             for (const std::string& entry : passed)
                 env.push_back(const_cast<char*>(entry.c_str()));
             env.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(TOLLAVEN_INSTANCE_HOST), nullptr};
-            ::execve(TOLLAVEN_INSTANCE_HOST, argv, env.data());
+            std::vector<char*> argv;
+            for (const std::string& part : command)
+                argv.push_back(const_cast<char*>(part.c_str()));
+            argv.push_back(nullptr);
+            ::execve(command[0].c_str(), argv.data(), env.data());
             ::_exit(127);
         }
         ::close(input[0]);
@@ -70,10 +82,12 @@ public:
         return m_pid > 0;
     }
 
+#ifdef TOLLAVEN_INSTANCE_HOST
     // Start, then wait until the copy has started up.
     bool StartReady(const std::string& root) {
         return Start(root) && !WaitForLine("ready").empty();
     }
+#endif
     // Ends the copy through its input; its exit status as WaitForExit gives it.
     int Quit() {
         Send("quit");
@@ -137,8 +151,12 @@ public:
         m_pid = -1;
     }
 
-    pid_t GetPid() const { return m_pid; }
-    const std::vector<std::string>& Lines() const { return m_lines; }
+    pid_t GetPid() const {
+        return m_pid;
+    }
+    const std::vector<std::string>& Lines() const {
+        return m_lines;
+    }
 
 private:
     pid_t m_pid = -1;

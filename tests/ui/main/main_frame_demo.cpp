@@ -1,9 +1,11 @@
-// The main window's parts for looking at them for real, until the frame itself holds them:
+// The main window and its parts for looking at them for real:
+//   scripts/screenshot.sh shot.png -- build/test-asan/tests/ui/ui_tests --child main_frame_demo
 //   scripts/screenshot.sh shot.png -- build/test-asan/tests/ui/ui_tests --child address_bar_demo
 //   scripts/screenshot.sh shot.png -- build/test-asan/tests/ui/ui_tests --child about_demo
 // address_bar_demo: a window with menu 143, toolbar 128 and the address bar on a second
 // toolbar, the history filled with a few addresses, and the status bar showing the prompts.
 // about_demo: the About box.
+// main_frame_demo: the main window itself over a plain view, with an address history.
 
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/downloader_doc.h"
+#include "links/history/history_list.h"
 #include "platform/window/frame_window.h"
 #include "platform/window/resource_loader.h"
 #include "res/resource_ids.h"
@@ -19,6 +23,8 @@
 #include "ui/controls/hover_button.h"
 #include "ui/main/about_dlg.h"
 #include "ui/main/address_bar.h"
+#include "ui/main/main_frame.h"
+#include "ui/main/plain_frame_view.h"
 
 namespace {
 
@@ -85,6 +91,27 @@ TOLLAVEN_CHILD_PROGRAM(about_demo) {
     CAboutDlg dialog;
     dialog.move(40, 40);
     dialog.show();
+    QuitLater();
+    return QApplication::exec();
+}
+
+TOLLAVEN_CHILD_PROGRAM(main_frame_demo) {
+    using namespace tollaven;
+    QApplication application(argc, argv);
+    ApplyDemoLook(argc, argv);
+    for (const char* address : {"/home/user/Pictures", "ftp://ftp.example.net/pub/",
+                                "http://www.example.org/downloads/archive/2026/"})
+        GetHistoryList(kAddressHistoryList)->Add(address, false, 50);
+    CDownloaderDoc document;
+    CMainFrame frame(document, CPlainFrameView::Make);
+    if (!frame.Create())
+        return 1;
+    frame.statusBar()->showMessage(
+        CResourceLoader::Program().Strings().LoadPrompt(kCommandDownloadSite));
+    frame.resize(760, 420);
+    frame.move(40, 40);
+    frame.show();
+    frame.UpdateBars();
     QuitLater();
     return QApplication::exec();
 }
