@@ -68,7 +68,13 @@ bool CLinkListCtrl::OnCustomDrawItem(QPainter& painter, const SItemPaint& paint)
         QRect line(rect.x(), box.bottom() + 1, rect.width(), m_fontHeight);
         const QColor text = ActiveView()->palette().color(QPalette::Text);
         if (m_showName) {
-            DrawStyledText(painter, GetLinkItemColumnText(*item, kLinkColumnName, true), line,
+            // A name wider than the cell ends in an ellipsis rather than losing both its ends.
+            const QString name =
+                QFontMetrics(painter.font())
+                    .elidedText(
+                        QString::fromStdString(GetLinkItemColumnText(*item, kLinkColumnName, true)),
+                        Qt::ElideRight, line.width() - 4);
+            DrawStyledText(painter, name.toStdString(), line,
                            Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                            {text, {}, nullptr, {}});
             line.translate(0, m_fontHeight);
