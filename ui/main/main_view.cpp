@@ -47,20 +47,6 @@ constexpr SColumnLayoutIds kQueueLayoutIds{kSettingTransferListColumnsWidth,
                                            kSettingTransferListColumnsVisible,
                                            kSettingTransferListColumnsOrder};
 
-// The sizes and the speed are a little wider than their first table had them: "Remote Size" and
-// "31.79 KB/s" were cut in the desktop's font.
-const CListColumn kQueueColumns[] = {
-    {0, "Name", kQueueColumnName, kColumnLeft, 360, 360, 0, true, true},
-    {0, "Local Path", kQueueColumnLocalPath, kColumnLeft, 160, 160, 1, true, true},
-    {0, "Local Size", kQueueColumnLocalSize, kColumnRight, 80, 80, 2, true, true},
-    {0, "Remote Size", kQueueColumnRemoteSize, kColumnRight, 86, 86, 3, true, true},
-    {0, "Progress", kQueueColumnProgress, kColumnCentre, 56, 56, 4, true, true},
-    {0, "Time", kQueueColumnTime, kColumnLeft, 70, 70, 5, true, true},
-    {0, "Time Left", kQueueColumnTimeLeft, kColumnLeft, 70, 70, 6, true, true},
-    {0, "Speed", kQueueColumnSpeed, kColumnLeft, 84, 84, 7, true, true},
-    {0, "Status", kQueueColumnStatus, kColumnLeft, 120, 120, 8, true, true},
-};
-
 // The state pictures of link nodes side by side, 16 pixels apart, on a transparent ground.
 QImage MakeStateImages() {
     constexpr int kSize = 16;
@@ -182,7 +168,7 @@ void CDownloaderView::CreatePanes() {
     m_tree->SetPartnerList(m_list);
 
     m_queue = AsPane(new CQueueListCtrl(m_services.manager, this), kQueueListControlId);
-    m_queue->Create(kQueueListControlId, kQueueColumns);
+    m_queue->Create(kQueueListControlId, CQueueListCtrl::DefaultColumns());
     m_queue->LoadColumnLayout(Settings(), kQueueLayoutIds);
     m_queue->SetStateImages(states);
     m_queue->SetNotifyWindow(GetHandle());

@@ -12,6 +12,23 @@
 
 namespace tollaven {
 
+// The sizes and the speed are a little wider than their first table had them: "Remote Size" and
+// "31.79 KB/s" were cut in the desktop's font.
+std::span<const CListColumn> CQueueListCtrl::DefaultColumns() {
+    static const CListColumn columns[] = {
+        {0, "Name", kQueueColumnName, kColumnLeft, 360, 360, 0, true, true},
+        {0, "Local Path", kQueueColumnLocalPath, kColumnLeft, 160, 160, 1, true, true},
+        {0, "Local Size", kQueueColumnLocalSize, kColumnRight, 80, 80, 2, true, true},
+        {0, "Remote Size", kQueueColumnRemoteSize, kColumnRight, 86, 86, 3, true, true},
+        {0, "Progress", kQueueColumnProgress, kColumnCentre, 56, 56, 4, true, true},
+        {0, "Time", kQueueColumnTime, kColumnLeft, 70, 70, 5, true, true},
+        {0, "Time Left", kQueueColumnTimeLeft, kColumnLeft, 70, 70, 6, true, true},
+        {0, "Speed", kQueueColumnSpeed, kColumnLeft, 84, 84, 7, true, true},
+        {0, "Status", kQueueColumnStatus, kColumnLeft, 120, 120, 8, true, true},
+    };
+    return columns;
+}
+
 CQueueListCtrl::CQueueListCtrl(CTransferManager* manager, QWidget* parent)
     : CVirtualListCtrl(parent), m_manager(manager != nullptr ? manager : GetTransferManager()),
       m_observer(new CQueueListObserver(GetHandle())),

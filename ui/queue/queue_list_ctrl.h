@@ -61,6 +61,9 @@ public:
     // screen whose task was completed are removed. Calls made during a refresh do nothing.
     void RefreshVisibleRows(int delayMs, bool redraw);
 
+    // The queue's columns as the main view shows them first.
+    static std::span<const CListColumn> DefaultColumns();
+
     // The text of a column of the task (EQueueColumn).
     static std::string GetCellText(CTransferTask& task, int column);
     // The order of two tasks by a column, as in an ascending sort (CompareQueueTasks).

@@ -11,6 +11,7 @@
 #include "links/site/site_item.h"
 #include "links/tree/link_item.h"
 #include "links/walk/walk_project.h"
+#include "tests/ui/links/remote_test_node.h"
 #include "ui/links/link_pane_partners.h"
 
 namespace tollaven::testing {
@@ -59,21 +60,7 @@ public:
     // A node of `name` under `parent`, one level deeper; the project holds it.
     CLinkItem* Add(CLinkItem* parent, const std::string& name, int32_t type = kLinkTypeHtml,
                    int32_t status = kLinkStatusParsed) {
-        const std::string url = "http://127.0.0.1:9/" + name;
-        CRemoteLinkItem* child = CRemoteLinkItem::Create(m_site, false, m_project);
-        child->SetUrl(url);
-        child->SetName(name);
-        child->SetUri(url);
-        child->SetLevel(parent->GetLevel() + 1, parent->GetSiteLevel() + 1);
-        child->SetCategory(kLinkCategorySameSite);
-        child->SetType(type);
-        child->SetStatus(kLinkStatusWaiting);
-        const uint32_t id = child->GetId();
-        CDataItemArray found{child};
-        m_project->AddChildLinks(parent, found);
-        CLinkItem* added = m_project->FindItem(id, false);
-        added->SetStatus(status);
-        return added;
+        return AddRemoteTestNode(*m_project, m_site, parent, name, type, status);
     }
 
     CWalkProject* m_project = CWalkProject::Create();

@@ -44,6 +44,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CViewBench;
 
+// Shows the item with the selection locked on it: the panes' own hand-overs (an icon lookup that
+// ends, a delayed active-item update) then cannot put another item in the pane while the test
+// looks at it, however late they come on a loaded machine.
+void ShowLocked(CDownloaderView& view, uint32_t id) {
+    view.SetSelectionLock(true, id);
+    view.ShowItemContent(id);
+}
+
 std::string ImageFixture(const std::string& name) {
     const char* root = std::getenv("TOLLAVEN_SOURCE_DIR");
     return std::string(root != nullptr ? root : ".") + "/tests/imaging/data/" + name;
@@ -354,7 +362,7 @@ TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     };
     for (const SRow& row : table) {
         SCOPED_TRACE(row.item->GetName());
-        view.ShowItemContent(row.item->GetId());
+        ShowLocked(view, row.item->GetId());
         EXPECT_EQ(Content().GetMode(), row.mode);
         EXPECT_EQ(ContentText(), row.text);
         if (row.language != -100) {
@@ -379,7 +387,7 @@ TEST_F(MainViewTest, EachPictureKindShowsItsPixels) {
         CImageDecoder decoder;
         ASSERT_NE(decoded.Load(ImageFixture(files[i]), kImageUnknown, &decoder), 0);
         const CPixelSurface expected = decoded.GetFrame(0)->GetSurface();
-        view.ShowItemContent(items[i]->GetId());
+        ShowLocked(view, items[i]->GetId());
         ProcessEvents();
         ASSERT_EQ(Content().GetMode(), kContentImage);
         CDibSection& canvas = Content().GetPictureWindow()->GetCanvas();

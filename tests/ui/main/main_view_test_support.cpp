@@ -12,6 +12,7 @@
 #include "platform/window/resource_loader.h"
 #include "res/resource_ids.h"
 #include "tests/qt_support/ui_driver.h"
+#include "tests/ui/links/remote_test_node.h"
 
 namespace tollaven::testing {
 
@@ -38,24 +39,8 @@ CViewBench::~CViewBench() {
 
 CLinkItem* CViewBench::Add(CLinkItem* parent, const std::string& name, int32_t type, int32_t status,
                            const std::string& localPath) {
-    CWalkProject* project = m_document.GetProject();
-    const std::string url = "http://127.0.0.1:9/" + name;
-    CRemoteLinkItem* child = CRemoteLinkItem::Create(m_site, false, project);
-    child->SetUrl(url);
-    child->SetName(name);
-    child->SetUri(url);
-    child->SetLevel(parent->GetLevel() + 1, parent->GetSiteLevel() + 1);
-    child->SetCategory(kLinkCategorySameSite);
-    child->SetType(type);
-    child->SetStatus(kLinkStatusWaiting);
-    const uint32_t id = child->GetId();
-    CDataItemArray found{child};
-    project->AddChildLinks(parent, found);
-    CLinkItem* added = project->FindItem(id, false);
-    if (!localPath.empty())
-        added->SetLocalPath(localPath);
-    added->SetStatus(status);
-    return added;
+    return AddRemoteTestNode(*m_document.GetProject(), m_site, parent, name, type, status,
+                             localPath);
 }
 
 CDownloaderView& CViewBench::MakeView(int width, int height, bool show) {
