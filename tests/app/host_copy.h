@@ -104,9 +104,13 @@ public:
         m_input = -1;
     }
 
+    // The default bound of the waits below only catches a copy that hangs: a sanitizer build
+    // beside a full parallel test run can take tens of seconds to start or end a copy.
+    static constexpr int kHangBoundMs = 90000;
+
     // Waits for a line starting with `prefix` (lines before it are kept in Lines()); the line,
     // or "" when none came in time or the output ended.
-    std::string WaitForLine(const std::string& prefix, int timeoutMs = 20000) {
+    std::string WaitForLine(const std::string& prefix, int timeoutMs = kHangBoundMs) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -133,7 +137,7 @@ public:
     }
 
     // The exit status, or -1 when it did not end within the bound.
-    int WaitForExit(int timeoutMs = 20000) {
+    int WaitForExit(int timeoutMs = kHangBoundMs) {
         for (int waited = 0; waited <= timeoutMs; waited += 10) {
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {

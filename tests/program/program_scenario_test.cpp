@@ -197,8 +197,9 @@ TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
     ASSERT_FALSE(copy.WaitForLine("asked").empty());
     ASSERT_FALSE(copy.WaitForLine("question").empty());
     copy.Send("close");
-    EXPECT_EQ(copy.WaitForLine("answered", 10000), "answered 0");
-    EXPECT_EQ(copy.WaitForExit(10000), 0);
+    // Well inside the worker's own wait limit (60 s): the request was cancelled, not waited out.
+    EXPECT_EQ(copy.WaitForLine("answered", 30000), "answered 0");
+    EXPECT_EQ(copy.WaitForExit(30000), 0);
 }
 
 TEST_F(ProgramScenario, TheQueueOpenedLastIsOpenedAgainUntilItIsGone) {

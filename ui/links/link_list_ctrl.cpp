@@ -431,9 +431,11 @@ LResult CLinkListCtrl::OnMessage(uint32_t message, WParam wParam, LParam lParam)
             RedrawVisible(200);
         }
         return 0;
-    case kLinkListItemMessage:
-        OnItemNotified(static_cast<uint32_t>(wParam), static_cast<int>(lParam));
+    case kLinkListItemMessage: {
+        const auto id = static_cast<uint32_t>(wParam);
+        OnItemNotified(id, static_cast<int>(lParam) | m_pendingNotices.Take(id));
         return 0;
+    }
     case kLinkListArrangeMessage:
         RemovePostedMessages(GetHandle(), kLinkListArrangeMessage);
         m_arrangeMessage.Cancel();
@@ -456,7 +458,7 @@ void CLinkListCtrl::OnItemChanged(ELinkListObserverRole role, CBaseDataItem* ite
         // cache lock (a prune holds it while it looks nodes up): whether the node wants a
         // thumbnail is asked when the list takes the message.
         if (IsThumbnailMode(m_mode))
-            PostMessage(GetHandle(), kLinkListItemMessage, id, code);
+            PostItemNotice(id, code);
         return;
     case ELinkListObserverRole::kVisible:
         if (!m_hideRepeating) {
@@ -465,12 +467,17 @@ void CLinkListCtrl::OnItemChanged(ELinkListObserverRole role, CBaseDataItem* ite
                 PostMessage(GetHandle(), kLinkListUpdateMessage, 2, 0);
             return;
         }
-        PostMessage(GetHandle(), kLinkListItemMessage, id, code);
+        PostItemNotice(id, code);
         return;
     default:
-        PostMessage(GetHandle(), kLinkListItemMessage, id, code);
+        PostItemNotice(id, code);
         return;
     }
+}
+
+void CLinkListCtrl::PostItemNotice(uint32_t id, int code) {
+    if (m_pendingNotices.Add(id, code) && !PostMessage(GetHandle(), kLinkListItemMessage, id, 0))
+        m_pendingNotices.Drop(id);
 }
 
 void CLinkListCtrl::OnItemNotified(uint32_t id, int code) {

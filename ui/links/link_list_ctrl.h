@@ -30,6 +30,7 @@
 #include "ui/controls/virtual_list_ctrl.h"
 #include "ui/links/link_list_observer.h"
 #include "ui/links/link_pane_partners.h"
+#include "ui/links/pending_item_notices.h"
 #include "ui/links/thumbnail_cache.h"
 #include "viewers/loaders/background_loader.h"
 
@@ -217,6 +218,8 @@ private:
     friend class CLinkListObserver;
     // Called by the forwarders on any thread, under the list lock: records or posts only.
     void OnItemChanged(ELinkListObserverRole role, CBaseDataItem* item, int code);
+    // Posts the node's change, or merges it into the one already posted for the node.
+    void PostItemNotice(uint32_t id, int code);
     void OnItemNotified(uint32_t id, int code);
     void OnSelectionChanged();
 
@@ -314,6 +317,7 @@ private:
     CDelayedMessage m_redrawMessage;
     CDelayedMessage m_arrangeMessage;
     std::atomic<bool> m_redrawPosted{false};
+    CPendingItemNotices m_pendingNotices;
     CLinkListObserver* m_observers[4] = {};
     QPixmap m_stateImages;
     QProxyStyle* m_headerStyle = nullptr;

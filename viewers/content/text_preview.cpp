@@ -8,19 +8,25 @@
 namespace tollaven {
 namespace {
 
-// Reads until `text` holds `count` bytes or the file ends; false on a read error.
+// Reads until `text` holds `count` bytes or the file ends; false on a read error. The buffer
+// grows with what comes rather than starting at `count`: a page of a few kilobytes is shown
+// again on every change of its node, and should not cost a zeroed buffer of the whole limit.
 bool ReadUpTo(CLocalFile& file, std::string& text, int32_t count) {
-    text.resize(static_cast<size_t>(count));
-    int32_t filled = 0;
-    while (filled < count) {
-        const int32_t read = file.Read(text.data() + filled, count - filled);
+    constexpr size_t kFirstBlock = 64 * 1024;
+    const auto limit = static_cast<size_t>(count);
+    size_t filled = 0;
+    while (filled < limit) {
+        if (filled == text.size())
+            text.resize(std::min(limit, std::max(kFirstBlock, text.size() * 2)));
+        const int32_t read =
+            file.Read(text.data() + filled, static_cast<int32_t>(text.size() - filled));
         if (read < 0)
             return false;
         if (read == 0)
             break;
-        filled += read;
+        filled += static_cast<size_t>(read);
     }
-    text.resize(static_cast<size_t>(filled));
+    text.resize(filled);
     return true;
 }
 

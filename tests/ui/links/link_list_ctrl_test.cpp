@@ -441,6 +441,19 @@ TEST_F(LinkList, ActiveItemFollowsTheSelectionAndTellsTheOwner) {
     Select({nodes[1]});
     EXPECT_TRUE(testing::WaitUntil([&] { return m_list.GetActiveItemId() == nodes[1]->GetId(); }));
     EXPECT_EQ(owner.m_ids.back(), nodes[1]->GetId());
+
+    // A burst of changes to the active node, told before the list takes any of them, reaches
+    // the owner once: it does not work through a backlog of stale changes afterwards.
+    QCoreApplication::processEvents();
+    owner.m_ids.clear();
+    for (int i = 0; i < 50; ++i)
+        nodes[1]->NotifyObservers(kDataItemChangedData);
+    EXPECT_TRUE(testing::WaitUntil([&] { return !owner.m_ids.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.m_ids, std::vector<uint32_t>{nodes[1]->GetId()});
+    // A change told after the list took the burst is told again.
+    nodes[1]->NotifyObservers(kDataItemChangedData);
+    EXPECT_TRUE(testing::WaitUntil([&] { return owner.m_ids.size() == 2; }));
     m_list.SetOwner(nullptr);
 }
 

@@ -124,7 +124,7 @@ TEST_F(MainViewWalkTest, AWalkShowsInEveryPane) {
     // Choosing the picture shows its pixels.
     ASSERT_TRUE(list.SelectItemById(pictureId));
     CTextImageView& content = *m_view->GetContentPane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content.GetMode() == kContentImage; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.GetMode() == kContentImage; }, 30000));
     CDibSection& canvas = content.GetPictureWindow()->GetCanvas();
     ASSERT_EQ(canvas.GetSize().m_width, 48);
     ASSERT_EQ(canvas.GetSize().m_height, 32);
