@@ -54,12 +54,11 @@ bool ReadShare(std::string_view& text, double& value) {
         }
     }
     double read = 100;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + end, read);
+    const std::errc error = std::from_chars(text.data(), text.data() + end, read).ec;
     // Only a number too large to hold fails here; it is clamped like any other above 100.
     if (error != std::errc() || !std::isfinite(read)) {
         read = 100;
     }
-    (void)stop;
     value = std::clamp(read, 0.0, 100.0);
     text.remove_prefix(end);
     return true;

@@ -125,6 +125,11 @@ void CPaneSplitterWnd::mousePressEvent(QMouseEvent* event) {
 
 void CPaneSplitterWnd::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (m_dragNode != nullptr && !(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (a popup took the mouse): the drag ended where it was.
+        m_dragNode->EndDrag();
+        m_dragNode = nullptr;
+    }
     if (m_dragNode != nullptr) {
         if (m_dragNode->MoveDrag(point.x(), point.y())) {
             repaint();

@@ -61,6 +61,18 @@ TEST_F(PaneSplitterWndTest, DraggingTheBarMovesTheBoundary) {
     EXPECT_NE(m_splitter.cursor().shape(), Qt::SizeHorCursor);
 }
 
+TEST_F(PaneSplitterWndTest, AReleaseThatWentElsewhereEndsTheDrag) {
+    QWidget* viewport = &m_splitter;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(162, 150));
+    QTest::mouseMove(viewport, QPoint(222, 150));
+    // The button is up when the mouse comes back, its release never seen here.
+    QMouseEvent back(QEvent::MouseMove, QPointF(300, 150), QPointF(300, 150), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &back);
+    EXPECT_EQ(m_left->width(), 220);
+    EXPECT_NE(m_splitter.cursor().shape(), Qt::SizeHorCursor);
+}
+
 TEST_F(PaneSplitterWndTest, LoadedLayoutIsLaidOut) {
     m_splitter.LoadLayout("(25.00(100.00),75.00)");
     m_splitter.RecalcLayout();
