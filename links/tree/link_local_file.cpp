@@ -4,6 +4,7 @@
 
 #include "core/files/file_size_lookup.h"
 #include "core/files/find_file.h"
+#include "links/tree/link_item.h"
 
 namespace tollaven {
 namespace {
@@ -51,6 +52,27 @@ void CPreparedLocalFiles::Prepare(const CSiteItem* site, std::vector<SLocalFileQ
     // The views are made once the texts no longer move.
     MakeViews();
     queries.clear();
+    LookUpSizes(before);
+    m_indexed = false;
+}
+
+void CPreparedLocalFiles::PrepareStored(std::span<CLinkItem* const> nodes) {
+    const size_t before = m_files.size();
+    for (const CLinkItem* node : nodes) {
+        if (node->GetProtocol() == kLinkProtocolLocal)
+            continue;
+        std::string url = node->GetUrl();
+        std::string path = node->GetLocalPath();
+        if (url.empty() || path.empty())
+            continue;
+        SPreparedLocalFile& file = m_files.emplace_back();
+        file.node = node;
+        file.level = node->GetLevel();
+        m_textAt.emplace_back(m_text.size(), m_text.size() + url.size());
+        m_text.append(url);
+        m_text.append(path);
+    }
+    MakeViews();
     LookUpSizes(before);
     m_indexed = false;
 }

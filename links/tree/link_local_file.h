@@ -11,6 +11,7 @@
 // only when the node is given that very file (another node may hold the name); otherwise it does
 // the work itself, as it does on every other thread.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,10 @@ public:
     // The same for new nodes of one job, their files looked up as one run
     // (core/files/file_size_lookup.h); the queries are taken.
     void Prepare(const CSiteItem* site, std::vector<SLocalFileQuery>& queries);
+    // Looks up, as one run, the files that remote `nodes` already name (a queue file keeps
+    // their local paths): an opened queue registers every node, and most of those in a
+    // folder that is not there, or not yet fetched, need not be asked of the disk one by one.
+    void PrepareStored(std::span<CLinkItem* const> nodes);
 
     // What was prepared for `node` at `url` and `level`, or null.
     const SPreparedLocalFile* Find(const CLinkItem* node, std::string_view url,

@@ -188,8 +188,14 @@ protected:
     int32_t Run() override;
 
 private:
+    // Nodes whose stored files Restart looks up together.
+    static constexpr size_t kStoredFilesRun = 4096;
+
     CWalkProject();
     ~CWalkProject() override;
+
+    // Restart's step for one node of a tree; whether the node counts in Restart's answer.
+    bool RestartNode(CLinkItem* node, int32_t mode);
 
     // The part of the queue file after the magic.
     void SerializeItems(CArchiveWriter& archive);

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -695,24 +696,38 @@ int32_t CWalkProject::Restart(int32_t step, int32_t mode) {
                 site->SetInt(kSiteRecursion, raised);
             }
             std::vector<CLinkItem*> tree = CollectTree(root);
-            for (CLinkItem* node : tree) {
-                if (mode == kRestartStoppedAndExternal || mode == kRestartDeeper) {
-                    const bool take = mode == kRestartDeeper ? node->AcceptOnRestartStopped()
-                                                             : node->AcceptOnRestartExternal();
-                    if (take) {
-                        node->SetStatus(kLinkStatusWaiting, true);
-                        ++count;
-                    }
-                } else if (mode == kRestartCount && node->GetStatus() != kLinkStatusWaiting) {
-                    ++count;
-                }
-                Enqueue(node);
+            // The files the nodes name are looked up a run at a time: one run of a whole large
+            // tree would hold every address and path twice while it is registered.
+            for (size_t from = 0; from < tree.size(); from += kStoredFilesRun) {
+                const std::span<CLinkItem* const> run(
+                    tree.data() + from, std::min(kStoredFilesRun, tree.size() - from));
+                CPreparedLocalFiles stored;
+                stored.PrepareStored(run);
+                const CPreparedLocalFiles::CScope prepared(stored);
+                for (CLinkItem* node : run)
+                    count += RestartNode(node, mode) ? 1 : 0;
             }
             ReleaseAll(tree);
         }
     }
     Wake();
     return count;
+}
+
+bool CWalkProject::RestartNode(CLinkItem* node, int32_t mode) {
+    bool counted = false;
+    if (mode == kRestartStoppedAndExternal || mode == kRestartDeeper) {
+        const bool take = mode == kRestartDeeper ? node->AcceptOnRestartStopped()
+                                                 : node->AcceptOnRestartExternal();
+        if (take) {
+            node->SetStatus(kLinkStatusWaiting, true);
+            counted = true;
+        }
+    } else if (mode == kRestartCount && node->GetStatus() != kLinkStatusWaiting) {
+        counted = true;
+    }
+    Enqueue(node);
+    return counted;
 }
 
 // --- Item access ---

@@ -322,6 +322,43 @@ TEST_F(QueueFileTest, AStoredLocalFileOutsideTheJobsFoldersIsNamedAfresh) {
     }
 }
 
+// Many fetched files of one folder are looked up together when the queue opens: those still on
+// disk keep their state and size, those gone (or in a folder that is gone) are Stopped, as a
+// lone file is.
+TEST_F(QueueFileTest, FetchedFilesOfAFolderKeepTheirSizeAndGoneOnesAreStopped) {
+    const fs::path folder = m_folder / "fetched";
+    GetSettingsStore()->SetText(kSettingDownloadFolder, folder.string());
+    fs::create_directories(folder / "a");
+    constexpr int kFiles = 40;
+    std::string records;
+    for (int i = 0; i < kFiles; ++i) {
+        // Even files are on disk with a size of their own; odd ones are gone, and every fifth
+        // lies in a folder that is gone too.
+        const std::string name = "f" + std::to_string(i) + ".png";
+        const fs::path path = folder / (i % 5 == 4 ? "gone" : "a") / name;
+        if (i % 2 == 0)
+            std::ofstream(path) << std::string(static_cast<size_t>(i) * 10 + 1, 'x');
+        records += NodeRecord({1, 0x003, kLinkCategorySameSite, kLinkTypeImage, kLinkStatusParsed,
+                               name, "http://127.0.0.1:9/a/" + name, path.string(), 0});
+    }
+    const std::string file =
+        kMagic + Int32(1) + Int32(1) + kSiteItem +
+        NodeRecord({0, 0x403, kLinkCategorySameSite, kLinkTypeHtml, kLinkStatusStopped, "a",
+                    "http://127.0.0.1:9/a/", (folder / "a" / "index.html").string(), kFiles}) +
+        records;
+    ASSERT_EQ(Load(m_project, file), EQueueFileLoad::kLoaded);
+    CLinkItem* start = m_project->FindStartItem("http://127.0.0.1:9/a/", false);
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(start->GetChildCount(), kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        CLinkItem* node = ChildOf(start, i);
+        const bool onDisk = i % 2 == 0 && i % 5 != 4;
+        EXPECT_EQ(node->GetStatus(), onDisk ? kLinkStatusParsed : kLinkStatusStopped);
+        EXPECT_EQ(node->GetSize(1), onDisk ? int64_t{i} * 10 + 1 : -1);
+    }
+}
+
 // A node leaves its duplicate chain alone when its project is emptied only while the emptying
 // marks it; a file that carried the mark would let the project take the whole index along
 // while a node held elsewhere still points into it.
