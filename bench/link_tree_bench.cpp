@@ -15,15 +15,12 @@
 // A program of its own: it needs the QApplication that the other benchmarks do without.
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QTreeView>
-#include <atomic>
 #include <random>
-#include <thread>
 #include <vector>
 
+#include "bench/event_loop_stall.h"
 #include "bench/qt_bench_main.h"
 #include "core/settings/setting_ids.h"
 #include "core/settings/settings_store.h"
@@ -168,37 +165,13 @@ void SimulatedWalk(benchmark::State& state) {
     tree.expand(tree.GetModel().IndexOfId(big.pages.front()->GetParent(false)->GetId()));
     double longest = 0;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::thread walker([&] {
-            std::mt19937 random(7);
-            const int32_t statuses[] = {kLinkStatusWaiting, kLinkStatusProcessing,
-                                        kLinkStatusParsed};
-            QElapsedTimer clock;
-            clock.start();
-            for (int64_t change = 0; clock.elapsed() < 3000; ++change) {
-                // 10 changes a millisecond.
-                while (change > clock.elapsed() * 10) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-                CLinkItem* page = big.pages[random() % big.pages.size()];
-                page->SetStatus(statuses[change % 3]);
-            }
-            done.store(true);
-        });
-        QElapsedTimer gap;
-        gap.start();
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(gap.nsecsElapsed()) / 1e6);
-            gap.restart();
-        });
-        probe.start();
-        while (!done.load()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        probe.stop();
-        walker.join();
+        std::mt19937 random(7);
+        const int32_t statuses[] = {kLinkStatusWaiting, kLinkStatusProcessing, kLinkStatusParsed};
+        const auto change = [&](int64_t count) {
+            CLinkItem* page = big.pages[random() % big.pages.size()];
+            page->SetStatus(statuses[count % 3]);
+        };
+        longest = std::max(longest, bench::LongestStallDuringChanges(10, 3000, change));
     }
     state.counters["longest_stall_ms"] = longest;
 }
