@@ -11,7 +11,7 @@
 //
 //   build/release/bench/main_view_bench
 //
-// A first run (Release, quiet machine): opening 185-293 ms, the first show with its panes
+// A first run (Release, quiet machine): opening 170-293 ms, the first show with its panes
 // filled 43-57 ms; the longest stall 6-11 ms while choosing and 5-7 ms during the walk.
 //
 // A program of its own: it needs the QApplication that the other benchmarks do without.

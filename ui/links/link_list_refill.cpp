@@ -399,11 +399,13 @@ void CLinkListCtrl::UpdateActiveItem(int delayMs) {
     }
     m_activeMessage.Cancel();
     const std::vector<int> selected = GetSelectedIndexes();
-    uint32_t id = static_cast<uint32_t>(-1);
+    // Nothing selected and no node listed: no item (0), which the owner shows as an empty pane;
+    // -1 stands for several items and would be shown as such.
+    uint32_t id = 0;
     if (selected.size() > 1) {
         const int focused = GetFocusedItem();
-        if (focused >= 0 && focused < static_cast<int>(m_ids.size()))
-            id = m_ids[focused];
+        id = focused >= 0 && focused < static_cast<int>(m_ids.size()) ? m_ids[focused]
+                                                                      : static_cast<uint32_t>(-1);
     } else if (selected.size() == 1) {
         id = m_ids[selected[0]];
     } else if (m_currentNode != nullptr) {

@@ -454,6 +454,11 @@ TEST_F(LinkList, ActiveItemFollowsTheSelectionAndTellsTheOwner) {
     // A change told after the list took the burst is told again.
     nodes[1]->NotifyObservers(kDataItemChangedData);
     EXPECT_TRUE(testing::WaitUntil([&] { return owner.m_ids.size() == 2; }));
+
+    // No node listed and nothing selected: no item (0), not "several items" (-1).
+    m_list.SetCurrentNode(nullptr, 0);
+    EXPECT_TRUE(testing::WaitUntil([&] { return owner.m_ids.back() != nodes[1]->GetId(); }));
+    EXPECT_EQ(owner.m_ids.back(), 0u);
     m_list.SetOwner(nullptr);
 }
 
