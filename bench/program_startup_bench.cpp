@@ -1,4 +1,4 @@
-// The program's start-up to its first shown main window, and its end from the close to the
+// The program's start-up to its first painted main window, and its end from the close to the
 // process's exit, with an empty queue and with a queue of 100 000 nodes, beside a bare
 // QApplication showing an empty QMainWindow. Each run is a fresh process of this binary (the
 // program's application object, or the bare window) on Qt's offscreen platform, with a home of
@@ -16,13 +16,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/downloader_doc.h"
@@ -40,21 +43,38 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Says "shown" once its window shows, then closes it when told on standard input.
-void WatchShown(QWidget& window, const std::function<void()>& close) {
-    auto* timer = new QTimer(&window);
-    timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, close] {
-        if (!window.isVisible())
-            return;
-        timer->stop();
-        std::printf("shown\n");
-        std::fflush(stdout);
-        char byte = 0;
-        (void)!::read(STDIN_FILENO, &byte, 1);
-        close();
-    });
-    timer->start();
+// Says "shown" once its window has been painted the first time (children and all: the word is
+// said from the event loop after the paint that began with the window's own), then closes it
+// when told on standard input.
+class CFirstPaintWatch : public QObject {
+public:
+    CFirstPaintWatch(QWidget& window, std::function<void()> close)
+        : QObject(&window), m_close(std::move(close)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] {
+                std::printf("shown\n");
+                std::fflush(stdout);
+                char byte = 0;
+                (void)!::read(STDIN_FILENO, &byte, 1);
+                m_close();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_close;
+    bool m_painted = false;
+};
+
+void WatchShown(QWidget& window, std::function<void()> close) {
+    new CFirstPaintWatch(window, std::move(close));
 }
 
 class CBenchApp : public tollaven::CDownloaderApp {
@@ -79,11 +99,11 @@ int RunBareWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     QMainWindow window;
     window.resize(800, 600);
-    window.show();
     WatchShown(window, [&window] {
         window.close();
         QCoreApplication::quit();
     });
+    window.show();
     return QApplication::exec();
 }
 
