@@ -84,10 +84,6 @@ protected:
     ~IListOwner() = default;
 };
 
-// The background colour of a node's row by its status (0x00BBGGRR), 0 for none; a node with a
-// broken child has a colour of its own whatever its status.
-uint32_t GetLinkStatusColor(const CLinkItem& item);
-
 // The name of a decoded picture's format by its number ("???" for any number it does not know).
 const char* GetImageFormatName(int32_t format);
 

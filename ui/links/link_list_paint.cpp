@@ -16,36 +16,23 @@
 #include "platform/window/system_colors.h"
 #include "ui/links/item_load_request.h"
 #include "ui/links/link_list_ctrl.h"
+#include "ui/links/link_status_color.h"
 
 namespace tollaven {
 
 namespace {
 
-// The rows' colours by status (0x00BBGGRR); 0 for none.
-constexpr uint32_t kStatusColors[kLinkStatusCount] = {
-    0x00DCDCFA, 0x00E6FAE6, 0x00E6FAE6, 0x00E6FAE6, 0,          0,          0,          0x00C8C8FF,
-    0x00FFC8C8, 0x00F0FAFA, 0x00F0FAFA, 0x00F5F0F0, 0x00F0D2FF, 0x00EBEBEB, 0x00F0F0F5,
-};
-constexpr uint32_t kBrokenParentColor = 0x00DCFAFA;
 constexpr int kProgressColumn = 11;
 
 } // namespace
-
-// The status colour of a node, 0 for none.
-uint32_t GetLinkStatusColor(const CLinkItem& item) {
-    if (item.GetBrokenChildren() > 0)
-        return kBrokenParentColor;
-    const int32_t status = item.GetStatus();
-    return status >= 0 && status < kLinkStatusCount ? kStatusColors[status] : 0;
-}
 
 QColor CLinkListCtrl::RowBackground(const CLinkItem& item, bool selected) const {
     const QAbstractItemView* view = ActiveView();
     if (selected && m_mode != kLinkListLargeIcons && m_mode != kLinkListSmallIcons &&
         m_mode != kLinkListList)
         return view->palette().color(view->hasFocus() ? QPalette::Highlight : QPalette::Button);
-    const uint32_t status = m_statusColors ? GetLinkStatusColor(item) : 0;
-    if (status != 0)
+    const uint32_t status = m_statusColors ? GetLinkStatusColor(item) : kNoStatusColor;
+    if (status != kNoStatusColor)
         return QColorFromColorRef(status);
     return view->palette().color(QPalette::Base);
 }
@@ -153,10 +140,10 @@ void CLinkListCtrl::PaintIconItem(QPainter& painter, const SItemPaint& paint, CL
                                                      : Qt::AlignLeft | Qt::AlignVCenter) |
                       Qt::TextSingleLine;
     QRect textRect = metrics.boundingRect(label, flags, shown).adjusted(-2, 0, 2, 0);
-    const uint32_t status = m_statusColors ? GetLinkStatusColor(item) : 0;
+    const uint32_t status = m_statusColors ? GetLinkStatusColor(item) : kNoStatusColor;
     if (selected)
         painter.fillRect(textRect, view->palette().color(QPalette::Highlight));
-    else if (status != 0)
+    else if (status != kNoStatusColor)
         painter.fillRect(textRect, QColorFromColorRef(status));
     painter.setPen(view->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(label, flags, shown);

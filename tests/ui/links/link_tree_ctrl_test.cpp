@@ -271,6 +271,13 @@ TEST_F(LinkTreeTest, StatusColoursWhenSwitchedOn) {
         CSettingScope colours(kSettingTreeStatusColors, 1);
         m_tree.RedrawItems();
         EXPECT_EQ(PixelOf(m_tree.viewport(), probe), QColor(0xFF, 0xC8, 0xC8)); // Broken
+        // A status without a colour of its own shows the tree's background, not black.
+        m_a->SetStatus(kLinkStatusParsed);
+        m_tree.RedrawItems();
+        const QRect plain = m_tree.visualRect(IndexOf(m_a));
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_EQ(PixelOf(m_tree.viewport(), QPoint(probe.x(), plain.center().y())),
+                  m_tree.GetBackground().Color());
     }
     m_tree.RedrawItems();
     EXPECT_EQ(PixelOf(m_tree.viewport(), probe), m_tree.GetBackground().Color());
