@@ -14,6 +14,7 @@
 #include "links/tree/link_sort.h"
 #include "links/tree/link_stats.h"
 #include "links/walk/walk_project.h"
+#include "ui/controls/selected_rows.h"
 #include "ui/links/item_load_request.h"
 #include "ui/links/link_list_ctrl.h"
 #include "viewers/loaders/content_loader.h"
@@ -254,9 +255,9 @@ std::unordered_set<uint32_t> CLinkListCtrl::SelectedIds(uint32_t& current) const
     current = focused.isValid() && focused.row() < static_cast<int>(m_ids.size())
                   ? m_ids[focused.row()]
                   : 0;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
-        if (index.row() < static_cast<int>(m_ids.size()))
-            ids.insert(m_ids[index.row()]);
+    for (const int row : GetSelectedRows(*view->selectionModel())) {
+        if (row < static_cast<int>(m_ids.size()))
+            ids.insert(m_ids[row]);
     }
     return ids;
 }
@@ -483,11 +484,7 @@ CLinkItem* CLinkListCtrl::GetFocusedLinkItem() const {
 }
 
 std::vector<int> CLinkListCtrl::GetSelectedIndexes() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : ActiveView()->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return GetSelectedRows(*ActiveView()->selectionModel());
 }
 
 int CLinkListCtrl::FindIndexById(uint32_t id) const {
