@@ -196,7 +196,7 @@ void CLinkListCtrl::UpdateChanged(CLinkItem* node) {
             rows.push_back(row);
         else if (row >= 0)
             removed.insert(item->GetId());
-        else if (accepted && m_hideRepeating)
+        else if (accepted)
             added.push_back(item->GetId());
     }
     ReleaseAll(changed);

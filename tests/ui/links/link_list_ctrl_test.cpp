@@ -557,6 +557,13 @@ TEST_F(LinkList, AnotherFilterRefillsAndTheSameOneDoesNot) {
     filter.SetGroupMode(kLinkViewGroupPage, kLinkViewHide);
     EXPECT_TRUE(m_list.SetFilter(filter, 0));
     EXPECT_EQ(m_list.GetListedIds(), (std::vector<uint32_t>{nodes[1]->GetId()}));
+
+    // Nodes that change follow the filter both ways: one it now accepts joins the list, one it
+    // now refuses leaves.
+    nodes[0]->SetType(kLinkTypeArchive);
+    nodes[1]->SetType(kLinkTypeHtml);
+    m_list.Refill(0, 0);
+    EXPECT_EQ(m_list.GetListedIds(), (std::vector<uint32_t>{nodes[0]->GetId()}));
 }
 
 } // namespace
