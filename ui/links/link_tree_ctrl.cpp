@@ -59,6 +59,13 @@ CLinkTreeCtrl::CRedrawPause::~CRedrawPause() {
     }
 }
 
+namespace {
+
+// How long after a scroll the rows come to be looked at: a drag of the scroll bar costs one look.
+constexpr int kScrolledRefreshMs = 100;
+
+} // namespace
+
 CLinkTreeCtrl::CLinkTreeCtrl(QWidget* parent)
     : CVirtualTreeCtrl(parent), m_model(new CLinkTreeModel(*this, this)),
       m_forwarder(new CLinkTreeForwarder(GetHandle())) {
@@ -76,6 +83,10 @@ CLinkTreeCtrl::CLinkTreeCtrl(QWidget* parent)
             [this](const QModelIndex& index) { OnExpanded(index); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    // Rows that come on screen are looked at again: their levels may have changed while they
+    // were out of sight.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { Refresh(false, kScrolledRefreshMs); });
 }
 
 CLinkTreeCtrl::~CLinkTreeCtrl() {
@@ -89,6 +100,7 @@ CLinkTreeCtrl::~CLinkTreeCtrl() {
         delete m_copyJob;
     }
     selectionModel()->disconnect(this);
+    verticalScrollBar()->disconnect(this);
     disconnect(this, &QTreeView::expanded, nullptr, nullptr);
     RemoveAllRows();
     setModel(nullptr);
@@ -201,7 +213,7 @@ void CLinkTreeCtrl::Refresh(bool all, int delayMs) {
             }
         }
     } else {
-        for (uint32_t id : VisibleRows()) {
+        for (uint32_t id : VisibleRowsAndTheirParents()) {
             if (m_model->HasRow(id) && RefreshItem(id) < 0) {
                 m_model->RemoveRows(m_model->GetParentId(id), {id},
                                     [this](CLinkItem* item) { Unobserve(item); });
@@ -223,6 +235,22 @@ std::vector<uint32_t> CLinkTreeCtrl::VisibleRows() const {
             break;
         }
         ids.push_back(m_model->IdOf(index));
+    }
+    return ids;
+}
+
+std::vector<uint32_t> CLinkTreeCtrl::VisibleRowsAndTheirParents() const {
+    // Parents first, so that a parent above the view that gained children lists them before its
+    // rows on screen are looked at.
+    std::vector<uint32_t> ids;
+    std::unordered_set<uint32_t> seen;
+    for (const uint32_t visible : VisibleRows()) {
+        std::vector<uint32_t> chain;
+        for (uint32_t id = visible; id != kLinkTreeRoot && seen.insert(id).second;
+             id = m_model->GetParentId(id)) {
+            chain.push_back(id);
+        }
+        ids.insert(ids.end(), chain.rbegin(), chain.rend());
     }
     return ids;
 }
@@ -258,7 +286,13 @@ int CLinkTreeCtrl::RefreshItem(uint32_t id) {
     if (changed) {
         m_model->ChangedRow(id);
     }
-    if (node->ChildrenChangedSince(m_seenChildrenStamp, m_newestChildrenStamp)) {
+    // A listed level is compared with the stamp it was listed at; a row not yet filled with the
+    // last refresh's, as its button follows whether it has children.
+    const bool refill =
+        m_model->IsFilled(id)
+            ? m_model->IsFilledBefore(id, node->GetChildrenStamp())
+            : node->ChildrenChangedSince(m_seenChildrenStamp, m_newestChildrenStamp);
+    if (refill) {
         FillChildren(id);
     }
     node->Release();
@@ -274,6 +308,7 @@ void CLinkTreeCtrl::FillChildren(uint32_t parentId) {
         return;
     }
     CLinkItem* parent = nullptr;
+    uint32_t childrenStamp = 0;
     std::vector<CLinkItem*> wanted;
     if (parentId == kLinkTreeRoot) {
         CDataItemArray roots;
@@ -288,6 +323,8 @@ void CLinkTreeCtrl::FillChildren(uint32_t parentId) {
         }
         m_filter.SetHideDuplicates(m_hideRepeating);
         CScopedLock lock(GetDataItemLock());
+        // Taken before the children are read: a change while they are read lists them again.
+        childrenStamp = parent->GetChildrenStamp();
         const int32_t count = parent->GetChildCount();
         wanted.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
@@ -332,13 +369,11 @@ void CLinkTreeCtrl::FillChildren(uint32_t parentId) {
     }
     AddNewRows(parentId, added);
     ReleaseAll(added);
-    m_model->SetFilled(parentId);
+    m_model->SetFilled(parentId, childrenStamp);
     // Kept rows whose own levels were listed are listed again where their children changed.
     for (uint32_t id : kept) {
         CLinkItem* node = m_model->GetHeldItem(id);
-        uint32_t newest = m_newestChildrenStamp;
-        if (node != nullptr && m_model->IsFilled(id) &&
-            node->ChildrenChangedSince(m_seenChildrenStamp, newest)) {
+        if (node != nullptr && m_model->IsFilledBefore(id, node->GetChildrenStamp())) {
             FillChildren(id);
         }
     }

@@ -155,6 +155,8 @@ private:
     void RemoveAllRows();
     void FillTopLevelIfChanged();
     std::vector<uint32_t> VisibleRows() const;
+    // The visible rows with every parent of theirs, each once, a parent before its children.
+    std::vector<uint32_t> VisibleRowsAndTheirParents() const;
     void AddNewRows(uint32_t parentId, const std::vector<CLinkItem*>& items);
     void ExpandLater(uint32_t id);
     void ExpandNow(uint32_t id);

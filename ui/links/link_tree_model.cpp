@@ -61,10 +61,16 @@ bool CLinkTreeModel::IsFilled(uint32_t id) const {
     return row != nullptr && row->filled;
 }
 
-void CLinkTreeModel::SetFilled(uint32_t id) {
+void CLinkTreeModel::SetFilled(uint32_t id, uint32_t childrenStamp) {
     if (SRow* row = FindRow(id)) {
         row->filled = true;
+        row->childrenStamp = childrenStamp;
     }
+}
+
+bool CLinkTreeModel::IsFilledBefore(uint32_t id, uint32_t childrenStamp) const {
+    const SRow* row = FindRow(id);
+    return row != nullptr && row->filled && row->childrenStamp != childrenStamp;
 }
 
 void CLinkTreeModel::SetExpandable(uint32_t id, bool expandable) {

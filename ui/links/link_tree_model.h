@@ -53,7 +53,11 @@ public:
     const std::vector<uint32_t>& GetChildIds(uint32_t id) const;
     // Whether the row's children were listed (it was filled at least once).
     bool IsFilled(uint32_t id) const;
-    void SetFilled(uint32_t id);
+    // Marks the row filled from its node's children as they were at `childrenStamp`.
+    void SetFilled(uint32_t id, uint32_t childrenStamp);
+    // Whether the row was filled and its node's children changed since: each row keeps its own
+    // stamp, so a row off screen while its children changed is listed again once looked at.
+    bool IsFilledBefore(uint32_t id, uint32_t childrenStamp) const;
     // An expand button before the children exist (available folders).
     void SetExpandable(uint32_t id, bool expandable);
     // Depth-first: the row after `id` (kLinkTreeRoot at the end); `descend` into its children.
@@ -99,6 +103,7 @@ private:
         uint32_t parent = kLinkTreeRoot;
         int row = 0;
         bool filled = false;
+        uint32_t childrenStamp = 0; // the node's children stamp when the row was filled
         bool expandable = false;
         std::vector<uint32_t> children;
     };

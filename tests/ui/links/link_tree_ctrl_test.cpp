@@ -287,6 +287,26 @@ TEST_F(LinkTreeTest, StatusColoursWhenSwitchedOn) {
     EXPECT_NE(PixelOf(m_tree.viewport(), probe), QColor(0xFF, 0xC8, 0xC8));
 }
 
+// A level that changed while its row was out of sight is listed again once the row comes back
+// into view, though rows on screen changed meanwhile too.
+TEST_F(LinkTreeTest, ALevelThatChangedOutOfSightIsListedWhenScrolledBack) {
+    std::vector<CLinkItem*> pages;
+    for (int i = 0; i < 60; ++i)
+        pages.push_back(m_memory.Add(m_memory.m_start, "p" + std::to_string(i) + ".html"));
+    Show();
+    m_tree.expand(IndexOf(m_memory.m_start));
+    m_tree.scrollToBottom();
+    ProcessEvents();
+    ASSERT_TRUE(m_tree.visualRect(IndexOf(m_a)).bottom() < 0);
+
+    CLinkItem* late = m_memory.Add(m_a, "a/late.html");
+    m_memory.Add(pages.back(), "p59/child.html");
+    m_tree.Refresh(false);
+    EXPECT_FALSE(IndexOf(late).isValid()) << "out of sight, not looked at yet";
+    m_tree.scrollToTop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IndexOf(late).isValid(); }, 5000));
+}
+
 TEST_F(LinkTreeTest, NamesArePlainText) {
     m_a->SetName("<b>bold</b> &File");
     Show();
