@@ -144,17 +144,18 @@ void CRowReducer::AddRow(int32_t y, const uint32_t* pixels) {
         EndOutputRow();
 }
 
-void CRowReducer::Finish(uint32_t fill) {
+bool CRowReducer::Finish(uint32_t fill) {
     if (m_next >= m_plan.m_outputHeight)
-        return;
+        return true;
     std::vector<uint32_t> row;
     try {
         row.assign(static_cast<size_t>(m_sourceWidth), fill);
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
     while (m_next < m_plan.m_outputHeight)
         AddRow(static_cast<int32_t>(std::max(m_from, m_lastRow + 1)), row.data());
+    return true;
 }
 
 } // namespace tollaven

@@ -29,7 +29,8 @@ public:
     // one added already is ignored, and a row skipped counts as transparent black.
     void AddRow(int32_t y, const uint32_t* pixels);
     // Draws the output rows still owed, reading each source row that has not come as `fill`.
-    void Finish(uint32_t fill);
+    // False, with those rows left undrawn, without memory.
+    bool Finish(uint32_t fill);
 
 private:
     using CSums = std::array<uint64_t, 4>; // blue first
