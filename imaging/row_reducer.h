@@ -4,7 +4,6 @@
 // picture, without the whole picture ever held. A thumbnail of a 12-megapixel photograph then
 // needs a row of it at a time, and the rows no output pixel reads need not be converted at all.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,15 +32,6 @@ public:
     bool Finish(uint32_t fill);
 
 private:
-    using CSums = std::array<uint64_t, 4>; // blue first
-
-    // Source columns [m_from, m_to] summed into output column m_column.
-    struct CSpan {
-        int32_t m_column;
-        int64_t m_from;
-        int64_t m_to;
-    };
-
     // Makes output row m_next (or the next drawn one) current, drawing at once the rows whose
     // boxes read no source row.
     void BeginOutputRow();
