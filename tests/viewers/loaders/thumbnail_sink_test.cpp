@@ -22,6 +22,14 @@
 namespace tollaven {
 namespace {
 
+QByteArray EncodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100); // the fastest compression
+    return bytes;
+}
+
 // A PNG file of grain, with alpha: past two million pixels, so that the automatic quality
 // averages part of each box only, as it does for a photograph.
 QByteArray MakePng(int32_t width, int32_t height) {
@@ -34,11 +42,7 @@ QByteArray MakePng(int32_t width, int32_t height) {
             row[x] = (state ^ (state >> 15)) | (x % 7 == 0 ? 0xFF000000u : 0);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100); // the fastest compression
-    return bytes;
+    return EncodePng(image);
 }
 
 // The file with the second half of its image data chunks left out: whole chunks, so that only
@@ -175,11 +179,7 @@ QByteArray MakeIcon(const QList<QByteArray>& images) {
 QByteArray MakeSolidPng(int32_t side, uint32_t pixel) {
     QImage image(side, side, QImage::Format_ARGB32);
     image.fill(pixel);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return EncodePng(image);
 }
 
 // An icon whose image of most bits is a PNG file found broken only past its first image data
