@@ -1,8 +1,10 @@
 // PNG files, interlaced ones included. Each input is decoded as it is and once more with every
 // chunk's CRC set right, so that mutations reach the image data past the CRC check; each also
-// into a sink that takes the rows as they are inflated, which must come to the same result.
+// into a sink that takes the rows as they are inflated, which must come to the same result and
+// the same pixels as the decode of the whole file.
 #include "imaging/png_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,15 +38,24 @@ public:
     bool TakesRowsAsDecoded() const override { return true; }
 };
 
-// The rows as they are inflated give the result the whole decode gives.
+// The rows as they are inflated give the result and the pixels the decode of the whole file
+// gives.
 void CheckRowsAsDecoded(const uint8_t* data, size_t size) {
     using namespace tollaven;
-    tollaven::fuzzing::CheckImageDecoder(data, size, DecodePng);
-    CFrameImage frames;
-    const int32_t whole = fuzzing::DecodeChecked(data, size, &frames, 1, DecodePng);
-    CColorTable pixels(0, nullptr);
-    CRowsAsDecodedSink rows(&pixels);
-    fuzzing::Require(fuzzing::DecodeChecked(data, size, &rows, 1, DecodePng) == whole);
+    fuzzing::CheckImageDecoder(data, size, DecodePng);
+    CColorTable wholePixels(0, nullptr);
+    CBufferImageSink whole(&wholePixels);
+    const int32_t wholeResult = fuzzing::DecodeChecked(data, size, &whole, 1, DecodePng);
+    CColorTable rowPixels(0, nullptr);
+    CRowsAsDecodedSink rows(&rowPixels);
+    fuzzing::Require(fuzzing::DecodeChecked(data, size, &rows, 1, DecodePng) == wholeResult);
+    if (wholeResult == 0)
+        return;
+    fuzzing::Require(rowPixels.GetWidth() == wholePixels.GetWidth() &&
+                     rowPixels.GetHeight() == wholePixels.GetHeight() &&
+                     rowPixels.GetCount() == wholePixels.GetCount());
+    fuzzing::Require(std::equal(rowPixels.GetData(), rowPixels.GetData() + rowPixels.GetCount(),
+                                wholePixels.GetData()));
 }
 
 } // namespace

@@ -95,14 +95,15 @@ int32_t DecodeIco(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
         return 0;
     // The entry's width and height bytes are not used: 0 means 256, and the image's own header
     // gives its size either way. Only the picked image is decoded (many entries may point at
-    // one large image); a smaller one only when it does not decode.
+    // one large image); a smaller one only when it does not decode, into the same sink, so the
+    // picked one must not have begun an image before its file was found sound.
     for (const CIconImage& image : ProbeImages(stream, start, directory)) {
         if (stream->Seek(image.m_at, kSeekFromStart) != image.m_at)
             return 0;
         int32_t entryRecognised = 0;
         const int32_t result =
             image.m_isPng
-                ? DecodePng(stream, sink, acceptPartial, &entryRecognised)
+                ? DecodePngReadWhole(stream, sink, acceptPartial, &entryRecognised)
                 : CBmpDecoder(true).DecodeBmp(stream, sink, acceptPartial, &entryRecognised);
         if (result != 0)
             return 1;

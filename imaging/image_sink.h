@@ -44,8 +44,10 @@ public:
     // Whether such a sink would take the rows as the decoder gets them, before it has read the
     // rest of the file, so that the decoder need not hold the image whole either: the image is
     // then begun as soon as its header is known, and a file found broken later still fails
-    // after some rows were delivered (its caller drops what the sink holds). False by default:
-    // an image the sink is given is one whose file was read whole.
+    // after some rows were delivered: its caller drops what the sink holds (a caller that would
+    // try another image into the same sink has the file read first instead, as DecodeIco does
+    // through DecodePngReadWhole). False by default: an image the sink is given is one whose
+    // file was read whole.
     virtual bool TakesRowsAsDecoded() const { return false; }
 
     // Whether a picture of fullWidth x fullHeight may come at the smaller width x height

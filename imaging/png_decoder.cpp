@@ -195,7 +195,10 @@ void CopyPixel(const uint8_t* source, int64_t from, uint8_t* target, int64_t x, 
 
 class CImageDataDecoder {
 public:
-    CImageDataDecoder(CPngImage& image, IImageSink* sink) : m_image(image), m_sink(sink) {}
+    // With `rowsAsDecoded` false the rows go to the sink only once the whole file has been read,
+    // whatever the sink takes.
+    CImageDataDecoder(CPngImage& image, IImageSink* sink, bool rowsAsDecoded)
+        : m_image(image), m_sink(sink), m_rowsAsDecoded(rowsAsDecoded) {}
     ~CImageDataDecoder() { std::free(m_pixels); }
     CImageDataDecoder(const CImageDataDecoder&) = delete;
     CImageDataDecoder& operator=(const CImageDataDecoder&) = delete;
@@ -230,6 +233,7 @@ private:
 
     CPngImage& m_image;
     IImageSink* m_sink;
+    bool m_rowsAsDecoded;
     CPass m_passes[kPassCount];
     int32_t m_passCount = 0;
     int32_t m_bitsPerPixel = 0;
@@ -292,7 +296,7 @@ bool CImageDataDecoder::StartData() {
     m_inflater.emplace();
     if (!m_inflater->IsReady())
         return false;
-    m_rowByRow = header.m_interlace == 0 && m_sink->TakesRowsAsDecoded();
+    m_rowByRow = m_rowsAsDecoded && header.m_interlace == 0 && m_sink->TakesRowsAsDecoded();
     if (m_rowByRow) {
         // The chunks before the data have described the image whole: it can begin now. The
         // second slot starts as the zeros above the first row.
@@ -572,6 +576,21 @@ EChunkLoop ReadChunks(IByteStream* stream, CPngImage& image, CImageDataDecoder& 
     }
 }
 
+int32_t DecodePngFile(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                      int32_t* recognised, bool rowsAsDecoded) {
+    uint8_t signature[sizeof(kSignature)];
+    if (!ReadExact(stream, signature, sizeof(signature)) || !CheckPngSignature(signature))
+        return 0;
+    *recognised = 1;
+    std::unique_ptr<CPngImage> image(new (std::nothrow) CPngImage);
+    if (image == nullptr)
+        return 0;
+    CImageDataDecoder data(*image, sink, rowsAsDecoded);
+    if (ReadChunks(stream, *image, data) != EChunkLoop::kEnd || image->m_dataSize == 0)
+        return 0;
+    return data.Decode(acceptPartial);
+}
+
 } // namespace
 
 bool CheckPngSignature(const uint8_t* bytes) {
@@ -628,17 +647,12 @@ bool ParsePngHeader(const uint8_t* data, CPngHeader& header) {
 
 int32_t DecodePng(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                   int32_t* recognised) {
-    uint8_t signature[sizeof(kSignature)];
-    if (!ReadExact(stream, signature, sizeof(signature)) || !CheckPngSignature(signature))
-        return 0;
-    *recognised = 1;
-    std::unique_ptr<CPngImage> image(new (std::nothrow) CPngImage);
-    if (image == nullptr)
-        return 0;
-    CImageDataDecoder data(*image, sink);
-    if (ReadChunks(stream, *image, data) != EChunkLoop::kEnd || image->m_dataSize == 0)
-        return 0;
-    return data.Decode(acceptPartial);
+    return DecodePngFile(stream, sink, acceptPartial, recognised, true);
+}
+
+int32_t DecodePngReadWhole(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                           int32_t* recognised) {
+    return DecodePngFile(stream, sink, acceptPartial, recognised, false);
 }
 
 } // namespace tollaven

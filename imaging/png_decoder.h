@@ -33,5 +33,10 @@ bool ParsePngHeader(const uint8_t* data, CPngHeader& header);
 // `acceptPartial` only.
 int32_t DecodePng(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
                   int32_t* recognised);
+// DecodePng for a caller that, when the image fails, tries another one into the same sink (an
+// icon's images): the sink gets the image only once the whole file has been read and checked,
+// whatever it takes, so that a file found broken has begun nothing that would stand in the way.
+int32_t DecodePngReadWhole(IByteStream* stream, IImageSink* sink, int32_t acceptPartial,
+                           int32_t* recognised);
 
 } // namespace tollaven

@@ -93,4 +93,26 @@ void ClipToSource(int32_t first, int32_t last, int32_t offset, int32_t size, int
     to = std::min<int64_t>(int64_t{last} - offset, int64_t{size} - 1);
 }
 
+std::vector<CSpan> MakeSpans(const CReductionPlan& plan, int32_t left, int32_t sourceWidth) {
+    std::vector<CSpan> spans;
+    spans.reserve(static_cast<size_t>(std::max(plan.m_outputWidth - plan.m_startColumn, 0)));
+    for (int32_t i = plan.m_startColumn; i < plan.m_outputWidth; ++i) {
+        const CBox& box = plan.m_columns[static_cast<size_t>(i)];
+        if (!box.m_drawn || box.m_first >= box.m_last)
+            continue;
+        CSpan span{i, 0, -1};
+        ClipToSource(box.m_first, box.m_last, left, sourceWidth, span.m_from, span.m_to);
+        if (span.m_from <= span.m_to)
+            spans.push_back(span);
+    }
+    return spans;
+}
+
+uint32_t GetAverage(const CSums& sums, uint64_t count) {
+    uint32_t pixel = 0;
+    for (size_t channel = 0; channel < 4; ++channel)
+        pixel |= static_cast<uint32_t>(sums[channel] / count) << (8 * channel);
+    return pixel;
+}
+
 } // namespace tollaven

@@ -4,6 +4,7 @@
 // (ReduceByAveraging) or row by row as a decoder delivers it (CRowReducer), so that both give
 // the same pixels.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct CBox {
     int32_t m_last = -1;
     bool m_drawn = false;
 };
+
+// The canvas positions a drawn box covers.
+inline uint64_t GetBoxLength(const CBox& box) {
+    return uint64_t(box.m_last - box.m_first) + 1;
+}
 
 // One reduction's output and boxes. Output columns [m_startColumn, m_outputWidth) and rows
 // [m_startRow, m_outputHeight) are drawn.
@@ -47,5 +53,23 @@ EReductionPlan PlanReduction(CReductionPlan& plan, double factor, int32_t qualit
 // in source co-ordinates; empty when first > last.
 void ClipToSource(int32_t first, int32_t last, int32_t offset, int32_t size, int64_t& from,
                   int64_t& to);
+
+// Channel sums of one output pixel, blue first.
+using CSums = std::array<uint64_t, 4>;
+
+// Source columns [m_from, m_to] summed into output column m_column.
+struct CSpan {
+    int32_t m_column;
+    int64_t m_from;
+    int64_t m_to;
+};
+
+// The plan's drawn output columns whose boxes are averaged (wider than one column), left to
+// right, each with the columns it covers of a source of `sourceWidth` placed at `left` on the
+// canvas; a box off the source has none. Throws std::bad_alloc without memory.
+std::vector<CSpan> MakeSpans(const CReductionPlan& plan, int32_t left, int32_t sourceWidth);
+
+// The pixel of the sums of `count` samples.
+uint32_t GetAverage(const CSums& sums, uint64_t count);
 
 } // namespace tollaven

@@ -1,7 +1,6 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -22,16 +21,6 @@ uint32_t SampleCanvas(const CPixelSurface& source, const CFrameGeometry& geometr
         return 0;
     return source.Row(static_cast<int32_t>(y))[x];
 }
-
-// Channel sums of one output pixel, blue first.
-using CSums = std::array<uint64_t, 4>;
-
-// Source columns [m_from, m_to] summed into output column m_column.
-struct CSpan {
-    int32_t m_column;
-    int64_t m_from;
-    int64_t m_to;
-};
 
 // Source columns next to each other under the spans, summed down the rows in one go.
 struct CColumnRun {
@@ -98,13 +87,6 @@ void FoldSpans(const std::vector<CSpan>& spans, CBandScratch& scratch) {
     }
 }
 
-uint32_t Average(const CSums& sums, uint64_t count) {
-    uint32_t pixel = 0;
-    for (size_t channel = 0; channel < 4; ++channel)
-        pixel |= static_cast<uint32_t>(sums[channel] / count) << (8 * channel);
-    return pixel;
-}
-
 // Divides 32-bit numbers by a fixed divisor d exactly with one multiplication, where a division
 // instruction per channel and pixel took half the filter's time. The magic number is
 // 2^(32 + s) / d rounded up, 2^s being the first power of two not below d: its excess over the
@@ -131,7 +113,7 @@ constexpr uint64_t kDivisorSamples = (uint64_t{1} << 32) / 255;
 
 // The average over a box through the divisors of its column count and row count: dividing by
 // one and then the other gives the same whole number as dividing by their product.
-uint32_t Average(const CSums& sums, const CDivisor& columns, const CDivisor& rows) {
+uint32_t GetAverageByDivisors(const CSums& sums, const CDivisor& columns, const CDivisor& rows) {
     uint32_t pixel = 0;
     for (size_t channel = 0; channel < 4; ++channel)
         pixel |= rows.Divide(columns.Divide(static_cast<uint32_t>(sums[channel]))) << (8 * channel);
@@ -143,7 +125,7 @@ int64_t CountSamples(const std::vector<CBox>& boxes, int32_t first) {
     int64_t count = 0;
     for (size_t i = static_cast<size_t>(first); i < boxes.size(); ++i)
         if (boxes[i].m_drawn)
-            count += int64_t{boxes[i].m_last} - boxes[i].m_first + 1;
+            count += static_cast<int64_t>(GetBoxLength(boxes[i]));
     return count;
 }
 
@@ -152,7 +134,7 @@ uint64_t GetLargestBox(const std::vector<CBox>& boxes) {
     uint64_t largest = 0;
     for (const CBox& box : boxes)
         if (box.m_drawn)
-            largest = std::max(largest, uint64_t(box.m_last - box.m_first) + 1);
+            largest = std::max(largest, GetBoxLength(box));
     return largest;
 }
 
@@ -199,7 +181,7 @@ void ReduceRows(const CReduction& reduction, int32_t first, int32_t end, CBandSc
             }
         }
         uint32_t* target = reduction.m_destination.Row(j);
-        const uint64_t rowCount = uint64_t(rowBox.m_last - rowBox.m_first) + 1;
+        const uint64_t rowCount = GetBoxLength(rowBox);
         const bool divideFast = !reduction.m_columnDivisors.empty();
         const CDivisor rowDivisor(divideFast ? static_cast<uint32_t>(rowCount) : 1);
         for (int32_t i = startColumn; i < outputWidth; ++i) {
@@ -210,10 +192,10 @@ void ReduceRows(const CReduction& reduction, int32_t first, int32_t end, CBandSc
                 singleRow || box.m_first >= box.m_last
                     ? SampleCanvas(source, geometry, box.m_first, rowBox.m_first)
                 : divideFast
-                    ? Average(sums[static_cast<size_t>(i)],
-                              reduction.m_columnDivisors[static_cast<size_t>(i)], rowDivisor)
-                    : Average(sums[static_cast<size_t>(i)],
-                              rowCount * (uint64_t(box.m_last - box.m_first) + 1));
+                    ? GetAverageByDivisors(sums[static_cast<size_t>(i)],
+                                           reduction.m_columnDivisors[static_cast<size_t>(i)],
+                                           rowDivisor)
+                    : GetAverage(sums[static_cast<size_t>(i)], rowCount * GetBoxLength(box));
             target[i] = BlendColorAlpha(target[i], pixel);
         }
     }
@@ -242,38 +224,23 @@ bool ReduceByAveraging(const CPixelSurface& source, const CPixelSurface& destina
     const int32_t startColumn = plan.m_startColumn;
     const std::vector<CBox>& columns = plan.m_columns;
     const std::vector<CBox>& rows = plan.m_rows;
-    // The averaged columns with the source columns they cover, worked out once for all rows.
-    std::vector<CSpan> spans;
-    try {
-        spans.reserve(static_cast<size_t>(std::max(outputWidth - startColumn, 0)));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int32_t i = startColumn; i < outputWidth; ++i) {
-        const CBox& box = columns[static_cast<size_t>(i)];
-        if (!box.m_drawn || box.m_first >= box.m_last)
-            continue;
-        CSpan span{i, 0, -1};
-        ClipToSource(box.m_first, box.m_last, geometry.m_left, source.m_width, span.m_from,
-                     span.m_to);
-        if (span.m_from <= span.m_to)
-            spans.push_back(span);
-    }
-
     const int32_t startRow = plan.m_startRow;
     const int32_t outputHeight = plan.m_outputHeight;
     const int32_t bands =
         ChooseRowBandCount(CountSamples(rows, startRow) * CountSamples(columns, startColumn));
+    // The averaged columns with the source columns they cover, worked out once for all rows.
+    std::vector<CSpan> spans;
     std::vector<CColumnRun> runs;
     std::vector<CBandScratch> scratches;
     std::vector<CDivisor> columnDivisors;
     try {
+        spans = MakeSpans(plan, geometry.m_left, source.m_width);
         runs = JoinSpans(spans);
         if (GetLargestBox(columns) * GetLargestBox(rows) < kDivisorSamples) {
             columnDivisors.reserve(columns.size());
             for (const CBox& box : columns)
-                columnDivisors.emplace_back(
-                    box.m_drawn ? static_cast<uint32_t>(box.m_last - box.m_first + 1) : 1);
+                columnDivisors.emplace_back(box.m_drawn ? static_cast<uint32_t>(GetBoxLength(box))
+                                                        : 1);
         }
         scratches.resize(static_cast<size_t>(bands));
         for (CBandScratch& scratch : scratches) {

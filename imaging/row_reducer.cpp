@@ -6,20 +6,6 @@
 #include "imaging/rgba_color.h"
 
 namespace tollaven {
-namespace {
-
-uint32_t Average(const std::array<uint64_t, 4>& sums, uint64_t count) {
-    uint32_t pixel = 0;
-    for (size_t channel = 0; channel < 4; ++channel)
-        pixel |= static_cast<uint32_t>(sums[channel] / count) << (8 * channel);
-    return pixel;
-}
-
-uint64_t BoxLength(const CBox& box) {
-    return uint64_t(box.m_last - box.m_first) + 1;
-}
-
-} // namespace
 
 bool CRowReducer::Start(const CPixelSurface& destination, double factor, int32_t quality,
                         int32_t maxWidth, int32_t maxHeight, const CFrameGeometry& geometry,
@@ -43,17 +29,7 @@ bool CRowReducer::Start(const CPixelSurface& destination, double factor, int32_t
         return planned == EReductionPlan::kNothing;
     }
     try {
-        m_spans.clear();
-        for (int32_t i = m_plan.m_startColumn; i < m_plan.m_outputWidth; ++i) {
-            const CBox& box = m_plan.m_columns[static_cast<size_t>(i)];
-            if (!box.m_drawn || box.m_first >= box.m_last)
-                continue;
-            CSpan span{i, 0, -1};
-            ClipToSource(box.m_first, box.m_last, geometry.m_left, sourceWidth, span.m_from,
-                         span.m_to);
-            if (span.m_from <= span.m_to)
-                m_spans.push_back(span);
-        }
+        m_spans = MakeSpans(m_plan, geometry.m_left, sourceWidth);
         m_sums.assign(static_cast<size_t>(m_plan.m_outputWidth), CSums{});
         m_samples.assign(static_cast<size_t>(m_plan.m_outputWidth), 0);
     } catch (const std::bad_alloc&) {
@@ -96,10 +72,10 @@ void CRowReducer::DrawOutputRow() {
         const CBox& box = m_plan.m_columns[static_cast<size_t>(i)];
         if (!box.m_drawn)
             continue;
-        const uint32_t pixel =
-            singleRow || box.m_first >= box.m_last
-                ? m_samples[static_cast<size_t>(i)]
-                : Average(m_sums[static_cast<size_t>(i)], BoxLength(rowBox) * BoxLength(box));
+        const uint32_t pixel = singleRow || box.m_first >= box.m_last
+                                   ? m_samples[static_cast<size_t>(i)]
+                                   : GetAverage(m_sums[static_cast<size_t>(i)],
+                                                GetBoxLength(rowBox) * GetBoxLength(box));
         target[i] = BlendColorAlpha(target[i], pixel);
     }
 }
@@ -144,17 +120,18 @@ void CRowReducer::AddRow(int32_t y, const uint32_t* pixels) {
         EndOutputRow();
 }
 
-void CRowReducer::Finish(uint32_t fill) {
+bool CRowReducer::Finish(uint32_t fill) {
     if (m_next >= m_plan.m_outputHeight)
-        return;
+        return true;
     std::vector<uint32_t> row;
     try {
         row.assign(static_cast<size_t>(m_sourceWidth), fill);
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
     while (m_next < m_plan.m_outputHeight)
         AddRow(static_cast<int32_t>(std::max(m_from, m_lastRow + 1)), row.data());
+    return true;
 }
 
 } // namespace tollaven

@@ -4,7 +4,6 @@
 // picture, without the whole picture ever held. A thumbnail of a 12-megapixel photograph then
 // needs a row of it at a time, and the rows no output pixel reads need not be converted at all.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,18 +28,10 @@ public:
     // one added already is ignored, and a row skipped counts as transparent black.
     void AddRow(int32_t y, const uint32_t* pixels);
     // Draws the output rows still owed, reading each source row that has not come as `fill`.
-    void Finish(uint32_t fill);
+    // False, with those rows left undrawn, without memory.
+    bool Finish(uint32_t fill);
 
 private:
-    using CSums = std::array<uint64_t, 4>; // blue first
-
-    // Source columns [m_from, m_to] summed into output column m_column.
-    struct CSpan {
-        int32_t m_column;
-        int64_t m_from;
-        int64_t m_to;
-    };
-
     // Makes output row m_next (or the next drawn one) current, drawing at once the rows whose
     // boxes read no source row.
     void BeginOutputRow();

@@ -87,7 +87,7 @@ TEST(RowReducer, DrawsWhatTheWholePictureReductionDraws) {
                 reducer.AddRow(y, source.Surface().Row(y));
                 ++wanted;
             }
-        reducer.Finish(kFill);
+        EXPECT_TRUE(reducer.Finish(kFill));
         EXPECT_EQ(got.m_pixels, expected.m_pixels);
         if (test.m_quality != 0) {
             EXPECT_LT(wanted, test.m_rowsDelivered) << "rows no box reads are skipped";
@@ -117,7 +117,7 @@ TEST(RowReducer, TheFitScalerStartsItWhereItWouldAverage) {
     ASSERT_TRUE(scaler.StartRowReduction(reducer, got.Surface(), geometry, 64, 40));
     for (int32_t y = 0; y < 40; ++y)
         reducer.AddRow(y, source.Surface().Row(y));
-    reducer.Finish(0);
+    EXPECT_TRUE(reducer.Finish(0));
     EXPECT_EQ(got.m_pixels, expected.m_pixels);
 
     CBitmap small(10, 10);

@@ -2,7 +2,7 @@
 // state icon side by side in a strip 19 pixels high, then its name as plain text.
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 #include "core/settings/settings_store.h"
 #include "links/tree/link_item.h"
@@ -12,6 +12,7 @@
 #include "ui/links/link_state_icons.h"
 #include "ui/links/link_status_color.h"
 #include "ui/links/link_tree_ctrl.h"
+#include "viewers/editor/readable_color.h"
 
 namespace tollaven {
 namespace {
@@ -19,28 +20,20 @@ namespace {
 constexpr int kIconSide = 16;
 constexpr int kIconGap = 2;
 
-double Luminance(const QColor& color) {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double first = Luminance(a);
-    const double second = Luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+// The colour as 0x00BBGGRR, the form the contrast is worked out from.
+uint32_t GetColorRef(const QColor& color) {
+    return static_cast<uint32_t>(color.red()) | static_cast<uint32_t>(color.green()) << 8 |
+           static_cast<uint32_t>(color.blue()) << 16;
 }
 
 // The palette's text colour where it reads on the row, else black or white: the status colours
 // are light, and a dark desktop's light text would vanish on them.
 QColor ReadableText(const QColor& preferred, const QColor& row) {
-    if (Contrast(preferred, row) >= 4.5) {
+    const uint32_t background = GetColorRef(row);
+    if (GetContrastRatio(GetColorRef(preferred), background) >= kMinTextContrast) {
         return preferred;
     }
-    return Contrast(Qt::black, row) >= Contrast(Qt::white, row) ? QColor(Qt::black)
-                                                                : QColor(Qt::white);
+    return IsDarkBackground(background) ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 } // namespace

@@ -85,10 +85,9 @@ CImageHeader CThumbnailSink::GetPictureHeader() const {
 bool CThumbnailSink::FinishThumbnail() {
     if (!HasImage() || m_thumbnail == nullptr)
         return false;
-    if (m_rowByRow) {
-        m_reducer.Finish(GetFillPixel());
-        return true;
-    }
+    // A thumbnail whose last rows could not be drawn is not one.
+    if (m_rowByRow)
+        return m_reducer.Finish(GetFillPixel());
     const CPixelSurface pixels = GetSurface();
     if (pixels.IsEmpty())
         return false;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <algorithm>
 #include <cstdint>
 
@@ -21,6 +22,14 @@
 namespace tollaven {
 namespace {
 
+QByteArray EncodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100); // the fastest compression
+    return bytes;
+}
+
 // A PNG file of grain, with alpha: past two million pixels, so that the automatic quality
 // averages part of each box only, as it does for a photograph.
 QByteArray MakePng(int32_t width, int32_t height) {
@@ -33,11 +42,7 @@ QByteArray MakePng(int32_t width, int32_t height) {
             row[x] = (state ^ (state >> 15)) | (x % 7 == 0 ? 0xFF000000u : 0);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100); // the fastest compression
-    return bytes;
+    return EncodePng(image);
 }
 
 // The file with the second half of its image data chunks left out: whole chunks, so that only
@@ -144,6 +149,72 @@ TEST(ThumbnailSink, SmallPicturesOfEveryKindAreTheirOwnThumbnails) {
         }
         // The frame's first pixel stays the thumbnail's first.
         EXPECT_EQ(thumbnail.GetData()[0], pixels.GetData()[0]);
+    }
+}
+
+// An icon file of the images in order, each a PNG file.
+QByteArray MakeIcon(const QList<QByteArray>& images) {
+    QByteArray file;
+    const auto le = [&](uint32_t value, int32_t bytes) {
+        for (int32_t i = 0; i < bytes; ++i)
+            file += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    le(0, 2);
+    le(1, 2);
+    le(static_cast<uint32_t>(images.size()), 2);
+    auto offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (const QByteArray& image : images) {
+        le(0, 4); // width, height, colours, reserved: the image's own header gives its size
+        le(1, 2);
+        le(32, 2);
+        le(static_cast<uint32_t>(image.size()), 4);
+        le(offset, 4);
+        offset += static_cast<uint32_t>(image.size());
+    }
+    for (const QByteArray& image : images)
+        file += image;
+    return file;
+}
+
+QByteArray MakeSolidPng(int32_t side, uint32_t pixel) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(pixel);
+    return EncodePng(image);
+}
+
+// An icon whose image of most bits is a PNG file found broken only past its first image data
+// gives the thumbnail of its next image, whether the broken one would have been reduced row by
+// row or taken whole: the broken image leaves nothing behind in the sink.
+TEST(ThumbnailSink, AnIconWhoseLargestPngIsBrokenGivesItsNextImage) {
+    constexpr uint32_t kPixel = 0xFF336699u;
+    const QByteArray large = MakePng(256, 256);
+    QByteArray badCrc = large;
+    const qsizetype data = badCrc.indexOf("IDAT");
+    ASSERT_GT(data, 0);
+    badCrc[data + 100] = static_cast<char>(badCrc[data + 100] ^ 0x55);
+    struct SCase {
+        const char* m_name;
+        QByteArray m_broken; // last in the file
+        int32_t m_box;
+    };
+    const SCase cases[] = {
+        {"cut off in its data, larger than the box", large.left(large.size() / 2), 120},
+        {"cut off in its data, within the box", large.left(large.size() / 2), 300},
+        {"a data chunk's CRC wrong, larger than the box", badCrc, 120},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CFitScaler scaler(test.m_box, test.m_box, -1);
+        CColorTable pixels(0, nullptr), thumbnail(0, nullptr);
+        CThumbnailSink sink(&pixels, &thumbnail, scaler);
+        ASSERT_EQ(DecodeInto(MakeIcon({MakeSolidPng(32, kPixel), test.m_broken}), sink, kImageIcon),
+                  1);
+        ASSERT_TRUE(sink.FinishThumbnail());
+        EXPECT_EQ(sink.GetPictureHeader().m_geometry.m_width, 32);
+        ASSERT_EQ(thumbnail.GetWidth(), 32);
+        ASSERT_EQ(thumbnail.GetHeight(), 32);
+        EXPECT_TRUE(std::all_of(thumbnail.GetData(), thumbnail.GetData() + thumbnail.GetCount(),
+                                [](uint32_t pixel) { return pixel == kPixel; }));
     }
 }
 
