@@ -117,15 +117,19 @@ void CProxyPage::OnInitPage() {
     }
     // The active mapping of a protocol: the last one naming the address its flag switches on.
     for (const SProtocolSettings& settings : kProtocolSettings) {
-        int active = -1;
-        if (working.GetIntValue(settings.enabled) != 0) {
-            const std::string address = working.GetTextValue(settings.address);
-            for (size_t i = 0; i < m_mappings.size(); ++i) {
-                if (m_mappings[i].protocol == settings.protocol &&
-                    EqualsNoCase(m_mappings[i].address, address))
-                    active = static_cast<int>(i);
-            }
+        const std::string address = working.GetTextValue(settings.address);
+        int listed = -1;
+        for (size_t i = 0; i < m_mappings.size(); ++i) {
+            if (m_mappings[i].protocol == settings.protocol &&
+                EqualsNoCase(m_mappings[i].address, address))
+                listed = static_cast<int>(i);
         }
+        // A proxy the list does not hold (older or hand-edited settings, a piece that did not
+        // read) stays as it is: clearing it here would drop the user's proxy on the next apply
+        // of anything else on this page.
+        if (listed < 0)
+            continue;
+        const int active = working.GetIntValue(settings.enabled) != 0 ? listed : -1;
         working.SetText(settings.address, "");
         working.SetInt(settings.enabled, 0);
         if (active >= 0)
