@@ -24,12 +24,12 @@ constexpr std::array<int32_t, 4> kProxyTypes = {kSchemeHttp, kSchemeHttps, kSche
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
 
-QString SchemeName(int32_t scheme) {
+} // namespace
+
+QString GetSchemeDisplayName(int32_t scheme) {
     const CUrlSchemeRow* row = GetUrlSchemeRow(scheme);
     return row != nullptr ? QString::fromUtf8(row->name.data(), row->name.size()) : QString();
 }
-
-} // namespace
 
 int32_t GetProxyDefaultPort(int32_t scheme) {
     return scheme >= 0 && scheme < kUrlSchemeCount ? kProxyDefaultPort[scheme] : -1;
@@ -53,7 +53,7 @@ int CProxyEntryDlg::DoModal() {
         m_protocol = kOfferedProtocols.front();
     m_ui->protocol->clear();
     for (const int32_t protocol : kOfferedProtocols) {
-        m_ui->protocol->addItem(SchemeName(protocol), protocol);
+        m_ui->protocol->addItem(GetSchemeDisplayName(protocol), protocol);
         if (protocol == m_protocol)
             m_ui->protocol->setCurrentIndex(m_ui->protocol->count() - 1);
     }
@@ -78,7 +78,7 @@ void CProxyEntryDlg::FillProxyTypes() {
         m_proxyType = kSchemeHttp;
     m_ui->proxyType->clear();
     for (const int32_t type : kProxyTypes)
-        m_ui->proxyType->addItem(SchemeName(type), type);
+        m_ui->proxyType->addItem(GetSchemeDisplayName(type), type);
     m_ui->proxyType->setCurrentIndex(m_ui->proxyType->findData(m_proxyType));
 }
 
