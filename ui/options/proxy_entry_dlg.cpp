@@ -85,13 +85,13 @@ void CProxyEntryDlg::FillProxyTypes() {
 void CProxyEntryDlg::OnProxyTypeChanged() {
     if (m_ui->proxyType->currentIndex() < 0)
         return;
-    m_proxyType = FindUrlSchemeByName(m_ui->proxyType->currentText().toStdString());
+    m_proxyType = m_ui->proxyType->currentData().toInt();
     if (m_proxyType != 0)
         m_ui->port->setText(QString::number(GetProxyDefaultPort(m_proxyType)));
 }
 
 void CProxyEntryDlg::OnProtocolChanged() {
-    m_protocol = FindUrlSchemeByName(m_ui->protocol->currentText().toStdString());
+    m_protocol = m_ui->protocol->currentData().toInt();
     FillProxyTypes();
     OnProxyTypeChanged();
 }
@@ -117,9 +117,9 @@ void CProxyEntryDlg::accept() {
     m_server = m_ui->server->text().trimmed().toStdString();
     m_userName = m_ui->user->text().trimmed().toStdString();
     m_password = m_ui->password->text().toStdString();
-    m_protocol = FindUrlSchemeByName(m_ui->protocol->currentText().toStdString());
+    m_protocol = m_ui->protocol->currentData().toInt();
     if (m_ui->proxyType->currentIndex() >= 0)
-        m_proxyType = FindUrlSchemeByName(m_ui->proxyType->currentText().toStdString());
+        m_proxyType = m_ui->proxyType->currentData().toInt();
     QDialog::accept();
 }
 
