@@ -41,19 +41,12 @@ void CPreparedLocalFiles::Prepare(const CSiteItem* site, std::vector<SLocalFileQ
     m_files.reserve(before + queries.size());
     m_textAt.reserve(before + queries.size());
     for (SLocalFileQuery& query : queries) {
-        SPreparedLocalFile& file = m_files.emplace_back();
-        file.node = query.node;
-        file.level = query.level;
-        const std::string path = namer.MakeName(query.url, query.level, file.error);
-        m_textAt.emplace_back(m_text.size(), m_text.size() + query.url.size());
-        m_text.append(query.url);
-        m_text.append(path);
+        int32_t error = 0;
+        const std::string path = namer.MakeName(query.url, query.level, error);
+        AddFile(query.node, query.level, query.url, path, error);
     }
-    // The views are made once the texts no longer move.
-    MakeViews();
     queries.clear();
-    LookUpSizes(before);
-    m_indexed = false;
+    FinishRun(before);
 }
 
 void CPreparedLocalFiles::PrepareStored(std::span<CLinkItem* const> nodes) {
@@ -61,19 +54,30 @@ void CPreparedLocalFiles::PrepareStored(std::span<CLinkItem* const> nodes) {
     for (const CLinkItem* node : nodes) {
         if (node->GetProtocol() == kLinkProtocolLocal)
             continue;
-        std::string url = node->GetUrl();
-        std::string path = node->GetLocalPath();
+        const std::string url = node->GetUrl();
+        const std::string path = node->GetLocalPath();
         if (url.empty() || path.empty())
             continue;
-        SPreparedLocalFile& file = m_files.emplace_back();
-        file.node = node;
-        file.level = node->GetLevel();
-        m_textAt.emplace_back(m_text.size(), m_text.size() + url.size());
-        m_text.append(url);
-        m_text.append(path);
+        AddFile(node, node->GetLevel(), url, path, 0);
     }
+    FinishRun(before);
+}
+
+void CPreparedLocalFiles::AddFile(const CLinkItem* node, int32_t level, std::string_view url,
+                                  std::string_view path, int32_t error) {
+    SPreparedLocalFile& file = m_files.emplace_back();
+    file.node = node;
+    file.level = level;
+    file.error = error;
+    m_textAt.emplace_back(m_text.size(), m_text.size() + url.size());
+    m_text.append(url);
+    m_text.append(path);
+}
+
+void CPreparedLocalFiles::FinishRun(size_t from) {
+    // The views are made once the texts no longer move.
     MakeViews();
-    LookUpSizes(before);
+    LookUpSizes(from);
     m_indexed = false;
 }
 

@@ -140,6 +140,11 @@ private:
     mutable std::vector<std::pair<const CLinkItem*, uint32_t>> m_byNode;
     mutable bool m_indexed = false;
 
+    // Appends a file without its views: m_text may still move while a run is added.
+    void AddFile(const CLinkItem* node, int32_t level, std::string_view url, std::string_view path,
+                 int32_t error);
+    // Makes the views and looks up the sizes of the files added from index `from` on.
+    void FinishRun(size_t from);
     // Points the texts of every file at their places in m_text.
     void MakeViews();
     // Looks up the sizes of the files prepared from index `from` on.

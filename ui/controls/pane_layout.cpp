@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tollaven {
 namespace {
@@ -14,22 +15,24 @@ int TruncatedLength(double length) {
     return length >= 1e9 ? 1000000000 : static_cast<int>(length);
 }
 
-std::unique_ptr<CSplitNode> MakeSplit(bool vertical, std::vector<SLayoutPart>& parts) {
+// The parts are taken by address: an initializer list holds its elements const, and a part's
+// item can only be moved.
+std::unique_ptr<CSplitNode> MakeSplit(bool vertical, std::initializer_list<SLayoutPart*> parts) {
     auto node = std::make_unique<CSplitNode>(vertical);
-    for (SLayoutPart& part : parts) {
-        node->AddCell(std::move(part.item), part.size);
+    for (SLayoutPart* part : parts) {
+        node->AddCell(std::move(part->item), part->size);
     }
     return node;
 }
 
 } // namespace
 
-CSplitNode* CLayoutItem::HitTest(const SLayoutRect&, int, int, CSplitNode*, int& index) {
+CSplitNode* CLayoutItem::HitTest(int, int, CSplitNode*, int& index) {
     index = -1;
     return nullptr;
 }
 
-CSplitNode* CBarItem::HitTest(const SLayoutRect&, int, int, CSplitNode* parent, int&) {
+CSplitNode* CBarItem::HitTest(int, int, CSplitNode* parent, int&) {
     return parent;
 }
 
@@ -135,12 +138,12 @@ void CSplitNode::Layout(const SLayoutRect& rect) {
     }
 }
 
-CSplitNode* CSplitNode::HitTest(const SLayoutRect&, int x, int y, CSplitNode*, int& index) {
+CSplitNode* CSplitNode::HitTest(int x, int y, CSplitNode*, int& index) {
     for (size_t i = 0; i < m_cells.size(); ++i) {
         CLayoutCell& cell = m_cells[i];
         if (cell.visible && cell.rect.Contains(x, y)) {
             index = static_cast<int>(i);
-            return cell.item->HitTest(cell.rect, x, y, this, index);
+            return cell.item->HitTest(x, y, this, index);
         }
     }
     index = -1;
@@ -216,36 +219,21 @@ bool CSplitNode::MoveDrag(int x, int y) {
 }
 
 std::unique_ptr<CSplitNode> MakeVSplit2(SLayoutPart a, SLayoutPart b) {
-    std::vector<SLayoutPart> parts;
-    parts.push_back(std::move(a));
-    parts.push_back(std::move(b));
-    return MakeSplit(true, parts);
+    return MakeSplit(true, {&a, &b});
 }
 
 std::unique_ptr<CSplitNode> MakeVSplit4(SLayoutPart a, SLayoutPart b, SLayoutPart c,
                                         SLayoutPart d) {
-    std::vector<SLayoutPart> parts;
-    for (SLayoutPart* part : {&a, &b, &c, &d}) {
-        parts.push_back(std::move(*part));
-    }
-    return MakeSplit(true, parts);
+    return MakeSplit(true, {&a, &b, &c, &d});
 }
 
 std::unique_ptr<CSplitNode> MakeVSplit5(SLayoutPart a, SLayoutPart b, SLayoutPart c, SLayoutPart d,
                                         SLayoutPart e) {
-    std::vector<SLayoutPart> parts;
-    for (SLayoutPart* part : {&a, &b, &c, &d, &e}) {
-        parts.push_back(std::move(*part));
-    }
-    return MakeSplit(true, parts);
+    return MakeSplit(true, {&a, &b, &c, &d, &e});
 }
 
 std::unique_ptr<CSplitNode> MakeHSplit3(SLayoutPart a, SLayoutPart b, SLayoutPart c) {
-    std::vector<SLayoutPart> parts;
-    for (SLayoutPart* part : {&a, &b, &c}) {
-        parts.push_back(std::move(*part));
-    }
-    return MakeSplit(false, parts);
+    return MakeSplit(false, {&a, &b, &c});
 }
 
 CLayoutItemPtr MakeBarItem() {

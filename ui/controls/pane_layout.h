@@ -44,8 +44,7 @@ public:
     virtual void Layout(const SLayoutRect&) {}
     // The split node whose cell holds the point and whose cell is to be dragged, with the cell's
     // index; null (and -1) when the point is over nothing that drags.
-    virtual CSplitNode* HitTest(const SLayoutRect& rect, int x, int y, CSplitNode* parent,
-                                int& index);
+    virtual CSplitNode* HitTest(int x, int y, CSplitNode* parent, int& index);
     virtual CSplitNode* AsSplitNode() { return nullptr; }
     virtual void Paint(ILayoutPainter&, const SLayoutRect&, bool /*verticalNode*/) {}
     // Appends the item's proportions to the text.
@@ -74,8 +73,7 @@ public:
     void SetRect(const SLayoutRect& rect);
 
     void Layout(const SLayoutRect& rect) override;
-    CSplitNode* HitTest(const SLayoutRect& rect, int x, int y, CSplitNode* parent,
-                        int& index) override;
+    CSplitNode* HitTest(int x, int y, CSplitNode* parent, int& index) override;
     CSplitNode* AsSplitNode() override { return this; }
     void Paint(ILayoutPainter& painter, const SLayoutRect& rect, bool verticalNode) override;
     void SaveLayout(std::string& text) const override;
@@ -125,8 +123,7 @@ private:
 
 class CBarItem : public CLayoutItem {
 public:
-    CSplitNode* HitTest(const SLayoutRect& rect, int x, int y, CSplitNode* parent,
-                        int& index) override;
+    CSplitNode* HitTest(int x, int y, CSplitNode* parent, int& index) override;
     // Nothing under 2 pixels wide or high.
     void Paint(ILayoutPainter& painter, const SLayoutRect& rect, bool verticalNode) override;
 };

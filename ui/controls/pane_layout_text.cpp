@@ -7,22 +7,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/kernel/ascii.h"
 #include "ui/controls/pane_layout.h"
 
 namespace tollaven {
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 void TrimFront(std::string_view& text) {
     size_t blanks = 0;
-    while (blanks < text.size() && IsBlank(text[blanks])) {
+    while (blanks < text.size() && IsAsciiSpace(text[blanks])) {
         ++blanks;
     }
     text.remove_prefix(blanks);
@@ -41,7 +34,7 @@ bool SkipChar(std::string_view& text, char c) {
 bool ReadShare(std::string_view& text, double& value) {
     TrimFront(text);
     size_t end = 0;
-    while (end < text.size() && IsDigit(text[end])) {
+    while (end < text.size() && IsAsciiDigit(text[end])) {
         ++end;
     }
     if (end == 0) {
@@ -49,7 +42,7 @@ bool ReadShare(std::string_view& text, double& value) {
     }
     if (end < text.size() && text[end] == '.') {
         ++end;
-        while (end < text.size() && IsDigit(text[end])) {
+        while (end < text.size() && IsAsciiDigit(text[end])) {
             ++end;
         }
     }

@@ -103,7 +103,7 @@ void CPaneSplitterWnd::resizeEvent(QResizeEvent* event) {
 
 CSplitNode* CPaneSplitterWnd::HitBar(const QPoint& point, int& index) {
     index = -1;
-    return m_root.HitTest(ClientRect(), point.x(), point.y(), nullptr, index);
+    return m_root.HitTest(point.x(), point.y(), nullptr, index);
 }
 
 void CPaneSplitterWnd::ShowSizeCursor(const CSplitNode& node) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/app_instance.h"
+#include "core/settings/setting_ids.h"
 #include "core/settings/settings_persistence.h"
+#include "core/settings/settings_store.h"
 #include "platform/window/modal_stack.h"
 #include "platform/window/window.h"
 #include "platform/window/window_walks.h"
@@ -216,6 +218,7 @@ void COptionsDlg::SelectPage(CSettingsPage* page) {
 }
 
 bool COptionsDlg::ApplyPages() {
+    m_lastApplySaved = false;
     bool refused = false;
     int committed = 0;
     for (auto& [path, page] : m_pages) {
@@ -232,7 +235,10 @@ bool COptionsDlg::ApplyPages() {
         return !refused;
     // What was committed is saved and announced even when a later page refused: windows that
     // keep settings of their own would otherwise run on values the store no longer holds.
+    // The page on show goes into the same save, so that OK needs no second one.
+    GetSettingsStore()->SetText(kSettingLastSettingsPath, m_currentPath);
     SaveSettings();
+    m_lastApplySaved = true;
     OnPageModified(nullptr);
     if (!refused)
         FocusDialogTabItem(this, false);
@@ -253,8 +259,10 @@ void COptionsDlg::OnPageModified(CSettingsPage*) {
 }
 
 void COptionsDlg::accept() {
-    if (ApplyPages())
-        QDialog::accept();
+    if (!ApplyPages())
+        return;
+    m_savedOnOk = m_lastApplySaved;
+    QDialog::accept();
 }
 
 } // namespace tollaven

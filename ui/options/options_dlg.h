@@ -54,9 +54,9 @@ public:
     void SelectPage(CSettingsPage* page);
     void SelectPagePath(std::string_view path);
     // Checks and commits every page the user changed, in path order, up to the first that
-    // refuses. When any page was committed the settings are saved and 2724 goes out, also when
-    // a later page refused; "&Apply" then stays enabled while a page is still changed. True
-    // when no page refused.
+    // refuses. When any page was committed the settings are saved, with the page on show as
+    // the one to open next time, and 2724 goes out, also when a later page refused; "&Apply"
+    // then stays enabled while a page is still changed. True when no page refused.
     bool ApplyPages();
     void EnableApply(bool enable);
     // A page became modified (what the pages' 2124 tells): "&Apply" follows.
@@ -71,6 +71,9 @@ public:
 
     // OK: applies and ends only when every page took its changes.
     void accept() override;
+    // Whether OK's apply saved the settings, the page on show included: then nothing is left
+    // for the end of the dialog to save.
+    bool SavedOnOk() const { return m_savedOnOk; }
 
 private:
     void OnTreeSelection(QTreeWidgetItem* item);
@@ -89,6 +92,8 @@ private:
     bool m_applyEnabled = false;
     bool m_inTreeSelection = false;
     bool m_initialised = false;
+    bool m_lastApplySaved = false;
+    bool m_savedOnOk = false;
 };
 
 } // namespace tollaven

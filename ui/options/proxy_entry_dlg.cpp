@@ -24,12 +24,12 @@ constexpr std::array<int32_t, 4> kProxyTypes = {kSchemeHttp, kSchemeHttps, kSche
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
 
-QString SchemeName(int32_t scheme) {
+} // namespace
+
+QString GetSchemeDisplayName(int32_t scheme) {
     const CUrlSchemeRow* row = GetUrlSchemeRow(scheme);
     return row != nullptr ? QString::fromUtf8(row->name.data(), row->name.size()) : QString();
 }
-
-} // namespace
 
 int32_t GetProxyDefaultPort(int32_t scheme) {
     return scheme >= 0 && scheme < kUrlSchemeCount ? kProxyDefaultPort[scheme] : -1;
@@ -53,7 +53,7 @@ int CProxyEntryDlg::DoModal() {
         m_protocol = kOfferedProtocols.front();
     m_ui->protocol->clear();
     for (const int32_t protocol : kOfferedProtocols) {
-        m_ui->protocol->addItem(SchemeName(protocol), protocol);
+        m_ui->protocol->addItem(GetSchemeDisplayName(protocol), protocol);
         if (protocol == m_protocol)
             m_ui->protocol->setCurrentIndex(m_ui->protocol->count() - 1);
     }
@@ -78,20 +78,20 @@ void CProxyEntryDlg::FillProxyTypes() {
         m_proxyType = kSchemeHttp;
     m_ui->proxyType->clear();
     for (const int32_t type : kProxyTypes)
-        m_ui->proxyType->addItem(SchemeName(type), type);
+        m_ui->proxyType->addItem(GetSchemeDisplayName(type), type);
     m_ui->proxyType->setCurrentIndex(m_ui->proxyType->findData(m_proxyType));
 }
 
 void CProxyEntryDlg::OnProxyTypeChanged() {
     if (m_ui->proxyType->currentIndex() < 0)
         return;
-    m_proxyType = FindUrlSchemeByName(m_ui->proxyType->currentText().toStdString());
+    m_proxyType = m_ui->proxyType->currentData().toInt();
     if (m_proxyType != 0)
         m_ui->port->setText(QString::number(GetProxyDefaultPort(m_proxyType)));
 }
 
 void CProxyEntryDlg::OnProtocolChanged() {
-    m_protocol = FindUrlSchemeByName(m_ui->protocol->currentText().toStdString());
+    m_protocol = m_ui->protocol->currentData().toInt();
     FillProxyTypes();
     OnProxyTypeChanged();
 }
@@ -117,9 +117,9 @@ void CProxyEntryDlg::accept() {
     m_server = m_ui->server->text().trimmed().toStdString();
     m_userName = m_ui->user->text().trimmed().toStdString();
     m_password = m_ui->password->text().toStdString();
-    m_protocol = FindUrlSchemeByName(m_ui->protocol->currentText().toStdString());
+    m_protocol = m_ui->protocol->currentData().toInt();
     if (m_ui->proxyType->currentIndex() >= 0)
-        m_proxyType = FindUrlSchemeByName(m_ui->proxyType->currentText().toStdString());
+        m_proxyType = m_ui->proxyType->currentData().toInt();
     QDialog::accept();
 }
 

@@ -16,6 +16,9 @@ namespace tollaven {
 
 // The port put in when a proxy type is chosen, by scheme id 0..11.
 int32_t GetProxyDefaultPort(int32_t scheme);
+// The name the Proxy page and this dialog show for a scheme id ("HTTP", "SOCKS5"); empty
+// outside the table.
+QString GetSchemeDisplayName(int32_t scheme);
 
 class CProxyEntryDlg : public QDialog {
 public:

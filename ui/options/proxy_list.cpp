@@ -1,5 +1,6 @@
 #include "ui/options/proxy_list.h"
 
+#include "core/text/text_split.h"
 #include "core/url/url_scheme.h"
 #include "net/resource/remote_resource.h"
 
@@ -7,15 +8,6 @@ namespace tollaven {
 namespace {
 
 constexpr std::string_view kArrow = "->";
-constexpr std::string_view kBlanks = " \t\r\n";
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // The character an escape at `at` stands for, or 0 when it is none of ours.
 char DecodedAt(std::string_view text, size_t at) {
     if (at + 2 >= text.size() || text[at] != '%')
@@ -72,15 +64,16 @@ std::vector<SProxyMapping> ReadProxyList(std::string_view text) {
     std::vector<SProxyMapping> mappings;
     while (!text.empty()) {
         const size_t end = text.find(';');
-        const std::string_view piece = Trim(text.substr(0, end));
+        const std::string_view piece = TrimWhiteSpace(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const size_t arrow = piece.find(kArrow);
         if (arrow == std::string_view::npos)
             continue;
-        const EUrlScheme protocol = FindUrlSchemeByName(Trim(piece.substr(0, arrow)));
+        const EUrlScheme protocol = FindUrlSchemeByName(TrimWhiteSpace(piece.substr(0, arrow)));
         if (!IsProxiedProtocol(protocol))
             continue;
-        std::string address = DecodeProxyListAddress(Trim(piece.substr(arrow + kArrow.size())));
+        std::string address =
+            DecodeProxyListAddress(TrimWhiteSpace(piece.substr(arrow + kArrow.size())));
         CRemoteResource parsed;
         if (address.empty() || !parsed.SetUrl(address))
             continue;

@@ -11,6 +11,7 @@
 #include "core/url/url_scheme.h"
 #include "core/url/url_split.h"
 #include "net/resource/remote_resource.h"
+#include "platform/kernel/ascii.h"
 #include "platform/window/list_columns.h"
 #include "res/resource_ids.h"
 #include "ui/controls/resource_string.h"
@@ -40,18 +41,6 @@ const SProtocolSettings* SettingsOf(int32_t protocol) {
     return nullptr;
 }
 
-// Addresses compare with ASCII letters folded, as the stored flags were matched before.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-QString SchemeName(int32_t scheme) {
-    const CUrlSchemeRow* row = GetUrlSchemeRow(scheme);
-    return row != nullptr ? QString::fromUtf8(row->name.data(), row->name.size()) : QString();
-}
-
 // "HTTP: user@server:port", or without "user@".
 QString DescribeProxy(const std::string& address) {
     CRemoteResource proxy;
@@ -62,7 +51,7 @@ QString DescribeProxy(const std::string& address) {
         port = GetDefaultPort(proxy.GetScheme());
     const QString user = QString::fromStdString(proxy.GetUser());
     const QString server = QString::fromStdString(proxy.GetHost());
-    const QString type = SchemeName(proxy.GetScheme());
+    const QString type = GetSchemeDisplayName(proxy.GetScheme());
     return user.isEmpty() ? QStringLiteral("%1: %2:%3").arg(type, server).arg(port)
                           : QStringLiteral("%1: %2@%3:%4").arg(type, user, server).arg(port);
 }
@@ -117,15 +106,19 @@ void CProxyPage::OnInitPage() {
     }
     // The active mapping of a protocol: the last one naming the address its flag switches on.
     for (const SProtocolSettings& settings : kProtocolSettings) {
-        int active = -1;
-        if (working.GetIntValue(settings.enabled) != 0) {
-            const std::string address = working.GetTextValue(settings.address);
-            for (size_t i = 0; i < m_mappings.size(); ++i) {
-                if (m_mappings[i].protocol == settings.protocol &&
-                    EqualsNoCase(m_mappings[i].address, address))
-                    active = static_cast<int>(i);
-            }
+        const std::string address = working.GetTextValue(settings.address);
+        int listed = -1;
+        for (size_t i = 0; i < m_mappings.size(); ++i) {
+            if (m_mappings[i].protocol == settings.protocol &&
+                EqualsNoCase(m_mappings[i].address, address))
+                listed = static_cast<int>(i);
         }
+        // A proxy the list does not hold (older or hand-edited settings, a piece that did not
+        // read) stays as it is: clearing it here would drop the user's proxy on the next apply
+        // of anything else on this page.
+        if (listed < 0)
+            continue;
+        const int active = working.GetIntValue(settings.enabled) != 0 ? listed : -1;
         working.SetText(settings.address, "");
         working.SetInt(settings.enabled, 0);
         if (active >= 0)
@@ -142,7 +135,7 @@ void CProxyPage::ShowMappings() {
     for (size_t i = 0; i < m_mappings.size(); ++i) {
         auto* item = new QTreeWidgetItem(list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setText(0, SchemeName(m_mappings[i].protocol));
+        item->setText(0, GetSchemeDisplayName(m_mappings[i].protocol));
         item->setText(1, DescribeProxy(m_mappings[i].address));
         item->setCheckState(0, m_checked[i] ? Qt::Checked : Qt::Unchecked);
     }

@@ -24,13 +24,13 @@ void ShowOptionsDialog(QWidget* parent) {
     CSettingsStore& real = *GetSettingsStore();
     CPropertyMap working;
     real.CopyTo(working);
-    {
-        COptionsDlg dialog(real.GetTextValue(kSettingLastSettingsPath), parent);
-        AddOptionsPages(dialog, working, real);
-        dialog.DoModal();
-        real.SetText(kSettingLastSettingsPath, dialog.GetCurrentPagePath());
-    }
-    SaveSettings();
+    COptionsDlg dialog(real.GetTextValue(kSettingLastSettingsPath), parent);
+    AddOptionsPages(dialog, working, real);
+    dialog.DoModal();
+    // Saved after Cancel too, for the page on show; OK that applied changes saved it already.
+    real.SetText(kSettingLastSettingsPath, dialog.GetCurrentPagePath());
+    if (!dialog.SavedOnOk())
+        SaveSettings();
 }
 
 } // namespace tollaven

@@ -113,9 +113,16 @@ protected:
     // holds the local files they store (none of which exists).
     void SetUp() override {
         CWalkFixture::SetUp();
+        m_cacheBefore = GetSettingsStore()->GetTextValue(kSettingCacheFolder);
         GetSettingsStore()->SetText(kSettingDownloadFolder, kDownloads);
         GetSettingsStore()->SetText(kSettingCacheFolder, kCache);
     }
+    // The walk tests that run after these in the same process name no file in a cache folder.
+    void TearDown() override {
+        GetSettingsStore()->SetText(kSettingCacheFolder, m_cacheBefore);
+        CWalkFixture::TearDown();
+    }
+    std::string m_cacheBefore;
     static constexpr const char* kDownloads = "/nonexistent-tollaven";
     static constexpr const char* kCache = "/nonexistent-tollaven-cache";
 

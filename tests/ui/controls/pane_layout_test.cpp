@@ -145,11 +145,11 @@ CSplitNode MakeTwoPanes() {
 TEST(PaneLayout, HitTestFindsBarsOnly) {
     CSplitNode node = MakeTwoPanes();
     int index = 7;
-    EXPECT_EQ(node.HitTest(node.GetRect(), 51, 10, nullptr, index), &node);
+    EXPECT_EQ(node.HitTest(51, 10, nullptr, index), &node);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(node.HitTest(node.GetRect(), 20, 10, nullptr, index), nullptr);
+    EXPECT_EQ(node.HitTest(20, 10, nullptr, index), nullptr);
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(node.HitTest(node.GetRect(), 200, 10, nullptr, index), nullptr);
+    EXPECT_EQ(node.HitTest(200, 10, nullptr, index), nullptr);
     EXPECT_EQ(index, -1);
 }
 
@@ -202,7 +202,7 @@ TEST(PaneLayout, BarBetweenCaptionsFindsTheSharesBeyond) {
     node.SetRect({0, 0, 100, 244});
     EXPECT_EQ(Lengths(node), (std::vector<int>{20, 100, 4, 20, 100}));
     int index = -1;
-    ASSERT_EQ(node.HitTest(node.GetRect(), 50, 121, nullptr, index), &node);
+    ASSERT_EQ(node.HitTest(50, 121, nullptr, index), &node);
     ASSERT_TRUE(node.StartDrag(index, 50, 121));
     node.MoveDrag(50, 161);
     EXPECT_EQ(Lengths(node), (std::vector<int>{20, 140, 4, 20, 60}));
@@ -220,9 +220,9 @@ TEST(PaneLayout, NestedNodesHitTestAndDrag) {
     EXPECT_EQ(root.GetChildNode(0), nested);
     EXPECT_EQ(root.GetChildNode(1), nullptr);
     int index = -1;
-    EXPECT_EQ(root.HitTest(root.GetRect(), 40, 51, nullptr, index), nested);
+    EXPECT_EQ(root.HitTest(40, 51, nullptr, index), nested);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(root.HitTest(root.GetRect(), 101, 51, nullptr, index), &root);
+    EXPECT_EQ(root.HitTest(101, 51, nullptr, index), &root);
     ASSERT_TRUE(nested->StartDrag(1, 40, 51));
     nested->MoveDrag(40, 61);
     EXPECT_EQ(Lengths(*nested), (std::vector<int>{60, 4, 40}));

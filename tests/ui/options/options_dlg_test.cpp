@@ -158,9 +158,8 @@ TEST_F(OptionsDialogTest, OneChangeOnEachPageAndOkChangesExactlyThoseSettings) {
     EXPECT_TRUE(testing::WaitUntil([&] { return SettingsAppliedCount() > 0; }));
     ProcessEvents();
     EXPECT_EQ(SettingsAppliedCount(), 1u);
-    // Applied on OK, then saved once more with the page on show when the dialog ended.
-    EXPECT_EQ(OtherCopyReceived(),
-              (std::vector<uint32_t>{kBroadcastSettingsSaved, kBroadcastSettingsSaved}));
+    // Saved once, on OK, with the page on show: the dialog's end has nothing left to save.
+    EXPECT_EQ(OtherCopyReceived(), (std::vector<uint32_t>{kBroadcastSettingsSaved}));
     const std::string xml = GetAppIdentity()->GetUserDataFolder("Settings.xml");
     std::ifstream file(xml, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), {});

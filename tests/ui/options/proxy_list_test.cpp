@@ -31,6 +31,8 @@ TEST(ProxyList, ReadsKnownProtocolsAndParsableAddressesOnly) {
         {"prefix names and blanks as earlier lists wrote them",
          " http://-> http://A:8000 ; https://->socks4://b:1080",
          "1=http://A:8000|2=socks4://b:1080|"},
+        {"any white space around a piece and its parts is a blank, as for other settings lists",
+         "\tHTTP\v->\fhttp://a:1\v;\f", "1=http://a:1|"},
         {"a piece without an arrow is passed over", "garbage;HTTP->http://a:1;", "1=http://a:1|"},
         {"an unknown protocol is passed over",
          "GOPHER->http://a:1;SOCKS5->http://b:2;HTTP->http://c:3;", "1=http://c:3|"},

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
@@ -250,6 +251,31 @@ TEST_F(ProxyPageTest, AHandMadeListLoadsWhatReadsAndMarksTheActiveMappings) {
     dialog.Select(1);
     EXPECT_TRUE(FindControl<QPushButton>(&dialog.Page(), 1050)->isEnabled());
     EXPECT_TRUE(FindControl<QPushButton>(&dialog.Page(), 1047)->isEnabled());
+}
+
+// An active proxy that the list does not hold (older or hand-edited settings) is not dropped
+// when something else on the page is applied.
+TEST_F(ProxyPageTest, AnActiveProxyMissingFromTheListSurvivesAnApplyOfTheSkipList) {
+    CSettingsStore& store = *GetSettingsStore();
+    store.SetText(kSettingProxyAll, "HTTP->http://listed.example:3128;");
+    store.SetText(kSettingProxyHttp, "http://unlisted.example:8080");
+    store.SetInt(kSettingProxyHttpEnabled, 1);
+    store.SetText(kSettingProxyFtp, "socks5://ftp.example");
+    store.SetInt(kSettingProxyFtpEnabled, 1);
+    {
+        CProxyDialog dialog;
+        EXPECT_EQ(dialog.Rows(), (QStringList{"[ ] HTTP HTTP: listed.example:3128"}));
+        EXPECT_FALSE(dialog.Page().IsModified());
+        FindControl<QPlainTextEdit>(&dialog.Page(), 1048)->setPlainText("intranet.example");
+        ASSERT_TRUE(dialog.Page().IsModified());
+        ASSERT_TRUE(dialog.Apply());
+    }
+    EXPECT_EQ(store.GetTextValue(kSettingProxySkipList), "intranet.example");
+    EXPECT_EQ(store.GetTextValue(kSettingProxyHttp), "http://unlisted.example:8080");
+    EXPECT_EQ(store.GetIntValue(kSettingProxyHttpEnabled), 1);
+    EXPECT_EQ(store.GetTextValue(kSettingProxyFtp), "socks5://ftp.example");
+    EXPECT_EQ(store.GetIntValue(kSettingProxyFtpEnabled), 1);
+    EXPECT_EQ(store.GetTextValue(kSettingProxyAll), "HTTP->http://listed.example:3128;");
 }
 
 TEST(ProxyEntryDlg, TheTypeAndProtocolPutInTheUsualPortAndOkNeedsAServer) {
