@@ -61,8 +61,9 @@ void CDownloaderView::AddItemCommands() {
         [this] { RunItemCommand(&CLinkTreeCtrl::StopSelected, &CLinkListCtrl::StopItems); },
         [this](CCommandState& state) {
             const EViewPane pane = m_created ? GetFocusedPane() : EViewPane::kOther;
-            state.Enable((pane == EViewPane::kTree && m_tree->CanStop()) ||
-                         (pane == EViewPane::kList && m_list->CanStop(false)));
+            state.Enable(
+                (pane == EViewPane::kTree && m_tree->CanStop()) ||
+                (pane == EViewPane::kList && HasSelection(pane) && m_list->CanStop(false)));
         });
     AddCommandHandler(kCommandStopAll, [this] {
         if (m_project != nullptr)
@@ -82,7 +83,7 @@ void CDownloaderView::AddItemCommands() {
         [this](CCommandState& state) {
             const EViewPane pane = m_created ? GetFocusedPane() : EViewPane::kOther;
             state.Enable((pane == EViewPane::kTree && HasSelection(pane)) ||
-                         (pane == EViewPane::kList && m_list->GetSelectedIndexes().size() == 1));
+                         (pane == EViewPane::kList && m_list->GetSelectedCount() == 1));
         });
     AddCommandHandler(
         kCommandSaveTo, [this] { RunSaveTo(); },
@@ -91,12 +92,13 @@ void CDownloaderView::AddItemCommands() {
             bool multiple = false;
             std::string address;
             state.Enable((pane == EViewPane::kTree && m_tree->CanSaveTo(multiple, address)) ||
-                         (pane == EViewPane::kList && m_list->CanSaveTo(false, multiple, address)));
+                         (pane == EViewPane::kList && HasSelection(pane) &&
+                          m_list->CanSaveTo(false, multiple, address)));
         });
     const auto oneListItem = [this](bool open) {
         return [this, open](CCommandState& state) {
             const bool one = m_created && GetFocusedPane() == EViewPane::kList &&
-                             m_list->GetSelectedIndexes().size() == 1;
+                             m_list->GetSelectedCount() == 1;
             state.Enable(one && (!open || m_list->CanOpen(false)));
         };
     };
@@ -138,7 +140,7 @@ bool CDownloaderView::HasSelection(EViewPane pane) const {
     if (pane == EViewPane::kTree)
         return m_tree->GetSelectedLinkItem() != nullptr;
     if (pane == EViewPane::kList)
-        return !m_list->GetSelectedIndexes().empty();
+        return m_list->GetSelectedCount() != 0;
     return false;
 }
 

@@ -190,6 +190,34 @@ TEST_F(MainViewTest, CommandsActOnTheFocusedPaneOnly) {
     }
 }
 
+// The list's commands follow how many rows are chosen: none, one, or several.
+TEST_F(MainViewTest, ListCommandsFollowHowManyRowsAreChosen) {
+    CDownloaderView& view = m_bench.MakeView();
+    CLinkListCtrl& list = *view.GetLinkList();
+    SelectInList(m_text);
+    Focus(&list);
+    const uint32_t ids[] = {kCommandDelete, kCommandProperties, kCommandOpenItem,
+                            kCommandOpenContainingFolder};
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (uint32_t id : ids)
+            states.push_back(m_bench.IsEnabled(id));
+        return states;
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+
+    QAbstractItemView* rows = list.ActiveView();
+    const int other = list.FindIndexById(m_picture->GetId());
+    ASSERT_GE(other, 0);
+    rows->selectionModel()->select(rows->model()->index(other, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list.GetSelectedIndexes().size(), 2u);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+
+    rows->selectionModel()->clearSelection();
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+}
+
 TEST_F(MainViewTest, DeleteRemovesTheTreeNodeOrTheListSelection) {
     CDownloaderView& view = m_bench.MakeView();
     CWalkProject* project = m_bench.m_document.GetProject();
