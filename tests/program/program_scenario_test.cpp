@@ -190,6 +190,44 @@ TEST_F(ProgramScenario, AQueueFileThatCannotBeOpenedIsToldAndEndsWithAFailure) {
     EXPECT_EQ(next.WaitForExit(), 0);
 }
 
+TEST_F(ProgramScenario, OpenQueueTellsWhenTheFileCannotBeOpenedOrIsNotReadWhole) {
+    const std::string missing = m_root + "/missing.tvn";
+    const std::string damaged = m_root + "/damaged.tvn";
+    std::ofstream(damaged, std::ios::binary) << "not a queue file at all";
+
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    copy.Send("status");
+    const std::string idle = copy.WaitForLine("status");
+    copy.Send("choose " + missing);
+    copy.Send("command 57601"); // Open Queue
+    EXPECT_EQ(copy.WaitForLine("message"),
+              "message Cannot open the queue file \"" + missing + "\".");
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    copy.Send("status");
+    EXPECT_EQ(copy.WaitForLine("status"), idle);
+
+    copy.Send("choose " + damaged);
+    copy.Send("command 57601");
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    copy.Send("status");
+    EXPECT_EQ(copy.WaitForLine("status"),
+              "status The queue file could not be read whole; it is kept as it was.");
+    // A queue that opens whole takes the note away.
+    copy.Send("choose " + QueueFile());
+    copy.Send("command 57601");
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    copy.Send("status");
+    EXPECT_EQ(copy.WaitForLine("status"), idle);
+    copy.Send("close");
+    EXPECT_EQ(copy.WaitForExit(), 0);
+    // No message came but the one for the missing file.
+    size_t messages = 0;
+    for (const std::string& line : copy.Lines())
+        messages += line.starts_with("message ") ? 1 : 0;
+    EXPECT_EQ(messages, 1u);
+}
+
 TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
     CHostCopy copy;
     ASSERT_TRUE(StartDriven(copy));
