@@ -158,10 +158,9 @@ void CDownloaderApp::OnAppAbout() {
 }
 
 void CDownloaderApp::OnFileNew() {
-    if (m_document->OnNewDocument()) {
-        m_document->SetPathName(CDownloaderDoc::PrepareDefaultQueueFile());
+    // The view names the new queue's file.
+    if (m_document->OnNewDocument())
         m_frame->GetActiveDownloaderView()->OnInitialUpdate();
-    }
 }
 
 void CDownloaderApp::OnFileOpen() {

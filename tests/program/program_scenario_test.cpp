@@ -13,6 +13,7 @@
 
 #include "tests/app/host_copy.h"
 #include "tests/peers/nginx_peer.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/wait_until.h"
 
 namespace tollaven::testing {
@@ -226,6 +227,35 @@ TEST_F(ProgramScenario, OpenQueueTellsWhenTheFileCannotBeOpenedOrIsNotReadWhole)
     for (const std::string& line : copy.Lines())
         messages += line.starts_with("message ") ? 1 : 0;
     EXPECT_EQ(messages, 1u);
+}
+
+// The default queue holds a walk while another queue is open: New then takes a file of its own
+// beside it, and closing saves the empty queue there, never over the default queue.
+TEST_F(ProgramScenario, NewAfterAnotherQueueNeverEmptiesTheDefaultQueue) {
+    fs::create_directories(DataFolder() + "/Queue");
+    fs::copy_file(SourcePath("fuzz/corpus/queue_document/one_walk"), QueueFile());
+    const std::string other = m_root + "/other.tvn";
+    std::ofstream(other, std::ios::binary).flush();
+
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    EXPECT_NE(State(copy).find("walks=1"), std::string::npos);
+    copy.Send("choose " + other);
+    copy.Send("command 57601"); // Open Queue
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    EXPECT_NE(State(copy).find("walks=0"), std::string::npos);
+    copy.Send("command 57600"); // New
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    EXPECT_NE(State(copy).find("walks=0"), std::string::npos);
+    copy.Send("close");
+    ASSERT_EQ(copy.WaitForExit(), 0);
+    EXPECT_TRUE(fs::exists(DataFile("Queue/TransferQueue(1).tvn")));
+
+    CHostCopy again;
+    ASSERT_TRUE(StartDriven(again, {QueueFile()}));
+    EXPECT_NE(State(again).find("walks=1"), std::string::npos);
+    again.Send("close");
+    EXPECT_EQ(again.WaitForExit(), 0);
 }
 
 TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
