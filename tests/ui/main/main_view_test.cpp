@@ -525,6 +525,17 @@ TEST_F(MainViewTest, TheTickRedrawsTheRateGraphFromTheSampler) {
     EXPECT_EQ(shown.pixel(right - 1, top + 18), kRateGraphBar);
 }
 
+// A caption shows an address that came from a server: its control characters are shown, never
+// acted on.
+TEST(ViewTitle, ShowsControlCharactersOfAnAddress) {
+    QWidget splitter;
+    CViewTitleItem title(&splitter, "Selected Item Content");
+    EXPECT_EQ(title.GetPane()->GetText(), QStringLiteral("Selected Item Content"));
+    title.SetText("http://127.0.0.1/a\r\nb");
+    EXPECT_EQ(title.GetPane()->GetText(), QStringLiteral("http://127.0.0.1/a\uFFFD\uFFFDb"));
+    EXPECT_EQ(title.GetText(), "http://127.0.0.1/a\r\nb");
+}
+
 TEST_F(MainViewTest, TheFocusedPaneMarksItsCaption) {
     CDownloaderView& view = m_bench.MakeView();
     // The caption's ground, just inside its edge, in the colour of its style.
