@@ -6,6 +6,7 @@
 
 #include "app/downloader_doc.h"
 #include "core/settings/property_map.h"
+#include "core/settings/setting_ids.h"
 #include "links/tree/link_item.h"
 #include "links/walk/walk_project.h"
 #include "res/resource_ids.h"
