@@ -109,8 +109,15 @@ std::vector<std::string> CDownloaderApp::GetArguments() const {
 bool CDownloaderApp::OpenFirstDocument(const std::string& commandLineFile) {
     m_document = std::make_unique<CDownloaderDoc>();
     std::string path = commandLineFile;
-    const std::vector<std::string>& recent = m_recentFiles->GetEntries();
     std::error_code error;
+    // The file is remembered as the queue to open at the next start, which may begin in another
+    // folder: its name must not depend on the folder this one began in.
+    if (!path.empty()) {
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error)
+            path = absolute.string();
+    }
+    const std::vector<std::string>& recent = m_recentFiles->GetEntries();
     if (path.empty() && !recent.empty() && std::filesystem::is_regular_file(recent[0], error))
         path = recent[0];
     if (path.empty())

@@ -301,6 +301,27 @@ TEST_F(ProgramScenario, TheQueueOpenedLastIsOpenedAgainUntilItIsGone) {
     EXPECT_EQ(third.WaitForExit(), 0);
 }
 
+// A queue named by a relative path is opened again by a start in another folder.
+TEST_F(ProgramScenario, AQueueNamedRelativeIsOpenedAgainFromAnotherFolder) {
+    fs::create_directories(m_root + "/queues");
+    fs::copy_file(SourcePath("fuzz/corpus/queue_document/one_walk"), m_root + "/queues/mine.tvn");
+    const fs::path here = fs::current_path();
+    CHostCopy first;
+    fs::current_path(m_root + "/queues");
+    const bool started = StartDriven(first, {"mine.tvn"});
+    fs::current_path(here);
+    ASSERT_TRUE(started);
+    EXPECT_NE(State(first).find("walks=1"), std::string::npos);
+    first.Send("close");
+    ASSERT_EQ(first.WaitForExit(), 0);
+
+    CHostCopy second;
+    ASSERT_TRUE(StartDriven(second));
+    EXPECT_NE(State(second).find("walks=1"), std::string::npos);
+    second.Send("close");
+    EXPECT_EQ(second.WaitForExit(), 0);
+}
+
 TEST_F(ProgramScenario, OpenQueueAndSaveAsChangeTheQueueTheNextStartOpens) {
     CNginxPeer nginx;
     if (!nginx.Start())
