@@ -368,6 +368,9 @@ TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     const std::string code = "int main() { return 0; }\n";
     CLinkItem* header = m_bench.Add(m_bench.m_start, "lib.hpp", kLinkTypeText,
                                     kLinkStatusDownloaded, Write("lib.hpp", code));
+    // The extension is read before the query, in any case.
+    CLinkItem* source = m_bench.Add(m_bench.m_start, "Main.CPP?v=2", kLinkTypeText,
+                                    kLinkStatusDownloaded, Write("Main.CPP", code));
     CLinkItem* page = m_bench.Add(m_bench.m_start, "page.html", kLinkTypeHtml, kLinkStatusParsed,
                                   Write("page.html", "<html><b>bold</b></html>\n"));
     CLinkItem* broken = m_bench.Add(m_bench.m_start, "gone.txt", kLinkTypeText, kLinkStatusBroken,
@@ -383,6 +386,7 @@ TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     const SRow table[] = {
         {m_text, kContentText, "plain notes\r\nsecond line\r\n", -1, true},
         {header, kContentText, code, 3, true},
+        {source, kContentText, code, 3, true},
         {page, kContentHtml, "<html><b>bold</b></html>\n", -100, true},
         {broken, kContentText, kNotAvailableText, -100, false},
         {m_folder, kContentText, kNotAvailableText, -100, false},
