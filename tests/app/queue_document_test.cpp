@@ -73,17 +73,23 @@ protected:
         site->Release();
     }
 
+    // The user data folder under the test's folder, for the program "Test Product".
+    fs::path UseDataFolder() {
+        const fs::path data = m_folder / "data";
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        CAppIdentity* identity = GetAppIdentity();
+        identity->SetValue(kIdentityCompany, "Test Company");
+        identity->SetValue(kIdentityProduct, "Test Product");
+        return data / "Test Company/Test Product";
+    }
+
     fs::path m_folder;
 };
 
 TEST_F(QueueDocumentTest, TheDefaultFileIsMadeEmptyInAPrivateFolderAndNeverTruncated) {
-    const fs::path data = m_folder / "data";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    CAppIdentity* identity = GetAppIdentity();
-    identity->SetValue(kIdentityCompany, "Test Company");
-    identity->SetValue(kIdentityProduct, "Test Product");
+    const fs::path data = UseDataFolder();
     const fs::path path = CDownloaderDoc::PrepareDefaultQueueFile();
-    EXPECT_EQ(path, data / "Test Company/Test Product/Queue/TransferQueue.tvn");
+    EXPECT_EQ(path, data / "Queue/TransferQueue.tvn");
     EXPECT_EQ(ReadWholeFile(path), "");
     EXPECT_EQ(ModeOf(path), 0600u);
     EXPECT_EQ(ModeOf(path.parent_path()), 0700u);
@@ -105,12 +111,7 @@ TEST_F(QueueDocumentTest, TheDefaultFileIsMadeEmptyInAPrivateFolderAndNeverTrunc
 // New gets a file that holds no other queue: the default one while it holds no walk, else the
 // first numbered one beside it that holds none. A file with walks is never chosen.
 TEST_F(QueueDocumentTest, ANewQueueNeverTakesTheFileOfAnotherQueue) {
-    const fs::path data = m_folder / "data";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    CAppIdentity* identity = GetAppIdentity();
-    identity->SetValue(kIdentityCompany, "Test Company");
-    identity->SetValue(kIdentityProduct, "Test Product");
-    const fs::path folder = data / "Test Company/Test Product/Queue";
+    const fs::path folder = UseDataFolder() / "Queue";
     const fs::path names[] = {folder / "TransferQueue.tvn", folder / "TransferQueue(1).tvn",
                               folder / "TransferQueue(2).tvn"};
     const std::string walk = OneWalk();

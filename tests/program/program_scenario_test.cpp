@@ -55,6 +55,12 @@ protected:
         copy.Send("state");
         return copy.WaitForLine("state");
     }
+    // Checks how many walks the copy holds, then closes it; true when it ended cleanly.
+    static bool HoldsWalksAndCloses(CHostCopy& copy, int walks) {
+        EXPECT_NE(State(copy).find("walks=" + std::to_string(walks) + " "), std::string::npos);
+        copy.Send("close");
+        return copy.WaitForExit() == 0;
+    }
     std::string QueueFile() const { return DataFile("Queue/TransferQueue.tvn"); }
     static int Terminate(CHostCopy& copy) {
         ::kill(copy.GetPid(), SIGTERM);
@@ -253,9 +259,7 @@ TEST_F(ProgramScenario, NewAfterAnotherQueueNeverEmptiesTheDefaultQueue) {
 
     CHostCopy again;
     ASSERT_TRUE(StartDriven(again, {QueueFile()}));
-    EXPECT_NE(State(again).find("walks=1"), std::string::npos);
-    again.Send("close");
-    EXPECT_EQ(again.WaitForExit(), 0);
+    EXPECT_TRUE(HoldsWalksAndCloses(again, 1));
 }
 
 TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
@@ -311,15 +315,11 @@ TEST_F(ProgramScenario, AQueueNamedRelativeIsOpenedAgainFromAnotherFolder) {
     const bool started = StartDriven(first, {"mine.tvn"});
     fs::current_path(here);
     ASSERT_TRUE(started);
-    EXPECT_NE(State(first).find("walks=1"), std::string::npos);
-    first.Send("close");
-    ASSERT_EQ(first.WaitForExit(), 0);
+    ASSERT_TRUE(HoldsWalksAndCloses(first, 1));
 
     CHostCopy second;
     ASSERT_TRUE(StartDriven(second));
-    EXPECT_NE(State(second).find("walks=1"), std::string::npos);
-    second.Send("close");
-    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_TRUE(HoldsWalksAndCloses(second, 1));
 }
 
 TEST_F(ProgramScenario, OpenQueueAndSaveAsChangeTheQueueTheNextStartOpens) {
@@ -349,9 +349,7 @@ TEST_F(ProgramScenario, OpenQueueAndSaveAsChangeTheQueueTheNextStartOpens) {
 
     CHostCopy second;
     ASSERT_TRUE(StartDriven(second));
-    EXPECT_NE(State(second).find("walks=1"), std::string::npos);
-    second.Send("close");
-    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_TRUE(HoldsWalksAndCloses(second, 1));
 }
 
 } // namespace
