@@ -19,8 +19,6 @@
 namespace tollaven {
 namespace {
 
-constexpr uint32_t kBroadcastHistorySaved = 4;
-
 struct SHistoryFile {
     const char* name;
     const char* attribute;

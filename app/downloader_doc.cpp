@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/files/failed_load_guard.h"
 #include "core/files/file_identity.h"
 #include "core/settings/app_identity.h"
+#include "core/url/url_parts.h"
 #include "links/walk/walk_project.h"
 #include "platform/kernel/archive.h"
 #include "platform/kernel/atomic_file.h"
@@ -23,6 +25,8 @@ namespace tollaven {
 namespace {
 
 constexpr const char* kDefaultQueueFile = "Queue/TransferQueue.tvn";
+// How many numbered names New tries beside the default queue file.
+constexpr int kNewQueueNames = 1000;
 constexpr unsigned kQueueFileMode = 0600;
 // How much more than twice what it held the last time a piece of the saved file may keep.
 constexpr size_t kKeptSpareBytes = size_t{1} << 20;
@@ -80,6 +84,41 @@ std::optional<CFileBytes> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+// What a queue without walks is saved as.
+std::string EmptyQueueBytes() {
+    CWalkProject* project = CWalkProject::Create();
+    std::vector<std::string> pieces;
+    CArchiveWriter writer(pieces);
+    project->Serialize(writer);
+    project->Stop();
+    project->Release();
+    std::string bytes;
+    for (const std::string& piece : pieces)
+        bytes += piece;
+    return bytes;
+}
+
+// Made empty when missing (never truncated); true when the file there now holds no walk: made
+// just now, empty, or the empty queue. A link or anything but a regular file holds walks as far
+// as New knows.
+bool TakeFileWithoutWalks(const std::string& path, std::string_view emptyQueue) {
+    const int handle =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kQueueFileMode);
+    if (handle >= 0) {
+        ::close(handle);
+        return true;
+    }
+    struct stat info {};
+    if (errno != EEXIST || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (info.st_size == 0)
+        return true;
+    if (static_cast<size_t>(info.st_size) != emptyQueue.size())
+        return false;
+    const std::optional<CFileBytes> bytes = ReadWholeFile(path);
+    return bytes.has_value() && bytes->View() == emptyQueue;
+}
+
 } // namespace
 
 CDownloaderDoc::CDownloaderDoc() : m_project(CWalkProject::Create()) {}
@@ -99,6 +138,22 @@ std::string CDownloaderDoc::PrepareDefaultQueueFile() {
     if (handle >= 0)
         ::close(handle);
     return path;
+}
+
+std::string CDownloaderDoc::PrepareNewQueueFile() {
+    const std::string first = PrepareDefaultQueueFile();
+    if (first.empty())
+        return first;
+    const std::string emptyQueue = EmptyQueueBytes();
+    const std::filesystem::path folder = std::filesystem::path(first).parent_path();
+    std::string name = std::filesystem::path(first).filename().string();
+    for (int tried = 0; tried < kNewQueueNames; ++tried) {
+        const std::string path = (folder / name).string();
+        if (TakeFileWithoutWalks(path, emptyQueue))
+            return path;
+        name = NextNumberedFileName(name);
+    }
+    return {};
 }
 
 bool CDownloaderDoc::OnNewDocument() {

@@ -39,6 +39,11 @@ public:
     // "Queue/TransferQueue.tvn" in the user data folder, with the folders made (0700) and an
     // empty file (the empty queue) where there was none; empty when there is no data folder.
     static std::string PrepareDefaultQueueFile();
+    // The file a new queue is kept in: the default queue file while it holds no walk, else the
+    // first of "TransferQueue(1).tvn", "TransferQueue(2).tvn" ... beside it that holds none (made
+    // empty where missing). A file that holds walks is never chosen, so that the empty queue of
+    // New is never saved over another queue. Empty when there is no such file.
+    static std::string PrepareNewQueueFile();
 
     // New: saves the current queue, then stops and empties the project; the document has no
     // path afterwards. False (nothing changed) when the queue could not be saved.

@@ -35,6 +35,10 @@ constexpr char kProductPage[] = "https://tollaven.karsent.example/";
 constexpr char kSupportAddress[] = "support@tollaven.karsent.example";
 constexpr char kQueueFilter[] = "Tollaven queues (*.tvn)|*.tvn|All files (*)|*||";
 
+std::string QueueOpenFailure(const std::string& path) {
+    return "Cannot open the queue file \"" + path + "\".";
+}
+
 QSize PrimaryScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->size() : QSize(1024, 768);
@@ -105,8 +109,15 @@ std::vector<std::string> CDownloaderApp::GetArguments() const {
 bool CDownloaderApp::OpenFirstDocument(const std::string& commandLineFile) {
     m_document = std::make_unique<CDownloaderDoc>();
     std::string path = commandLineFile;
-    const std::vector<std::string>& recent = m_recentFiles->GetEntries();
     std::error_code error;
+    // The file is remembered as the queue to open at the next start, which may begin in another
+    // folder: its name must not depend on the folder this one began in.
+    if (!path.empty()) {
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error)
+            path = absolute.string();
+    }
+    const std::vector<std::string>& recent = m_recentFiles->GetEntries();
     if (path.empty() && !recent.empty() && std::filesystem::is_regular_file(recent[0], error))
         path = recent[0];
     if (path.empty())
@@ -114,7 +125,7 @@ bool CDownloaderApp::OpenFirstDocument(const std::string& commandLineFile) {
     if (path.empty())
         return Fail("Cannot find or create the user data folder for the queue file.");
     if (!m_document->OnOpenDocument(path))
-        return Fail("Cannot open the queue file \"" + path + "\".");
+        return Fail(QueueOpenFailure(path));
     m_recentFiles->Add(path);
 
     SMainFrameServices services;
@@ -124,14 +135,20 @@ bool CDownloaderApp::OpenFirstDocument(const std::string& commandLineFile) {
     if (!m_frame->Create())
         return Fail("Cannot create the main window.");
     AddDocumentCommands();
+    ShowLoadNote();
+    SetMainWindow(m_frame->GetHandle());
+    m_frame->RestoreWindowPlacement();
+    return true;
+}
+
+void CDownloaderApp::ShowLoadNote() {
     if (IsQueueFileLoss(m_document->GetLoadResult())) {
         // The file stays as it is (it is moved aside before anything is saved over it).
         m_frame->statusBar()->showMessage(
             QStringLiteral("The queue file could not be read whole; it is kept as it was."));
+    } else {
+        m_frame->statusBar()->clearMessage();
     }
-    SetMainWindow(m_frame->GetHandle());
-    m_frame->RestoreWindowPlacement();
-    return true;
 }
 
 void CDownloaderApp::AddDocumentCommands() {
@@ -148,10 +165,9 @@ void CDownloaderApp::OnAppAbout() {
 }
 
 void CDownloaderApp::OnFileNew() {
-    if (m_document->OnNewDocument()) {
-        m_document->SetPathName(CDownloaderDoc::PrepareDefaultQueueFile());
+    // The view names the new queue's file.
+    if (m_document->OnNewDocument())
         m_frame->GetActiveDownloaderView()->OnInitialUpdate();
-    }
 }
 
 void CDownloaderApp::OnFileOpen() {
@@ -159,10 +175,17 @@ void CDownloaderApp::OnFileOpen() {
     request.owner = m_frame.get();
     request.filter = kQueueFilter;
     const std::optional<std::string> path = FileDialogs().GetOpenFileName(request);
-    if (path.has_value() && m_document->OnOpenDocument(*path)) {
-        m_recentFiles->Add(*path);
-        m_frame->GetActiveDownloaderView()->OnInitialUpdate();
+    if (!path.has_value())
+        return;
+    if (!m_document->OnOpenDocument(*path)) {
+        // The queue open before stays, and so does its file.
+        MessageBoxes().Show(m_frame.get(), QueueOpenFailure(*path), kProductName,
+                            kMessageBoxOk | kMessageBoxIconError);
+        return;
     }
+    m_recentFiles->Add(*path);
+    m_frame->GetActiveDownloaderView()->OnInitialUpdate();
+    ShowLoadNote();
 }
 
 void CDownloaderApp::OnFileSaveAs() {

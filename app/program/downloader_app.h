@@ -40,6 +40,8 @@ private:
     bool Fail(const std::string& message);
     bool OpenFirstDocument(const std::string& commandLineFile);
     void AddDocumentCommands();
+    // The status bar tells when the queue just opened could not be read whole.
+    void ShowLoadNote();
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();

@@ -10,6 +10,7 @@ namespace tollaven {
 // The codes of the broadcast message that the savers post, with the value that goes with each.
 enum EDataBroadcast : uint32_t {
     kBroadcastSettingsSaved = 3,  // the id of the saving process
+    kBroadcastHistorySaved = 4,   // 0
     kBroadcastPasswordsSaved = 5, // the change stamp of the password store
     kBroadcastCookiesSaved = 6,   // the change stamp of the cookie store
 };

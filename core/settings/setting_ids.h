@@ -17,6 +17,7 @@ enum ESettingId : uint16_t {
     kSettingMaxHistorySize = 0x501F,      // "Misc/Max History Size"
     kSettingMaxMruSize = 0x5020,          // "Misc/Max MRU Size"
     kSettingFitImage = 0x502F,            // "Misc/Fit Image"
+    kSettingAutosaveQueue = 0x5031,       // no key text: the queue saved after each item command
     kSettingEnablePopupTips = 0x5032,     // "Misc/Enable Popup Tips"
     // Layout
     kSettingLayoutMainFrame = 0x5100,         // "Layout/Main Frame"

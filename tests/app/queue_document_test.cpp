@@ -73,17 +73,23 @@ protected:
         site->Release();
     }
 
+    // The user data folder under the test's folder, for the program "Test Product".
+    fs::path UseDataFolder() {
+        const fs::path data = m_folder / "data";
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        CAppIdentity* identity = GetAppIdentity();
+        identity->SetValue(kIdentityCompany, "Test Company");
+        identity->SetValue(kIdentityProduct, "Test Product");
+        return data / "Test Company/Test Product";
+    }
+
     fs::path m_folder;
 };
 
 TEST_F(QueueDocumentTest, TheDefaultFileIsMadeEmptyInAPrivateFolderAndNeverTruncated) {
-    const fs::path data = m_folder / "data";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    CAppIdentity* identity = GetAppIdentity();
-    identity->SetValue(kIdentityCompany, "Test Company");
-    identity->SetValue(kIdentityProduct, "Test Product");
+    const fs::path data = UseDataFolder();
     const fs::path path = CDownloaderDoc::PrepareDefaultQueueFile();
-    EXPECT_EQ(path, data / "Test Company/Test Product/Queue/TransferQueue.tvn");
+    EXPECT_EQ(path, data / "Queue/TransferQueue.tvn");
     EXPECT_EQ(ReadWholeFile(path), "");
     EXPECT_EQ(ModeOf(path), 0600u);
     EXPECT_EQ(ModeOf(path.parent_path()), 0700u);
@@ -100,6 +106,45 @@ TEST_F(QueueDocumentTest, TheDefaultFileIsMadeEmptyInAPrivateFolderAndNeverTrunc
     WriteWholeFile(path, OneWalk());
     EXPECT_EQ(CDownloaderDoc::PrepareDefaultQueueFile(), path.string());
     EXPECT_EQ(ReadWholeFile(path), OneWalk());
+}
+
+// New gets a file that holds no other queue: the default one while it holds no walk, else the
+// first numbered one beside it that holds none. A file with walks is never chosen.
+TEST_F(QueueDocumentTest, ANewQueueNeverTakesTheFileOfAnotherQueue) {
+    const fs::path folder = UseDataFolder() / "Queue";
+    const fs::path names[] = {folder / "TransferQueue.tvn", folder / "TransferQueue(1).tvn",
+                              folder / "TransferQueue(2).tvn"};
+    const std::string walk = OneWalk();
+    const std::string nothing;
+    const std::string junk("not a queue");
+    const struct SCase {
+        const char* what;
+        std::vector<const std::string*> held; // the files' bytes in name order
+        int chosen;
+    } cases[] = {
+        {"no file yet", {}, 0},
+        {"the default file empty", {&nothing}, 0},
+        {"the default file an empty queue", {&kEmptyQueue}, 0},
+        {"the default file with a walk", {&walk}, 1},
+        {"the default file not a queue", {&junk}, 1},
+        {"both with walks", {&walk, &walk}, 2},
+        {"the numbered one an empty queue", {&walk, &kEmptyQueue}, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (size_t i = 0; i < c.held.size(); ++i)
+            WriteWholeFile(names[i], *c.held[i]);
+        EXPECT_EQ(CDownloaderDoc::PrepareNewQueueFile(), names[c.chosen].string());
+        // The files held stay as they were; the one chosen exists.
+        for (size_t i = 0; i < c.held.size(); ++i)
+            EXPECT_EQ(ReadWholeFile(names[i]), *c.held[i]) << i;
+        EXPECT_TRUE(fs::is_regular_file(names[c.chosen]));
+        if (static_cast<size_t>(c.chosen) >= c.held.size()) {
+            EXPECT_EQ(ModeOf(names[c.chosen]), 0600u);
+        }
+    }
 }
 
 TEST_F(QueueDocumentTest, AFileThatDidNotLoadIsKeptAsideBeforeTheFirstSaveOverIt) {

@@ -9,6 +9,7 @@
 //   choose <path>    what the next file dialog answers ("chosen")
 //   command <id>     runs the command along the window's route ("ran 1", or "ran 0" when
 //                    nothing handles it or it is disabled)
+//   status           "status <the status bar's message>"
 //   close            the window asked to close ("closing")
 // Message boxes are written as "message <text>" and answered OK. "shown" is written once the window
 // first shows, and "question" once a question dialog opens.
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
@@ -169,6 +171,8 @@ private:
             const bool ran =
                 frame.ExecuteCommand(static_cast<uint32_t>(std::stoul(line.substr(8))));
             Say(std::string("ran ") + (ran ? "1" : "0"));
+        } else if (line == "status") {
+            Say("status " + frame.statusBar()->currentMessage().toStdString());
         } else if (line == "close") {
             Say("closing");
             frame.close();

@@ -13,6 +13,7 @@
 
 #include "tests/app/host_copy.h"
 #include "tests/peers/nginx_peer.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/wait_until.h"
 
 namespace tollaven::testing {
@@ -53,6 +54,12 @@ protected:
     static std::string State(CHostCopy& copy) {
         copy.Send("state");
         return copy.WaitForLine("state");
+    }
+    // Checks how many walks the copy holds, then closes it; true when it ended cleanly.
+    static bool HoldsWalksAndCloses(CHostCopy& copy, int walks) {
+        EXPECT_NE(State(copy).find("walks=" + std::to_string(walks) + " "), std::string::npos);
+        copy.Send("close");
+        return copy.WaitForExit() == 0;
     }
     std::string QueueFile() const { return DataFile("Queue/TransferQueue.tvn"); }
     static int Terminate(CHostCopy& copy) {
@@ -190,6 +197,71 @@ TEST_F(ProgramScenario, AQueueFileThatCannotBeOpenedIsToldAndEndsWithAFailure) {
     EXPECT_EQ(next.WaitForExit(), 0);
 }
 
+TEST_F(ProgramScenario, OpenQueueTellsWhenTheFileCannotBeOpenedOrIsNotReadWhole) {
+    const std::string missing = m_root + "/missing.tvn";
+    const std::string damaged = m_root + "/damaged.tvn";
+    std::ofstream(damaged, std::ios::binary) << "not a queue file at all";
+
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    copy.Send("status");
+    const std::string idle = copy.WaitForLine("status");
+    copy.Send("choose " + missing);
+    copy.Send("command 57601"); // Open Queue
+    EXPECT_EQ(copy.WaitForLine("message"),
+              "message Cannot open the queue file \"" + missing + "\".");
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    copy.Send("status");
+    EXPECT_EQ(copy.WaitForLine("status"), idle);
+
+    copy.Send("choose " + damaged);
+    copy.Send("command 57601");
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    copy.Send("status");
+    EXPECT_EQ(copy.WaitForLine("status"),
+              "status The queue file could not be read whole; it is kept as it was.");
+    // A queue that opens whole takes the note away.
+    copy.Send("choose " + QueueFile());
+    copy.Send("command 57601");
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    copy.Send("status");
+    EXPECT_EQ(copy.WaitForLine("status"), idle);
+    copy.Send("close");
+    EXPECT_EQ(copy.WaitForExit(), 0);
+    // No message came but the one for the missing file.
+    size_t messages = 0;
+    for (const std::string& line : copy.Lines())
+        messages += line.starts_with("message ") ? 1 : 0;
+    EXPECT_EQ(messages, 1u);
+}
+
+// The default queue holds a walk while another queue is open: New then takes a file of its own
+// beside it, and closing saves the empty queue there, never over the default queue.
+TEST_F(ProgramScenario, NewAfterAnotherQueueNeverEmptiesTheDefaultQueue) {
+    fs::create_directories(DataFolder() + "/Queue");
+    fs::copy_file(SourcePath("fuzz/corpus/queue_document/one_walk"), QueueFile());
+    const std::string other = m_root + "/other.tvn";
+    std::ofstream(other, std::ios::binary).flush();
+
+    CHostCopy copy;
+    ASSERT_TRUE(StartDriven(copy));
+    EXPECT_NE(State(copy).find("walks=1"), std::string::npos);
+    copy.Send("choose " + other);
+    copy.Send("command 57601"); // Open Queue
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    EXPECT_NE(State(copy).find("walks=0"), std::string::npos);
+    copy.Send("command 57600"); // New
+    EXPECT_EQ(copy.WaitForLine("ran"), "ran 1");
+    EXPECT_NE(State(copy).find("walks=0"), std::string::npos);
+    copy.Send("close");
+    ASSERT_EQ(copy.WaitForExit(), 0);
+    EXPECT_TRUE(fs::exists(DataFile("Queue/TransferQueue(1).tvn")));
+
+    CHostCopy again;
+    ASSERT_TRUE(StartDriven(again, {QueueFile()}));
+    EXPECT_TRUE(HoldsWalksAndCloses(again, 1));
+}
+
 TEST_F(ProgramScenario, ClosingWithAQuestionOpenEndsPromptly) {
     CHostCopy copy;
     ASSERT_TRUE(StartDriven(copy));
@@ -233,6 +305,23 @@ TEST_F(ProgramScenario, TheQueueOpenedLastIsOpenedAgainUntilItIsGone) {
     EXPECT_EQ(third.WaitForExit(), 0);
 }
 
+// A queue named by a relative path is opened again by a start in another folder.
+TEST_F(ProgramScenario, AQueueNamedRelativeIsOpenedAgainFromAnotherFolder) {
+    fs::create_directories(m_root + "/queues");
+    fs::copy_file(SourcePath("fuzz/corpus/queue_document/one_walk"), m_root + "/queues/mine.tvn");
+    const fs::path here = fs::current_path();
+    CHostCopy first;
+    fs::current_path(m_root + "/queues");
+    const bool started = StartDriven(first, {"mine.tvn"});
+    fs::current_path(here);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(HoldsWalksAndCloses(first, 1));
+
+    CHostCopy second;
+    ASSERT_TRUE(StartDriven(second));
+    EXPECT_TRUE(HoldsWalksAndCloses(second, 1));
+}
+
 TEST_F(ProgramScenario, OpenQueueAndSaveAsChangeTheQueueTheNextStartOpens) {
     CNginxPeer nginx;
     if (!nginx.Start())
@@ -260,9 +349,7 @@ TEST_F(ProgramScenario, OpenQueueAndSaveAsChangeTheQueueTheNextStartOpens) {
 
     CHostCopy second;
     ASSERT_TRUE(StartDriven(second));
-    EXPECT_NE(State(second).find("walks=1"), std::string::npos);
-    second.Send("close");
-    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_TRUE(HoldsWalksAndCloses(second, 1));
 }
 
 } // namespace

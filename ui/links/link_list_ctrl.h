@@ -148,6 +148,9 @@ public:
     CLinkItem* GetFocusedLinkItem() const;
     // The selected rows in ascending order.
     std::vector<int> GetSelectedIndexes() const;
+    // How many selected rows hold a node of the project, without walking the selection: the
+    // command states ask it after every input.
+    size_t GetSelectedCount() const { return m_countedSelected.size(); }
     int FindIndexById(uint32_t id) const;
     // Selects and focuses that row only and shows it; false when absent.
     bool SelectItemById(uint32_t id);

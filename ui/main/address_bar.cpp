@@ -10,7 +10,7 @@
 #include "platform/window/resource_loader.h"
 #include "res/resource_ids.h"
 #include "ui/controls/hover_button.h"
-#include "ui/main/combo_box_sink.h"
+#include "ui/dialogs/combo_string_sink.h"
 
 namespace tollaven {
 namespace {
@@ -73,7 +73,8 @@ std::string CAddressBar::GetAddressText() const {
 }
 
 void CAddressBar::RefillAddressList(const std::function<void(IStringSink& sink)>& fill) {
-    CComboBoxStringSink sink(*m_combo);
+    // The history comes from a file: its control characters are shown, never acted on.
+    CComboStringSink sink(m_combo);
     sink.Clear();
     fill(sink);
     m_combo->setCurrentIndex(0);

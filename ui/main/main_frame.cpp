@@ -27,6 +27,7 @@
 #include "ui/dialogs/question_dlg.h"
 #include "ui/main/address_bar.h"
 #include "ui/main/product_mail.h"
+#include "ui/options/options_dlg.h"
 
 namespace tollaven {
 
@@ -243,7 +244,7 @@ LResult CMainFrame::OnMessage(uint32_t message, WParam wParam, LParam lParam) {
         }
     }
     switch (message) {
-    case kFrameSettingsApplied:
+    case kSettingsAppliedMessage:
         return 0;
     case kUserRequestNotice:
         OnUserRequestNotice();

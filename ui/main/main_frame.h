@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "core/settings/data_broadcast.h"
 #include "platform/window/frame_window.h"
 #include "ui/dialogs/question_dlg.h"
 #include "ui/main/frame_view.h"
@@ -40,9 +41,6 @@ class CStatusBar;
 inline constexpr uint32_t kTrayCallbackMessage = 2736;
 inline constexpr uint32_t kTrayIconId = 143;
 inline constexpr char kTrayTip[] = "Tollaven";
-inline constexpr uint32_t kFrameSettingsApplied = 2724;
-// Broadcast codes the frame acts on.
-inline constexpr uint32_t kBroadcastHistorySaved = 4;
 
 struct SMainFrameServices {
     // Where questions wait; the process's broker when null.

@@ -134,8 +134,9 @@ void CDownloaderView::OnInitialUpdate() {
         CreateSplitter();
     }
     BindProject();
+    // New leaves the document without a file: it gets one that holds no other queue.
     if (m_document.GetPathName().empty()) {
-        m_document.SetPathName(CDownloaderDoc::PrepareDefaultQueueFile());
+        m_document.SetPathName(CDownloaderDoc::PrepareNewQueueFile());
     }
     m_tree->Reset(true);
     m_list->Refill(0, kRefillRebuild);

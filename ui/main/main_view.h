@@ -15,6 +15,7 @@
 #include "platform/window/command_target.h"
 #include "platform/window/window.h"
 #include "ui/links/link_list_ctrl.h"
+#include "ui/options/options_dlg.h"
 #include "viewers/loaders/background_loader.h"
 
 class QMenu;
@@ -38,14 +39,12 @@ inline constexpr int kRateGraphControlId = 1015;
 inline constexpr int kQueueListControlId = 1013;
 inline constexpr int kContentPaneControlId = 1014;
 
-// Messages of the view: the settings were applied, the once-a-second tick, a pane's focus moved.
-inline constexpr uint32_t kSettingsAppliedMessage = 2724;
+// Messages of the view besides the settings applied (kSettingsAppliedMessage): the
+// once-a-second tick, a pane's focus moved.
 inline constexpr uint32_t kRateTickMessage = 2725;
 inline constexpr int kRateTickMs = 1000;
 // The rate graph's height in pixels; its width is the sampler's slot count.
 inline constexpr int kRateGraphHeight = 36;
-// Saving the queue after each item command: no key text, 0 (off) when missing.
-inline constexpr uint16_t kSettingAutosaveQueue = 20529;
 
 // The captions of the panes.
 inline constexpr const char* kQueueTitle = "Transfer Queue";

@@ -6,6 +6,7 @@
 
 #include "app/downloader_doc.h"
 #include "core/settings/property_map.h"
+#include "core/settings/setting_ids.h"
 #include "links/tree/link_item.h"
 #include "links/walk/walk_project.h"
 #include "res/resource_ids.h"
@@ -61,8 +62,9 @@ void CDownloaderView::AddItemCommands() {
         [this] { RunItemCommand(&CLinkTreeCtrl::StopSelected, &CLinkListCtrl::StopItems); },
         [this](CCommandState& state) {
             const EViewPane pane = m_created ? GetFocusedPane() : EViewPane::kOther;
-            state.Enable((pane == EViewPane::kTree && m_tree->CanStop()) ||
-                         (pane == EViewPane::kList && m_list->CanStop(false)));
+            state.Enable(
+                (pane == EViewPane::kTree && m_tree->CanStop()) ||
+                (pane == EViewPane::kList && HasSelection(pane) && m_list->CanStop(false)));
         });
     AddCommandHandler(kCommandStopAll, [this] {
         if (m_project != nullptr)
@@ -82,7 +84,7 @@ void CDownloaderView::AddItemCommands() {
         [this](CCommandState& state) {
             const EViewPane pane = m_created ? GetFocusedPane() : EViewPane::kOther;
             state.Enable((pane == EViewPane::kTree && HasSelection(pane)) ||
-                         (pane == EViewPane::kList && m_list->GetSelectedIndexes().size() == 1));
+                         (pane == EViewPane::kList && m_list->GetSelectedCount() == 1));
         });
     AddCommandHandler(
         kCommandSaveTo, [this] { RunSaveTo(); },
@@ -91,12 +93,13 @@ void CDownloaderView::AddItemCommands() {
             bool multiple = false;
             std::string address;
             state.Enable((pane == EViewPane::kTree && m_tree->CanSaveTo(multiple, address)) ||
-                         (pane == EViewPane::kList && m_list->CanSaveTo(false, multiple, address)));
+                         (pane == EViewPane::kList && HasSelection(pane) &&
+                          m_list->CanSaveTo(false, multiple, address)));
         });
     const auto oneListItem = [this](bool open) {
         return [this, open](CCommandState& state) {
             const bool one = m_created && GetFocusedPane() == EViewPane::kList &&
-                             m_list->GetSelectedIndexes().size() == 1;
+                             m_list->GetSelectedCount() == 1;
             state.Enable(one && (!open || m_list->CanOpen(false)));
         };
     };
@@ -138,7 +141,7 @@ bool CDownloaderView::HasSelection(EViewPane pane) const {
     if (pane == EViewPane::kTree)
         return m_tree->GetSelectedLinkItem() != nullptr;
     if (pane == EViewPane::kList)
-        return !m_list->GetSelectedIndexes().empty();
+        return m_list->GetSelectedCount() != 0;
     return false;
 }
 

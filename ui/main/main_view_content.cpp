@@ -1,16 +1,17 @@
 // What the content pane shows for the item chosen in the link list, and the rate graph's tick.
 
-#include <algorithm>
-#include <cctype>
+#include <string_view>
 
 #include "core/items/data_item.h"
 #include "core/url/link_type.h"
+#include "core/url/url_parts.h"
 #include "imaging/dib_section.h"
 #include "links/base/link_status.h"
 #include "links/forms/html_form.h"
 #include "links/tree/link_item.h"
 #include "links/walk/walk_project.h"
 #include "net/transfer/throughput_sampler.h"
+#include "platform/kernel/ascii.h"
 #include "platform/kernel/critical_section.h"
 #include "ui/main/main_view.h"
 #include "ui/main/rate_graph.h"
@@ -31,18 +32,10 @@ constexpr int32_t kLanguageDetect = -1;
 // Where the rate graph scrolls when its canvas is made: its right end, the newest second.
 constexpr int kRateGraphScrollX = 1000;
 
-// The lower-case extension of the address's last path segment, with its dot; empty for none.
-std::string LowerExtension(const std::string& address) {
-    const size_t end = address.find_first_of("?#");
-    const std::string path = address.substr(0, end);
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+// The extension of the address's last path segment, with its dot and ASCII letters folded to
+// lower case (whatever the locale); empty for none.
+std::string LowerExtension(std::string_view address) {
+    return ToAsciiLower(FindPathExtension(address.substr(0, address.find_first_of("?#"))));
 }
 
 bool IsStillChanging(int32_t status) {

@@ -94,13 +94,21 @@ bool CMainFrame::CheckStartAddress(std::string& address) {
     }
     if (IsLocalPathString(address))
         return true;
+    std::string ready = address;
     std::optional<SStartPassword> password;
-    if (!PrepareRemoteStartAddress(address, password)) {
+    if (!PrepareRemoteStartAddress(ready, password)) {
         TellUser(this, FormatString("Invalid URL \"%s\".", address));
+        return false;
+    }
+    // The walk is kept under the address made ready (no password, its parts rebuilt): a walk
+    // typed again with its password, or spelt another way, is the same walk.
+    if (ready != address && !m_view->IsNewStartUrl(ready)) {
+        TellUser(this, FormatString("URL \"%s\" already in list.", ready));
         return false;
     }
     if (password.has_value())
         GetPasswordStore()->SetPassword(password->key, password->password);
+    address = ready;
     return true;
 }
 

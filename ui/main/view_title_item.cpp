@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include "ui/dialogs/dialog_text.h"
+
 namespace tollaven {
 namespace {
 
@@ -42,7 +44,7 @@ void CViewTitlePane::paintEvent(QPaintEvent*) {
 
 CViewTitleItem::CViewTitleItem(QWidget* splitter, std::string text)
     : m_text(std::move(text)), m_pane(new CViewTitlePane(splitter)) {
-    m_pane->SetText(QString::fromStdString(m_text));
+    m_pane->SetText(ToDisplayText(m_text));
     m_pane->SetStyle(kPlainStyle);
     m_pane->show();
 }
@@ -55,7 +57,7 @@ void CViewTitleItem::Layout(const SLayoutRect& rect) {
 void CViewTitleItem::SetText(std::string text) {
     m_text = std::move(text);
     if (m_pane != nullptr)
-        m_pane->SetText(QString::fromStdString(m_text));
+        m_pane->SetText(ToDisplayText(m_text));
 }
 
 void CViewTitleItem::SetHighlighted(bool on) {

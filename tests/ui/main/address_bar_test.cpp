@@ -114,6 +114,16 @@ TEST_F(AddressBarTest, RefillShowsTheHistoryWithTheLatestSelected) {
     EXPECT_EQ(m_bar.GetCombo()->count(), 0);
 }
 
+// The history is read from a file: a line break or NUL in an entry is shown, never acted on.
+TEST_F(AddressBarTest, ControlCharactersOfTheHistoryAreShownNotActedOn) {
+    m_bar.RefillAddressList(
+        [](IStringSink& sink) { sink.Add(std::string_view("http://a.example/\r\nx\0y", 22)); });
+    ASSERT_EQ(m_bar.GetCombo()->count(), 1);
+    const QString shown = QStringLiteral("http://a.example/\uFFFD\uFFFDx\uFFFDy");
+    EXPECT_EQ(m_bar.GetCombo()->itemText(0), shown);
+    EXPECT_EQ(m_bar.GetCombo()->currentText(), shown);
+}
+
 TEST_F(AddressBarTest, ResizeClearsTheSelectionOnlyWithoutFocus) {
     QWidget other;
     auto* elsewhere = new QLineEdit(&other);

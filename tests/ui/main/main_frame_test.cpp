@@ -26,6 +26,7 @@
 #include "tests/ui/main/frame_test_support.h"
 #include "ui/controls/hover_button.h"
 #include "ui/main/address_bar.h"
+#include "ui/options/options_dlg.h"
 
 namespace tollaven {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(MainFrameTest, BroadcastsRefillTheHistoryAndShowTheWindow) {
     Frame().hide();
     SendMessage(Frame().GetHandle(), broadcast, kBroadcastShowWindow, 0);
     EXPECT_TRUE(Frame().isVisible());
-    EXPECT_EQ(SendMessage(Frame().GetHandle(), kFrameSettingsApplied, 0, 0), 0);
+    EXPECT_EQ(SendMessage(Frame().GetHandle(), kSettingsAppliedMessage, 0, 0), 0);
 }
 
 TEST_F(MainFrameTest, ClosingKeepsThePlacementAndLetsTheViewSave) {

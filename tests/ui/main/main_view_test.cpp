@@ -190,6 +190,34 @@ TEST_F(MainViewTest, CommandsActOnTheFocusedPaneOnly) {
     }
 }
 
+// The list's commands follow how many rows are chosen: none, one, or several.
+TEST_F(MainViewTest, ListCommandsFollowHowManyRowsAreChosen) {
+    CDownloaderView& view = m_bench.MakeView();
+    CLinkListCtrl& list = *view.GetLinkList();
+    SelectInList(m_text);
+    Focus(&list);
+    const uint32_t ids[] = {kCommandDelete, kCommandProperties, kCommandOpenItem,
+                            kCommandOpenContainingFolder};
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (uint32_t id : ids)
+            states.push_back(m_bench.IsEnabled(id));
+        return states;
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+
+    QAbstractItemView* rows = list.ActiveView();
+    const int other = list.FindIndexById(m_picture->GetId());
+    ASSERT_GE(other, 0);
+    rows->selectionModel()->select(rows->model()->index(other, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(list.GetSelectedIndexes().size(), 2u);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+
+    rows->selectionModel()->clearSelection();
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+}
+
 TEST_F(MainViewTest, DeleteRemovesTheTreeNodeOrTheListSelection) {
     CDownloaderView& view = m_bench.MakeView();
     CWalkProject* project = m_bench.m_document.GetProject();
@@ -340,6 +368,9 @@ TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     const std::string code = "int main() { return 0; }\n";
     CLinkItem* header = m_bench.Add(m_bench.m_start, "lib.hpp", kLinkTypeText,
                                     kLinkStatusDownloaded, Write("lib.hpp", code));
+    // The extension is read before the query, in any case.
+    CLinkItem* source = m_bench.Add(m_bench.m_start, "Main.CPP?v=2", kLinkTypeText,
+                                    kLinkStatusDownloaded, Write("Main.CPP", code));
     CLinkItem* page = m_bench.Add(m_bench.m_start, "page.html", kLinkTypeHtml, kLinkStatusParsed,
                                   Write("page.html", "<html><b>bold</b></html>\n"));
     CLinkItem* broken = m_bench.Add(m_bench.m_start, "gone.txt", kLinkTypeText, kLinkStatusBroken,
@@ -355,6 +386,7 @@ TEST_F(MainViewTest, TheContentPaneShowsWhatTheItemAllows) {
     const SRow table[] = {
         {m_text, kContentText, "plain notes\r\nsecond line\r\n", -1, true},
         {header, kContentText, code, 3, true},
+        {source, kContentText, code, 3, true},
         {page, kContentHtml, "<html><b>bold</b></html>\n", -100, true},
         {broken, kContentText, kNotAvailableText, -100, false},
         {m_folder, kContentText, kNotAvailableText, -100, false},
@@ -495,6 +527,17 @@ TEST_F(MainViewTest, TheTickRedrawsTheRateGraphFromTheSampler) {
     EXPECT_EQ(shown.pixel(right, top), kRateGraphBar);
     EXPECT_EQ(shown.pixel(right - 1, top + 17), kRateGraphGround);
     EXPECT_EQ(shown.pixel(right - 1, top + 18), kRateGraphBar);
+}
+
+// A caption shows an address that came from a server: its control characters are shown, never
+// acted on.
+TEST(ViewTitle, ShowsControlCharactersOfAnAddress) {
+    QWidget splitter;
+    CViewTitleItem title(&splitter, "Selected Item Content");
+    EXPECT_EQ(title.GetPane()->GetText(), QStringLiteral("Selected Item Content"));
+    title.SetText("http://127.0.0.1/a\r\nb");
+    EXPECT_EQ(title.GetPane()->GetText(), QStringLiteral("http://127.0.0.1/a\uFFFD\uFFFDb"));
+    EXPECT_EQ(title.GetText(), "http://127.0.0.1/a\r\nb");
 }
 
 TEST_F(MainViewTest, TheFocusedPaneMarksItsCaption) {

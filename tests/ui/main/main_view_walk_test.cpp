@@ -97,17 +97,21 @@ TEST_F(MainViewWalkTest, AWalkShowsInEveryPane) {
         },
         30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_walks.load() > before; }, 120000));
-    QTest::qWait(800);
 
-    // The tree holds the start page and its sections; the start page's links are in the list.
+    // The tree holds the start page and its sections once its refresh has come; the start
+    // page's links are in the list.
     CLinkTreeCtrl& tree = *m_view->GetLinkTree();
     CLinkItem* start = StartItem();
     ASSERT_NE(start, nullptr);
-    ASSERT_EQ(tree.SelectItemById(start->GetId()), 1);
-    int sections = 0;
-    for (uint32_t id = tree.GetFirstItem(); id != 0; id = tree.GetNextItem(id))
-        sections += tree.GetItemText(id).find("index.html") != std::string::npos ? 1 : 0;
-    EXPECT_GE(sections, 4);
+    const auto sections = [&] {
+        int count = 0;
+        for (uint32_t id = tree.GetFirstItem(); id != 0; id = tree.GetNextItem(id))
+            count += tree.GetItemText(id).find("index.html") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tree.SelectItemById(start->GetId()) == 1 && sections() >= 4; }, 30000))
+        << sections();
     CLinkListCtrl& list = *m_view->GetLinkList();
     uint32_t pictureId = 0;
     ASSERT_TRUE(QTest::qWaitFor(

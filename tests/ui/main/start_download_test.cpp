@@ -261,6 +261,41 @@ TEST(StartDownload, TypedPasswordIsStoredAndTheHistorySaved) {
     EXPECT_EQ(test.Frame().GetAddressBar()->GetCombo()->count(), 1);
 }
 
+// A walk is kept under its address made ready (no password, its parts rebuilt): the same walk
+// typed another way is found as queued, and its password is not stored again.
+TEST(StartDownload, TheSameWalkTypedAnotherWayIsFoundQueued) {
+    GetSettingsStore()->SetInt(kSettingMaxHistorySize, 50);
+    GetHistoryList(kAddressHistoryList)->ParseFile("", kAddressHistoryAttribute);
+    testing::CTestFrame test;
+    ASSERT_TRUE(test.Frame().Create());
+    const char* queued[] = {"http://127.0.0.1:8080/old/", "ftp://dave@127.0.0.1:2121/pub/",
+                            "http://127.0.0.1/old/"};
+    for (const char* address : queued)
+        test.Frame().StartDownload(address, false, kDownloadKindSite);
+    ASSERT_EQ(test.View().Sites().size(), 3u);
+    const struct {
+        const char* typed;
+        const char* queued;
+    } cases[] = {
+        {" http://127.0.0.1:8080/old/ ", "http://127.0.0.1:8080/old/"},
+        {"http://:secret@127.0.0.1:8080/old/", "http://127.0.0.1:8080/old/"},
+        {"ftp://dave:Typed@127.0.0.1:2121/pub/", "ftp://dave@127.0.0.1:2121/pub/"},
+        {"FTP://dave:Typed@127.0.0.1:2121/pub/", "ftp://dave@127.0.0.1:2121/pub/"},
+        {"http://127.0.0.1:80/old/", "http://127.0.0.1/old/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CFakeMessageBoxes boxes;
+        test.Frame().StartDownload(c.typed, false, kDownloadKindSite);
+        ASSERT_EQ(boxes.Asked().size(), 1u);
+        EXPECT_EQ(boxes.Asked()[0].text, std::string("URL \"") + c.queued + "\" already in list.");
+        EXPECT_EQ(test.View().Sites().size(), 3u);
+    }
+    std::string password;
+    GetPasswordStore()->Lookup("ftp://dave@127.0.0.1:2121", password);
+    EXPECT_EQ(password, "");
+}
+
 TEST(StartDownload, NothingWithoutAView) {
     CDownloaderDoc document;
     CMainFrame frame(document, FrameViewFactory{});
