@@ -62,14 +62,6 @@ int CountAccepted(const std::vector<CLinkItem*>& items, TOperation operation) {
     return accepted;
 }
 
-template <typename TTest>
-bool AnyItem(const std::vector<CLinkItem*>& items, TTest test) {
-    const bool any =
-        std::any_of(items.begin(), items.end(), [&](CLinkItem* item) { return test(*item); });
-    ReleaseAll(items);
-    return any;
-}
-
 // The list's own progress dialog of "Save to...".
 class CCopyLocalFilesDialog final : public QDialog {
 public:
@@ -83,20 +75,44 @@ private:
 
 std::vector<CLinkItem*> CLinkListCtrl::CommandItems(bool all) const {
     std::vector<CLinkItem*> items;
+    VisitCommandItems(all, [&](CLinkItem& item) {
+        item.AddRef();
+        items.push_back(&item);
+        return true;
+    });
+    return items;
+}
+
+bool CLinkListCtrl::VisitCommandItems(bool all,
+                                      const std::function<bool(CLinkItem&)>& visit) const {
     if (m_project == nullptr)
-        return items;
-    const auto add = [&](int row) {
-        if (CLinkItem* item = GetLinkItem(row))
-            items.push_back(item);
+        return true;
+    const auto visitRow = [&](int row) {
+        CLinkItem* item = GetLinkItem(row);
+        if (item == nullptr)
+            return true;
+        const bool goOn = visit(*item);
+        item->Release();
+        return goOn;
     };
     if (all) {
-        for (int row = 0; row < static_cast<int>(m_ids.size()); ++row)
-            add(row);
-    } else {
-        for (int row : GetSelectedIndexes())
-            add(row);
+        for (int row = 0; row < static_cast<int>(m_ids.size()); ++row) {
+            if (!visitRow(row))
+                return false;
+        }
+        return true;
     }
-    return items;
+    for (int row : GetSelectedIndexes()) {
+        if (!visitRow(row))
+            return false;
+    }
+    return true;
+}
+
+bool CLinkListCtrl::AnyCommandItem(bool all, const std::function<bool(CLinkItem&)>& test) const {
+    // Stops at the first node that passes: a test of the command states with 100 000 rows chosen
+    // looks at one node, not at every one.
+    return !VisitCommandItems(all, [&](CLinkItem& item) { return !test(item); });
 }
 
 int CLinkListCtrl::DownloadItems(bool all) {
@@ -132,25 +148,25 @@ int CLinkListCtrl::StopItems(bool all) {
 }
 
 bool CLinkListCtrl::CanDownload(bool all) const {
-    return AnyItem(CommandItems(all), [](CLinkItem& item) { return item.CanFetch(); });
+    return AnyCommandItem(all, [](CLinkItem& item) { return item.CanFetch(); });
 }
 
 bool CLinkListCtrl::CanFetchInfo(bool all) const {
-    return AnyItem(CommandItems(all), [](CLinkItem& item) { return item.CanDownload(); });
+    return AnyCommandItem(all, [](CLinkItem& item) { return item.CanDownload(); });
 }
 
 bool CLinkListCtrl::CanStop(bool all) const {
-    return AnyItem(CommandItems(all), [](CLinkItem& item) { return item.CanStop(); });
+    return AnyCommandItem(all, [](CLinkItem& item) { return item.CanStop(); });
 }
 
 bool CLinkListCtrl::CanOpen(bool all) const {
-    return AnyItem(CommandItems(all), [](CLinkItem& item) {
+    return AnyCommandItem(all, [](CLinkItem& item) {
         return item.GetShellItemId() != nullptr || IsFetched(item.GetStatus());
     });
 }
 
 bool CLinkListCtrl::HasLocalPath(bool all) const {
-    return AnyItem(CommandItems(all), [](CLinkItem& item) { return !item.GetLocalPath().empty(); });
+    return AnyCommandItem(all, [](CLinkItem& item) { return !item.GetLocalPath().empty(); });
 }
 
 int CLinkListCtrl::OpenItems(bool all, int most) {
@@ -185,19 +201,20 @@ int CLinkListCtrl::OpenContainingFolders(bool all, int most) {
 }
 
 bool CLinkListCtrl::CanSaveTo(bool all, bool& multiple, std::string& address) const {
-    const std::vector<CLinkItem*> items = CommandItems(all);
+    // Two nodes with content decide the answer: the rest need not be looked at.
     int count = 0;
-    CLinkItem* single = nullptr;
-    for (CLinkItem* item : items) {
-        if (item->HasLocalContent()) {
-            ++count;
-            single = item;
-        }
-    }
-    multiple = count > 1 || (single != nullptr && (single->GetType() == kLinkTypeFtpList ||
-                                                   single->GetType() == kLinkTypeLocalFolder));
-    address = count == 1 ? single->GetAddress() : std::string();
-    ReleaseAll(items);
+    int32_t type = 0;
+    address.clear();
+    VisitCommandItems(all, [&](CLinkItem& item) {
+        if (!item.HasLocalContent())
+            return true;
+        ++count;
+        type = item.GetType();
+        address = count == 1 ? item.GetAddress() : std::string();
+        return count < 2;
+    });
+    multiple =
+        count > 1 || (count == 1 && (type == kLinkTypeFtpList || type == kLinkTypeLocalFolder));
     return count > 0;
 }
 

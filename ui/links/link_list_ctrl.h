@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -262,6 +263,10 @@ private:
 
     // Commands (link_list_commands.cpp).
     std::vector<CLinkItem*> CommandItems(bool all) const;
+    // Calls `visit` with each node a command acts on until it answers false; false when it did.
+    bool VisitCommandItems(bool all, const std::function<bool(CLinkItem&)>& visit) const;
+    // Whether a node a command acts on passes `test`.
+    bool AnyCommandItem(bool all, const std::function<bool(CLinkItem&)>& test) const;
     bool OnKeyPress(QKeyEvent& event);
     bool OnViewportMouse(QEvent& event);
     void OnBackspace();
