@@ -93,9 +93,12 @@ public:
 
     // Starts the program with the arguments (program name first) and `extraEnvironment`
     // ("NAME=value") on top of ours, its output into `outputFile`, and waits up to ten seconds
-    // until it accepts on the port. False when it ended or never accepted.
+    // until it accepts on the port. False when it ended or never accepted. With `readyLine`,
+    // it is ready only once its output also holds that line: a program that says so after it
+    // bound its port cannot be taken for another test's server that won the port meanwhile.
     bool Launch(std::vector<std::string> args, const std::string& outputFile, uint16_t port,
-                const std::vector<std::string>& extraEnvironment = {}) {
+                const std::vector<std::string>& extraEnvironment = {},
+                const std::string& readyLine = {}) {
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -128,7 +131,8 @@ public:
             int fd = ConnectRawClient(port);
             if (fd >= 0) {
                 ::close(fd);
-                return true;
+                if (readyLine.empty() || OutputHoldsLine(outputFile, readyLine))
+                    return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -163,6 +167,15 @@ public:
     }
 
 private:
+    static bool OutputHoldsLine(const std::string& outputFile, const std::string& line) {
+        std::ifstream in(outputFile);
+        for (std::string read; std::getline(in, read);) {
+            if (read == line)
+                return true;
+        }
+        return false;
+    }
+
     // True when the child ended within the time (-1: waits as long as it takes).
     bool WaitForExit(int timeoutMs) {
         const auto deadline =

@@ -42,7 +42,7 @@ public:
             std::vector<std::string> args = {
                 kPython, script, std::to_string(port), Root(), m_process.Folder(), mode};
             args.insert(args.end(), arguments.begin(), arguments.end());
-            return m_process.Launch(args, output, port);
+            return m_process.Launch(args, output, port, {}, "listening on " + std::to_string(port));
         };
         auto report = [&] { return ReadPeerFile(output); };
         return m_process.LaunchOnFreePort(m_port, launch, report);

@@ -109,6 +109,8 @@ def main():
     handler = make_handler(folder, mode, arguments)
     handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", port), handler)
+    # Bound: the test takes the port for ours only once this line is written.
+    print("listening on %d" % port, flush=True)
     server.serve_forever()
 
 
